@@ -1,0 +1,222 @@
+#include "TIniFile.h"
+
+#include <SimpleIni.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+// Identity of the file as last read or saved: a save replaces the inode, so a change by another
+// object shows even within one clock tick.
+struct Stamp {
+  bool exists = false;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool operator==(const Stamp& o) const {
+    return exists == o.exists && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+}  // namespace
+
+struct TIniFile::Data {
+  CSimpleIniA ini{true, false, false};  // UTF-8, no duplicate keys, no multi-line values
+  Stamp loaded;
+  bool everLoaded = false;
+  bool dirty = false;
+};
+
+namespace {
+
+QByteArray U8(const QString& s) {
+  return s.toUtf8();
+}
+
+template <typename List>
+void SortByFileOrder(List& list) {
+  list.sort(CSimpleIniA::Entry::LoadOrder());
+}
+
+bool ParseInteger(QString s, int& value) {
+  s = s.trimmed();
+  bool neg = false;
+  if (s.startsWith(QLatin1Char('-'))) {
+    neg = true;
+    s.remove(0, 1);
+  } else if (s.startsWith(QLatin1Char('+'))) {
+    s.remove(0, 1);
+  }
+  int base = 10;
+  if (s.startsWith(QLatin1Char('$'))) {
+    base = 16;
+    s.remove(0, 1);
+  } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+    base = 16;
+    s.remove(0, 2);
+  }
+  if (s.isEmpty() || s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) return false;
+  bool ok = false;
+  const qlonglong v = s.toLongLong(&ok, base);
+  if (!ok) return false;
+  const qlonglong signedValue = neg ? -v : v;
+  if (signedValue < INT_MIN || signedValue > INT_MAX) return false;
+  value = static_cast<int>(signedValue);
+  return true;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(const QString& fileName) : fileName_(fileName), d_(std::make_unique<Data>()) {
+  ReloadIfChanged();
+}
+
+TIniFile::~TIniFile() {
+  if (d_->dirty) Save();
+}
+
+namespace {
+
+Stamp CurrentStamp(const QString& fileName) {
+  Stamp stamp;
+  struct stat st;
+  if (stat(QFile::encodeName(fileName).constData(), &st) == 0) {
+    stamp.exists = true;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+  }
+  return stamp;
+}
+
+}  // namespace
+
+void TIniFile::ReloadIfChanged() const {
+  // Unsaved writes are kept over what is on disk until a save succeeds.
+  if (d_->dirty) return;
+  const Stamp now = CurrentStamp(fileName_);
+  if (d_->everLoaded && now == d_->loaded) return;
+  d_->ini.Reset();
+  d_->loaded = now;
+  d_->everLoaded = true;
+  if (!now.exists) return;
+  QFile f(fileName_);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  QByteArray bytes = f.readAll();
+  // A damaged file still yields every line SimpleIni can read; the rest falls back to defaults.
+  d_->ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+bool TIniFile::Save() {
+  std::string out;
+  if (d_->ini.Save(out, false) < 0) return false;
+  QSaveFile f(fileName_);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(out.data(), static_cast<qint64>(out.size()));
+  if (!f.commit()) return false;
+  d_->dirty = false;
+  d_->loaded = CurrentStamp(fileName_);
+  d_->everLoaded = true;
+  return true;
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& ident,
+                             const QString& defaultValue) const {
+  ReloadIfChanged();
+  const char* v = d_->ini.GetValue(U8(section).constData(), U8(ident).constData(), nullptr);
+  return v ? QString::fromUtf8(v) : defaultValue;
+}
+
+int TIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const {
+  int value = defaultValue;
+  if (!ParseInteger(ReadString(section, ident, QString()), value)) return defaultValue;
+  return value;
+}
+
+bool TIniFile::ReadBool(const QString& section, const QString& ident, bool defaultValue) const {
+  return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(const QString& section, const QString& ident, const QString& value) {
+  ReloadIfChanged();
+  // A line break would end the value early and turn its tail into a line of its own.
+  QString flat = value;
+  flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  if (d_->ini.SetValue(U8(section).constData(), U8(ident).constData(), U8(flat).constData()) < 0)
+    return false;
+  d_->dirty = true;
+  return Save();
+}
+
+bool TIniFile::WriteInteger(const QString& section, const QString& ident, int value) {
+  return WriteString(section, ident, QString::number(value));
+}
+
+bool TIniFile::WriteBool(const QString& section, const QString& ident, bool value) {
+  return WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList TIniFile::ReadSection(const QString& section) const {
+  ReloadIfChanged();
+  CSimpleIniA::TNamesDepend keys;
+  d_->ini.GetAllKeys(U8(section).constData(), keys);
+  SortByFileOrder(keys);
+  QStringList result;
+  for (const auto& k : keys) result << QString::fromUtf8(k.pItem);
+  return result;
+}
+
+QStringList TIniFile::ReadSections() const {
+  ReloadIfChanged();
+  CSimpleIniA::TNamesDepend sections;
+  d_->ini.GetAllSections(sections);
+  SortByFileOrder(sections);
+  QStringList result;
+  for (const auto& s : sections) {
+    // SimpleIni keeps keys before the first header in a nameless section.
+    if (s.pItem && *s.pItem) result << QString::fromUtf8(s.pItem);
+  }
+  return result;
+}
+
+QStringList TIniFile::ReadSectionValues(const QString& section) const {
+  QStringList result;
+  for (const QString& key : ReadSection(section))
+    result << key + QLatin1Char('=') + ReadString(section, key, {});
+  return result;
+}
+
+bool TIniFile::SectionExists(const QString& section) const {
+  ReloadIfChanged();
+  return d_->ini.GetSection(U8(section).constData()) != nullptr;
+}
+
+bool TIniFile::ValueExists(const QString& section, const QString& ident) const {
+  ReloadIfChanged();
+  return d_->ini.GetValue(U8(section).constData(), U8(ident).constData(), nullptr) != nullptr;
+}
+
+bool TIniFile::EraseSection(const QString& section) {
+  ReloadIfChanged();
+  if (!d_->ini.Delete(U8(section).constData(), nullptr)) return true;
+  d_->dirty = true;
+  return Save();
+}
+
+bool TIniFile::DeleteKey(const QString& section, const QString& ident) {
+  ReloadIfChanged();
+  if (!d_->ini.Delete(U8(section).constData(), U8(ident).constData())) return true;
+  d_->dirty = true;
+  return Save();
+}
+
+bool TIniFile::UpdateFile() {
+  if (!d_->dirty) return true;
+  return Save();
+}
