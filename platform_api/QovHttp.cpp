@@ -1,0 +1,50 @@
+#include "QovHttp.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace qovhttp {
+TResponse Post(const TRequest& request) {
+  TResponse result;
+  const QUrl url(request.url);
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    result.error = QStringLiteral("Invalid address: %1").arg(request.url);
+    return result;
+  }
+  // A fresh manager per exchange: no connection outlives its request.
+  QNetworkAccessManager manager;
+  manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  QNetworkRequest req(url);
+  req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
+  for (const auto& h : request.headers) req.setRawHeader(h.first, h.second);
+  req.setRawHeader("Connection", "close");
+  req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  req.setTransferTimeout(request.readTimeoutMs);
+
+  QNetworkReply* reply = manager.post(req, request.body);
+  QEventLoop loop;
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  if (!reply->isFinished()) {
+    loop.exec(request.letUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  }
+
+  result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  result.body = reply->readAll();
+  if (reply->error() == QNetworkReply::OperationCanceledError) {
+    result.error = QStringLiteral("Read timed out.");
+  } else if (reply->error() != QNetworkReply::NoError) {
+    result.error = reply->errorString();
+  } else if (result.status < 200 || result.status > 299) {
+    result.error = QStringLiteral("HTTP/1.1 %1").arg(result.status);
+  } else {
+    result.ok = true;
+  }
+  delete reply;
+  return result;
+}
+
+}  // namespace qovhttp

@@ -1,0 +1,32 @@
+#pragma once
+// The one HTTP client of the suite over Qt Network, synchronous for its caller: it waits in a
+// local event loop that takes no user input, except while the input filter says the user may act
+// (the login window's cancel button during a sign-in).
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace qovhttp {
+
+using THeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct TRequest {
+  QString url;
+  QByteArray body;
+  QByteArray contentType;
+  THeaders headers;
+  int readTimeoutMs = 15000;  // no byte for this long ends the exchange
+  bool letUserInput = false;  // the wait lets user input through (a sign-in the user may cancel)
+};
+
+struct TResponse {
+  bool ok = false;   // a reply with a 2xx status came in full
+  int status = 0;    // HTTP status, 0 when none came
+  QByteArray body;   // the reply body (also of an error status)
+  QString error;     // why ok is false: no connection, the read time-out, an error status
+};
+
+TResponse Post(const TRequest& request);
+
+}  // namespace qovhttp
