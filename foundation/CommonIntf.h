@@ -362,3 +362,50 @@ extern QString ParamServer;
 extern QString ParamPort;
 extern QString ParamSvrIP;
 extern QString ParamSvrPort;
+
+// ---- File types and file helpers -------------------------------------------------------------
+// The widget half (pictures, Base64 pictures, label hints) is in CommonIntfUi.h.
+
+class QIODevice;
+
+// The 48 known upper-case extensions; a file's index here is its file-type code (the viewer).
+inline constexpr int kKnownExtCount = 48;
+extern const char* const KnownExtTable[kKnownExtCount];
+
+// One row of the magic-number table: description, name, extension, leading bytes as hex digits.
+struct TMagicNumber {
+  const char* Description;
+  const char* Name;
+  const char* Extension;
+  const char* Magic;
+};
+inline constexpr int kMagicNumberCount = 31;
+extern const TMagicNumber MagicNumberTable[kMagicNumberCount];
+
+// The extension without the dot in upper case (ASCII letters only); empty without one.
+QString GetFileExtUpper(const QString& fileName);
+// The name or path without its extension and dot (the folder part stays).
+QString GetFileNameNoExt(const QString& fileName);
+// 0..47 by KnownExtTable, -1 when not listed.
+int GetKnownExtIndex(const QString& fileName);
+// The icon category 1..16 of a file (13 for anything not listed).
+int GetFileCategory(const QString& fileName);
+// Size in KiB rounded down; -1 when the file does not exist or cannot be read.
+qint64 GetFileSizeKB(const QString& path);
+// True when the file exists and cannot be opened for reading and writing, or another program holds
+// a lock on it.
+bool IsFileInUse(const QString& path);
+// HH:MM:SS (hours grow past two digits); a negative count shows as 00:00:00.
+QString FormatSecondsHMS(qint64 seconds);
+// Whether the name holds one of \ / : * ? " > < |, and with extra also ' % _.
+bool HasInvalidNameChars(const QString& name, bool extra);
+bool IsFavoriteResource(qint64 resourceID);
+// Match the first 16 bytes against MagicNumberTable; out-arguments are left alone without a match.
+// Shorter content is compared as far as it goes.
+bool DetectFileTypeByFile(const QString& path, QString& description, QString& name, QString& extension);
+// The same for the bytes at the device's position; the device is left after the bytes read.
+bool DetectFileTypeByStream(QIODevice* stream, QString& description, QString& name, QString& extension);
+bool DetectFileTypeByBytes(const QByteArray& head, QString& description, QString& name, QString& extension);
+// The media-type name of a file from "FileType.ini" (lines name = comma list of extensions); the
+// last line with an item containing the lower-case extension wins; "default" otherwise.
+QString GetMediaTypeName(const QString& fileName, const QString& iniPath);
