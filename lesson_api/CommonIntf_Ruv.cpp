@@ -53,8 +53,9 @@ const apifields::TFields<rTask> Resource = {
 const apifields::TFields<rTask> Link = {{"RefURL", &rTask::RefURL}};
 
 const apifields::TFields<rTask> Statistics = {
-    {"Pageviews", &rTask::Pageviews},     {"Comments", &rTask::Comments},   {"Collections", &rTask::Collections},
-    {"Score", &rTask::Score},             {"IsChoiced", &rTask::IsChoiced}, {"StartShareScope", &rTask::StartShareScope},
+    {"Pageviews", &rTask::Pageviews},     {"Comments", &rTask::Comments},
+    {"Collections", &rTask::Collections}, {"Score", &rTask::Score},
+    {"IsChoiced", &rTask::IsChoiced},     {"StartShareScope", &rTask::StartShareScope},
 };
 
 }  // namespace taskmembers

@@ -5,7 +5,9 @@
 
 namespace UApiHttp_Ruv {
 
-THttpObj::THttpObj(const QString& key) : iLoginKey(key) { InitHttp(); }
+THttpObj::THttpObj(const QString& key) : iLoginKey(key) {
+  InitHttp();
+}
 
 void THttpObj::InitHttp() {
   DEFAULTKEY = QovKeys().DefaultKey.toLatin1();
@@ -16,7 +18,9 @@ void THttpObj::InitHttp() {
   SetLoginKey();
 }
 
-void THttpObj::SetLoginKey() { Http.loginKey = iLoginKey; }
+void THttpObj::SetLoginKey() {
+  Http.loginKey = iLoginKey;
+}
 
 QString THttpObj::UnescapeReply(const QString& text) {
   QString s = text;

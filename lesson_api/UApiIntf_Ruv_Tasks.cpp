@@ -8,7 +8,9 @@ QString THttpObj::GetTaskContent(qint64 taskID, qint64 UserID) {
   return Post("Task/GetTaskContent", TBody().Num("taskID", taskID).Num("UserID", UserID));
 }
 
-QString THttpObj::GetTaskDetail(qint64 taskID) { return Post("Task/GetTaskDetail", TBody().Num("taskID", taskID)); }
+QString THttpObj::GetTaskDetail(qint64 taskID) {
+  return Post("Task/GetTaskDetail", TBody().Num("taskID", taskID));
+}
 
 // "TaskID" with a capital T, unlike the two above.
 QString THttpObj::GetResourceDetailByTaskID(qint64 TaskID) {
@@ -48,13 +50,15 @@ bool TApi::GetPacksContent(qint64 taskID, qint64 UserID, rTaskInfo& aTaskInfo, Q
 }
 
 bool TApi::GetTaskDetail(qint64 taskID, rTask& data, QString& exceptionstr) {
-  return Read(Http().GetTaskDetail(taskID), exceptionstr,
-              [&](const Json& r) { ReadRecord(r, "task", data, {&m::Common, &m::Package, &m::Statistics}); });
+  return Read(Http().GetTaskDetail(taskID), exceptionstr, [&](const Json& r) {
+    ReadRecord(r, "task", data, {&m::Common, &m::Package, &m::Statistics});
+  });
 }
 
 bool TApi::GetResourceDetailByTaskID(qint64 TaskID, rTask& data, QString& exceptionstr) {
-  return Read(Http().GetResourceDetailByTaskID(TaskID), exceptionstr,
-              [&](const Json& r) { ReadRecord(r, "resource", data, {&m::Common, &m::Resource}); });
+  return Read(Http().GetResourceDetailByTaskID(TaskID), exceptionstr, [&](const Json& r) {
+    ReadRecord(r, "resource", data, {&m::Common, &m::Resource});
+  });
 }
 
 }  // namespace UApiIntf_Ruv

@@ -21,10 +21,10 @@ struct TRequest {
 };
 
 struct TResponse {
-  bool ok = false;   // a reply with a 2xx status came in full
-  int status = 0;    // HTTP status, 0 when none came
-  QByteArray body;   // the reply body (also of an error status)
-  QString error;     // why ok is false: no connection, the read time-out, an error status
+  bool ok = false;  // a reply with a 2xx status came in full
+  int status = 0;   // HTTP status, 0 when none came
+  QByteArray body;  // the reply body (also of an error status)
+  QString error;    // why ok is false: no connection, the read time-out, an error status
 };
 
 TResponse Post(const TRequest& request);

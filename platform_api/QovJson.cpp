@@ -12,14 +12,18 @@ bool ParseObject(const QByteArray& utf8, Json& out) {
   return true;
 }
 
-bool ParseObject(const QString& text, Json& out) { return ParseObject(text.toUtf8(), out); }
+bool ParseObject(const QString& text, Json& out) {
+  return ParseObject(text.toUtf8(), out);
+}
 
 QByteArray Dump(const Json& value) {
   const std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-QString DumpText(const Json& value) { return QString::fromUtf8(Dump(value)); }
+QString DumpText(const Json& value) {
+  return QString::fromUtf8(Dump(value));
+}
 
 const Json& Member(const Json& obj, const char* key) {
   static const Json kNull;
@@ -28,7 +32,9 @@ const Json& Member(const Json& obj, const char* key) {
   return it == obj.end() ? kNull : *it;
 }
 
-bool Has(const Json& obj, const char* key) { return obj.is_object() && obj.contains(key); }
+bool Has(const Json& obj, const char* key) {
+  return obj.is_object() && obj.contains(key);
+}
 
 QString ToText(const Json& v) {
   switch (v.type()) {
@@ -109,8 +115,12 @@ bool ToBool(const Json& v) {
   }
 }
 
-bool IsEmptyText(const Json& v) { return v.is_string() && v.get_ref<const std::string&>().empty(); }
+bool IsEmptyText(const Json& v) {
+  return v.is_string() && v.get_ref<const std::string&>().empty();
+}
 
-bool HasMembers(const Json& v) { return v.is_object() && !v.empty(); }
+bool HasMembers(const Json& v) {
+  return v.is_object() && !v.empty();
+}
 
 }  // namespace qjson

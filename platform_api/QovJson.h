@@ -28,16 +28,26 @@ qint64 ToInt(const Json& v);
 double ToFloat(const Json& v);
 bool ToBool(const Json& v);
 
-inline QString Text(const Json& obj, const char* key) { return ToText(Member(obj, key)); }
-inline qint64 Int(const Json& obj, const char* key) { return ToInt(Member(obj, key)); }
-inline double Float(const Json& obj, const char* key) { return ToFloat(Member(obj, key)); }
-inline bool Bool(const Json& obj, const char* key) { return ToBool(Member(obj, key)); }
+inline QString Text(const Json& obj, const char* key) {
+  return ToText(Member(obj, key));
+}
+inline qint64 Int(const Json& obj, const char* key) {
+  return ToInt(Member(obj, key));
+}
+inline double Float(const Json& obj, const char* key) {
+  return ToFloat(Member(obj, key));
+}
+inline bool Bool(const Json& obj, const char* key) {
+  return ToBool(Member(obj, key));
+}
 
 // An empty text (""), the way the servers write "no record" in place of an object.
 bool IsEmptyText(const Json& v);
 // An object with at least one member.
 bool HasMembers(const Json& v);
 
-inline Json Str(const QString& s) { return Json(s.toStdString()); }
+inline Json Str(const QString& s) {
+  return Json(s.toStdString());
+}
 
 }  // namespace qjson

@@ -23,19 +23,27 @@ QString FailReply(TFailReply style, const QString& message) {
   return qjson::DumpText(j);
 }
 
-void LogSend(const QString& text) { WriteTransferLog(QStringLiteral("Send"), text); }
+void LogSend(const QString& text) {
+  WriteTransferLog(QStringLiteral("Send"), text);
+}
 
 }  // namespace
 
-void SetTransportShell(ITransportShell* shell) { g_shell = shell; }
-ITransportShell* TransportShell() { return g_shell; }
+void SetTransportShell(ITransportShell* shell) {
+  g_shell = shell;
+}
+ITransportShell* TransportShell() {
+  return g_shell;
+}
 
 int ReadTimeoutMs() {
   const int t = g_testTimeoutMs.load();
   return t > 0 ? t : kReadTimeoutMs;
 }
 
-void SetReadTimeoutForTests(int ms) { g_testTimeoutMs.store(ms > 0 ? ms : 0); }
+void SetReadTimeoutForTests(int ms) {
+  g_testTimeoutMs.store(ms > 0 ? ms : 0);
+}
 
 QString SendRequest(const TExchange& ex) {
   // Nothing goes out when the body cannot be enciphered; the caller sees an empty reply.
@@ -62,7 +70,8 @@ QString SendRequest(const TExchange& ex) {
     failure = QStringLiteral("Reply too short: %1 bytes").arg(resp.body.size());
   } else {
     const auto* p = reinterpret_cast<const unsigned char*>(resp.body.constData());
-    const qint32 length = qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+    const qint32 length =
+        qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
     if (length < 0) {
       failure = QStringLiteral("Invalid reply length %1").arg(length);
     } else {
@@ -71,8 +80,8 @@ QString SendRequest(const TExchange& ex) {
       if (length <= resp.body.size()) {
         QByteArray plain(length, Qt::Uninitialized);
         int32_t len = length;
-        if (zcrypt::Decrypt(reinterpret_cast<unsigned char*>(plain.data()), &len, p, int32_t(resp.body.size()),
-                            ex.cipherKey.constData()) == zcrypt::kOk)
+        if (zcrypt::Decrypt(reinterpret_cast<unsigned char*>(plain.data()), &len, p,
+                            int32_t(resp.body.size()), ex.cipherKey.constData()) == zcrypt::kOk)
           reply = QString::fromUtf8(plain);  // the length word's bytes, whatever count came back
       }
       if (g_shell && g_shell->MainWindowExists()) g_shell->SetConnectTimeOut(false);
@@ -81,8 +90,8 @@ QString SendRequest(const TExchange& ex) {
   }
 
   LogSend(failure);
-  if (g_shell && g_shell->MainWindowExists() && g_shell->LoginWindowExists() && g_shell->MainWindowShowing() &&
-      !g_shell->LoginWindowShowing()) {
+  if (g_shell && g_shell->MainWindowExists() && g_shell->LoginWindowExists() &&
+      g_shell->MainWindowShowing() && !g_shell->LoginWindowShowing()) {
     g_shell->SetConnectTimeOut(true);
     return FailReply(ex.failReply, kTimeoutReloginMessage);
   }

@@ -4,7 +4,9 @@
 
 namespace UApiHttp {
 
-THttpObj::THttpObj(const QString& key) : iLoginKey(key) { InitHttp(); }
+THttpObj::THttpObj(const QString& key) : iLoginKey(key) {
+  InitHttp();
+}
 
 void THttpObj::InitHttp() {
   DEFAULTKEY = QovKeys().DefaultKey.toLatin1();

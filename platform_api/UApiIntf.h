@@ -61,9 +61,9 @@ class TApi {
 
  protected:
   // Each operation posts through a temporary THttpObj(LoginKey), so the request object lives for
-  // exactly one request. The frame of one operation: an empty reply fails with err untouched; a reply that is no JSON
-  // object fails with kBadReplyMessage; then the envelope; on success fill runs and the result
-  // is true.
+  // exactly one request. The frame of one operation: an empty reply fails with err untouched; a reply that is
+  // no JSON object fails with kBadReplyMessage; then the envelope; on success fill runs and the result is
+  // true.
   static bool Run(const QString& reply, QString& err, const std::function<void(const Json&)>& fill,
                   TEnvelope envelope = TEnvelope::Check);
   // The same, handing the parsed reply back instead (for operations with a result of their own).

@@ -11,11 +11,14 @@ namespace {
 using apifields::TFields;
 using qjson::Json;
 
-const TFields<TUserInfo> kUserHead = {{"ID", &TUserInfo::ID}, {"Name", &TUserInfo::Name},
-                                      {"RealName", &TUserInfo::RealName}};
-const TFields<TUserInfo> kUserContact = {
-    {"UserSex", &TUserInfo::UserSex}, {"Mobile", &TUserInfo::Mobile}, {"WorkingPhone", &TUserInfo::WorkingPhone},
-    {"HomePhone", &TUserInfo::HomePhone}, {"Mail", &TUserInfo::Mail}, {"QQ", &TUserInfo::QQ}};
+const TFields<TUserInfo> kUserHead = {
+    {"ID", &TUserInfo::ID}, {"Name", &TUserInfo::Name}, {"RealName", &TUserInfo::RealName}};
+const TFields<TUserInfo> kUserContact = {{"UserSex", &TUserInfo::UserSex},
+                                         {"Mobile", &TUserInfo::Mobile},
+                                         {"WorkingPhone", &TUserInfo::WorkingPhone},
+                                         {"HomePhone", &TUserInfo::HomePhone},
+                                         {"Mail", &TUserInfo::Mail},
+                                         {"QQ", &TUserInfo::QQ}};
 const TFields<TUserInfo> kUserIdentity = {{"IdentityCode", &TUserInfo::IdentityCode}};
 const TFields<TUserInfo> kUserIcon = {{"Icon", &TUserInfo::Icon}};
 
@@ -40,9 +43,13 @@ QString THttpObj::Login(const QString& loginName, const QString& loginPwd) {
   return PostUser("User/Login", TBody().Str("name", QStringLiteral("Ruv:") + loginName).Str("pwd", loginPwd));
 }
 
-QString THttpObj::Loginout() { return PostUser("User/Logout", TBody::Empty()); }
+QString THttpObj::Loginout() {
+  return PostUser("User/Logout", TBody::Empty());
+}
 
-QString THttpObj::QueryUserInfo(qint64 UserID) { return PostUser("User/QueryUserInfo", TBody().Num("UserID", UserID)); }
+QString THttpObj::QueryUserInfo(qint64 UserID) {
+  return PostUser("User/QueryUserInfo", TBody().Num("UserID", UserID));
+}
 
 QString THttpObj::UpdateUserInfo(const TUserInfo& u) {
   TBody info;
@@ -124,7 +131,9 @@ QString TApi::UpdateUserInfo(const TUserInfo& pUserinfo) {
   return QStringLiteral("成功");
 }
 
-bool TApi::ClearLocalUserInfo() { return true; }
+bool TApi::ClearLocalUserInfo() {
+  return true;
+}
 void TApi::ClearLocalQuestion() {}
 void TApi::ClearLocalCataLogInfo() {}
 void TApi::LoacalInfo() {}

@@ -63,7 +63,8 @@ bool LoadForProgram(QString* error) {
   }
   const QByteArray binDir = qgetenv("QOV_BIN_DIR");
   if (!binDir.isEmpty() && Load(QString::fromUtf8(binDir) + QStringLiteral("/LibAV"), nullptr)) return true;
-  if (error) *error = firstError.isEmpty() ? MissingLibraryMessage(QStringLiteral("LibAV/libzcrypt.so")) : firstError;
+  if (error)
+    *error = firstError.isEmpty() ? MissingLibraryMessage(QStringLiteral("LibAV/libzcrypt.so")) : firstError;
   return false;
 }
 

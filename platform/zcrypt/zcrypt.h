@@ -14,4 +14,3 @@ extern "C" {
 int crypt(unsigned char* out, int32_t* outLen, const unsigned char* in, int32_t inLen, const char* key);
 int decrypt(unsigned char* out, int32_t* outLen, const unsigned char* in, int32_t inLen, const char* key);
 }
-

@@ -8,7 +8,8 @@
 
 namespace {
 
-const QByteArray kKey = QByteArrayLiteral("k3Y-for-tests-only-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
+const QByteArray kKey =
+    QByteArrayLiteral("k3Y-for-tests-only-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
 
 class ZCrypt : public ::testing::Test {
  protected:
@@ -51,9 +52,12 @@ TEST_F(ZCrypt, TamperedBytesAreRefused) {
     int expected;
   };
   const Case cases[] = {
-      {"length word", 0, zcrypt::kLengthMismatch}, {"nonce", 4, zcrypt::kBadTag},
-      {"first cipher byte", 16, zcrypt::kBadTag},  {"last cipher byte", 115, zcrypt::kBadTag},
-      {"tag", 116, zcrypt::kBadTag},               {"last tag byte", 131, zcrypt::kBadTag},
+      {"length word", 0, zcrypt::kLengthMismatch},
+      {"nonce", 4, zcrypt::kBadTag},
+      {"first cipher byte", 16, zcrypt::kBadTag},
+      {"last cipher byte", 115, zcrypt::kBadTag},
+      {"tag", 116, zcrypt::kBadTag},
+      {"last tag byte", 131, zcrypt::kBadTag},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,8 +112,8 @@ TEST_F(ZCrypt, BuffersTooSmallAreRefused) {
   const QByteArray sealed = zcrypt::Encipher(plain, kKey);
   len = 19;
   EXPECT_EQ(zcrypt::Decrypt(reinterpret_cast<unsigned char*>(out.data()), &len,
-                            reinterpret_cast<const unsigned char*>(sealed.constData()), int32_t(sealed.size()),
-                            kKey.constData()),
+                            reinterpret_cast<const unsigned char*>(sealed.constData()),
+                            int32_t(sealed.size()), kKey.constData()),
             zcrypt::kBufferTooSmall);
 }
 

@@ -1,0 +1,40 @@
+#include "Faults.h"
+
+#include <chrono>
+
+namespace standin {
+
+void TFaults::Set(const QString& path, const TFault& fault) {
+  std::lock_guard lock(mutex_);
+  faults_.insert(path, fault);
+}
+
+void TFaults::Clear(const QString& path) {
+  std::lock_guard lock(mutex_);
+  faults_.remove(path);
+}
+
+void TFaults::ClearAll() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+TFault TFaults::Get(const QString& path) const {
+  std::lock_guard lock(mutex_);
+  return faults_.value(path);
+}
+
+bool TFaults::Sleep(int ms) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+void TFaults::Shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
+}  // namespace standin
