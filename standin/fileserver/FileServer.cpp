@@ -1,39 +1,421 @@
 #include "FileServer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+#include <QtEndian>
+
+#include <cstdio>
+
+#include "AnsiCodec.h"
+#include "uTransFrame.h"
 
 namespace standin {
+
+namespace {
+
+constexpr qint64 kSendBacklog = 256 * 1024;
+
+bool IsPlainStoredName(const QString& name) {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-][A-Za-z0-9_.\\-]{0,127}$"));
+  return re.match(name).hasMatch();
+}
+
+bool ReplaceFile(const QString& from, const QString& to) {
+  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+}  // namespace
 
 struct FileServer::Impl {
   FileServerConfig config;
   QTcpServer server;
   QString fault;
+  FileTicketLookup lookup;
+  FileTransferDone done;
+  QHash<QString, QString> uids;  // ticket -> transfer identifier, kept so that a resumed upload keeps it
+
+  QString FilesDir() const { return QDir(config.dataDir).filePath(QStringLiteral("files")); }
+  QString StoredPath(const QString& name) const { return FilesDir() + QLatin1Char('/') + name; }
+  QString UidFor(const QString& ticket) {
+    QString& uid = uids[ticket];
+    if (uid.isEmpty()) uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return uid;
+  }
+  int FaultCount(const QString& name) const {
+    const QString prefix = name + QLatin1Char(':');
+    return fault.startsWith(prefix) ? fault.mid(prefix.size()).toInt() : -1;
+  }
 };
 
-FileServer::FileServer(FileServerConfig config, QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {
+// One client connection.
+class FileServerSession : public QObject {
+ public:
+  FileServerSession(FileServer::Impl* server, QTcpSocket* socket) : QObject(socket), S(server), sock(socket) {
+    connect(sock, &QTcpSocket::readyRead, this, [this] { OnRead(); });
+    connect(sock, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
+    connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
+    splitTimer.setInterval(3);
+    connect(&splitTimer, &QTimer::timeout, this, [this] { WriteNextPiece(); });
+    packTimer.setSingleShot(true);
+    packTimer.setInterval(15);
+    connect(&packTimer, &QTimer::timeout, this, [this] {
+      if (!held.isEmpty()) sock->write(std::exchange(held, {}));
+      Pump();
+    });
+  }
+
+ private:
+  void Close() {
+    closed = true;
+    sending = false;
+    sock->abort();
+    sock->deleteLater();
+  }
+
+  // ---- output with the fault switches ----
+
+  void Emit(qint32 cmd, const TBSONDocument* doc) {
+    QByteArray frame = BuildTransFrame(cmd, ++seq, doc);
+    if (S->fault == QLatin1String("bad-digest")) frame[frame.size() - 1] = frame.back() == 'A' ? 'B' : 'A';
+    if (S->fault == QLatin1String("huge-length")) qToLittleEndian(qint32(0x7fffffff), frame.data() + 4);
+    if (S->fault == QLatin1String("split")) {
+      const qsizetype third = qMax<qsizetype>(1, frame.size() / 3);
+      for (qsizetype at = 0; at < frame.size(); at += third) pieces.append(frame.mid(at, third));
+      if (!splitTimer.isActive()) splitTimer.start();
+      return;
+    }
+    if (S->fault == QLatin1String("pack")) {
+      if (held.isEmpty()) {
+        held = frame;
+        packTimer.start();
+      } else {
+        sock->write(std::exchange(held, {}) + frame);
+      }
+      return;
+    }
+    sock->write(frame);
+  }
+
+  void WriteNextPiece() {
+    if (pieces.isEmpty()) {
+      splitTimer.stop();
+      Pump();
+      return;
+    }
+    sock->write(pieces.takeFirst());
+    sock->flush();
+  }
+
+  qint64 Backlog() const {
+    qint64 n = sock->bytesToWrite() + held.size();
+    for (const QByteArray& p : pieces) n += p.size();
+    return n;
+  }
+
+  TBSONDocument Reply(qint32 code) {
+    TBSONDocument doc;
+    doc.AddInt("code", code);
+    return doc;
+  }
+
+  // ---- input ----
+
+  void OnRead() {
+    if (closed) return;
+    cutter.Append(sock->readAll());
+    TTransFrame frame;
+    TBSONDocument doc;
+    QString error;
+    for (;;) {
+      const TFrameCutter::Result r = cutter.Next(&frame, &doc, &error);
+      if (r == TFrameCutter::Result::NeedMore) return;
+      if (r == TFrameCutter::Result::Bad) {
+        Close();
+        return;
+      }
+      ++framesRead;
+      if (silent) continue;
+      Handle(frame, doc);
+      if (closed) return;
+      if (S->fault == QLatin1String("drop") && framesRead == 1) {
+        Close();
+        return;
+      }
+    }
+  }
+
+  void Handle(const TTransFrame& frame, const TBSONDocument& doc) {
+    switch (frame.cmd) {
+      case CMD_LOGIN:
+        Login(doc);
+        break;
+      case CMD_UPLOAD_INFO:
+      case CMD_UPDATE_INFO:
+        UploadInfo(frame.cmd, doc);
+        break;
+      case CMD_UPLOAD_DATA:
+      case CMD_UPDATE_DATA:
+        UploadData(doc);
+        break;
+      case CMD_UPLOAD_END:
+      case CMD_UPDATE_END:
+        UploadEnd(frame.cmd);
+        break;
+      case CMD_DOWNLOAD_INFO: {
+        TBSONDocument r = Reply(loggedIn && opttype == OPT_DOWNLOAD ? 0 : 1);
+        r.AddInt64("fsize", QFile(S->StoredPath(stored)).size());
+        Emit(CMD_DOWNLOAD_INFO, &r);
+        break;
+      }
+      case CMD_DOWNLOAD_RANGE:
+        Range(doc);
+        break;
+      case CMD_HEARTBEAT: {
+        TBSONDocument r = Reply(0);
+        r.AddInt64("csize", 0).AddString("uid", uid.toLatin1());
+        Emit(CMD_HEARTBEAT, &r);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void Login(const TBSONDocument& doc) {
+    if (S->fault == QLatin1String("silent")) {
+      silent = true;
+      return;
+    }
+    ticket = Ansi::ToUnicode(doc.GetValue("uname").AsString());
+    opttype = doc.GetValue("opttype").AsInteger();
+    const QString fname = Ansi::ToUnicode(doc.GetValue("fname").AsString());
+    auto refuse = [this](const QString& desc) {
+      TBSONDocument r = Reply(1);
+      r.AddString("desc", Ansi::FromUnicode(desc));
+      Emit(CMD_LOGIN, &r);
+    };
+    if (S->fault.startsWith(QLatin1String("refuse-login:"))) return refuse(S->fault.mid(13));
+    if (opttype < OPT_UPLOAD || opttype > OPT_COPY) return refuse(QStringLiteral("不支持的操作类型"));
+    FileTicket t;
+    QString refusal;
+    if (S->lookup) {
+      if (!S->lookup(ticket, opttype, fname, &t, &refusal))
+        return refuse(refusal.isEmpty() ? QStringLiteral("无效的传输凭证") : refusal);
+    } else {
+      t.storedName = ticket;
+    }
+    // A ticket or a name never becomes a path outside the files folder.
+    if (!IsPlainStoredName(t.storedName)) return refuse(QStringLiteral("无效的传输凭证"));
+    stored = t.storedName;
+    const QString path = S->StoredPath(stored);
+    if ((opttype == OPT_DOWNLOAD || opttype == OPT_COPY || opttype == OPT_UPDATE) && !QFile::exists(path))
+      return refuse(QStringLiteral("文件不存在"));
+    QDir().mkpath(S->FilesDir());
+    loggedIn = true;
+    uid = S->UidFor(ticket);
+    TBSONDocument r = Reply(0);
+    if (opttype == OPT_DOWNLOAD || opttype == OPT_COPY) r.AddString("fuid", uid.toLatin1());
+    Emit(CMD_LOGIN, &r);
+    if (opttype == OPT_COPY) Copy(fname);
+  }
+
+  void Copy(const QString& fname) {
+    const QString copyName = QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString to = S->StoredPath(copyName);
+    QFile::remove(to);
+    const bool ok = QFile::copy(S->StoredPath(stored), to);
+    TBSONDocument r = Reply(ok ? 0 : 1);
+    r.AddString("fname", Ansi::FromUnicode(fname)).AddBool("Islast", true);
+    Emit(CMD_COPY_RESULT, &r);
+    if (ok && S->done) S->done(ticket, OPT_COPY, copyName, fname, QFile(to).size());
+  }
+
+  QString PartPath() const { return S->StoredPath(stored) + QStringLiteral(".part"); }
+
+  void UploadInfo(qint32 cmd, const TBSONDocument& doc) {
+    const bool update = cmd == CMD_UPDATE_INFO;
+    if (!loggedIn || opttype != (update ? OPT_UPDATE : OPT_UPLOAD)) {
+      TBSONDocument r = Reply(1);
+      Emit(cmd, &r);
+      return;
+    }
+    fsize = doc.GetValue("fsize").AsInt64();
+    fileName = Ansi::ToUnicode(doc.GetValue("fname").AsString());
+    part.close();
+    part.setFileName(PartPath());
+    // The bytes held for this ticket are the resume offset, as long as they fit the file.
+    if (!part.open(QIODevice::ReadWrite) || fsize < 0) {
+      TBSONDocument r = Reply(1);
+      Emit(cmd, &r);
+      return;
+    }
+    if (part.size() > fsize) part.resize(0);
+    part.seek(part.size());
+    TBSONDocument r = Reply(0);
+    r.AddInt64("csize", part.size()).AddString("uid", uid.toLatin1());
+    Emit(cmd, &r);
+  }
+
+  void UploadData(const TBSONDocument& doc) {
+    if (!part.isOpen()) return;
+    const TBSONItem& item = doc.GetValue("fdata");
+    if (item.eltype != BSON_BINARY) return;
+    const QByteArray& data = static_cast<const TBSONBinaryItem&>(item).Data();
+    if (part.size() + data.size() > fsize) {
+      Close();
+      return;
+    }
+    part.write(data);
+    ++blocks;
+    if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
+      part.flush();
+      Close();
+    }
+  }
+
+  void UploadEnd(qint32 cmd) {
+    const int opt = cmd == CMD_UPDATE_END ? OPT_UPDATE : OPT_UPLOAD;
+    bool ok = part.isOpen() && opttype == opt;
+    if (ok) {
+      part.flush();
+      ok = part.size() == fsize;
+      part.close();
+      ok = ok && ReplaceFile(PartPath(), S->StoredPath(stored));
+    }
+    TBSONDocument r = Reply(ok ? 0 : 1);
+    auto paths = std::make_unique<TBSONArrayItem>();
+    if (ok) {
+      auto entry = std::make_unique<TBSONDocumentItem>();
+      entry->Document().AddString("guid", uid.toLatin1()).AddString("fname", Ansi::FromUnicode(fileName));
+      paths->WriteItem(0, std::move(entry));
+    }
+    r.SetValue("FilePaths", std::move(paths));
+    Emit(cmd, &r);
+    if (ok) {
+      S->uids.remove(ticket);
+      if (S->done) S->done(ticket, opt, stored, fileName, fsize);
+    }
+  }
+
+  void Range(const TBSONDocument& doc) {
+    TBSONDocument ack = Reply(0);
+    Emit(CMD_DOWNLOAD_RANGE, &ack);
+    if (!loggedIn || opttype != OPT_DOWNLOAD) return;
+    src.close();
+    src.setFileName(S->StoredPath(stored));
+    if (!src.open(QIODevice::ReadOnly)) {
+      Close();
+      return;
+    }
+    const qint64 size = src.size();
+    sendEnd = qBound<qint64>(0, doc.GetValue("feof").AsInt64(), size);
+    sendPos = qBound<qint64>(0, doc.GetValue("csize").AsInt64(), sendEnd);
+    sending = true;
+    Pump();
+  }
+
+  // Streams download blocks while the socket keeps up.
+  void Pump() {
+    while (sending && !closed && Backlog() < kSendBacklog) {
+      if (sendPos >= sendEnd) {
+        sending = false;
+        TBSONDocument end = Reply(0);
+        Emit(CMD_DOWNLOAD_END, &end);
+        return;
+      }
+      const qint64 len = qMin(kTransBlockSize, sendEnd - sendPos);
+      src.seek(sendPos);
+      const QByteArray block = src.read(len);
+      if (block.size() != len) {
+        Close();
+        return;
+      }
+      TBSONDocument r = Reply(0);
+      const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos;
+      r.AddInt64("csize", offset).AddBinary("fdata", block);
+      Emit(CMD_DOWNLOAD_DATA, &r);
+      sendPos += len;
+      ++blocks;
+      if (S->FaultCount(QStringLiteral("stall-after")) == blocks) {
+        sending = false;
+        return;
+      }
+      if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
+        // Let the blocks already written reach the client before the connection goes.
+        sending = false;
+        sock->flush();
+        sock->disconnectFromHost();
+        return;
+      }
+    }
+  }
+
+  FileServer::Impl* S;
+  QTcpSocket* sock;
+  TFrameCutter cutter;
+  quint32 seq = 0;
+  bool closed = false, silent = false, loggedIn = false, sending = false;
+  int framesRead = 0, blocks = 0;
+  QString ticket, stored, uid, fileName;
+  int opttype = -1;
+  qint64 fsize = 0, sendPos = 0, sendEnd = 0;
+  QFile part, src;
+  QList<QByteArray> pieces;
+  QByteArray held;
+  QTimer splitTimer, packTimer;
+};
+
+FileServer::FileServer(FileServerConfig config, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>()) {
   d->config = std::move(config);
 }
 
 FileServer::~FileServer() = default;
 
 bool FileServer::Start(QString* error) {
+  QDir().mkpath(d->FilesDir());
   if (!d->server.listen(QHostAddress::LocalHost, d->config.port)) {
     if (error) *error = d->server.errorString();
     return false;
   }
-  // Until the protocol is served, a session is accepted and closed.
   connect(&d->server, &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket* s = d->server.nextPendingConnection()) {
-      s->disconnectFromHost();
-      s->deleteLater();
+      if (d->fault == QLatin1String("refuse")) {
+        s->abort();
+        s->deleteLater();
+        continue;
+      }
+      new FileServerSession(d.get(), s);
     }
   });
   return true;
 }
 
-quint16 FileServer::Port() const { return d->server.serverPort(); }
+quint16 FileServer::Port() const {
+  return d->server.serverPort();
+}
 
-void FileServer::SetFault(const QString& fault) { d->fault = fault; }
+QString FileServer::FilesDir() const {
+  return d->FilesDir();
+}
+
+void FileServer::SetTicketLookup(FileTicketLookup lookup) {
+  d->lookup = std::move(lookup);
+}
+
+void FileServer::SetTransferDone(FileTransferDone done) {
+  d->done = std::move(done);
+}
+
+void FileServer::SetFault(const QString& fault) {
+  d->fault = fault;
+}
 
 }  // namespace standin

@@ -1,8 +1,11 @@
 #pragma once
 // The stand-in's file server. It lives on the thread that created it (the main event loop of
-// PlatformStandin) and keeps the stored files under <data>/files.
+// PlatformStandin) and keeps the stored files under <data>/files. It speaks the transfer client's
+// frames: uploads that resume from the bytes held for their ticket, replacements, downloads from any
+// offset, and server-side copies.
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QTcpServer;
@@ -10,9 +13,25 @@ class QTcpServer;
 namespace standin {
 
 struct FileServerConfig {
-  QString dataDir;    // the stand-in's data folder
-  quint16 port = 0;   // 0 picks a free port
+  QString dataDir;   // the stand-in's data folder
+  quint16 port = 0;  // 0 picks a free port
 };
+
+// What the ticket table says about one transfer ticket.
+struct FileTicket {
+  // The stored file (one plain name under <data>/files) that the ticket writes (upload,
+  // replacement) or reads (download, the source of a copy).
+  QString storedName;
+};
+
+// Answers whether a ticket may do opttype (0 upload, 1 download, 2 replacement, 3 copy); false with
+// the refusal's description otherwise. fileName is the login's "fname" (copies only).
+using FileTicketLookup = std::function<bool(const QString& ticket, int opttype, const QString& fileName,
+                                            FileTicket* ticketOut, QString* refusal)>;
+// Called when an upload or replacement has been stored whole, or a copy has been made (storedName is
+// then the new copy's stored name); fileName is the client's name of the file.
+using FileTransferDone = std::function<void(const QString& ticket, int opttype, const QString& storedName,
+                                            const QString& fileName, qint64 size)>;
 
 class FileServer : public QObject {
   Q_OBJECT
@@ -24,12 +43,32 @@ class FileServer : public QObject {
   bool Start(QString* error);
   quint16 Port() const;
 
-  // Fault switch for tests: "" (none), "refuse" (close every new session at once),
-  // "drop" (close a session after its first frame).
+  // The folder of the stored files.
+  QString FilesDir() const;
+
+  // Without a lookup a ticket of letters, digits, "-", "_" and "." (not leading) names its stored
+  // file itself.
+  void SetTicketLookup(FileTicketLookup lookup);
+  void SetTransferDone(FileTransferDone done);
+
+  // Fault switch for tests, for every session from now on:
+  //   ""                  none
+  //   "refuse"            close every new session at once
+  //   "drop"              close a session after its first frame
+  //   "refuse-login:TEXT" refuse every login with the description TEXT
+  //   "silent"            read the login and never answer
+  //   "drop-after:K"      close a session after K data blocks (sent or received)
+  //   "stall-after:K"     stop sending a download after K blocks and keep the connection open
+  //   "split"             write every frame in three pieces, a little apart
+  //   "pack"              write two frames at a time in one write
+  //   "bad-digest"        send frames whose digest is wrong
+  //   "huge-length"       send a frame header announcing a body of 2 GiB
+  //   "block-outside"     send download blocks whose offset lies beyond the file
   void SetFault(const QString& fault);
 
  private:
   struct Impl;
+  friend class FileServerSession;
   std::unique_ptr<Impl> d;
 };
 

@@ -1,0 +1,388 @@
+#pragma once
+// The BSON document model of the file-server protocol: an ordered list of named, typed elements,
+// written to and read back from the body of a frame. Names and string values are 8-bit text in the
+// system's ANSI code page; callers convert their text at the edge.
+//
+// The wire follows BSON 1.x with the quirks the file server speaks: a string's length prefix is
+// written but ignored on reading (the value ends at its first zero byte), binary values carry no
+// inner length, a scoped-code element has no inner string length, and the document length is not
+// used by the reader (documents end at their terminator). The reader never reads outside the bytes
+// it was given: a truncated value, a missing terminator, a negative or oversized length and a too
+// deep nesting raise EBSONException, as an unknown element code does.
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class EBSONException : public std::runtime_error {
+ public:
+  explicit EBSONException(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Element codes.
+enum : quint8 {
+  BSON_DOUBLE = 1,
+  BSON_STRING = 2,
+  BSON_DOCUMENT = 3,
+  BSON_ARRAY = 4,
+  BSON_BINARY = 5,
+  BSON_OBJECTID = 7,
+  BSON_BOOLEAN = 8,
+  BSON_NULL = 10,
+  BSON_REGEX = 11,
+  BSON_DBREF = 12,
+  BSON_JS = 13,
+  BSON_SYMBOL = 14,
+  BSON_SCOPEDJS = 15,
+  BSON_INT32 = 16,
+  BSON_INT64 = 18,
+  BSON_MAXKEY = 127,
+  BSON_MINKEY = 255,
+};
+
+// Names and string values are read into a bounded buffer.
+constexpr qsizetype kBsonMaxText = 65534;
+// Sub-documents deeper than this are refused rather than followed.
+constexpr int kBsonMaxDepth = 64;
+
+struct TBSONObjectID {
+  quint8 bytes[12] = {};
+};
+
+// A read cursor over bytes it does not own; every read is checked against the end.
+class TBSONReader {
+ public:
+  TBSONReader(const char* data, qsizetype size) : FData(data), FSize(size) {}
+  explicit TBSONReader(const QByteArray& bytes) : TBSONReader(bytes.constData(), bytes.size()) {}
+
+  quint8 ReadByte();
+  qint32 ReadInt32();
+  qint64 ReadInt64();
+  double ReadDouble();
+  QByteArray ReadCString();  // up to and excluding the next zero byte, which is consumed
+  QByteArray ReadBytes(qsizetype n);
+  TBSONObjectID ReadOID();
+  qsizetype Pos() const { return FPos; }
+  qsizetype Remaining() const { return FSize - FPos; }
+
+  int depth = 0;
+
+ private:
+  const char* Take(qsizetype n);
+  const char* FData;
+  qsizetype FSize;
+  qsizetype FPos = 0;
+};
+
+class TBSONDocument;
+
+class TBSONItem {
+ public:
+  explicit TBSONItem(quint8 code = BSON_NULL);
+  virtual ~TBSONItem();
+  TBSONItem(const TBSONItem&) = delete;
+  TBSONItem& operator=(const TBSONItem&) = delete;
+
+  quint8 eltype;
+  QByteArray elname;
+  bool fnull;
+
+  const QByteArray& Name() const { return elname; }
+  void SetName(const QByteArray& name);
+  bool IsNull() const { return fnull; }
+
+  // Each kind overrides only the pair of its own value; the others yield the empty value.
+  virtual void WriteDouble(double) {}
+  virtual void WriteInteger(qint32) {}
+  virtual void WriteInt64(qint64) {}
+  virtual void WriteBoolean(bool) {}
+  virtual void WriteString(const QByteArray&) {}
+  virtual void WriteOID(const TBSONObjectID&) {}
+  virtual void WriteItem(int /*index*/, std::unique_ptr<TBSONItem> /*item*/) {}
+  virtual double ReadDouble() const { return 0.0; }
+  virtual qint32 ReadInteger() const { return 0; }
+  virtual qint64 ReadInt64() const { return 0; }
+  virtual bool ReadBoolean() const { return false; }
+  virtual QByteArray ReadString() const { return {}; }
+  virtual TBSONObjectID ReadOID() const { return {}; }
+  virtual TBSONItem& ReadItem(int index) const;
+
+  double AsDouble() const { return ReadDouble(); }
+  qint32 AsInteger() const { return ReadInteger(); }
+  qint64 AsInt64() const { return ReadInt64(); }
+  bool AsBoolean() const { return ReadBoolean(); }
+  QByteArray AsString() const { return ReadString(); }
+  TBSONObjectID AsObjectID() const { return ReadOID(); }
+  TBSONItem& Items(int index) const { return ReadItem(index); }
+
+  // The whole element: code, name, 0x00, value bytes.
+  void WriteStream(QByteArray& out) const;
+  // The value bytes only; the code and the name have been read by the document.
+  virtual void ReadStream(TBSONReader& in);
+  qint32 GetSize() const { return 2 + qint32(elname.size()) + ValueSize(); }
+  virtual QByteArray ToString() const;
+  virtual std::unique_ptr<TBSONItem> Clone() const;
+
+ protected:
+  virtual void WriteValue(QByteArray&) const {}
+  virtual qint32 ValueSize() const { return 0; }
+  QByteArray Quoted() const { return "\"" + elname + "\""; }
+  template <class T>
+  std::unique_ptr<TBSONItem> Finish(std::unique_ptr<T> copy) const {
+    copy->elname = elname;
+    copy->fnull = fnull;
+    return copy;
+  }
+};
+
+// The item every failed lookup returns; its accessors yield empty values. Never stored or freed.
+TBSONItem& BsonNullItem();
+
+class TBSONDocument {
+ public:
+  TBSONDocument() = default;
+  TBSONDocument(const TBSONDocument&) = delete;
+  TBSONDocument& operator=(const TBSONDocument&) = delete;
+  TBSONDocument(TBSONDocument&&) = default;
+  TBSONDocument& operator=(TBSONDocument&&) = default;
+
+  int Count() const { return int(FItems.size()); }
+  TBSONItem& GetItem(int i) const;
+  TBSONItem& Items(int i) const { return GetItem(i); }
+  int IndexOf(const QByteArray& name) const;
+  bool HasItem(const QByteArray& name) const { return IndexOf(name) >= 0; }
+  TBSONItem& GetValue(const QByteArray& name) const;
+  TBSONItem& Values(const QByteArray& name) const { return GetValue(name); }
+  // Appends the item under the name; an item of that name already present is replaced in place.
+  void SetValue(const QByteArray& name, std::unique_ptr<TBSONItem> item);
+  void Clear() { FItems.clear(); }
+
+  void WriteStream(QByteArray& out) const;
+  // Reads one document at the cursor. Raises EBSONException; the items read before a bad one stay.
+  void ReadStream(TBSONReader& in);
+  QByteArray ToBytes() const;
+  // Reads a whole document from bytes; false with the reader's message when they are not one.
+  bool FromBytes(const QByteArray& bytes, QString* error);
+  bool LoadFromFile(const QString& fileName, QString* error);
+  bool SaveToFile(const QString& fileName) const;
+
+  qint32 GetSize() const;
+  std::unique_ptr<TBSONDocument> Clone() const;
+  QByteArray ToString() const;
+
+  // Builders of the protocol's fields.
+  TBSONDocument& AddString(const QByteArray& name, const QByteArray& value);
+  TBSONDocument& AddInt(const QByteArray& name, qint32 value);
+  TBSONDocument& AddInt64(const QByteArray& name, qint64 value);
+  TBSONDocument& AddBool(const QByteArray& name, bool value);
+  TBSONDocument& AddBinary(const QByteArray& name, const QByteArray& data);
+
+ private:
+  std::vector<std::unique_ptr<TBSONItem>> FItems;
+};
+
+class TBSONDoubleItem : public TBSONItem {
+ public:
+  explicit TBSONDoubleItem(double AValue = 0.0) : TBSONItem(BSON_DOUBLE), FValue(AValue) { fnull = false; }
+  void WriteDouble(double v) override { FValue = v; }
+  double ReadDouble() const override { return FValue; }
+  void ReadStream(TBSONReader& in) override { FValue = in.ReadDouble(); }
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 8; }
+  double FValue;
+};
+
+class TBSONStringItem : public TBSONItem {
+ public:
+  explicit TBSONStringItem(const QByteArray& AValue = {}) : TBSONStringItem(BSON_STRING, AValue) {}
+  void WriteString(const QByteArray& v) override { FValue = v; }
+  QByteArray ReadString() const override { return FValue; }
+  void ReadStream(TBSONReader& in) override;
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  TBSONStringItem(quint8 code, const QByteArray& value) : TBSONItem(code), FValue(value) { fnull = false; }
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 5 + qint32(FValue.size()); }
+  QByteArray FValue;
+};
+
+class TBSONJSItem : public TBSONStringItem {
+ public:
+  explicit TBSONJSItem(const QByteArray& AValue = {}) : TBSONStringItem(BSON_JS, AValue) {}
+  std::unique_ptr<TBSONItem> Clone() const override;
+};
+
+class TBSONSymbolItem : public TBSONStringItem {
+ public:
+  explicit TBSONSymbolItem(const QByteArray& AValue = {}) : TBSONStringItem(BSON_SYMBOL, AValue) {}
+  std::unique_ptr<TBSONItem> Clone() const override;
+};
+
+class TBSONDBRefItem : public TBSONStringItem {
+ public:
+  explicit TBSONDBRefItem(const QByteArray& ns = {}) : TBSONStringItem(BSON_DBREF, ns) {}
+  void WriteOID(const TBSONObjectID& v) override { FOID = v; }
+  TBSONObjectID ReadOID() const override { return FOID; }
+  void ReadStream(TBSONReader& in) override;
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return TBSONStringItem::ValueSize() + 12; }
+  TBSONObjectID FOID;
+};
+
+class TBSONDocumentItem : public TBSONItem {
+ public:
+  TBSONDocumentItem() : TBSONDocumentItem(BSON_DOCUMENT) {}
+  TBSONDocument& Document() { return *FDoc; }
+  const TBSONDocument& Document() const { return *FDoc; }
+  void ReadStream(TBSONReader& in) override;
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  explicit TBSONDocumentItem(quint8 code) : TBSONItem(code), FDoc(std::make_unique<TBSONDocument>()) {
+    fnull = false;
+  }
+  void WriteValue(QByteArray& out) const override { FDoc->WriteStream(out); }
+  qint32 ValueSize() const override { return FDoc->GetSize(); }
+  std::unique_ptr<TBSONDocument> FDoc;
+};
+
+class TBSONArrayItem : public TBSONDocumentItem {
+ public:
+  TBSONArrayItem() : TBSONDocumentItem(BSON_ARRAY) {}
+  void WriteItem(int index, std::unique_ptr<TBSONItem> item) override;
+  TBSONItem& ReadItem(int index) const override { return FDoc->GetItem(index); }
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+};
+
+class TBSONBinaryItem : public TBSONItem {
+ public:
+  TBSONBinaryItem() : TBSONItem(BSON_BINARY) { fnull = false; }
+  explicit TBSONBinaryItem(const QByteArray& data) : TBSONBinaryItem() { SetData(data); }
+  void SetData(const QByteArray& data) {
+    FData = data;
+    FLen = qint32(data.size());
+  }
+  const QByteArray& Data() const { return FData; }
+  void ReadStream(TBSONReader& in) override;
+  QByteArray ToString() const override { return Quoted() + " : Binary"; }
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+  qint32 FLen = 0;
+  quint8 FSubtype = 2;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 5 + FLen; }
+  QByteArray FData;
+};
+
+class TBSONObjectIDItem : public TBSONItem {
+ public:
+  TBSONObjectIDItem() : TBSONItem(BSON_OBJECTID) { fnull = false; }
+  void WriteOID(const TBSONObjectID& v) override { FValue = v; }
+  TBSONObjectID ReadOID() const override { return FValue; }
+  void ReadStream(TBSONReader& in) override { FValue = in.ReadOID(); }
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 12; }
+  TBSONObjectID FValue;
+};
+
+class TBSONBooleanItem : public TBSONItem {
+ public:
+  explicit TBSONBooleanItem(bool AValue = false) : TBSONItem(BSON_BOOLEAN), FValue(AValue) { fnull = false; }
+  void WriteBoolean(bool v) override { FValue = v; }
+  bool ReadBoolean() const override { return FValue; }
+  // Only the byte 1 is true, as the peer writes it.
+  void ReadStream(TBSONReader& in) override { FValue = in.ReadByte() == 1; }
+  QByteArray ToString() const override { return Quoted() + " : " + (FValue ? "True" : "False"); }
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  void WriteValue(QByteArray& out) const override { out.append(char(FValue ? 1 : 0)); }
+  qint32 ValueSize() const override { return 1; }
+  bool FValue;
+};
+
+class TBSONRegExItem : public TBSONItem {
+ public:
+  explicit TBSONRegExItem(const QByteArray& APattern = {}, const QByteArray& AOptions = {})
+      : TBSONItem(BSON_REGEX), FPattern(APattern), FOptions(AOptions) {
+    fnull = false;
+  }
+  void ReadStream(TBSONReader& in) override;
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+  QByteArray FPattern;
+  QByteArray FOptions;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return qint32(FPattern.size() + FOptions.size()) + 2; }
+};
+
+class TBSONScopedJSItem : public TBSONItem {
+ public:
+  TBSONScopedJSItem() : TBSONItem(BSON_SCOPEDJS), FScope(std::make_unique<TBSONDocument>()) { fnull = false; }
+  TBSONDocument& Scope() { return *FScope; }
+  const TBSONDocument& Scope() const { return *FScope; }
+  void ReadStream(TBSONReader& in) override;
+  QByteArray ToString() const override;
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+  qint32 FLen = 0;
+  QByteArray FCode;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 4 + qint32(FCode.size()) + 1 + FScope->GetSize(); }
+  std::unique_ptr<TBSONDocument> FScope;
+};
+
+class TBSONIntItem : public TBSONItem {
+ public:
+  explicit TBSONIntItem(qint32 AValue = 0) : TBSONItem(BSON_INT32), FValue(AValue) { fnull = false; }
+  void WriteInteger(qint32 v) override { FValue = v; }
+  qint32 ReadInteger() const override { return FValue; }
+  void ReadStream(TBSONReader& in) override { FValue = in.ReadInt32(); }
+  QByteArray ToString() const override { return Quoted() + " : " + QByteArray::number(FValue); }
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 4; }
+  qint32 FValue;
+};
+
+class TBSONInt64Item : public TBSONItem {
+ public:
+  explicit TBSONInt64Item(qint64 AValue = 0) : TBSONItem(BSON_INT64), FValue(AValue) { fnull = false; }
+  void WriteInt64(qint64 v) override { FValue = v; }
+  qint64 ReadInt64() const override { return FValue; }
+  void ReadStream(TBSONReader& in) override { FValue = in.ReadInt64(); }
+  QByteArray ToString() const override { return Quoted() + " : " + QByteArray::number(FValue); }
+  std::unique_ptr<TBSONItem> Clone() const override;
+
+ protected:
+  void WriteValue(QByteArray& out) const override;
+  qint32 ValueSize() const override { return 8; }
+  qint64 FValue;
+};

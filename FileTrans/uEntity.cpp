@@ -1,0 +1,690 @@
+#include "uEntity.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+#include "AnsiCodec.h"
+#include "TransEvents.h"
+#include "TransTexts.h"
+#include "uManager.h"
+
+namespace {
+TransTimings g_timings;
+}
+
+TransTimings& TransTimingsForTest() {
+  return g_timings;
+}
+const TransTimings& TransTiming() {
+  return g_timings;
+}
+
+bool IsPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  for (QChar c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() == 0) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session base
+
+TSourceSession::TSourceSession(TSource* job, int index) : QObject(job), sourceobj(job), iIndex(index) {
+  idleTimer.setSingleShot(true);
+  connect(&idleTimer, &QTimer::timeout, this, [this] { Fail(TransText::kServerIdle); });
+}
+
+TSourceSession::~TSourceSession() {
+  if (clientsocket) clientsocket->abort();
+}
+
+TSOURCEThread& TSourceSession::Range() {
+  return sourceobj->sSourceThread[size_t(iIndex - 1)];
+}
+
+bool TSourceSession::Connected() const {
+  return clientsocket && clientsocket->state() == QAbstractSocket::ConnectedState;
+}
+
+void TSourceSession::Start() {
+  Connect();
+}
+
+void TSourceSession::Connect() {
+  if (FReleased) return;
+  if (clientsocket) {
+    clientsocket->disconnect(this);
+    clientsocket->abort();
+    clientsocket->deleteLater();
+  }
+  FInputBuf.Clear();
+  clientsocket = new QTcpSocket(this);
+  connect(clientsocket, &QTcpSocket::connected, this, [this] {
+    idleTimer.start(TransTiming().idleMs);
+    HandleConnected();
+  });
+  connect(clientsocket, &QTcpSocket::readyRead, this, &TSourceSession::OnReadyRead);
+  connect(clientsocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+    if (!FDone) idleTimer.start(TransTiming().idleMs);
+    HandleBytesWritten(n);
+  });
+  connect(clientsocket, &QTcpSocket::errorOccurred, this,
+          [this](QAbstractSocket::SocketError e) { OnError(int(e)); });
+  connect(clientsocket, &QTcpSocket::disconnected, this, [this] {
+    if (!FDone && !FReleased) HandleDisconnected();
+  });
+  clientsocket->connectToHost(sourceobj->sIpAddr, quint16(sourceobj->sIpPort));
+}
+
+void TSourceSession::OnError(int socketError) {
+  if (FDone || FReleased) return;
+  if (socketError == QAbstractSocket::SocketTimeoutError) {
+    Fail(TransText::kConnectTimeout);
+    return;
+  }
+  // A connection that never came up: during the start the entry point's wait reports it; later it
+  // is a lost connection. The closing of an established one arrives as disconnected().
+  if (clientsocket && clientsocket->state() != QAbstractSocket::ConnectedState && !sourceobj->sStarting)
+    HandleDisconnected();
+}
+
+void TSourceSession::HandleDisconnected() {
+  Fail(TransText::kConnectionLost);
+}
+
+void TSourceSession::OnReadyRead() {
+  if (FReleased || !clientsocket) return;
+  const QByteArray bytes = clientsocket->readAll();
+  if (bytes.isEmpty()) return;
+  if (!FDone) idleTimer.start(TransTiming().idleMs);
+  FInputBuf.Append(bytes);
+  TTransFrame frame;
+  TBSONDocument doc;
+  QString error;
+  QPointer<TSourceSession> self(this);
+  for (;;) {
+    const TFrameCutter::Result r = FInputBuf.Next(&frame, &doc, &error);
+    if (r == TFrameCutter::Result::NeedMore) return;
+    if (r == TFrameCutter::Result::Bad) {
+      WriteTransferLog(QStringLiteral("ClientSocketRead"), error);
+      Fail(error);
+      return;
+    }
+    HandleFrame(frame, doc);
+    if (!self || FReleased || FDone) return;
+  }
+}
+
+void TSourceSession::SendFrame(qint32 cmd, const TBSONDocument* doc) {
+  if (!clientsocket) return;
+  clientsocket->write(BuildTransFrame(cmd, ++intseq, doc));
+  // Silence counts from what we are owed, never from a pause of our own.
+  if (!FDone) idleTimer.start(TransTiming().idleMs);
+}
+
+void TSourceSession::Fail(const QString& reason) {
+  if (FDone || FReleased || !sourceobj) return;
+  FDone = true;
+  idleTimer.stop();
+  sourceobj->SetError(reason);
+}
+
+void TSourceSession::Release() {
+  if (FReleased) return;
+  FReleased = true;
+  idleTimer.stop();
+  if (clientsocket) {
+    clientsocket->disconnect(this);
+    clientsocket->abort();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+TSourceDownload::TSourceDownload(TSource* job, int index) : TSourceSession(job, index) {
+  connect(&checktimer, &QTimer::timeout, this, [this] {
+    // The connection has gone: a new login asks again from the bytes already held.
+    if (FState == Finished || FReleased || Connected()) return;
+    if (clientsocket && clientsocket->state() != QAbstractSocket::UnconnectedState) return;
+    FReconnecting = true;
+    FState = Connecting;
+    Connect();
+  });
+}
+
+QString TSourceDownload::FinalPath() const {
+  return sourceobj->LocalPath();
+}
+QString TSourceDownload::TmpPath() const {
+  return sourceobj->LocalPath(QStringLiteral(".tmp"));
+}
+
+void TSourceDownload::HandleConnected() {
+  FState = LoggingIn;
+  TBSONDocument login;
+  login.AddString("uname", Ansi::FromUnicode(sourceobj->sUserName))
+      .AddString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
+      .AddInt("opttype", OPT_DOWNLOAD);
+  SendFrame(CMD_LOGIN, &login);
+}
+
+void TSourceDownload::HandleDisconnected() {
+  if (FState == Finished) return;
+  if (FReconnecting && FState == Connecting) {
+    // The re-activation could not reach the server again.
+    Fail(TransText::kConnectionLost);
+    return;
+  }
+  // Wait for the re-activation timer; the bytes held stay in the ".tmp".
+  FState = Connecting;
+  idleTimer.stop();
+  if (!checktimer.isActive()) checktimer.start(TransTiming().reactivateMs);
+}
+
+void TSourceDownload::AfterLogin() {
+  if (FReleased || FDone) return;
+  if (!fs.isOpen()) {
+    fs.setFileName(TmpPath());
+    if (!fs.open(QIODevice::ReadWrite)) {
+      Fail(TransText::kCannotWrite + sourceobj->sFileName);
+      return;
+    }
+  }
+  FState = Sizing;
+  TBSONDocument info;
+  info.AddString("uid", Ansi::FromUnicode(sourceobj->sUid));
+  SendFrame(CMD_DOWNLOAD_INFO, &info);
+}
+
+void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument& doc) {
+  const qint32 code = doc.GetValue("code").AsInteger();
+  TSOURCEThread& range = Range();
+  switch (frame.cmd) {
+    case CMD_LOGIN: {
+      if (FState != LoggingIn) return;
+      if (code != 0) {
+        Fail(Ansi::ToUnicode(doc.GetValue("desc").AsString()));
+        return;
+      }
+      FReconnecting = false;
+      checktimer.start(TransTiming().reactivateMs);
+      FState = Sizing;
+      idleTimer.stop();
+      sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("fuid").AsString()));
+      QTimer::singleShot(TransTiming().downloadLoginWaitMs, this, [this] { AfterLogin(); });
+      return;
+    }
+    case CMD_DOWNLOAD_INFO: {
+      if (FState != Sizing) return;
+      if (code != 0) {
+        Fail(TransText::kRefused + QString::number(code));
+        return;
+      }
+      const qint64 fsize = doc.GetValue("fsize").AsInt64();
+      if (fsize < 0) {
+        Fail(TransText::kBlockOutside);
+        return;
+      }
+      sourceobj->sResSize = sourceobj->sTransEnd = fsize;
+      range.iOffsetEnd = fsize;
+      // Bytes held beyond the file are not the file's: start over.
+      if (range.iOffsetDownload < 0 || range.iOffsetDownload > fsize || fs.size() > fsize) {
+        range.iOffsetDownload = 0;
+        fs.resize(0);
+      }
+      FState = Receiving;
+      TBSONDocument req;
+      req.AddString("uid", Ansi::FromUnicode(sourceobj->sUid))
+          .AddInt64("csize", range.iOffsetDownload)
+          .AddInt64("feof", range.iOffsetEnd);
+      SendFrame(CMD_DOWNLOAD_RANGE, &req);
+      return;
+    }
+    case CMD_DOWNLOAD_DATA: {
+      if (FState != Receiving) return;
+      if (code != 0) {
+        Fail(TransText::kRefused + QString::number(code));
+        return;
+      }
+      const qint64 csize = doc.GetValue("csize").AsInt64();
+      const TBSONItem& data = doc.GetValue("fdata");
+      const QByteArray bytes =
+          data.eltype == BSON_BINARY ? static_cast<const TBSONBinaryItem&>(data).Data() : QByteArray();
+      // A block must lie inside the file the server announced.
+      if (csize < range.iOffsetBegin || csize > range.iOffsetEnd || bytes.size() > range.iOffsetEnd - csize) {
+        Fail(TransText::kBlockOutside);
+        return;
+      }
+      if (!fs.seek(csize) || fs.write(bytes) != bytes.size()) {
+        Fail(TransText::kCannotWrite + sourceobj->sFileName);
+        return;
+      }
+      range.iOffsetDownload = csize;
+      const qint64 span = range.iOffsetEnd - range.iOffsetBegin;
+      range.iprogress = span > 0 ? int((range.iOffsetDownload - range.iOffsetBegin) * 100 / span) : 0;
+      sourceobj->sProgress = sourceobj->MeanProgress();
+      sourceobj->SendProgress(range.iprogress, sourceobj->sUid);
+      return;
+    }
+    case CMD_DOWNLOAD_END:
+      if (FState == Receiving) Finish();
+      return;
+    default:
+      return;  // the range reply (7) and anything else is not read
+  }
+}
+
+void TSourceDownload::Finish() {
+  TSOURCEThread& range = Range();
+  fs.flush();
+  const qint64 held = fs.size();
+  fs.close();
+  if (held != range.iOffsetEnd) {
+    Fail(TransText::kIncomplete);
+    return;
+  }
+  // rename(2) replaces an older copy of the final file in one step, so a stale file never passes
+  // for the new one.
+  if (std::rename(QFile::encodeName(TmpPath()).constData(), QFile::encodeName(FinalPath()).constData()) !=
+      0) {
+    Fail(TransText::kCannotWrite + sourceobj->sFileName);
+    return;
+  }
+  FState = Finished;
+  Done();
+  idleTimer.stop();
+  checktimer.stop();
+  range.isFinish = 1;
+  range.iprogress = 105;
+  sourceobj->sProgress = sourceobj->MeanProgress();
+  QPointer<TSource> job = sourceobj;
+  if (sourceobj->sProgress == 105) sourceobj->SendProgress(105, sourceobj->sUid);
+  if (job) job->FinishJob();
+}
+
+void TSourceDownload::Release() {
+  TSourceSession::Release();
+  checktimer.stop();
+  if (fs.isOpen()) fs.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload and replacement
+
+TSourceUpload::TSourceUpload(TSource* job, int index, bool update)
+    : TSourceSession(job, index), FUpdate(update), FPath(job->LocalPath()) {}
+
+TSourceUpload::~TSourceUpload() {
+  StopPump();
+}
+
+void TSourceUpload::HandleConnected() {
+  TBSONDocument login;
+  login.AddString("uname", Ansi::FromUnicode(sourceobj->sUserName))
+      .AddString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
+      .AddInt("opttype", FUpdate ? OPT_UPDATE : OPT_UPLOAD);
+  SendFrame(CMD_LOGIN, &login);
+}
+
+void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& doc) {
+  const qint32 code = doc.GetValue("code").AsInteger();
+  if (frame.cmd == CMD_LOGIN) {
+    if (code != 0) {
+      Fail(Ansi::ToUnicode(doc.GetValue("desc").AsString()));
+      return;
+    }
+    TBSONDocument info;
+    info.AddString("uid", Ansi::FromUnicode(sourceobj->sUid))
+        .AddInt("ftype", sourceobj->sType)
+        .AddString("fname", Ansi::FromUnicode(sourceobj->sFileName))
+        .AddInt64("fsize", sourceobj->sResSize);
+    SendFrame(Cmd(CMD_UPLOAD_INFO), &info);
+  } else if (frame.cmd == Cmd(CMD_UPLOAD_INFO)) {
+    if (FPumpStarted) return;
+    if (code != 0) {
+      Fail(TransText::kRefused + QString::number(code));
+      return;
+    }
+    const qint64 csize = doc.GetValue("csize").AsInt64();
+    TSOURCEThread& range = Range();
+    if (csize < 0 || csize > range.iOffsetEnd - range.iOffsetBegin) {
+      Fail(TransText::kBlockOutside);
+      return;
+    }
+    range.iOffsetDownload = csize;
+    FPumpStarted = true;
+    idleTimer.stop();
+    sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("uid").AsString()));
+    const int wait = FUpdate ? TransTiming().updateInfoWaitMs : TransTiming().uploadInfoWaitMs;
+    QTimer::singleShot(wait, this, [this] { StartPump(); });
+  } else if (frame.cmd == Cmd(CMD_UPLOAD_END)) {
+    if (!FPumpStarted) return;
+    if (code != 0) {
+      Fail(TransText::kRefused + QString::number(code));
+      return;
+    }
+    // "FilePaths" names the stored copies; nothing here needs them.
+    Done();
+    idleTimer.stop();
+    Range().isFinish = 1;
+    Range().iprogress = 105;
+    sourceobj->sProgress = 105;
+    QPointer<TSource> job = sourceobj;
+    sourceobj->SendProgress(105, sourceobj->sUid);
+    if (!job) return;
+    job->sStatus = uVars::TRANSFINISH;
+    job->FinishJob();
+  }
+}
+
+void TSourceUpload::StartPump() {
+  if (FReleased || FDone || sourcesend) return;
+  const TSOURCEThread& range = Range();
+  sourcesend = new TSourceSend(this, FPath, Ansi::FromUnicode(sourceobj->sUid), range.iOffsetBegin,
+                               range.iOffsetDownload, range.iOffsetEnd, FUpdate);
+  Range().threadupload = sourcesend;
+  sourcesend->start();
+}
+
+void TSourceUpload::PumpFrame(const QByteArray& frame, qint64 transferred, bool isEnd) {
+  if (FReleased || FDone || !clientsocket) return;
+  clientsocket->write(frame);
+  idleTimer.start(TransTiming().idleMs);
+  if (isEnd) return;
+  TSOURCEThread& range = Range();
+  range.iOffsetDownload = transferred;
+  const qint64 span = range.iOffsetEnd - range.iOffsetBegin;
+  const int progress = span > 0 ? int(transferred * 100 / span) : 100;
+  range.iprogress = progress;
+  if (!FUpdate) sourceobj->sProgress = progress;
+  sourceobj->SendProgress(progress, sourceobj->sUid);
+}
+
+void TSourceUpload::HandleBytesWritten(qint64 n) {
+  QMutexLocker lock(&FPumpMutex);
+  FUnsent = qMax<qint64>(0, FUnsent - n);
+  FPumpRoom.wakeAll();
+}
+
+void TSourceUpload::PumpFailed(const QString& tag, const QString& reason) {
+  WriteTransferLog(tag, reason);
+  Fail(reason);
+}
+
+void TSourceUpload::StopPump() {
+  if (!sourcesend) return;
+  {
+    QMutexLocker lock(&FPumpMutex);
+    isStop = true;
+    FPumpRoom.wakeAll();
+  }
+  sourcesend->wait();
+  delete sourcesend;
+  sourcesend = nullptr;
+  if (sourceobj) Range().threadupload = nullptr;
+}
+
+void TSourceUpload::Release() {
+  TSourceSession::Release();
+  StopPump();
+}
+
+TSourceSend::TSourceSend(TSourceUpload* session, const QString& path, const QByteArray& uuid, qint64 begin,
+                         qint64 transferred, qint64 end, bool update)
+    : FSession(session),
+      FPath(path),
+      uuid(uuid),
+      FBegin(begin),
+      FTransferred(transferred),
+      FEnd(end),
+      FUpdate(update) {}
+
+bool TSourceSend::WaitForRoom(qint64 size) {
+  QMutexLocker lock(&FSession->FPumpMutex);
+  while (!FSession->isStop && FSession->FUnsent > 0 && FSession->FUnsent + size > kPumpMaxUnsent)
+    FSession->FPumpRoom.wait(&FSession->FPumpMutex);
+  if (FSession->isStop) return false;
+  FSession->FUnsent += size;
+  return true;
+}
+
+void TSourceSend::run() {
+  TSourceUpload* session = FSession;
+  auto hand = [session](QByteArray frame, qint64 transferred, bool isEnd) {
+    QMetaObject::invokeMethod(
+        session, [session, frame, transferred, isEnd] { session->PumpFrame(frame, transferred, isEnd); },
+        Qt::QueuedConnection);
+  };
+  auto fail = [session](QString tag, QString reason) {
+    QMetaObject::invokeMethod(
+        session, [session, tag, reason] { session->PumpFailed(tag, reason); }, Qt::QueuedConnection);
+  };
+  if (!FUpdate) {
+    QMutexLocker lock(&session->FPumpMutex);
+    if (!session->isStop) session->FPumpRoom.wait(&session->FPumpMutex, TransTiming().pumpStartMs);
+  }
+  QFile f(FPath);
+  if (!f.open(QIODevice::ReadOnly)) {
+    fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());
+    return;
+  }
+  const qint32 dataCmd = FUpdate ? CMD_UPDATE_DATA : CMD_UPLOAD_DATA;
+  const qint32 endCmd = FUpdate ? CMD_UPDATE_END : CMD_UPLOAD_END;
+  TBSONDocument doc;
+  doc.AddString("uid", uuid);
+  for (;;) {
+    if (session->isStop) return;
+    const qint64 offset = FBegin + FTransferred;
+    const qint64 len = qMin(kTransBlockSize, FEnd - offset);
+    if (len <= 0) {
+      // Nothing left, also when the server held the whole file from the start.
+      TBSONDocument end;
+      end.AddString("uid", uuid);
+      const QByteArray frame = BuildTransFrame(endCmd, ++intseq, &end);
+      if (WaitForRoom(frame.size())) hand(frame, FTransferred, true);
+      return;
+    }
+    QByteArray block;
+    if (f.seek(offset)) block = f.read(len);
+    if (block.size() != len) {
+      fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());
+      return;
+    }
+    doc.AddBinary("fdata", block);
+    const QByteArray frame = BuildTransFrame(dataCmd, ++intseq, &doc);
+    if (!WaitForRoom(frame.size())) return;
+    FTransferred += len;
+    hand(frame, FTransferred, false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server-side copy
+
+TSourceCopyFile::TSourceCopyFile(TSource* job, int index) : TSourceSession(job, index) {
+  connect(&heartTimer, &QTimer::timeout, this, [this] {
+    if (Connected()) SendFrame(CMD_HEARTBEAT, nullptr);
+  });
+}
+
+void TSourceCopyFile::HandleConnected() {
+  heartTimer.start(TransTiming().heartbeatMs);
+  TBSONDocument login;
+  login.AddString("uname", Ansi::FromUnicode(sourceobj->sUserName))
+      .AddString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
+      .AddInt("opttype", OPT_COPY)
+      .AddString("fname", Ansi::FromUnicode(sourceobj->sFileName));
+  SendFrame(CMD_LOGIN, &login);
+}
+
+void TSourceCopyFile::HandleFrame(const TTransFrame& frame, const TBSONDocument& doc) {
+  const qint32 code = doc.GetValue("code").AsInteger();
+  if (frame.cmd == CMD_LOGIN) {
+    // A refused copy reports the server's reason at once instead of waiting out the start.
+    if (code != 0)
+      Fail(Ansi::ToUnicode(doc.GetValue("desc").AsString()));
+    else
+      sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("fuid").AsString()));
+  } else if (frame.cmd == CMD_HEARTBEAT) {
+    if (code != 0) return;
+    Range().iOffsetDownload = doc.GetValue("csize").AsInt64();
+    sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("uid").AsString()));
+  } else if (frame.cmd == CMD_COPY_RESULT) {
+    if (code != 0) return;
+    sourceobj->PostProgress(105, Ansi::ToUnicode(doc.GetValue("fname").AsString()));
+    if (doc.GetValue("Islast").AsBoolean()) {
+      Done();
+      idleTimer.stop();
+      heartTimer.stop();
+      sourceobj->sStatus = uVars::TRANSFINISH;
+      sourceobj->FinishJob();
+    }
+  }
+}
+
+void TSourceCopyFile::Release() {
+  TSourceSession::Release();
+  heartTimer.stop();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Job
+
+TSource::TSource() = default;
+
+TSource::~TSource() {
+  Release(sStatus);
+}
+
+QString TSource::LocalPath(const QString& suffix) const {
+  QString folder = sFilePath;
+  while (folder.size() > 1 && (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))))
+    folder.chop(1);
+  return QDir(folder).filePath(sFileName + suffix);
+}
+
+void TSource::SetThreadSize(int i, int selector, qint64 value) {
+  TSOURCEThread& t = sSourceThread[size_t(i - 1)];
+  switch (selector) {
+    case 1:
+      t.iOffsetBegin = value;
+      break;
+    case 2:
+      t.iOffsetEnd = value;
+      break;
+    case 3:
+      t.iOffsetDownload = value;
+      break;
+    case 4:
+      t.isFinish = int(value);
+      break;
+    default:
+      break;
+  }
+}
+
+void TSource::InitSourceThread(int i, qint64 begin, qint64 end, qint64 transferred) {
+  TSOURCEThread& t = sSourceThread[size_t(i - 1)];
+  t.iOffsetBegin = begin;
+  t.iOffsetEnd = end;
+  t.iOffsetDownload = transferred;
+  t.isFinish = 0;
+}
+
+int TSource::MeanProgress() const {
+  const int n = qBound(1, sThreadCount, 10);
+  int sum = 0;
+  for (int i = 0; i < n; ++i) sum += sSourceThread[size_t(i)].iprogress;
+  return sum / n;
+}
+
+void TSource::StartJob(bool IsExist) {
+  sStatus = uVars::TRANSING;
+  sThreadCount = qBound(1, sThreadCount, 10);
+  if (sTransType == uVars::COPYFILESTYLE) {
+    InitSourceThread(1, 0, 0, 0);
+    FSessions[0] = new TSourceCopyFile(this, 1);
+    FSessions[0]->Start();
+    return;
+  }
+  const QFileInfo tmp(LocalPath(QStringLiteral(".tmp")));
+  if (sTransType == uVars::DOWNSTYLE && !IsExist && tmp.isFile()) {
+    // A ".tmp" left by an earlier attempt: the download resumes from the bytes it holds.
+    sThreadCount = 1;
+    InitSourceThread(1, 0, sResSize, tmp.size());
+  } else if (!IsExist) {
+    const qint64 chunk = sResSize / sThreadCount;
+    for (int i = 1; i <= sThreadCount; ++i)
+      InitSourceThread(i, chunk * (i - 1), i == sThreadCount ? sResSize : chunk * i, 0);
+  }
+  for (int i = 1; i <= sThreadCount; ++i) {
+    TSourceSession* s = nullptr;
+    if (sTransType == uVars::DOWNSTYLE)
+      s = new TSourceDownload(this, i);
+    else
+      s = new TSourceUpload(this, i, sTransType == uVars::UPDATESTYLE);
+    FSessions[size_t(i - 1)] = s;
+    s->Start();
+  }
+}
+
+void TSource::Release(uVars::TransStatus status) {
+  if (FReleased) return;
+  FReleased = true;
+  sStatus = status;
+  for (TSourceSession*& s : FSessions) {
+    if (!s) continue;
+    s->Release();
+    // Released after the handler that ended the job has returned.
+    s->deleteLater();
+    s = nullptr;
+  }
+  TThreadManager::Instance().Forget(this);
+}
+
+void TSource::StopJob() {
+  if (FReleased) return;
+  Release(uVars::STOPSTRANS);
+  deleteLater();
+}
+
+void TSource::FinishJob() {
+  if (FReleased) return;
+  Release(uVars::TRANSFINISH);
+  deleteLater();
+}
+
+void TSource::SetUid(const QString& uid) {
+  sUid = uid;
+  if (sUid.size() > 30) emit Settled();
+}
+
+void TSource::SetError(const QString& reason) {
+  sExceptstr = reason.isEmpty() ? TransText::kConnectionLost : reason;
+  if (sStarting) {
+    emit Settled();
+    return;
+  }
+  // The start has returned long ago: the window learns of the failure from the job itself.
+  QPointer<TSource> self(this);
+  SendProgress(TTransferProgressEvent::Failed, sUid.isEmpty() ? sFileName : sUid);
+  if (self) FinishJob();
+}
+
+void TSource::SendProgress(int progress, const QString& text) {
+  QObject* receiver = sHandle.data();
+  if (!receiver) return;
+  TTransferProgressEvent e(progress, text,
+                           progress == TTransferProgressEvent::Failed ? sExceptstr : QString());
+  QCoreApplication::sendEvent(receiver, &e);
+}
+
+void TSource::PostProgress(int progress, const QString& text) {
+  if (QObject* receiver = sHandle.data())
+    QCoreApplication::postEvent(receiver, new TTransferProgressEvent(progress, text));
+}

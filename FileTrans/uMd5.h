@@ -1,0 +1,16 @@
+#pragma once
+// The digest of the file-server protocol's frames and the hexadecimal form of the job keys.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+class QIODevice;
+
+// MD5 of a whole stream from its start, as 32 upper-case hexadecimal characters; an absent or
+// unreadable stream gives the empty text. The stream is left at its end.
+QByteArray Md5StreamHex(QIODevice* stream);
+// The same digest over bytes in memory.
+QByteArray Md5Hex(QByteArrayView bytes);
+
+// Each byte of an 8-bit text as two upper-case hexadecimal digits.
+QByteArray BytesToHex(const QByteArray& bytes);

@@ -1,0 +1,65 @@
+#pragma once
+// Frames of the file-server protocol: a 12-byte header (command, body length, sequence number, all
+// little-endian int32), the BSON body and 32 upper-case hexadecimal digits of the MD5 of header and
+// body. Both directions use the same frame.
+#include <QByteArray>
+#include <QString>
+
+#include "uBson.h"
+
+enum : qint32 {
+  CMD_LOGIN = 1,
+  CMD_UPLOAD_INFO = 2,
+  CMD_UPLOAD_DATA = 3,
+  CMD_UPLOAD_END = 4,
+  CMD_DOWNLOAD_INFO = 6,
+  CMD_DOWNLOAD_RANGE = 7,
+  CMD_DOWNLOAD_DATA = 8,
+  CMD_DOWNLOAD_END = 9,
+  CMD_HEARTBEAT = 11,
+  CMD_UPDATE_INFO = 12,
+  CMD_UPDATE_DATA = 13,
+  CMD_UPDATE_END = 14,
+  CMD_COPY_RESULT = 18,
+};
+
+// Login "opttype".
+enum : qint32 { OPT_UPLOAD = 0, OPT_DOWNLOAD = 1, OPT_UPDATE = 2, OPT_COPY = 3 };
+
+constexpr int kFrameHeaderSize = 12;
+constexpr int kFrameDigestSize = 32;
+constexpr int kFrameOverhead = kFrameHeaderSize + kFrameDigestSize;
+// File bytes per data frame.
+constexpr qint64 kTransBlockSize = 8192;
+// A body beyond this is refused: no frame of the protocol comes near it, and a hostile length
+// must not make the receiver buffer without bound.
+constexpr qint32 kMaxFrameBody = 1 << 20;
+
+struct TTransFrame {
+  qint32 cmd = 0;
+  qint32 length = 0;
+  quint32 seq = 0;
+};
+
+// One whole frame; doc == nullptr gives the 44-byte heartbeat frame without a body.
+QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc);
+
+// Cuts whole frames out of a connection's byte stream and checks each: the body length must lie in
+// 0 .. kMaxFrameBody, the digest must match, and the body must be one readable document.
+class TFrameCutter {
+ public:
+  enum class Result { NeedMore, Frame, Bad };
+
+  void Append(const QByteArray& bytes);
+  void Append(const char* data, qsizetype size);
+  // The next frame in *frame and *doc; Bad leaves a readable reason in *error, and the stream
+  // cannot be trusted after it.
+  Result Next(TTransFrame* frame, TBSONDocument* doc, QString* error);
+  qsizetype Buffered() const { return FInputBuf.size() - FPos; }
+  void Clear();
+
+ private:
+  QByteArray FInputBuf;
+  qsizetype FPos = 0;
+  bool FBad = false;
+};

@@ -1,0 +1,158 @@
+// Download and upload of a 256 MiB file over loopback against the stand-in's file server, beside a
+// raw TCP copy of the same file between two sockets of one process. Goal: transfer rate at least
+// half the raw copy's. The counter peak_rss_mib is the process's peak resident memory so far.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+#include "FileServer.h"
+#include "TransEvents.h"
+#include "uManager.h"
+
+namespace {
+
+constexpr qint64 kSize = 256LL * 1024 * 1024;
+
+struct Env {
+  QTemporaryDir dir;
+  std::unique_ptr<standin::FileServer> server;
+  QString work;
+  Env() {
+    work = dir.path() + "/work";
+    QDir().mkpath(work);
+    server = std::make_unique<standin::FileServer>(standin::FileServerConfig{dir.path() + "/data", 0});
+    QString error;
+    server->Start(&error);
+    QFile f(server->FilesDir() + "/BIG");
+    f.open(QIODevice::WriteOnly);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < chunk.size(); ++i) chunk[i] = char(i * 131 + 7);
+    for (qint64 done = 0; done < kSize; done += chunk.size()) f.write(chunk);
+    f.close();
+    QFile::copy(f.fileName(), work + "/big.bin");
+  }
+};
+
+Env& TheEnv() {
+  static Env env;
+  return env;
+}
+
+double PeakRssMib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void RunUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}
+
+class Receiver : public QObject {
+ public:
+  bool finished = false;
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
+    const auto* p = static_cast<TTransferProgressEvent*>(e);
+    if (p->progress == TTransferProgressEvent::Finished || p->progress == TTransferProgressEvent::Failed)
+      finished = true;
+    return true;
+  }
+};
+
+void Finish(benchmark::State& state) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
+  state.counters["peak_rss_mib"] = PeakRssMib();
+}
+
+void BM_Download256MiB(benchmark::State& state) {
+  Env& env = TheEnv();
+  for (auto _ : state) {
+    QFile::remove(env.work + "/down.bin");
+    Receiver r;
+    QString error, uid;
+    if (!TransDownloadFile("BIG", "down.bin", env.work, "127.0.0.1", env.server->Port(), &r, &error, &uid)) {
+      state.SkipWithError(error.toStdString().c_str());
+      return;
+    }
+    RunUntil([&] { return r.finished; });
+  }
+  Finish(state);
+}
+
+void BM_Upload256MiB(benchmark::State& state) {
+  Env& env = TheEnv();
+  int n = 0;
+  for (auto _ : state) {
+    Receiver r;
+    QString error, uid;
+    if (!TransUploadFile(QString("UPB%1").arg(++n), "big.bin", env.work, "127.0.0.1", env.server->Port(), 0,
+                         &r, &error, &uid)) {
+      state.SkipWithError(error.toStdString().c_str());
+      return;
+    }
+    RunUntil([&] { return r.finished; });
+  }
+  Finish(state);
+}
+
+// The same file from one socket to another in this process, file to file, with no framing.
+void BM_RawTcpCopy256MiB(benchmark::State& state) {
+  Env& env = TheEnv();
+  for (auto _ : state) {
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost, 0);
+    QFile in(env.work + "/big.bin");
+    in.open(QIODevice::ReadOnly);
+    QFile out(env.work + "/raw.bin");
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QTcpSocket sender;
+    QTcpSocket* receiver = nullptr;
+    qint64 received = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+      receiver = listener.nextPendingConnection();
+      QObject::connect(receiver, &QTcpSocket::readyRead, [&] {
+        const QByteArray b = receiver->readAll();
+        out.write(b);
+        received += b.size();
+      });
+    });
+    auto pump = [&] {
+      while (!in.atEnd() && sender.bytesToWrite() < 512 * 1024) sender.write(in.read(64 * 1024));
+    };
+    QObject::connect(&sender, &QTcpSocket::connected, pump);
+    QObject::connect(&sender, &QTcpSocket::bytesWritten, pump);
+    sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    RunUntil([&] { return received >= kSize; });
+  }
+  Finish(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawTcpCopy256MiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Download256MiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Upload256MiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,451 @@
+// Transfers through the entry points against the stand-in's file server over loopback: every
+// session kind moves real files intact, resumes continue from the bytes held, refusals, silence and
+// bad frames end with their message, and a window hears 105 exactly once.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "AnsiCodec.h"
+#include "FileServer.h"
+#include "TempFolder.h"
+#include "TestEnv.h"
+#include "TransEvents.h"
+#include "TransTexts.h"
+#include "uEntity.h"
+#include "uManager.h"
+
+namespace {
+
+const QString kHost = QStringLiteral("127.0.0.1");
+
+QByteArray Content(qint64 size, int seed) {
+  QByteArray b(size, Qt::Uninitialized);
+  quint32 x = 2463534242u + quint32(seed);
+  for (qint64 i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b[i] = char(x);
+  }
+  return b;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Runs the event loop until the condition holds or the limit passes.
+bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+// A window that asked for a transfer.
+class Receiver : public QObject {
+ public:
+  std::vector<int> values;
+  QStringList texts;
+  QString error;
+  std::function<void(const TTransferProgressEvent&)> onProgress;
+
+  int Finished() const { return int(std::count(values.begin(), values.end(), 105)); }
+  bool Failed() const { return !error.isEmpty(); }
+  // Progress before 105 never goes back and stays inside 0..100.
+  bool Orderly() const {
+    int last = 0;
+    for (int v : values) {
+      if (v == 105) continue;
+      if (v < last || v > 100) return false;
+      last = v;
+    }
+    return true;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
+    const auto* p = static_cast<TTransferProgressEvent*>(e);
+    values.push_back(p->progress);
+    texts << p->text;
+    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
+    if (onProgress) onProgress(*p);
+    return true;
+  }
+};
+
+class Transfers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int n = 0;
+    TransTimingsForTest() = TransTimings{};
+    dataDir = qovtest::EnvRoot() + QStringLiteral("/standin-%1").arg(++n);
+    work = QovTempRoot() + QStringLiteral("/Qov/t%1").arg(n);
+    ASSERT_TRUE(QDir().mkpath(work));
+    server = std::make_unique<standin::FileServer>(standin::FileServerConfig{dataDir, 0});
+    QString error;
+    ASSERT_TRUE(server->Start(&error)) << error.toStdString();
+    server->SetTransferDone([this](const QString&, int, const QString& stored, const QString& name, qint64) {
+      doneStored = stored;
+      doneName = name;
+    });
+  }
+  void TearDown() override {
+    TThreadManager::Instance().ReleaseAll();
+    TransTimingsForTest() = TransTimings{};
+  }
+
+  QString Stored(const QString& name) const { return server->FilesDir() + QLatin1Char('/') + name; }
+  int Port() const { return server->Port(); }
+
+  bool Download(const QString& ticket, const QString& name, Receiver* r, QString* error, QString* uid) {
+    return TransDownloadFile(ticket, name, work, kHost, Port(), r, error, uid);
+  }
+
+  QString dataDir, work, doneStored, doneName;
+  std::unique_ptr<standin::FileServer> server;
+};
+
+struct SizeCase {
+  const char* name;
+  qint64 size;
+  const char* fault;
+};
+
+const SizeCase kSizes[] = {
+    {"empty", 0, ""},
+    {"one_byte", 1, ""},
+    {"one_block", 8192, ""},
+    {"block_and_one", 8193, ""},
+    {"several_mib", 3 * 1024 * 1024 + 17, ""},
+    {"frames_split", 70000, "split"},
+    {"frames_packed", 70000, "pack"},
+};
+
+class TransfersBySize : public Transfers, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(TransfersBySize, DownloadArrivesIdenticalAndReports105Once) {
+  const QByteArray bytes = Content(GetParam().size, 1);
+  ASSERT_TRUE(WriteFile(Stored("DL1"), bytes));
+  server->SetFault(QString::fromLatin1(GetParam().fault));
+  Receiver r;
+  QString error, uid;
+  ASSERT_TRUE(Download("DL1", "file.bin", &r, &error, &uid)) << error.toStdString();
+  EXPECT_GT(uid.size(), 30);
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(ReadFile(work + "/file.bin"), bytes);
+  EXPECT_FALSE(QFile::exists(work + "/file.bin.tmp"));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(r.Finished(), 1);
+  EXPECT_TRUE(r.Orderly());
+  EXPECT_EQ(r.texts.last(), uid);
+  EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("DL1", "file.bin")));
+}
+
+TEST_P(TransfersBySize, UploadIsStoredIdenticalAndReports105Once) {
+  const QByteArray bytes = Content(GetParam().size, 2);
+  ASSERT_TRUE(WriteFile(work + "/up.bin", bytes));
+  server->SetFault(QString::fromLatin1(GetParam().fault));
+  Receiver r;
+  QString error, uid;
+  ASSERT_TRUE(TransUploadFile("UP1", "up.bin", work, kHost, Port(), uVars::SINGLEFILE, &r, &error, &uid))
+      << error.toStdString();
+  EXPECT_GT(uid.size(), 30);
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(ReadFile(Stored("UP1")), bytes);
+  EXPECT_EQ(doneName, "up.bin");
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(r.Finished(), 1);
+  EXPECT_TRUE(r.Orderly());
+}
+
+TEST_P(TransfersBySize, ReplacementOverwritesTheStoredFile) {
+  const QByteArray bytes = Content(GetParam().size, 3);
+  ASSERT_TRUE(WriteFile(Stored("UPD1"), Content(5000, 99)));
+  ASSERT_TRUE(WriteFile(work + "/plan.rvf", bytes));
+  server->SetFault(QString::fromLatin1(GetParam().fault));
+  Receiver r;
+  QString error, uid;
+  ASSERT_TRUE(
+      TransUpdateFile("UPD1", "plan.rvf", work, kHost, Port(), uVars::OVERWRITEFILES, &r, &error, &uid))
+      << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(ReadFile(Stored("UPD1")), bytes);
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(r.Finished(), 1);
+}
+
+TEST_P(TransfersBySize, CopyMakesAServerSideCopyAndPostsItsName) {
+  const QByteArray bytes = Content(GetParam().size, 4);
+  ASSERT_TRUE(WriteFile(Stored("CP1"), bytes));
+  server->SetFault(QString::fromLatin1(GetParam().fault));
+  Receiver r;
+  QString error;
+  const QString name = QStringLiteral("新课_教案_12.rvf");
+  ASSERT_TRUE(TransCopyFile("CP1", name, kHost, Port(), &r, &error)) << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0; }));
+  EXPECT_EQ(r.texts.last(), name);
+  ASSERT_FALSE(doneStored.isEmpty());
+  EXPECT_EQ(ReadFile(Stored(doneStored)), bytes);
+  EXPECT_EQ(doneName, name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TransfersBySize, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfers, DownloadResumesFromTheTmpAndReplacesAStaleCopy) {
+  const QByteArray bytes = Content(100000, 5);
+  ASSERT_TRUE(WriteFile(Stored("DL2"), bytes));
+  struct Row {
+    const char* name;
+    QByteArray tmp;
+    int firstProgressAtLeast;
+  } rows[] = {
+      {"held_5000", bytes.left(5000), 5000 * 100 / 100000},
+      {"held_larger_than_file", Content(100500, 6), 0},
+      {"held_all", bytes, 90},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(WriteFile(work + "/res.bin.tmp", row.tmp));
+    ASSERT_TRUE(WriteFile(work + "/res.bin", "stale copy"));
+    Receiver r;
+    QString error, uid;
+    ASSERT_TRUE(Download("DL2", "res.bin", &r, &error, &uid)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+    EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+    EXPECT_EQ(ReadFile(work + "/res.bin"), bytes);
+    ASSERT_FALSE(r.values.empty());
+    EXPECT_GE(r.values.front(), row.firstProgressAtLeast);
+    EXPECT_TRUE(r.Orderly());
+  }
+}
+
+TEST_F(Transfers, DroppedDownloadReconnectsAndContinuesFromTheBytesHeld) {
+  TransTimingsForTest().reactivateMs = 200;
+  const QByteArray bytes = Content(200000, 7);
+  ASSERT_TRUE(WriteFile(Stored("DL3"), bytes));
+  server->SetFault("drop-after:6");
+  Receiver r;
+  QString error, uid;
+  ASSERT_TRUE(Download("DL3", "drop.bin", &r, &error, &uid)) << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }, 60000));
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(ReadFile(work + "/drop.bin"), bytes);
+  // Never back to the start: each new connection asked from the last block received.
+  EXPECT_TRUE(r.Orderly());
+  EXPECT_EQ(r.Finished(), 1);
+}
+
+TEST_F(Transfers, InterruptedUploadResumesUnderItsTicket) {
+  const QByteArray bytes = Content(120000, 8);
+  ASSERT_TRUE(WriteFile(work + "/big.bin", bytes));
+  server->SetFault("drop-after:4");
+  Receiver first;
+  QString error, uid1, uid2;
+  ASSERT_TRUE(TransUploadFile("UP2", "big.bin", work, kHost, Port(), 0, &first, &error, &uid1));
+  ASSERT_TRUE(WaitFor([&] { return first.Failed(); }));
+  EXPECT_EQ(first.error, TransText::kConnectionLost);
+  EXPECT_EQ(first.Finished(), 0);
+  const qint64 held = QFile(Stored("UP2.part")).size();
+  EXPECT_EQ(held, 4 * 8192);
+
+  server->SetFault("");
+  Receiver second;
+  ASSERT_TRUE(TransUploadFile("UP2", "big.bin", work, kHost, Port(), 0, &second, &error, &uid2));
+  EXPECT_EQ(uid2, uid1);
+  ASSERT_TRUE(WaitFor([&] { return second.Finished() > 0 || second.Failed(); }));
+  EXPECT_EQ(ReadFile(Stored("UP2")), bytes);
+  ASSERT_FALSE(second.values.empty());
+  EXPECT_GE(second.values.front(), int(held * 100 / bytes.size()));
+}
+
+TEST_F(Transfers, TransferWhoseServerHoldsEverythingFinishes) {
+  const QByteArray bytes = Content(30000, 9);
+  ASSERT_TRUE(WriteFile(work + "/all.rvf", bytes));
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update ? "replacement" : "upload");
+    const QString ticket = update ? "UPD3" : "UP3";
+    if (update) {
+      ASSERT_TRUE(WriteFile(Stored(ticket), "old"));
+    }
+    ASSERT_TRUE(WriteFile(Stored(ticket + ".part"), bytes));
+    Receiver r;
+    QString error, uid;
+    const bool ok = update ? TransUpdateFile(ticket, "all.rvf", work, kHost, Port(), 3, &r, &error, &uid)
+                           : TransUploadFile(ticket, "all.rvf", work, kHost, Port(), 0, &r, &error, &uid);
+    ASSERT_TRUE(ok) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+    EXPECT_EQ(r.values, std::vector<int>{105});
+    EXPECT_EQ(ReadFile(Stored(ticket)), bytes);
+  }
+}
+
+struct StartRefusal {
+  const char* name;
+  const char* fault;
+  int kind;  // 0 download, 1 upload, 2 replacement, 3 copy
+  QString error;
+};
+
+class StartRefused : public Transfers, public ::testing::WithParamInterface<StartRefusal> {};
+
+TEST_P(StartRefused, ReturnsFalseWithTheReasonBeforeTheStartWaitRunsOut) {
+  ASSERT_TRUE(WriteFile(Stored("T1"), Content(20000, 10)));
+  ASSERT_TRUE(WriteFile(work + "/f.bin", Content(20000, 11)));
+  server->SetFault(QString::fromUtf8(GetParam().fault));
+  Receiver r;
+  QString error, uid;
+  QElapsedTimer t;
+  t.start();
+  bool ok = false;
+  switch (GetParam().kind) {
+    case 0:
+      ok = Download("T1", "f.bin", &r, &error, &uid);
+      break;
+    case 1:
+      ok = TransUploadFile("T1", "f.bin", work, kHost, Port(), 0, &r, &error, &uid);
+      break;
+    case 2:
+      ok = TransUpdateFile("T1", "f.bin", work, kHost, Port(), 3, &r, &error, &uid);
+      break;
+    default:
+      ok = TransCopyFile("T1", "f.bin", kHost, Port(), &r, &error);
+      break;
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_LT(t.elapsed(), TransTiming().startWaitMs);
+  EXPECT_TRUE(uid.isEmpty());
+  EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("T1", "f.bin")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, StartRefused,
+    ::testing::Values(StartRefusal{"download_login", "refuse-login:传输凭证已过期", 0, "传输凭证已过期"},
+                      StartRefusal{"upload_login", "refuse-login:传输凭证已过期", 1, "传输凭证已过期"},
+                      StartRefusal{"replacement_login", "refuse-login:传输凭证已过期", 2, "传输凭证已过期"},
+                      StartRefusal{"copy_login", "refuse-login:传输凭证已过期", 3, "传输凭证已过期"},
+                      StartRefusal{"download_wrong_digest", "bad-digest", 0, TransText::kBadDigest},
+                      StartRefusal{"upload_wrong_digest", "bad-digest", 1, TransText::kBadDigest},
+                      StartRefusal{"download_huge_length", "huge-length", 0, TransText::kBadLength},
+                      StartRefusal{"copy_huge_length", "huge-length", 3, TransText::kBadLength}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfers, SilentServerEndsInTheStartTimeOut) {
+  ASSERT_TRUE(WriteFile(Stored("S1"), "x"));
+  server->SetFault("silent");
+  Receiver r;
+  QString error, uid;
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(Download("S1", "s.bin", &r, &error, &uid));
+  EXPECT_EQ(error, QStringLiteral("链接服务器超时"));
+  EXPECT_GE(t.elapsed(), 8000);
+  EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("S1", "s.bin")));
+  EXPECT_TRUE(r.values.empty());
+}
+
+TEST_F(Transfers, RunningDownloadEndsWithItsReasonInsteadOfWaitingForever) {
+  TransTimingsForTest().idleMs = 300;
+  ASSERT_TRUE(WriteFile(Stored("D5"), Content(100000, 12)));
+  struct Row {
+    const char* fault;
+    QString error;
+  } rows[] = {{"stall-after:3", TransText::kServerIdle}, {"block-outside", TransText::kBlockOutside}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    server->SetFault(row.fault);
+    Receiver r;
+    QString error, uid;
+    ASSERT_TRUE(Download("D5", "stall.bin", &r, &error, &uid)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return r.Failed(); }));
+    EXPECT_EQ(r.error, row.error);
+    EXPECT_EQ(r.Finished(), 0);
+    EXPECT_FALSE(QFile::exists(work + "/stall.bin"));
+    EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("D5", "stall.bin")));
+  }
+}
+
+TEST_F(Transfers, StopEndsTheFirstJobOfItsKeyAndLaterStopsDoNothing) {
+  ASSERT_TRUE(WriteFile(Stored("D6"), Content(4 * 1024 * 1024, 13)));
+  server->SetFault("stall-after:2");
+  Receiver a, b;
+  QString error, uid;
+  ASSERT_TRUE(Download("D6", "same.bin", &a, &error, &uid));
+  ASSERT_TRUE(Download("D6", "same.bin", &b, &error, &uid));
+  EXPECT_TRUE(TransStopDownload("D6", "same.bin"));
+  EXPECT_TRUE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("D6", "same.bin")));
+  EXPECT_TRUE(TransStopDownload("D6", "same.bin"));
+  EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("D6", "same.bin")));
+  EXPECT_TRUE(TransStopDownload("D6", "same.bin"));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(a.Finished() + b.Finished(), 0);
+  EXPECT_FALSE(a.Failed() || b.Failed());
+}
+
+TEST_F(Transfers, WindowThatClosesOrStopsDuringTheTransferIsSafe) {
+  const QByteArray bytes = Content(300000, 14);
+  ASSERT_TRUE(WriteFile(Stored("D7"), bytes));
+  ASSERT_TRUE(WriteFile(work + "/up7.bin", bytes));
+  {
+    // The window goes while the download runs: the file still arrives.
+    auto r = std::make_unique<Receiver>();
+    QString error, uid;
+    ASSERT_TRUE(Download("D7", "gone.bin", r.get(), &error, &uid));
+    r.reset();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(work + "/gone.bin"); }));
+    EXPECT_EQ(ReadFile(work + "/gone.bin"), bytes);
+  }
+  {
+    // The window stops its upload from inside a progress event.
+    Receiver r;
+    r.onProgress = [](const TTransferProgressEvent& e) {
+      if (e.progress > 0 && e.progress < 105) TransStopUpload("U7", "up7.bin");
+    };
+    QString error, uid;
+    ASSERT_TRUE(TransUploadFile("U7", "up7.bin", work, kHost, Port(), 0, &r, &error, &uid));
+    ASSERT_TRUE(
+        WaitFor([&] { return !TThreadManager::Instance().HasJob(TThreadManager::JobKey("U7", "up7.bin")); }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(r.Finished(), 0);
+  }
+}
+
+TEST_F(Transfers, StartsThatCannotBeginSayWhy) {
+  Receiver r;
+  QString error, uid;
+  EXPECT_FALSE(Download("D8", "../escape.bin", &r, &error, &uid));
+  EXPECT_EQ(error, TransText::kBadFileName + "../escape.bin");
+  EXPECT_FALSE(TransUploadFile("U8", "missing.bin", work, kHost, Port(), 0, &r, &error, &uid));
+  EXPECT_EQ(error, TransText::kCannotOpen + "missing.bin");
+  // A ticket that would name a path outside the server's folder is refused there.
+  EXPECT_FALSE(Download("../../etc", "x.bin", &r, &error, &uid));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The document model: golden bytes of the protocol's bodies, round trips of every element kind,
+// the accessors of another kind, and hostile bytes that must be refused without a read past the end.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+#include "TestEnv.h"
+#include "uBson.h"
+
+namespace {
+
+QByteArray Hex(const char* hex) {
+  return QByteArray::fromHex(hex);
+}
+
+struct GoldenCase {
+  const char* name;
+  std::function<void(TBSONDocument&)> build;
+  const char* hex;
+};
+
+class BsonGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(BsonGolden, WritesTheWireBytesAndReadsThemBack) {
+  TBSONDocument doc;
+  GetParam().build(doc);
+  const QByteArray bytes = doc.ToBytes();
+  EXPECT_EQ(bytes.toHex().toUpper(), QByteArray(GetParam().hex));
+  EXPECT_EQ(doc.GetSize(), bytes.size());
+  TBSONDocument back;
+  QString error;
+  ASSERT_TRUE(back.FromBytes(bytes, &error)) << error.toStdString();
+  EXPECT_EQ(back.ToBytes(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProtocolBodies, BsonGolden,
+    ::testing::Values(
+        GoldenCase{"empty", [](TBSONDocument&) {}, "0500000000"},
+        GoldenCase{"login_download",
+                   [](TBSONDocument& d) {
+                     d.AddString("uname", "TICKET").AddString("passwd", "").AddInt("opttype", 1);
+                   },
+                   "3100000002756E616D6500070000005449434B45540002706173737764000100000000106F707474797065000"
+                   "100000000"},
+        GoldenCase{"login_copy",
+                   [](TBSONDocument& d) {
+                     d.AddString("uname", "TICKET").AddString("passwd", "").AddInt("opttype", 3);
+                     d.AddString("fname", "\xBD\xCC\xB0\xB8.rvf");
+                   },
+                   "4500000002756E616D6500070000005449434B45540002706173737764000100000000106F707474797065000"
+                   "300000002"
+                   "666E616D650009000000BDCCB0B82E7276660000"},
+        GoldenCase{
+            "upload_info",
+            [](TBSONDocument& d) {
+              d.AddString("uid", "").AddInt("ftype", 0).AddString("fname", "a.txt").AddInt64("fsize", 8193);
+            },
+            "3A00000002756964000100000000106674797065000000000002666E616D650006000000612E74787400126673697A65"
+            "00"
+            "012000000000000000"},
+        GoldenCase{"upload_data", [](TBSONDocument& d) { d.AddString("uid", "U").AddBinary("fdata", "abc"); },
+                   "1F000000027569640002000000550005666461746100030000000261626300"},
+        GoldenCase{"upload_end", [](TBSONDocument& d) { d.AddString("uid", "U"); },
+                   "10000000027569640002000000550000"},
+        GoldenCase{
+            "download_range",
+            [](TBSONDocument& d) {
+              d.AddString("uid", "U").AddInt64("csize", 10000).AddInt64("feof", 20000);
+            },
+            "2D0000000275696400020000005500126373697A650010270000000000001266656F6600204E00000000000000"},
+        GoldenCase{
+            "copy_result",
+            [](TBSONDocument& d) { d.AddInt("code", 0).AddString("fname", "x.rvf").AddBool("Islast", true); },
+            "2900000010636F6465000000000002666E616D650006000000782E727666000849736C617374000100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BsonDocument, EveryKindSurvivesARoundTripAndAClone) {
+  TBSONDocument doc;
+  doc.SetValue("d", std::make_unique<TBSONDoubleItem>(2.5));
+  doc.SetValue("s", std::make_unique<TBSONStringItem>("text"));
+  auto sub = std::make_unique<TBSONDocumentItem>();
+  sub->Document().AddInt("inner", 7);
+  doc.SetValue("o", std::move(sub));
+  auto arr = std::make_unique<TBSONArrayItem>();
+  for (int i = 0; i < 300; ++i) arr->WriteItem(i, std::make_unique<TBSONIntItem>(i * 3));
+  doc.SetValue("a", std::move(arr));
+  doc.AddBinary("b", QByteArray("\0\1\2", 3));
+  auto oid = std::make_unique<TBSONObjectIDItem>();
+  TBSONObjectID id;
+  for (int i = 0; i < 12; ++i) id.bytes[i] = quint8(0xA0 + i);
+  oid->WriteOID(id);
+  doc.SetValue("id", std::move(oid));
+  doc.AddBool("t", true);
+  doc.SetValue("re", std::make_unique<TBSONRegExItem>("^a+$", "i"));
+  auto ref = std::make_unique<TBSONDBRefItem>("ns");
+  ref->WriteOID(id);
+  doc.SetValue("ref", std::move(ref));
+  doc.SetValue("js", std::make_unique<TBSONJSItem>("f()"));
+  doc.SetValue("sym", std::make_unique<TBSONSymbolItem>("sym"));
+  auto scoped = std::make_unique<TBSONScopedJSItem>();
+  scoped->FCode = "g(x)";
+  scoped->Scope().AddInt("x", 1);
+  doc.SetValue("sjs", std::move(scoped));
+  doc.AddInt64("big", Q_INT64_C(0x123456789A));
+  doc.SetValue("max", std::make_unique<TBSONItem>(BSON_MAXKEY));
+  doc.SetValue("min", std::make_unique<TBSONItem>(BSON_MINKEY));
+
+  const QByteArray bytes = doc.ToBytes();
+  EXPECT_EQ(doc.GetSize(), bytes.size());
+  for (const bool viaClone : {false, true}) {
+    TBSONDocument read;
+    QString error;
+    ASSERT_TRUE(read.FromBytes(viaClone ? doc.Clone()->ToBytes() : bytes, &error)) << error.toStdString();
+    EXPECT_EQ(read.ToBytes(), bytes);
+    EXPECT_EQ(read.Count(), doc.Count());
+    EXPECT_DOUBLE_EQ(read.GetValue("d").AsDouble(), 2.5);
+    EXPECT_EQ(read.GetValue("s").AsString(), "text");
+    EXPECT_EQ(read.GetValue("a").Items(299).AsInteger(), 897);
+    EXPECT_EQ(read.GetValue("a").Items(0).Name(), "0");
+    EXPECT_TRUE(read.GetValue("t").AsBoolean());
+    EXPECT_EQ(read.GetValue("big").AsInt64(), Q_INT64_C(0x123456789A));
+    EXPECT_EQ(read.GetValue("ref").AsString(), "ns");
+    EXPECT_EQ(read.GetValue("ref").AsObjectID().bytes[11], 0xAB);
+  }
+  EXPECT_EQ(doc.GetValue("id").ToString(), "\"id\" : ObjectID(\"A0A1A2A3A4A5A6A7A8A9AAAB\")");
+  EXPECT_EQ(doc.GetValue("max").ToString(), "max : null");
+  EXPECT_EQ(doc.GetValue("o").ToString(), "\"o\" : {\"inner\" : 7}");
+}
+
+TEST(BsonDocument, AccessorsOfAnotherKindAndMissingNamesYieldEmptyValues) {
+  TBSONDocument doc;
+  doc.AddInt("i32", 5).AddInt64("i64", 6).AddString("s", "x");
+  EXPECT_EQ(doc.GetValue("i32").AsInt64(), 0);
+  EXPECT_EQ(doc.GetValue("i64").AsInteger(), 0);
+  EXPECT_EQ(doc.GetValue("s").AsInteger(), 0);
+  const TBSONItem& missing = doc.GetValue("absent");
+  EXPECT_EQ(&missing, &BsonNullItem());
+  EXPECT_EQ(missing.AsInteger(), 0);
+  EXPECT_EQ(missing.AsInt64(), 0);
+  EXPECT_TRUE(missing.AsString().isEmpty());
+  EXPECT_FALSE(missing.AsBoolean());
+  EXPECT_EQ(&doc.GetItem(3), &BsonNullItem());
+  EXPECT_EQ(&doc.GetItem(-1), &BsonNullItem());
+  EXPECT_EQ(doc.IndexOf("s"), 2);
+}
+
+struct ReadCase {
+  const char* name;
+  const char* hex;
+  const char* error;  // nullptr: readable
+};
+
+class BsonRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(BsonRead, ReadsOnlyInsideTheBytesItWasGiven) {
+  TBSONDocument doc;
+  QString error;
+  const bool ok = doc.FromBytes(Hex(GetParam().hex), &error);
+  if (!GetParam().error) {
+    EXPECT_TRUE(ok) << error.toStdString();
+  } else {
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().error))) << error.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BsonRead,
+    ::testing::Values(
+        // A prefix that disagrees with the terminator: the value runs to the terminator.
+        ReadCase{"string_prefix_ignored", "1000000002730063000000616200 00", nullptr},
+        ReadCase{"boolean_two_is_false", "0900000008620002 00", nullptr},
+        ReadCase{"null_element", "080000000A6E0000", "unimplemented element handler 10"},
+        ReadCase{"undefined_element", "08000000066E0000", "unimplemented element handler 6"},
+        ReadCase{"datetime_element", "08000000096E0000", "unimplemented element handler 9"},
+        ReadCase{"timestamp_element", "08000000116E0000", "unimplemented element handler 17"},
+        ReadCase{"truncated_header", "0500", "truncated"},
+        ReadCase{"no_terminator", "0500000010690001000000", "truncated"},
+        ReadCase{"name_without_end", "0500000010696969", "terminator"},
+        ReadCase{"binary_negative_length", "1000000005620000FFFFFFFF02", "binary length"},
+        ReadCase{"binary_beyond_end", "100000000562000010000000026162", "binary length"},
+        ReadCase{"string_without_end", "1000000002730005000000616263", "terminator"},
+        ReadCase{"int64_cut", "1000000012690001020304", "truncated"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BsonDocument, ReadsTheFieldsOfOddButReadableInput) {
+  TBSONDocument doc;
+  QString error;
+  ASSERT_TRUE(doc.FromBytes(Hex("100000000273006300000061620000"), &error));
+  EXPECT_EQ(doc.GetValue("s").AsString(), "ab");
+  ASSERT_TRUE(doc.FromBytes(Hex("090000000862000200"), &error));
+  EXPECT_FALSE(doc.GetValue("b").AsBoolean());
+  // The elements before an unknown one stay in the document.
+  EXPECT_FALSE(doc.FromBytes(Hex("1000000010690001000000 0A6E00 00"), &error));
+  EXPECT_EQ(doc.Count(), 1);
+  EXPECT_EQ(doc.GetValue("i").AsInteger(), 1);
+}
+
+TEST(BsonDocument, RefusesDeepNestingAndOverlongNames) {
+  QByteArray deep;
+  for (int i = 0; i < 200; ++i) deep += Hex("0000000003 6400");
+  deep += QByteArray(200 + 1, '\0');
+  TBSONDocument doc;
+  QString error;
+  EXPECT_FALSE(doc.FromBytes(deep, &error));
+  EXPECT_TRUE(error.contains(QLatin1String("too deep"))) << error.toStdString();
+
+  QByteArray longName = Hex("00000000 10") + QByteArray(70000, 'n') + Hex("00 01000000 00");
+  EXPECT_FALSE(doc.FromBytes(longName, &error));
+  EXPECT_TRUE(error.contains(QLatin1String("65534"))) << error.toStdString();
+}
+
+TEST(BsonDocument, KeepsTheRegressionInputsOfTheFuzzerRefusedOrRead) {
+  const QDir dir(qovtest::DataDir() + QStringLiteral("/filetrans/bson"));
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TBSONDocument doc;
+    QString error;
+    if (doc.FromBytes(f.readAll(), &error)) doc.ToBytes();
+  }
+}
+
+TEST(BsonDocument, SavesAndLoadsAWholeFile) {
+  TBSONDocument doc;
+  doc.AddString("k", "v").AddInt64("n", -1);
+  const QString path = qovtest::EnvRoot() + QStringLiteral("/doc.bson");
+  ASSERT_TRUE(doc.SaveToFile(path));
+  TBSONDocument back;
+  QString error;
+  ASSERT_TRUE(back.LoadFromFile(path, &error));
+  EXPECT_EQ(back.ToBytes(), doc.ToBytes());
+  EXPECT_FALSE(back.LoadFromFile(path + QStringLiteral(".missing"), &error));
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Frames and the digest: golden frames, the stream cutter over every way bytes can arrive, and the
+// frames a receiver refuses.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <vector>
+
+#include "TestEnv.h"
+#include "uMd5.h"
+#include "uTransFrame.h"
+
+namespace {
+
+QByteArray EndFrame() {
+  TBSONDocument doc;
+  doc.AddString("uid", "U");
+  return BuildTransFrame(CMD_UPLOAD_END, 7, &doc);
+}
+
+TEST(TransFrame, HeartbeatIsFortyFourBytesWithTheDigestOfItsHeader) {
+  const QByteArray frame = BuildTransFrame(CMD_HEARTBEAT, 1, nullptr);
+  EXPECT_EQ(frame.size(), 44);
+  EXPECT_EQ(frame.toHex().toUpper(),
+            "0B00000000000000010000003735393039353444394638423135434635343532383942334630324444453533");
+}
+
+TEST(TransFrame, CarriesTheBodyLengthSequenceAndUpperCaseDigest) {
+  EXPECT_EQ(
+      EndFrame().toHex().toUpper(),
+      "040000001000000007000000100000000275696400020000005500004443333944454137324335373539324139363937333834"
+      "464339443642434633");
+}
+
+TEST(TransFrame, DigestAndHexAreUpperCase) {
+  EXPECT_EQ(Md5Hex("abc"), "900150983CD24FB0D6963F7D28E17F72");
+  QBuffer empty;
+  empty.open(QIODevice::ReadOnly);
+  EXPECT_EQ(Md5StreamHex(&empty), "D41D8CD98F00B204E9800998ECF8427E");
+  QByteArray bytes("abc");
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::ReadOnly);
+  buf.seek(2);  // the digest covers the stream from its start
+  EXPECT_EQ(Md5StreamHex(&buf), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(Md5StreamHex(nullptr), "");
+  EXPECT_EQ(BytesToHex("\x01\xAB\xBD\xCC"), "01ABBDCC");
+}
+
+// Feeds the pieces one by one and returns the commands of the frames handed out after each piece.
+std::vector<std::vector<int>> Cut(const std::vector<QByteArray>& pieces) {
+  TFrameCutter cutter;
+  std::vector<std::vector<int>> out;
+  for (const QByteArray& piece : pieces) {
+    cutter.Append(piece);
+    std::vector<int> cmds;
+    TTransFrame frame;
+    TBSONDocument doc;
+    QString error;
+    while (cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) cmds.push_back(frame.cmd);
+    out.push_back(cmds);
+  }
+  return out;
+}
+
+TEST(FrameCutter, HandsOutWholeFramesHoweverTheBytesArrive) {
+  const QByteArray a = EndFrame();
+  const QByteArray b = BuildTransFrame(CMD_HEARTBEAT, 2, nullptr);
+  using V = std::vector<std::vector<int>>;
+  EXPECT_EQ(Cut({a + b}), (V{{4, 11}}));
+  EXPECT_EQ(Cut({a.left(5), a.mid(5, 20), a.mid(25)}), (V{{}, {}, {4}}));
+  EXPECT_EQ(Cut({a + b.left(12), b.mid(12)}), (V{{4}, {11}}));
+  QByteArray byteByByte = a;
+  std::vector<QByteArray> ones;
+  for (char c : byteByByte) ones.push_back(QByteArray(1, c));
+  const V got = Cut(ones);
+  for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_TRUE(got[i].empty());
+  EXPECT_EQ(got.back(), (std::vector<int>{4}));
+}
+
+TEST(FrameCutter, TwelveBytesAnnouncingAHundredWaitForTheRest) {
+  TBSONDocument doc;
+  doc.AddString("x", QByteArray(87, 'x'));
+  const QByteArray frame = BuildTransFrame(CMD_LOGIN, 1, &doc);
+  ASSERT_EQ(qFromLittleEndian<qint32>(frame.constData() + 4), 100);
+  TFrameCutter cutter;
+  TTransFrame f;
+  TBSONDocument out;
+  QString error;
+  cutter.Append(frame.left(12));
+  EXPECT_EQ(cutter.Next(&f, &out, &error), TFrameCutter::Result::NeedMore);
+  cutter.Append(frame.mid(12, 131));
+  EXPECT_EQ(cutter.Next(&f, &out, &error), TFrameCutter::Result::NeedMore);
+  cutter.Append(frame.mid(143));
+  EXPECT_EQ(cutter.Next(&f, &out, &error), TFrameCutter::Result::Frame);
+  EXPECT_EQ(f.seq, 1u);
+  EXPECT_EQ(out.GetValue("x").AsString().size(), 87);
+  EXPECT_EQ(cutter.Buffered(), 0);
+}
+
+struct BadCase {
+  const char* name;
+  QByteArray bytes;
+  const char* error;
+};
+
+QByteArray WithLength(qint32 n) {
+  QByteArray f = EndFrame();
+  qToLittleEndian(n, f.data() + 4);
+  return f;
+}
+
+QByteArray LowerDigest() {
+  QByteArray f = EndFrame();
+  return f.left(f.size() - 32) + f.right(32).toLower();
+}
+
+QByteArray NotADocument() {
+  // The digest is right, the body is not a document.
+  QByteArray head(12, '\0');
+  qToLittleEndian(qint32(CMD_LOGIN), head.data());
+  qToLittleEndian(qint32(6), head.data() + 4);
+  const QByteArray body = QByteArray::fromHex("060000000A00");
+  return head + body + Md5Hex(head + body);
+}
+
+class FrameRefused : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(FrameRefused, EndsTheStreamWithAReadableReason) {
+  TFrameCutter cutter;
+  cutter.Append(GetParam().bytes);
+  TTransFrame f;
+  TBSONDocument doc;
+  QString error;
+  EXPECT_EQ(cutter.Next(&f, &doc, &error), TFrameCutter::Result::Bad);
+  EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().error))) << error.toStdString();
+  // Nothing more comes out of a stream that has gone wrong.
+  cutter.Append(EndFrame());
+  EXPECT_EQ(cutter.Next(&f, &doc, &error), TFrameCutter::Result::Bad);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FrameRefused,
+    ::testing::Values(BadCase{"wrong_digest", WithLength(16).replace(20, 1, "\x01"), "校验"},
+                      BadCase{"lower_case_digest", LowerDigest(), "校验"},
+                      BadCase{"negative_length", WithLength(-1), "长度"},
+                      BadCase{"huge_length", WithLength(0x7fffffff).left(12), "长度"},
+                      BadCase{"just_over_bound", WithLength(kMaxFrameBody + 1).left(12), "长度"},
+                      BadCase{"body_not_a_document", NotADocument(), "unimplemented"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FrameCutter, KeepsTheRegressionInputsOfTheFuzzerHarmless) {
+  const QDir dir(qovtest::DataDir() + QStringLiteral("/filetrans/frames"));
+  ASSERT_TRUE(dir.exists());
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    TFrameCutter cutter;
+    cutter.Append(f.readAll());
+    TTransFrame frame;
+    TBSONDocument doc;
+    QString error;
+    int frames = 0;
+    while (cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) ++frames;
+    EXPECT_LE(frames, 1000) << name.toStdString();
+  }
+}
+
+}  // namespace
