@@ -24,6 +24,8 @@
 #include "CommonIntf.h"
 
 class TDataModuleMain;
+class QComboBox;
+class QTreeWidget;
 
 // One node of a catalogue tree as the tree view shows it.
 struct TCatalogTreeNode {
@@ -67,6 +69,13 @@ class TIDataCache {
   // retstr = {"CatalogEntryInfos":[every top-level node, without children]}; the arguments do not
   // narrow the selection.
   bool DC_QueryCataSortInfo(const QString& sUserName, qint64 Catalog, QString& retstr);
+  // Tree form: clears the tree and fills it with the entry Catalog and its descendants (each item's
+  // Qt::UserRole holds its CatalogInfo); false when the entry is not under rootid. Widget half,
+  // defined in foundation_ui.
+  bool DC_QueryCatalogInfoEx(QTreeWidget* tree, qint64 rootid, qint64 Catalog, QString& retstr);
+  // Combo form: the combo box's items become the children of Catalog (Qt::UserRole: CatalogInfo);
+  // false (items cleared) when there is none. Widget half, defined in foundation_ui.
+  bool DC_QueryCatalogInfoEx(QComboBox* combox, qint64 Catalog, QString& retstr);
   // Tree form, data half: the entry Catalog among the rows of root rootid, with its descendants.
   // False (nodes empty) when the entry is not under that root.
   bool DC_QueryCatalogTree(qint64 rootid, qint64 Catalog, QList<TCatalogTreeNode>& nodes);

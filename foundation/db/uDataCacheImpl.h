@@ -114,3 +114,17 @@ void ReadResource(const Row& r, const ResourceIndex& ix, UploadData& data, bool 
 QString OrderBy(int sort, const QString& timeColumn);
 
 }  // namespace dc
+
+namespace dc {
+// Stored ordinals back to their enumerations; a value out of range reads as the first member.
+inline ResourceStatus ToResourceStatus(qint64 v) {
+  return v >= Normal && v <= Deleted ? static_cast<ResourceStatus>(v) : Normal;
+}
+inline SharingStatus ToSharingStatus(qint64 v) {
+  return v >= sPrivate && v <= sRejected ? static_cast<SharingStatus>(v) : sPrivate;
+}
+inline CommonIntf::TransStatus ToTransStatus(qint64 v) {
+  return v >= CommonIntf::WORKING && v <= CommonIntf::COMPLETE ? static_cast<CommonIntf::TransStatus>(v)
+                                                               : CommonIntf::WAITING;
+}
+}  // namespace dc

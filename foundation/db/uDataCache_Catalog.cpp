@@ -346,3 +346,19 @@ bool TIDataCache::DC_ClearAll() {
   if (!DataModuleMain || !DataModuleMain->TableExists(QStringLiteral("SubjectCatalogInfo"))) return true;
   return Write([](TDataModuleMain& db) { db.ExecuteSQL(QStringLiteral("delete from SubjectCatalogInfo")); });
 }
+
+bool TIDataCache::DC_QueryMediaNode(const QString& pFileName, TCatalogInfos& pCatalogs) {
+  const QString mediaName = GetMediaTypeName(pFileName, AppPath + QStringLiteral("FileType.ini"));
+  return Read("DC_QueryMediaNode", false, [&](TDataModuleMain& db) {
+    TCatalogInfos list;
+    TQuery q;
+    db.QuerySQL(
+        q,
+        QStringLiteral("select EntryID,EntryName from cataloginfo where RootID=400 and EntryName like "
+                       ":name escape '\\'"),
+        {{QStringLiteral("name"), LikeContains(mediaName)}});
+    for (; !q.Eof(); q.Next()) list.append(CatalogInfo{q.Fields(0).AsLargeInt(), q.Fields(1).AsString()});
+    pCatalogs = list;
+    return true;
+  });
+}

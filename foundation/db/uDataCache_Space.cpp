@@ -271,8 +271,8 @@ bool TIDataCache::DC_QueryMyResource_sort(qint64 Dir, const QString& Keys, int s
       TMyResource r;
       ReadResource(row, ix, r, false);
       r.LastUpdateTime = row.Str(cTime);
-      r.Status = static_cast<ResourceStatus>(row.Int(cStatus));
-      r.ResourceSharingStatus = static_cast<SharingStatus>(row.Int(cSharing));
+      r.Status = ToResourceStatus(row.Int(cStatus));
+      r.ResourceSharingStatus = ToSharingStatus(row.Int(cSharing));
       list.append(r);
     }
     Resourceinfos = list;
