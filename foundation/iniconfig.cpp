@@ -75,6 +75,7 @@ void TIniOptions::LoadSettings(const TIniFile* ini) {
 
 void TIniOptions::SaveSettings(TIniFile* ini) {
   if (!ini) return;
+  ini->BeginUpdate();
   ini->WriteString(kBase, QStringLiteral("BaseUrl"), iBaseUrl);
   ini->WriteString(kBase, QStringLiteral("UserBaseUrl"), iUserBaseUrl);
   ini->WriteString(kBase, QStringLiteral("DownFileUrl"), iDownFileUrl);
@@ -87,6 +88,7 @@ void TIniOptions::SaveSettings(TIniFile* ini) {
   ini->WriteString(kBase, QStringLiteral("SupportURL"), iSupportURL);
   ini->WriteString(kBase, QStringLiteral("HelpFile"), iHelpFile);
   ini->WriteString(kSkin, QStringLiteral("SkinName"), sSkinName);
+  ini->EndUpdate();
 }
 
 void TIniOptions::LoadFromFile(const QString& fileName) {

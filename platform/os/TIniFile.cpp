@@ -31,6 +31,7 @@ struct TIniFile::Data {
   Stamp loaded;
   bool everLoaded = false;
   bool dirty = false;
+  int batch = 0;
 };
 
 namespace {
@@ -109,11 +110,14 @@ void TIniFile::ReloadIfChanged() const {
   QFile f(fileName_);
   if (!f.open(QIODevice::ReadOnly)) return;
   QByteArray bytes = f.readAll();
+  // SimpleIni reads up to the first NUL byte; a damaged file keeps the lines after one.
+  bytes.replace('\0', '\n');
   // A damaged file still yields every line SimpleIni can read; the rest falls back to defaults.
   d_->ini.LoadData(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 bool TIniFile::Save() {
+  if (d_->batch > 0) return true;
   std::string out;
   if (d_->ini.Save(out, false) < 0) return false;
   QSaveFile f(fileName_);
@@ -214,6 +218,15 @@ bool TIniFile::DeleteKey(const QString& section, const QString& ident) {
   if (!d_->ini.Delete(U8(section).constData(), U8(ident).constData())) return true;
   d_->dirty = true;
   return Save();
+}
+
+void TIniFile::BeginUpdate() {
+  ++d_->batch;
+}
+
+bool TIniFile::EndUpdate() {
+  if (d_->batch > 0) --d_->batch;
+  return UpdateFile();
 }
 
 bool TIniFile::UpdateFile() {

@@ -5,7 +5,7 @@
 // Writes go to disk at once: every Write*, EraseSection and DeleteKey saves the file before it
 // returns (an atomic replace), so a program that ends abruptly loses nothing and a second object on
 // the same file sees the change. Reads pick up changes that another object or program saved.
-// UpdateFile saves again (nothing to do when no write failed).
+// UpdateFile saves again (nothing to do when no write failed). BeginUpdate/EndUpdate batch writes.
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +41,11 @@ class TIniFile {
   bool EraseSection(const QString& section);
   bool DeleteKey(const QString& section, const QString& ident);
   bool UpdateFile();
+
+  // Holds the writes until the matching EndUpdate, which saves them in one go (a whole settings
+  // block costs one file replace instead of one per key). Pairs nest.
+  void BeginUpdate();
+  bool EndUpdate();
 
  private:
   struct Data;

@@ -67,6 +67,17 @@ TEST_F(IniOptionsFile, DamagedFileGivesDefaultsKeyByKey) {
   EXPECT_EQ(opts.sSkinName, QStringLiteral("默认皮肤"));
 }
 
+TEST_F(IniOptionsFile, HostileFixtureLoadsWithoutHarm) {
+  QFile fixture(qovtest::DataDir() + QStringLiteral("/foundation/Qov_Ruv-damaged.ini"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  WriteRaw(fixture.readAll());
+  TIniOptions opts(dir_);
+  EXPECT_EQ(opts.iAppTitle, QStringLiteral("在线Orvanta"));
+  EXPECT_EQ(opts.iSvrPort, 9600);  // "96OO" is no number
+  EXPECT_EQ(opts.iHelpFile, QStringLiteral("help.chm"));
+  EXPECT_EQ(opts.sSkinName, QStringLiteral("默认皮肤"));
+}
+
 TEST_F(IniOptionsFile, FreeingSavesAndANewObjectReadsItBack) {
   {
     TIniOptions opts(dir_);

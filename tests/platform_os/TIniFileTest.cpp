@@ -70,6 +70,23 @@ TEST(TIniFile, EveryWriteReachesTheDiskAtOnce) {
   EXPECT_TRUE(ReadRaw(path).contains("SvrPort = 9700") || ReadRaw(path).contains("SvrPort=9700"));
 }
 
+TEST(TIniFile, BatchedWritesLandTogether) {
+  const QString path = IniPath("batch.ini");
+  QFile::remove(path);
+  TIniFile writer(path);
+  writer.BeginUpdate();
+  writer.BeginUpdate();
+  writer.WriteString("A", "x", "1");
+  writer.WriteInteger("A", "y", 2);
+  EXPECT_FALSE(QFile::exists(path));
+  EXPECT_EQ(writer.ReadInteger("A", "y", 0), 2);  // the writer sees its own writes at once
+  EXPECT_TRUE(writer.EndUpdate());
+  EXPECT_FALSE(QFile::exists(path));  // still inside the outer pair
+  EXPECT_TRUE(writer.EndUpdate());
+  const TIniFile reader(path);
+  EXPECT_EQ(reader.ReadSectionValues("A"), (QStringList{"x=1", "y=2"}));
+}
+
 TEST(TIniFile, EraseAndDelete) {
   const QString path = IniPath("erase.ini");
   WriteRaw(path, "[A]\nx=1\ny=2\n[B]\nz=3\n");
