@@ -1,0 +1,338 @@
+// The editor, the viewer and the shared action set, driven offscreen like a user would.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include "RvMessages.h"
+#include "RvPrinting.h"
+#include "RvTestDocs.h"
+#include "TRvEditView.h"
+#include "TRvEditor.h"
+#include "dmActionsAlpha.h"
+
+namespace {
+
+class RvEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    actions.AskFileName = [this](TrvActionsResource::FileKind, const QString& title, const QString& filter) {
+      askedTitle = title;
+      askedFilter = filter;
+      return nextFile;
+    };
+    actions.ShowError = [this](const QString& t) { errors << t; };
+    actions.AskSave = [this](const QString&) { return saveAnswer; };
+    TRvEditor::SetLinkOpener([this](const QUrl& u) { opened << u; });
+  }
+
+  TRvEditView* NewView() {
+    auto* v = new TRvEditView(&window);
+    v->resize(600, 400);
+    v->show();
+    actions.SetEditor(v->Editor());
+    return v;
+  }
+  void Type(TRvEditor* e, const QString& text) { QTest::keyClicks(e, text); }
+  void Key(TRvEditor* e, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(e, k, m); }
+  void Trigger(const char* name) { actions.Action(QString::fromLatin1(name))->trigger(); }
+
+  QWidget window;
+  TrvActionsResource actions;
+  QTemporaryDir dir;
+  QString nextFile, askedTitle, askedFilter;
+  QStringList errors;
+  QList<QUrl> opened;
+  int saveAnswer = QMessageBox::Cancel;
+};
+
+TEST_F(RvEditorTest, EditSaveAndReopenALessonDocument) {
+  TRvEditView* view = NewView();
+  TRvEditor* e = view->Editor();
+  TRvDocument* d = e->RvDocument();
+  d->AppendSection(QStringLiteral("教学目标"));
+  QTextCursor c(d->CheckpointBlocks()[0].next());
+  e->setTextCursor(c);
+  Type(e, QStringLiteral("Learn fractions"));
+  // Bold on "fractions" through the action, which adds a text style.
+  c = e->textCursor();
+  c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+  Trigger("rvActionBold");
+  QString err;
+  ASSERT_TRUE(actions.InsertTable(e, 2, 2));
+  Type(e, QStringLiteral("cell"));
+
+  QStringList captions;
+  QObject::connect(&actions, &TrvActionsResource::DocumentFileChanged, &window,
+                   [&](TRvEditor*, const QString& f, bool m) {
+                     captions << TrvActionsResource::DocCaption(f, m, QStringLiteral("教案信息"));
+                   });
+  nextFile = dir.filePath(QStringLiteral("lesson"));
+  Trigger("rvActionSaveAs");
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(askedTitle, QStringLiteral("保存文档到磁盘"));
+  EXPECT_EQ(askedFilter, rvmsg::RvfFilter());
+  EXPECT_EQ(actions.Action(QStringLiteral("rvActionSaveAs"))->statusTip(), QStringLiteral("保存文档到磁盘"));
+  EXPECT_EQ(actions.Action(QStringLiteral("rvActionSave"))->statusTip(), QStringLiteral("保存文档到磁盘"));
+  const QString saved = dir.filePath(QStringLiteral("lesson.rvf"));
+  ASSERT_TRUE(QFile::exists(saved));
+  EXPECT_FALSE(d->IsModified());
+  ASSERT_FALSE(captions.isEmpty());
+  EXPECT_EQ(captions.last(), QStringLiteral("lesson.rvf - 教案信息"));
+
+  TRvEditView* other = NewView();
+  int afterOpen = 0;
+  actions.AfterOpen = [&](TRvEditor* ed) {
+    ++afterOpen;
+    ed->RvDocument()->SetModified(true);
+  };
+  nextFile = saved;
+  Trigger("rvActionOpen");
+  EXPECT_EQ(afterOpen, 1);
+  TRvDocument* r = other->Document();
+  EXPECT_EQ(r->CheckpointNames(), QStringList{QStringLiteral("教学目标")});
+  EXPECT_TRUE(r->Doc()->toPlainText().contains(QStringLiteral("Learn fractions")));
+  EXPECT_TRUE(r->Doc()->toPlainText().contains(QStringLiteral("cell")));
+  const int at = r->Doc()->toPlainText().indexOf(QStringLiteral("fractions"));
+  QTextCursor probe(r->Doc());
+  probe.setPosition(at + 2);
+  EXPECT_GE(probe.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_GE(r->TextStyleNoOf(probe.charFormat()), 7);
+  EXPECT_EQ(r->SaveToBytes(), d->SaveToBytes());
+  EXPECT_EQ(captions.last(), QStringLiteral("lesson.rvf (*) - 教案信息"));
+}
+
+TEST_F(RvEditorTest, HeadingRefusesTypingDeletingAndSplitting) {
+  TRvEditor* e = NewView()->Editor();
+  TRvDocument* d = e->RvDocument();
+  d->AppendSection(QStringLiteral("教学目标"));
+  d->AppendSection(QStringLiteral("教学重点"));
+  const QString before = d->Doc()->toPlainText();
+  const int head = d->CheckpointBlocks()[1].position();
+  struct Case {
+    int pos;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {head + 2, [&] { Type(e, QStringLiteral("xy")); }},
+      {head, [&] { Type(e, QStringLiteral("a")); }},
+      {head + 2, [&] { Key(e, Qt::Key_Return); }},
+      {head + 2, [&] { Key(e, Qt::Key_Backspace); }},
+      {head + 2, [&] { Key(e, Qt::Key_Delete); }},
+      {head, [&] { Key(e, Qt::Key_Backspace); }},   // would join the heading to the paragraph above
+      {head + 4, [&] { Key(e, Qt::Key_Delete); }},  // would pull the next paragraph into it
+      {head + 1, [&] { Trigger("rvActionItalic"); }},
+  };
+  for (const Case& c : cases) {
+    QTextCursor cur(d->Doc());
+    cur.setPosition(c.pos);
+    e->setTextCursor(cur);
+    c.act();
+    EXPECT_EQ(d->Doc()->toPlainText(), before) << c.pos;
+  }
+  QTextCursor sel(d->Doc());
+  sel.setPosition(head);
+  sel.setPosition(head + 4, QTextCursor::KeepAnchor);
+  e->setTextCursor(sel);
+  Trigger("rvActionBold");
+  Key(e, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(d->Doc()->toPlainText(), before);
+  EXPECT_EQ(d->TextStyleNoOf(d->CheckpointBlocks()[1].begin().fragment().charFormat()), rvstyle::tsIndex);
+
+  // Enter at the heading's end opens a plain paragraph below it.
+  QTextCursor end(d->CheckpointBlocks()[1]);
+  end.movePosition(QTextCursor::EndOfBlock);
+  e->setTextCursor(end);
+  Key(e, Qt::Key_Return);
+  Type(e, QStringLiteral("ok"));
+  const QTextBlock below = d->CheckpointBlocks()[1].next();
+  EXPECT_EQ(below.text(), QStringLiteral("ok"));
+  EXPECT_FALSE(below.blockFormat().hasProperty(rvstyle::Checkpoint));
+  EXPECT_EQ(d->TextStyleNoOf(below.begin().fragment().charFormat()), rvstyle::tsNormal);
+  EXPECT_EQ(d->CheckpointNames().size(), 2);
+}
+
+struct LinkEnd {
+  const char* name;
+  std::function<void(TRvEditor*)> press;
+};
+
+class TypedAddress : public RvEditorTest, public ::testing::WithParamInterface<LinkEnd> {};
+
+TEST_P(TypedAddress, BecomesALinkWhenTheWordEnds) {
+  TRvEditor* e = NewView()->Editor();
+  Type(e, QStringLiteral("see www.example.com"));
+  EXPECT_TRUE(e->RvDocument()->LinkAt(6).isEmpty());
+  GetParam().press(e);
+  Type(e, QStringLiteral("x"));
+  TRvDocument* d = e->RvDocument();
+  EXPECT_EQ(d->LinkAt(6), QStringLiteral("http://www.example.com"));
+  EXPECT_TRUE(d->LinkAt(2).isEmpty());
+  const int x = d->Doc()->toPlainText().lastIndexOf(QLatin1Char('x'));
+  EXPECT_TRUE(d->LinkAt(x).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TypedAddress,
+    ::testing::Values(LinkEnd{"enter", [](TRvEditor* e) { QTest::keyClick(e, Qt::Key_Return); }},
+                      LinkEnd{"tab", [](TRvEditor* e) { QTest::keyClick(e, Qt::Key_Tab); }},
+                      LinkEnd{"blank", [](TRvEditor* e) { QTest::keyClicks(e, QStringLiteral(" ")); }},
+                      LinkEnd{"comma", [](TRvEditor* e) { QTest::keyClicks(e, QStringLiteral(",")); }},
+                      LinkEnd{"semicolon", [](TRvEditor* e) { QTest::keyClicks(e, QStringLiteral(";")); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RvEditorTest, ViewerFollowsOnlyWebAndMailLinks) {
+  TRvReadView view(&window);
+  view.resize(500, 300);
+  view.show();
+  TRvEditor* e = view.Editor();
+  TRvDocument* d = e->RvDocument();
+  const char* targets[] = {"file:///etc/passwd", "qov://open/1", "javascript:alert(1)",
+                           "https://example.org/x", "mailto:t@example.org"};
+  QTextCursor c(d->Doc());
+  for (const char* t : targets) {
+    d->InsertHyperlink(c, QStringLiteral("LINKLINK"), QString::fromLatin1(t));
+    c.insertBlock();
+  }
+  for (int i = 0; i < 5; ++i) {
+    QTextCursor at(d->Doc()->findBlockByNumber(i));
+    at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    const QPoint p = e->cursorRect(at).center();
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+  }
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.org/x")));
+  EXPECT_EQ(opened[1], QUrl(QStringLiteral("mailto:t@example.org")));
+  // Typing in the viewer changes nothing.
+  const QString before = d->Doc()->toPlainText();
+  Type(e, QStringLiteral("abc"));
+  Key(e, Qt::Key_Backspace);
+  EXPECT_EQ(d->Doc()->toPlainText(), before);
+}
+
+TEST_F(RvEditorTest, CopyCarriesOwnFormatHtmlAndText) {
+  TRvEditor* from = NewView()->Editor();
+  TRvDocument* d = from->RvDocument();
+  rvtest::FillRich(*d);
+  from->selectAll();
+  std::unique_ptr<QMimeData> mime(from->SelectionMimeData());
+  ASSERT_TRUE(mime);
+  EXPECT_TRUE(mime->hasFormat(TRvEditor::MimeType()));
+  EXPECT_TRUE(mime->hasHtml());
+  EXPECT_TRUE(mime->text().contains(QStringLiteral("教学过程")));
+
+  TRvEditor* to = NewView()->Editor();
+  QApplication::clipboard()->setMimeData(mime.release());
+  Trigger("rvActionPaste");
+  TRvDocument* t = to->RvDocument();
+  EXPECT_EQ(t->CheckpointNames(), d->CheckpointNames());
+  EXPECT_EQ(t->Pictures().size(), 2);
+  EXPECT_TRUE(t->Doc()->toPlainText().contains(QStringLiteral("merged")));
+
+  // Plain text from elsewhere arrives as normal text.
+  auto* plain = new QMimeData;
+  plain->setText(QStringLiteral("outside"));
+  QApplication::clipboard()->setMimeData(plain);
+  to->moveCursor(QTextCursor::End);
+  Trigger("rvActionPaste");
+  EXPECT_TRUE(t->Doc()->toPlainText().endsWith(QStringLiteral("outside")));
+}
+
+TEST_F(RvEditorTest, PasteGoesToTheWindowsPasteTarget) {
+  TRvEditor* lesson = NewView()->Editor();
+  TRvEditor* pane = NewView()->Editor();
+  actions.PasteTarget = [lesson] { return lesson; };
+  auto* m = new QMimeData;
+  m->setText(QStringLiteral("pasted"));
+  QApplication::clipboard()->setMimeData(m);
+  actions.SetEditor(pane);
+  Trigger("rvActionPaste");
+  EXPECT_EQ(lesson->toPlainText(), QStringLiteral("pasted"));
+  EXPECT_TRUE(pane->toPlainText().isEmpty());
+}
+
+TEST_F(RvEditorTest, ClosingAModifiedDocumentAsksToSave) {
+  TRvEditor* e = NewView()->Editor();
+  Type(e, QStringLiteral("draft"));
+  ASSERT_TRUE(e->RvDocument()->IsModified());
+  const struct {
+    int answer;
+    bool canClose;
+    bool fileWritten;
+  } cases[] = {
+      {QMessageBox::Cancel, false, false}, {QMessageBox::No, true, false}, {QMessageBox::Yes, true, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    saveAnswer = c.answer;
+    nextFile = dir.filePath(QStringLiteral("close%1.rvf").arg(++n));
+    EXPECT_EQ(actions.CanCloseDoc(e), c.canClose) << c.answer;
+    EXPECT_EQ(QFile::exists(nextFile), c.fileWritten) << c.answer;
+    e->RvDocument()->SetFileName({});
+    e->RvDocument()->SetModified(true);
+  }
+}
+
+TEST_F(RvEditorTest, FailedOpenKeepsTheDocumentAndItsFileSafe) {
+  TRvEditor* e = NewView()->Editor();
+  e->RvDocument()->AppendSection(QStringLiteral("原有章节"));
+  const QString broken = dir.filePath(QStringLiteral("broken.rvf"));
+  {
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QovRvfDocument\n\x01\x00garbage");
+  }
+  nextFile = broken;
+  saveAnswer = QMessageBox::No;
+  Trigger("rvActionOpen");
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(e->RvDocument()->CheckpointNames(), QStringList{QStringLiteral("原有章节")});
+  Trigger("rvActionSaveAs");
+  ASSERT_EQ(errors.size(), 2);
+  EXPECT_EQ(errors[1], rvmsg::NotOverFailedLoad(broken));
+}
+
+TEST_F(RvEditorTest, PrintsToAPdfWithTheDocumentsMargins) {
+  TRvEditor* e = NewView()->Editor();
+  rvtest::FillRich(*e->RvDocument());
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+  printer.setOutputFileName(pdf);
+  QString err;
+  ASSERT_TRUE(RvPrint(*e->RvDocument(), &printer, &err)) << err.toStdString();
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_GE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") + bytes.count("/Type /Page "), 2);
+  EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 20, 0.5);
+}
+
+TEST_F(RvEditorTest, UnitsDecideDocumentUnitsAndMarginUnits) {
+  TRvEditor* e = NewView()->Editor();
+  const struct {
+    TRvUnit unit;
+    rvf::Units doc;
+    bool mm;
+  } cases[] = {{TRvUnit::Pixels, rvf::uPixels, true}, {TRvUnit::Inch, rvf::uTwips, false},
+               {TRvUnit::Cm, rvf::uTwips, true},      {TRvUnit::Points, rvf::uTwips, false},
+               {TRvUnit::Mm, rvf::uTwips, true},      {TRvUnit::Picas, rvf::uTwips, false}};
+  for (const auto& c : cases) {
+    actions.SetDisplayUnit(c.unit);
+    EXPECT_EQ(e->RvDocument()->Layout().units, c.doc) << int(c.unit);
+    EXPECT_EQ(bool(e->RvDocument()->Layout().marginsInMm), c.mm) << int(c.unit);
+  }
+  // 20 mm survive the trip through inches.
+  actions.SetDisplayUnit(TRvUnit::Mm);
+  EXPECT_NEAR(e->RvDocument()->Layout().margins[0], 20, 1);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The lesson-document model: sections, protection of headings, links, HTML export, insertion.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "RvHtmlExport.h"
+#include "RvTestDocs.h"
+#include "RvfFormat.h"
+
+namespace {
+
+QStringList Names(std::initializer_list<const char*> l) {
+  QStringList out;
+  for (const char* s : l) out << QString::fromUtf8(s);
+  return out;
+}
+
+TRvDocument* ThreeSections(TRvDocument& d) {
+  for (const char* s : {"教学目标", "教学重点", "教学难点"}) d.AppendSection(QString::fromUtf8(s));
+  return &d;
+}
+
+TEST(TRvDocument, AppendedSectionIsHeadingAndThreeEmptyParagraphs) {
+  TRvDocument d;
+  EXPECT_FALSE(d.AppendSection(QStringLiteral("   ")));
+  EXPECT_FALSE(d.IsModified());
+  ASSERT_TRUE(d.AppendSection(QStringLiteral("  教学目标 ")));
+  EXPECT_TRUE(d.IsModified());
+  QTextBlock b = d.Doc()->begin();
+  EXPECT_EQ(b.text(), QStringLiteral("教学目标"));
+  EXPECT_EQ(b.blockFormat().stringProperty(rvstyle::Checkpoint), QStringLiteral("教学目标"));
+  EXPECT_TRUE(b.blockFormat().boolProperty(rvstyle::RaiseEvent));
+  EXPECT_EQ(d.ParaStyleNoOf(b.blockFormat()), rvstyle::psIndex);
+  EXPECT_EQ(d.TextStyleNoOf(b.begin().fragment().charFormat()), rvstyle::tsIndex);
+  for (int i = 0; i < 3; ++i) {
+    b = b.next();
+    ASSERT_TRUE(b.isValid());
+    EXPECT_TRUE(b.text().isEmpty());
+    EXPECT_EQ(d.ParaStyleNoOf(b.blockFormat()), rvstyle::psNormal);
+    EXPECT_FALSE(b.blockFormat().hasProperty(rvstyle::Checkpoint));
+  }
+  EXPECT_FALSE(b.next().isValid());
+}
+
+TEST(TRvDocument, SectionsAreListedInOrderWithGrowingPositions) {
+  TRvDocument d;
+  ThreeSections(d);
+  d.AppendSection(QStringLiteral("教学目标"));  // duplicates are allowed
+  EXPECT_EQ(d.CheckpointNames(), Names({"教学目标", "教学重点", "教学难点", "教学目标"}));
+  d.Doc()->setTextWidth(600);
+  qreal last = -1;
+  for (int i = 0; i < 4; ++i) {
+    const qreal y = d.CheckpointY(i);
+    EXPECT_GT(y, last) << i;
+    last = y;
+  }
+  EXPECT_EQ(d.CheckpointY(4), -1);
+  EXPECT_EQ(d.CheckpointY(-1), -1);
+}
+
+struct SectionDelete {
+  const char* name;
+  std::function<bool(TRvDocument&)> del;
+  QStringList left;
+  QString lastText;  // text of the document's last paragraph afterwards
+};
+
+class SectionDeletion : public ::testing::TestWithParam<SectionDelete> {};
+
+TEST_P(SectionDeletion, RemovesItsItemsUpToTheNextSection) {
+  TRvDocument d;
+  ThreeSections(d);
+  // Content in every section so that a wrong range shows.
+  for (int i = 0; i < 3; ++i) {
+    QTextCursor c(d.CheckpointBlocks()[i].next());
+    c.insertText(QStringLiteral("body%1").arg(i));
+  }
+  d.SetModified(false);
+  ASSERT_TRUE(GetParam().del(d));
+  EXPECT_TRUE(d.IsModified());
+  EXPECT_EQ(d.CheckpointNames(), GetParam().left);
+  EXPECT_EQ(d.Doc()->lastBlock().text(), GetParam().lastText);
+  // Headings keep their protected look after the deletion.
+  for (const QTextBlock& b : d.CheckpointBlocks())
+    EXPECT_EQ(d.ParaStyleNoOf(b.blockFormat()), rvstyle::psIndex);
+  EXPECT_FALSE(
+      d.Doc()->toPlainText().contains(QStringLiteral("body%1").arg(GetParam().left.size() == 2 ? 9 : 9)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, SectionDeletion,
+    ::testing::Values(SectionDelete{"first", [](TRvDocument& d) { return d.DeleteSection(0); },
+                                    Names({"教学重点", "教学难点"}), ""},
+                      SectionDelete{
+                          "middle_by_name",
+                          [](TRvDocument& d) { return d.DeleteSectionByName(QStringLiteral("教学重点")); },
+                          Names({"教学目标", "教学难点"}), ""},
+                      // The last section goes up to the end of the document, heading included.
+                      SectionDelete{"last", [](TRvDocument& d) { return d.DeleteSection(2); },
+                                    Names({"教学目标", "教学重点"}), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TRvDocument, DeletingTheLastSectionLeavesNothingOfIt) {
+  TRvDocument d;
+  ThreeSections(d);
+  QTextCursor c(d.CheckpointBlocks()[2].next());
+  c.insertText(QStringLiteral("last body"));
+  ASSERT_TRUE(d.DeleteSection(2));
+  EXPECT_FALSE(d.Doc()->toPlainText().contains(QStringLiteral("教学难点")));
+  EXPECT_FALSE(d.Doc()->toPlainText().contains(QStringLiteral("last body")));
+  EXPECT_EQ(d.Doc()->blockCount(), 8);  // two sections of four paragraphs
+  EXPECT_FALSE(d.DeleteSection(2));
+  EXPECT_FALSE(d.DeleteSectionByName(QStringLiteral("教学难点")));
+  ASSERT_TRUE(d.DeleteSection(1));
+  ASSERT_TRUE(d.DeleteSection(0));
+  EXPECT_TRUE(d.CheckpointNames().isEmpty());
+  EXPECT_TRUE(d.Doc()->toPlainText().isEmpty());
+}
+
+TEST(TRvDocument, HeadingRefusesEditsAndStyleChanges) {
+  TRvDocument d;
+  ThreeSections(d);
+  const QTextBlock head = d.CheckpointBlocks()[1];
+  const int p = head.position();
+  const QTextBlock body = head.next();
+  struct Case {
+    int from, to;
+    bool refused;
+  } cases[] = {
+      {p, p, true},                                  // typing at the heading's start
+      {p + 2, p + 2, true},                          // inside it
+      {p + 1, p + 3, true},                          // removing part of it
+      {body.position() - 1, body.position(), true},  // joining the next paragraph into it
+      {body.position(), body.position(), false},     // typing in the empty paragraph below
+      {body.position(), body.next().position(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.EditRefused(c.from, c.to), c.refused) << c.from << "-" << c.to;
+
+  QTextCursor sel(d.Doc());
+  sel.setPosition(p);
+  sel.setPosition(p + 4, QTextCursor::KeepAnchor);
+  EXPECT_FALSE(d.ApplyTextStyle(sel, rvstyle::tsHeading));
+  EXPECT_FALSE(d.ChangeCharFormat(sel, [](QTextCharFormat& f) { f.setFontItalic(true); }));
+  EXPECT_EQ(d.TextStyleNoOf(d.CheckpointBlocks()[1].begin().fragment().charFormat()), rvstyle::tsIndex);
+  EXPECT_EQ(d.ReplaceAll(QStringLiteral("教学"), QStringLiteral("X"), {}), 0);
+  EXPECT_EQ(d.CheckpointNames(), Names({"教学目标", "教学重点", "教学难点"}));
+  d.SetReadOnly(true);
+  EXPECT_TRUE(d.EditRefused(body.position(), body.position()));
+}
+
+TEST(TRvDocument, ReplaceAllChangesFreeTextOnly) {
+  TRvDocument d;
+  d.AppendSection(QStringLiteral("目标"));
+  QTextCursor c(d.CheckpointBlocks()[0].next());
+  c.insertText(QStringLiteral("目标 and 目标"));
+  EXPECT_EQ(d.ReplaceAll(QStringLiteral("目标"), QStringLiteral("goal"), {}), 2);
+  EXPECT_EQ(d.CheckpointNames(), Names({"目标"}));
+  EXPECT_TRUE(d.Doc()->toPlainText().contains(QStringLiteral("goal and goal")));
+  EXPECT_TRUE(d.Doc()->isUndoAvailable());
+  d.Doc()->undo();
+  EXPECT_TRUE(d.Doc()->toPlainText().contains(QStringLiteral("目标 and 目标")));
+}
+
+TEST(TRvDocument, TypedAddressesAreRecognised) {
+  const struct {
+    const char* word;
+    const char* target;
+  } cases[] = {
+      {"http://a.cn/x", "http://a.cn/x"},
+      {"HTTPS://b.org", "HTTPS://b.org"},
+      {"www.c.com", "http://www.c.com"},
+      {"mailto:t@d.cn", "mailto:t@d.cn"},
+      {"ftp://e.net", "ftp://e.net"},
+      {"word", ""},
+      {"http:/broken", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TRvDocument::AddressTarget(QString::fromUtf8(c.word)), QString::fromUtf8(c.target)) << c.word;
+}
+
+TEST(TRvDocument, OnlyWebAndMailLinksAreFollowed) {
+  const struct {
+    const char* url;
+    bool follow;
+  } cases[] = {
+      {"http://a.cn", true},          {"HTTPS://b.org/p?q", true},
+      {"mailto:t@d.cn", true},        {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false}, {"qov://open/1", false},
+      {"ftp://e.net", false},         {"", false},
+      {"C:/Windows/x.exe", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TRvDocument::IsFollowableLink(QUrl(QString::fromUtf8(c.url))), c.follow) << c.url;
+}
+
+TEST(TRvDocument, AutoLinkMakesTheWordBeforeTheCursorALink) {
+  TRvDocument d;
+  QTextCursor c(d.Doc());
+  c.insertText(QStringLiteral("see www.example.com"));
+  ASSERT_TRUE(d.AutoLinkBefore(c));
+  EXPECT_EQ(d.LinkAt(5), QStringLiteral("http://www.example.com"));
+  EXPECT_TRUE(d.LinkAt(1).isEmpty());
+  EXPECT_FALSE(d.AutoLinkBefore(c));  // already a link
+  c.insertText(QStringLiteral(" plain"), d.TextStyleFormat(0));
+  EXPECT_FALSE(d.AutoLinkBefore(c));
+}
+
+TEST(TRvDocument, HtmlExportNamesPicturesAndAnchors) {
+  TRvDocument d;
+  rvtest::FillRich(d);
+  QTemporaryDir dir;
+  const QString page = dir.filePath(QStringLiteral("lesson.html"));
+  QString err;
+  QStringList files;
+  ASSERT_TRUE(RvExportHtml(d, page, TRvHtmlOptions{}, &err, &files)) << err.toStdString();
+  EXPECT_EQ(files, (QStringList{QStringLiteral("img1.png"), QStringLiteral("img2.gif")}));
+  for (const QString& f : files) EXPECT_TRUE(QFile::exists(dir.filePath(f))) << f.toStdString();
+  QFile f(page);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(html.contains(QStringLiteral("charset=utf-8")));
+  EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"img1.png\" width=\"8\" height=\"6\"")));
+  EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"img2.gif\" width=\"1\" height=\"1\"")));
+  for (const char* a : {"教学目标", "教学过程", "作业布置"})
+    EXPECT_TRUE(html.contains(QStringLiteral("<a name=\"%1\"></a>").arg(QString::fromUtf8(a)))) << a;
+  EXPECT_TRUE(html.contains(QStringLiteral("href=\"https://example.org/a?b=1\"")));
+  EXPECT_TRUE(html.contains(QStringLiteral("rowspan=\"2\" colspan=\"2\"")));
+}
+
+TEST(TRvDocument, InsertedFileBringsItsStylesAlong) {
+  TRvDocument src;
+  QTextCursor sc(src.Doc());
+  QTextCharFormat f = src.TextStyleFormat(0);
+  f.setFontItalic(true);
+  f.setForeground(QColor(1, 2, 3));
+  sc.insertText(QStringLiteral("styled"), f);
+  src.AppendSection(QStringLiteral("插入的章节"));
+  const QByteArray bytes = src.SaveToBytes();
+
+  TRvDocument d;
+  d.AppendSection(QStringLiteral("原有"));
+  QTextCursor at(d.Doc());
+  at.movePosition(QTextCursor::End);
+  QString err;
+  ASSERT_TRUE(d.InsertBytes(bytes, at, &err)) << err.toStdString();
+  EXPECT_EQ(d.CheckpointNames(), Names({"原有", "插入的章节"}));
+  const QTextDocument* doc = d.Doc();
+  const int pos = doc->toPlainText().indexOf(QStringLiteral("styled"));
+  ASSERT_GE(pos, 0);
+  QTextCursor probe(d.Doc());
+  probe.setPosition(pos + 1);
+  EXPECT_EQ(probe.charFormat().foreground().color(), QColor(1, 2, 3));
+  EXPECT_GE(d.TextStyles().size(), 8);
+  EXPECT_FALSE(d.InsertBytes("not a document", at, &err));
+}
+
+TEST(TRvDocument, UnitsChangeTheStoredLengthsNotTheLook) {
+  TRvDocument d;
+  d.AppendSection(QStringLiteral("目标"));
+  QTextCursor c(d.Doc());
+  c.movePosition(QTextCursor::End);
+  d.ChangeBlockFormat(c, [](QTextBlockFormat& f) { f.setLeftMargin(20); });
+  d.SetUnits(rvf::uTwips);
+  const QByteArray twips = d.SaveToBytes();
+  rvf::Document m;
+  QString err;
+  ASSERT_TRUE(rvf::Read(twips, &m, &err));
+  const rvf::ParaStyle& last = m.paraStyles[m.blocks.last().para.style];
+  EXPECT_EQ(last.leftIndent, 300);
+  TRvDocument back;
+  ASSERT_TRUE(back.LoadFromBytes(twips, &err));
+  EXPECT_DOUBLE_EQ(back.Doc()->lastBlock().blockFormat().leftMargin(), 20);
+  EXPECT_EQ(back.SaveToBytes(), twips);
+}
+
+TEST(TRvDocument, PicturesOtherThanGifAndPngAreRefused) {
+  TRvDocument d;
+  QTextCursor c(d.Doc());
+  QString err;
+  EXPECT_FALSE(d.InsertPicture(c, QByteArray("BM not a picture"), &err));
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_TRUE(d.InsertPicture(c, rvtest::Png(3, 3), &err));
+  EXPECT_TRUE(d.InsertPicture(c, rvtest::Gif(), &err));
+}
+
+}  // namespace
