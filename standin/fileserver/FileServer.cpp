@@ -15,6 +15,11 @@
 
 #include "AnsiCodec.h"
 #include "uTransFrame.h"
+#ifdef QOV_STANDIN_TICKETS
+#include <QCryptographicHash>
+
+#include "Tickets.h"
+#endif
 
 namespace standin {
 
@@ -48,6 +53,51 @@ struct FileServer::Impl {
     if (uid.isEmpty()) uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return uid;
   }
+  bool Resolve(const QString& ticket, int opttype, const QString& fileName, FileTicket* t, QString* refusal) {
+    if (lookup) return lookup(ticket, opttype, fileName, t, refusal);
+#ifdef QOV_STANDIN_TICKETS
+    if (ITickets* table = Tickets()) {
+      const std::optional<TTicket> found = table->Find(ticket);
+      static const char* const kKinds[] = {"upload", "download", "update", "copy"};
+      if (!found) {
+        *refusal = QStringLiteral("无效的传输凭证");
+        return false;
+      }
+      if (found->Kind != QLatin1String(kKinds[opttype])) {
+        *refusal = QStringLiteral("传输凭证与操作不符");
+        return false;
+      }
+      if (found->Done && opttype != 1) {
+        *refusal = QStringLiteral("传输凭证已使用");
+        return false;
+      }
+      const QString own = QStringLiteral("upload-") + found->TaskIdentity;
+      t->storedName = opttype == 0 ? own : QStringLiteral("res-%1").arg(found->SourceID);
+      if (opttype == 3) t->targetName = own;
+      return true;
+    }
+#endif
+    t->storedName = ticket;
+    return true;
+  }
+
+  void Completed(const QString& ticket, int opttype, const QString& storedName, const QString& fileName) {
+    const qint64 size = QFile(StoredPath(storedName)).size();
+#ifdef QOV_STANDIN_TICKETS
+    if (ITickets* table = Tickets(); table && !lookup) {
+      if (std::optional<TTicket> t = table->Find(ticket)) {
+        QFile f(StoredPath(storedName));
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        if (f.open(QIODevice::ReadOnly)) md5.addData(&f);
+        t->FileSize = size;
+        t->Md5 = QString::fromLatin1(md5.result().toHex().toUpper());
+        table->Complete(*t);
+      }
+    }
+#endif
+    if (done) done(ticket, opttype, storedName, fileName, size);
+  }
+
   int FaultCount(const QString& name) const {
     const QString prefix = name + QLatin1Char(':');
     return fault.startsWith(prefix) ? fault.mid(prefix.size()).toInt() : -1;
@@ -205,15 +255,13 @@ class FileServerSession : public QObject {
     if (opttype < OPT_UPLOAD || opttype > OPT_COPY) return refuse(QStringLiteral("不支持的操作类型"));
     FileTicket t;
     QString refusal;
-    if (S->lookup) {
-      if (!S->lookup(ticket, opttype, fname, &t, &refusal))
-        return refuse(refusal.isEmpty() ? QStringLiteral("无效的传输凭证") : refusal);
-    } else {
-      t.storedName = ticket;
-    }
+    if (!S->Resolve(ticket, opttype, fname, &t, &refusal))
+      return refuse(refusal.isEmpty() ? QStringLiteral("无效的传输凭证") : refusal);
     // A ticket or a name never becomes a path outside the files folder.
-    if (!IsPlainStoredName(t.storedName)) return refuse(QStringLiteral("无效的传输凭证"));
+    if (!IsPlainStoredName(t.storedName) || (!t.targetName.isEmpty() && !IsPlainStoredName(t.targetName)))
+      return refuse(QStringLiteral("无效的传输凭证"));
     stored = t.storedName;
+    copyTarget = t.targetName;
     const QString path = S->StoredPath(stored);
     if ((opttype == OPT_DOWNLOAD || opttype == OPT_COPY || opttype == OPT_UPDATE) && !QFile::exists(path))
       return refuse(QStringLiteral("文件不存在"));
@@ -227,14 +275,16 @@ class FileServerSession : public QObject {
   }
 
   void Copy(const QString& fname) {
-    const QString copyName = QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString copyName = copyTarget.isEmpty()
+                                 ? QStringLiteral("copy-") + QUuid::createUuid().toString(QUuid::Id128)
+                                 : copyTarget;
     const QString to = S->StoredPath(copyName);
     QFile::remove(to);
     const bool ok = QFile::copy(S->StoredPath(stored), to);
     TBSONDocument r = Reply(ok ? 0 : 1);
     r.AddString("fname", Ansi::FromUnicode(fname)).AddBool("Islast", true);
     Emit(CMD_COPY_RESULT, &r);
-    if (ok && S->done) S->done(ticket, OPT_COPY, copyName, fname, QFile(to).size());
+    if (ok) S->Completed(ticket, OPT_COPY, copyName, fname);
   }
 
   QString PartPath() const { return S->StoredPath(stored) + QStringLiteral(".part"); }
@@ -300,7 +350,7 @@ class FileServerSession : public QObject {
     Emit(cmd, &r);
     if (ok) {
       S->uids.remove(ticket);
-      if (S->done) S->done(ticket, opt, stored, fileName, fsize);
+      S->Completed(ticket, opt, stored, fileName);
     }
   }
 
@@ -363,7 +413,7 @@ class FileServerSession : public QObject {
   quint32 seq = 0;
   bool closed = false, silent = false, loggedIn = false, sending = false;
   int framesRead = 0, blocks = 0;
-  QString ticket, stored, uid, fileName;
+  QString ticket, stored, copyTarget, uid, fileName;
   int opttype = -1;
   qint64 fsize = 0, sendPos = 0, sendEnd = 0;
   QFile part, src;

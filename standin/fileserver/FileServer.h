@@ -22,6 +22,8 @@ struct FileTicket {
   // The stored file (one plain name under <data>/files) that the ticket writes (upload,
   // replacement) or reads (download, the source of a copy).
   QString storedName;
+  // A copy's new stored file; empty: a fresh name.
+  QString targetName;
 };
 
 // Answers whether a ticket may do opttype (0 upload, 1 download, 2 replacement, 3 copy); false with
@@ -46,8 +48,11 @@ class FileServer : public QObject {
   // The folder of the stored files.
   QString FilesDir() const;
 
-  // Without a lookup a ticket of letters, digits, "-", "_" and "." (not leading) names its stored
-  // file itself.
+  // Without a lookup the stand-in's ticket table decides (Tickets.h): a ticket must be issued for
+  // the same kind of transfer; a new upload and a copy write "upload-" + TaskIdentity, the others
+  // read or replace "res-" + SourceID, and a finished transfer is completed in the table with its
+  // size and digest. In a process without the table a ticket of letters, digits, "-", "_" and "."
+  // (not leading) names its stored file itself.
   void SetTicketLookup(FileTicketLookup lookup);
   void SetTransferDone(FileTransferDone done);
 
