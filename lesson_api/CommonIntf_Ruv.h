@@ -122,15 +122,315 @@ struct rSharedNew {
 
 // ---- Portal statistics ----
 
+// The region a portal figure is asked for.
+struct rSiteParam {
+  int ShareLevel = 0;  // 3 school, 4 county, 5 city
+  qint64 DeptID = 0;
+  int TopCount = 0;
+  int Index = 0;  // popular list: 1 collected, 2 viewed, 3 commented, 4 score
+};
+
+struct rSiteBaseInfo {
+  int UserCount = 0;
+  int SchoolCount = 0;
+  int SharedPacksCount = 0;
+  int ChoicePacksCount = 0;
+  int AllPacksCount = 0;
+  int ShareLevel_flt = 0;
+  qint64 DeptID_flt = 0;
+  QString UpdateTime;
+};
+
+struct rPackListResult {
+  qint64 PackID = 0;
+  QString PackName;
+  qint64 GradeID = 0;
+  qint64 SubjectID = 0;
+  QString SharedTime;
+  int ShareLevel_flt = 0;
+  qint64 DeptID_flt = 0;
+  QString UpdateTime;
+  int Index_flt = 0;
+  double IndexValue = 0;
+};
+using lPackListResult = QList<rPackListResult>;
+
+struct rRankListResult {
+  int Rank = 0;
+  QString ID;  // school or teacher, as text
+  QString Name;
+  int SharedPacksCount = 0;
+  int ShareLevel_flt = 0;
+  qint64 DeptID_flt = 0;
+  QString UpdateTime;
+};
+using lRankListResult = QList<rRankListResult>;
+
+struct rRegionalPacksInfo {
+  qint64 DeptID = 0;
+  QString DeptName;
+  int OrderID = 0;
+  int AllPacksCount = 0;
+  int SharedPacksCount = 0;
+  int ShareLevel_flt = 0;
+  qint64 DeptID_flt = 0;
+  QString UpdateTime;
+};
+using lRegionalPacksInfo = QList<rRegionalPacksInfo>;
+
 // ---- Package favourites ----
 
 // ---- Templates ----
 
 // ---- System parameters and update times ----
 
+struct rSystemParam {
+  QString Param;
+  QString Value;  // switches: "1" on, "0" off
+  QString Readme;
+};
+using lSystemParam = QList<rSystemParam>;
+
+// When a server table ("ta_ruv_books", "ta_ruv_chapter") last changed.
+struct rUpdateHistory {
+  QString TableName;
+  QString LastTime;  // "yyyy-MM-dd hh:mm:ss"
+};
+using lUpdateHistory = QList<rUpdateHistory>;
+
 // ---- Discussion, introspection and messages ----
 
 // ---- Users and departments ----
+
+// One subject/grade pair of a teacher: taught, or audited by a reviewer. The four record names of
+// the wire are one shape.
+struct rTeacherList {
+  qint64 TeacherID = 0;
+  qint64 SubjectID = 0;
+  qint64 GradeID = 0;
+};
+using lTeacherList = QList<rTeacherList>;
+using rAuditInfoList = rTeacherList;
+using lAuditInfoList = QList<rAuditInfoList>;
+using rTeacherInfoList = rTeacherList;
+using lTeacherInfoList = QList<rTeacherInfoList>;
+using rAuditUserInfoList = rTeacherList;
+using lAuditUserInfoList = QList<rAuditUserInfoList>;
+
+// The school, county and city a user belongs to.
+struct rUserDepts {
+  qint64 UserID = 0;
+  qint64 SchoolID = 0;
+  QString SchoolName;
+  qint64 CountyID = 0;
+  QString CountyName;
+  qint64 CityID = 0;
+  QString CityName;
+};
+
+// A lesson-preparation user. UserPower is four "0"/"1" characters: teacher, reviewer,
+// administrator, system administrator; AuditLevel 3 school, 4 county, 5 city.
+struct rUser {
+  qint64 UserID = 0;
+  QString TrueName;
+  QString UserName;
+  QString Password;
+  QString UserPower;
+  int AuditLevel = 0;
+  qint64 CreateID = 0;
+  QString CreateName;
+  QString CreateTime;
+  qint64 AuditDeptID = 0;
+  qint64 ManageDeptID = 0;
+  QString AuditDeptName;
+  QString ManageDeptName;
+  lTeacherList TeacherList;
+  lAuditInfoList AuditInfoList;
+  int PageIndex = 0;
+  int PageCount = 0;
+  int PageSize = 0;
+  int RecordCounts = 0;
+  rUserDepts UserDepts;
+};
+using lUser = QList<rUser>;
+
+struct rUserSubjectGrade {
+  qint64 UserID = 0;
+  QString TrueName;
+  QString UserName;
+  QString Password;
+  QString UserPower;
+  int AuditLevel = 0;
+  qint64 CreateID = 0;
+  QString CreateName;
+  QString CreateTime;
+  lTeacherList TeacherList;
+  lAuditInfoList AuditInfoList;
+  qint64 AuditDeptID = 0;
+  qint64 ManageDeptID = 0;
+  int PageIndex = 0;
+  int PageCount = 0;
+  int PageSize = 0;
+  int RecordCounts = 0;
+};
+
+// One row of the user administration list.
+struct rRuvUser {
+  qint64 UserID = 0;
+  QString TrueName;
+  QString UserName;
+  QString Password;
+  qint64 DeptID = 0;
+  QString DeptName;
+  QString UserPower;
+  int AuditLevel = 0;
+  qint64 CreateID = 0;
+  QString CreateName;
+  QString CreateTime;
+  qint64 AuditDeptID = 0;
+  QString AuditDeptName;
+  qint64 ManageDeptID = 0;
+  QString ManageDeptName;
+  lTeacherInfoList TeacherInfoList;
+  lAuditUserInfoList AuditUserInfoList;
+  QString UserCode;
+  QString UserSex;
+  QString UserType;
+  QString IdentityCode;
+  QString Mobile;
+  QString WorkingPhone;
+  QString HomePhone;
+  QString Mail;
+  QString QQ;
+  bool UserState = false;
+  QString UserTitle;
+  int DefaultState = 0;
+  qint64 UpdateUser = 0;
+  QString UpdateTime;
+};
+using lRuvUser = QList<rRuvUser>;
+
+struct rRuvUserList {
+  lRuvUser RuvUserList;
+  int PageCount = 0;
+  int RecordCounts = 0;
+};
+
+struct rRuvUserSearch {
+  QString TrueName;
+  qint64 DeptID = 0;
+  int PageSize = 0;
+  int PageIndex = 0;
+};
+
+struct rUserSearch {
+  QString TrueName;
+  qint64 DeptID = 0;
+  int IsSet = 0;
+  qint64 SubjectID = 0;
+  qint64 GradeID = 0;
+  int PageSize = 0;
+  int PageIndex = 0;
+};
+
+struct rUserList {
+  lUser List;
+  lTeacherList TeacherList;
+  lAuditInfoList AuditInfoList;
+  int PageIndex = 0;
+  int PageCount = 0;
+  int PageSize = 0;
+  int RecordCounts = 0;
+};
+
+struct rNotRuvUserSearch {
+  qint64 DeptID = 0;
+  QString TrueName;
+};
+
+// A platform account of a department.
+struct rPlatformUser {
+  qint64 ID = 0;
+  qint64 DeptID = 0;
+  QString Name;
+  QString UserCode;
+  QString RealName;
+  QString UserSex;
+  QString UserType;
+  QString IdentityCode;
+  QString Mobile;
+  QString WorkingPhone;
+  QString HomePhone;
+  QString Mail;
+  QString QQ;
+  bool UserState = false;
+  QString UserTitle;
+  int DefaultState = 0;
+  qint64 UpdateUser = 0;
+  QString UpdateTime;
+  QString UserPasswd;
+  QString DeptName;
+  bool ISRuv = false;
+};
+using lPlatformUser = QList<rPlatformUser>;
+
+struct rUserIDList {
+  qint64 UserID = 0;
+  QString UserName;
+};
+using lNewUserList = QList<rUserIDList>;
+
+// Role settings shared by a batch of new users.
+struct rCommonParam {
+  QString Password;  // under the string cipher
+  QString UserPower;
+  int AuditLevel = 0;
+  qint64 CreateID = 0;
+  qint64 AuditDeptID = 0;
+  qint64 ManageDeptID = 0;
+};
+using lCommonParamList = QList<rCommonParam>;
+
+// One role change applied to several users.
+struct rUpdateUser {
+  lID UserIDList;
+  QString UserPower;
+  int AuditLevel = 0;
+  qint64 CreateID = 0;
+  qint64 AuditDeptID = 0;
+  qint64 ManageDeptID = 0;
+};
+
+struct rUserConfigParam {
+  qint64 UserID = 0;
+  QString Config;
+};
+
+struct rInviterTeacher {
+  qint64 UserID = 0;
+  QString TrueName;
+  QString UserName;
+  qint64 DeptID = 0;
+  QString DeptName;
+};
+using lInviterTeacher = QList<rInviterTeacher>;
+
+struct rInviterTeacherSearch {
+  qint64 DeptID = 0;
+  qint64 PackageID = 0;
+  QString TrueName;
+  qint64 SubjectID = 0;
+  qint64 GradeID = 0;
+};
+
+// A city, county or school with its share level (5, 4, 3).
+struct rCityAndCounty {
+  qint64 DeptID = 0;
+  QString DeptName;
+  qint64 ParentId = 0;
+  int ShareLevel = 0;
+};
+using lCityAndCounty = QList<rCityAndCounty>;
 
 // One organisation of a department tree.
 struct rDept {
@@ -149,8 +449,150 @@ struct rNotRuvUser {
 };
 using lNotRuvUser = QList<rNotRuvUser>;
 
+// The data of one node of a department tree.
+class tDeptNode {
+ public:
+  qint64 DeptID = 0;
+  qint64 ParentId = 0;
+  QString DeptName;
+};
+
 // ---- Textbooks, chapters and lesson types ----
+
+struct rBooks {
+  qint64 ID = 0;
+  QString BookName;
+  QString Publish;
+  QString Subject;
+  QString Grade;
+  QString Part;
+};
+using lBooks = QList<rBooks>;
+
+// A chapter or section; PID is the parent chapter, SortID the place among siblings.
+struct rChapter {
+  qint64 ID = 0;
+  qint64 BooksID = 0;
+  QString Name;
+  qint64 PID = 0;
+  int SortID = 0;
+  int ChapterType = 0;
+};
+using lChapter = QList<rChapter>;
+
+// A lesson (course) type; "Type" on the wire.
+struct rLessonType {
+  qint64 ID = 0;
+  QString LessonType;
+  int _Type = 0;
+  QString StartTime;
+  QString EndTime;
+  int StartShareScope = 0;
+  bool Able = false;
+};
+using lLessonType = QList<rLessonType>;
 
 // ---- Catalogue dictionary and teacher information ----
 
+// A dictionary or catalogue entry (publishers, subjects, grades, the catalogue tree).
+struct rCatalog {
+  qint64 entry_id = 0;
+  QString entry_name;
+  qint64 parent_entry_id = 0;
+  QString entry_desc;
+  int entry_type = 0;
+  int entry_no = 0;
+};
+using lCatalog = QList<rCatalog>;
+
+struct rSubjectGradeInfo {
+  qint64 SubjectID = 0;
+  QString SubjectName;
+  qint64 GradeID = 0;
+  QString GradeName;
+};
+using lSubjectGradeInfo = QList<rSubjectGradeInfo>;
+
+struct rTeacherInfo {
+  qint64 TeacherID = 0;
+  QString TeacherName;
+  qint64 SubjectID = 0;
+  QString SubjectName;
+  qint64 GradeID = 0;
+  QString GradeName;
+  qint64 SchoolID = 0;
+  QString SchoolName;
+  qint64 ID = 0;
+  int State = 0;
+  lSubjectGradeInfo SubjectGradeList;
+  QString SubJectAndGrade;
+};
+using lTeacherInfo = QList<rTeacherInfo>;
+
+struct rTeacherEmptyParam {
+  QString TeacherIDList;  // "(1,2)"
+  int EmptyType = 0;
+};
+
 // ---- Base data, enumerations and lookups ----
+
+// The fixed enumerations (rebuilt by LoadBaseData, UBaseData.h).
+struct rTaskState {
+  int ID = 0;
+  QString Name;
+};
+using lTaskState = QList<rTaskState>;
+using rPackType = rTaskState;
+using lPackType = QList<rPackType>;
+using rPackSelectType = rTaskState;
+using lPackSelectType = QList<rPackSelectType>;
+using rPackShareType = rTaskState;
+using lPackShareType = QList<rPackShareType>;
+using rMessageType = rTaskState;
+using lMessageType = QList<rMessageType>;
+using rVerifyState = rTaskState;
+using lVerifyState = QList<rVerifyState>;
+using rMsgState = rTaskState;
+using lMsgState = QList<rMsgState>;
+using rAuditState = rTaskState;
+using lAuditState = QList<rAuditState>;
+
+struct rSharedScope {
+  int ID = 0;
+  QString Name;
+  bool Visible = false;
+};
+using lSharedScope = QList<rSharedScope>;
+
+struct rVerifyKind {
+  int ID = 0;
+  QString Name;
+  QString ShowName;  // short name for buttons and columns
+};
+using lVerifyKind = QList<rVerifyKind>;
+
+// Program-wide state of the lesson-preparation side (defined in UBaseData.cpp).
+extern bool LoginCancelFlag;  // the user gave up the running sign-in
+extern rUser CurRuvUser;      // the signed-in user's lesson-preparation record
+extern lCatalog PressList;
+extern lCatalog SubjectList;
+extern lCatalog GradeList;
+extern lCatalog CatalogList;
+extern lBooks BooksList;
+extern lChapter ChapterList;
+extern lCityAndCounty OrgList;
+extern lTaskState TaskStateList;
+extern lPackType PackTypeList;
+extern lPackSelectType PackSelectTypeList;
+extern lPackShareType PackShareTypeList;
+extern lSharedScope SharedScopeList;
+extern lMessageType MessageTypeList;
+extern lAuditState AuditStateList;
+extern lVerifyState VerifyStateList;
+extern lVerifyKind VerifyKindList;
+extern lMsgState MsgStateList;
+extern lUpdateHistory UpdateTimeList;
+extern lLessonType LessonTypeList;
+extern lSystemParam SystemParamList;
+extern bool TemplatePickMode;
+extern bool OpenFavoritePacks;

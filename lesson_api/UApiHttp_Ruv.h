@@ -39,20 +39,79 @@ class THttpObj {
   // ---- Sharing and review ----
 
   // ---- Portal statistics ----
+  QString GetSiteBaseInfo(const rSiteParam& p);
+  QString GetChoicePacksList(const rSiteParam& p);
+  QString GetHotPacksList(const rSiteParam& p);
+  QString GetNewSharedPacksList(const rSiteParam& p);
+  QString GetRegionalPacksInfo(const rSiteParam& p);
+  QString GetSchoolRankingList(const rSiteParam& p);
+  QString GetTeacherRankingList(const rSiteParam& p);
 
   // ---- Package favourites ----
 
   // ---- Templates ----
 
   // ---- System parameters and update times ----
+  QString GetSystemParamList();
+  QString UpdateSystemParam(const lSystemParam& alSystemParam);
+  QString GetUpdatetime();
 
   // ---- Discussion, introspection and messages ----
 
   // ---- Users and departments ----
+  QString GetRuvUserInfo(qint64 UserID);  // also the builder of GetRuvUserGradeSubject
+  QString GetRuvUserConfig(qint64 UserID);
+  QString UpdateRuvUserConfig(const rUserConfigParam& p);
+  QString GetRuvUserList(const rUserSearch& s);
+  QString GetNewRuvUserList(const rRuvUserSearch& s);
+  QString GetNotRuvUserList(const rNotRuvUserSearch& s);
+  QString GetQovUserList(qint64 aDeptID);
+  QString CreateRuvUser(const rUser& user);
+  QString CreateRuvUserList(const lNewUserList& user, const lCommonParamList& CommonParam,
+                            const lTeacherList& aTeacherInfoList, const lAuditInfoList& aAuditrangeInfoList);
+  QString UpdateRuvUserList(const rUpdateUser& user, const lTeacherList& aTeacherInfoList,
+                            const lAuditInfoList& aAuditrangeInfoList);
+  QString RevertPwd(const rUser& user);
+  QString RevertPwd_NoAuthr(const rUser& user);
+  QString DeleteRuvUser(qint64 userID);
+  QString DeleteRuvUserList(const lID& userList);
+  QString CheckUserName(const rUserIDList& aUser);
+  QString UpdateUserName(const rUserIDList& aUser);
+  QString GetDeptList(qint64 DeptID);
+  QString GetInviterDeptList(qint64 DeptID);
+  QString GetInviterTeacherList(const rInviterTeacherSearch& s);
+  QString GetUserDepts(qint64 UserID);
+  QString GetCityAndCountyList();
+  QString GetCityCountySchoolList(qint64 DeptID);
 
   // ---- Textbooks, chapters and lesson types ----
+  QString GetBooksList();
+  QString CreateBooks(const rBooks& b);
+  QString UpdateBooks(const rBooks& b);
+  QString DeleteBooks(qint64 booksID);
+  QString GetChapterList(qint64 bookID);
+  QString CreateChapter(const rChapter& c);
+  QString UpdateChapter(const rChapter& c);
+  QString DeleteChapter(qint64 chapterID);
+  QString GetLessonTypeList(const QString& Time);
+  QString AddLessonType(const rLessonType& t);
+  QString CreateLessonType(const QString& LessonTypeName);
+  QString UpdateLessonType(const rLessonType& t);
+  QString DeleteLessonTypeList(const QString& IDList);
 
   // ---- Catalogue dictionary and teacher information ----
+  QString GetPressList();
+  QString GetSubjectList();
+  QString GetGradeList();
+  QString GetCatalogList(qint64 catalogPID);
+  QString AddCatalog(const rCatalog& c);
+  QString UpdateCatalog(const rCatalog& c);
+  QString DeleteCatalog(qint64 catalogID);
+  QString GetTeacherInfoList(qint64 teacherID);
+  QString GetTeacherAuditInfoList(qint64 teacherID);
+  QString UpdateTeacherInfo(const lTeacherInfo& alTeacherInfo);
+  QString UpdateTeacherAuditInfo(const lAuditInfoList& aAuditInfoList);
+  QString EmptyTeacherInfo(const rTeacherEmptyParam& p);
 
   // The reply filter: the servers write an unset date as "2012-01-01 00:00:00", which reaches
   // the records as an empty text. Escapes are left to the JSON parser, which decodes "\u0022"

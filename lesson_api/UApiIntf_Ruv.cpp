@@ -2,6 +2,7 @@
 
 #include "CommonIntf.h"
 #include "UApiIntf.h"
+#include "uDataCache.h"
 
 UApiIntf_Ruv::TApi RuvApi;
 
@@ -87,6 +88,7 @@ bool TApi::login(const QString& name, const QString& pwd, QString& exceptionstr)
     CurUserInfo.QQ = qjson::Text(info, "QQ");
     CurUserInfo.IdentityCode = qjson::Text(info, "IdentityCode");
     CurUserInfo.Icon = qjson::Text(info, "Icon");
+    DataCache->DC_UpdateUserInfo(CurUserInfo);
   }
   return true;
 }

@@ -56,20 +56,84 @@ class TApi {
   // ---- Sharing and review ----
 
   // ---- Portal statistics ----
+  bool GetSiteBaseInfo(const rSiteParam& aBaseInfoParam, rSiteBaseInfo& data, QString& exceptionstr);
+  bool GetChoicePacksList(const rSiteParam& aPackListParam, lPackListResult& data, QString& exceptionstr);
+  bool GetHotPacksList(const rSiteParam& aPackListParam, lPackListResult& data, QString& exceptionstr);
+  bool GetNewSharedPacksList(const rSiteParam& aPackListParam, lPackListResult& data, QString& exceptionstr);
+  bool GetRegionalPacksInfo(const rSiteParam& aRegionalParam, lRegionalPacksInfo& data,
+                            QString& exceptionstr);
+  bool GetSchoolRankingList(const rSiteParam& aRankListParam, lRankListResult& data, QString& exceptionstr);
+  bool GetTeacherRankingList(const rSiteParam& aRankListParam, lRankListResult& data, QString& exceptionstr);
 
   // ---- Package favourites ----
 
   // ---- Templates ----
 
   // ---- System parameters and update times ----
+  bool GetSystemParamList(lSystemParam& data, QString& exceptionstr);
+  bool UpdateSystemParam(lSystemParam& alSystemParam, QString& exceptionstr);
+  bool GetUpdatetime(lUpdateHistory& data, QString& exceptionstr);
 
   // ---- Discussion, introspection and messages ----
 
   // ---- Users and departments ----
+  bool GetRuvUserInfo(qint64 UserID, rUser& data, QString& exceptionstr);
+  bool GetRuvUserGradeSubject(qint64 UserID, rUserSubjectGrade& data, QString& exceptionstr);
+  QString GetRuvUserConfig(qint64 UserID, QString& exceptionstr);
+  bool UpdateRuvUserConfig(rUserConfigParam& aUserConfigParam, QString& exceptionstr);
+  bool GetRuvUserList(const rUserSearch& aSearch, rUserList& vUserList, QString& exceptionstr);
+  bool GetNewRuvUserList(const rRuvUserSearch& aSearch, rRuvUserList& vUserList, QString& exceptionstr);
+  bool GetNotRuvUserList(const rNotRuvUserSearch& aSearch, lNotRuvUser& vNotRuvUserList,
+                         QString& exceptionstr);
+  bool GetQovUserList(qint64 aDeptID, lPlatformUser& vUserList, QString& exceptionstr);
+  bool CreateRuvUser(const rUser& user, QString& exceptionstr);
+  bool CreateRuvUserList(const lNewUserList& user, const lCommonParamList& CommonParam,
+                         const lTeacherList& aTeacherInfoList, const lAuditInfoList& aAuditrangeInfoList,
+                         QString& exceptionstr);
+  bool UpdateRuvUserList(const rUpdateUser& user, const lTeacherList& aTeacherInfoList,
+                         const lAuditInfoList& aAuditrangeInfoList, QString& exceptionstr);
+  bool RevertPwd(const rUser& user, QString& exceptionstr);
+  bool RevertPwd_NoAuthr(const rUser& user, QString& exceptionstr);
+  bool DeleteRuvUser(qint64 userID, bool& bDel, QString& exceptionstr);
+  bool DeleteRuvUserList(const lID& userList, bool& bDel, QString& exceptionstr);
+  bool CheckUserName(const rUserIDList& aUser, bool& bExists, QString& exceptionstr);
+  bool UpdateUserName(const rUserIDList& aUser, QString& exceptionstr);
+  bool GetDeptList(qint64 DeptID, lDept& vDept, QString& exceptionstr);
+  bool GetInviterDeptList(qint64 DeptID, lDept& vDept, QString& exceptionstr);
+  bool GetInviterTeacherList(const rInviterTeacherSearch& aSearch, lInviterTeacher& vUserList,
+                             QString& exceptionstr);
+  bool GetUserDepts(qint64 UserID, rUserDepts& data, QString& exceptionstr);
+  bool GetCityAndCountyList(lCityAndCounty& data, QString& exceptionstr);
+  bool GetCityCountySchoolList(qint64 DeptID, lCityAndCounty& data, QString& exceptionstr);
 
   // ---- Textbooks, chapters and lesson types ----
+  bool GetBooksList(lBooks& data, QString& exceptionstr);
+  qint64 CreateBooks(rBooks& aBooks, QString& exceptionstr);
+  bool UpdateBooks(rBooks& aBooks, QString& exceptionstr);
+  bool DeleteBooks(qint64 booksID, QString& exceptionstr);
+  bool GetChapterList(qint64 bookID, lChapter& data, QString& exceptionstr);
+  qint64 CreateChapter(rChapter& aChapter, QString& exceptionstr);
+  bool UpdateChapter(rChapter& aChapter, QString& exceptionstr);
+  bool DeleteChapter(qint64 chapterID, QString& exceptionstr);
+  bool GetLessonTypeList(const QString& Time, lLessonType& data, QString& exceptionstr);
+  qint64 AddLessonType(const rLessonType& aLessonType, QString& exceptionstr);
+  qint64 CreateLessonType(const QString& LessonTypeName, QString& exceptionstr);
+  bool UpdateLessonType(const rLessonType& aLessonType, QString& exceptionstr);
+  bool DeleteLessonTypeList(const QString& IDList, QString& exceptionstr);
 
   // ---- Catalogue dictionary and teacher information ----
+  bool GetPressList(lCatalog& data, QString& exceptionstr);
+  bool GetSubjectList(lCatalog& data, QString& exceptionstr);
+  bool GetGradeList(lCatalog& data, QString& exceptionstr);
+  bool GetCatalogList(qint64 catalogPID, lCatalog& data, QString& exceptionstr);
+  qint64 AddCatalog(rCatalog& newCatalog, QString& exceptionstr);
+  bool UpdateCatalog(rCatalog& editCatalog, QString& exceptionstr);
+  bool DeleteCatalog(qint64 catalogID, QString& exceptionstr);
+  bool GetTeacherInfoList(qint64 teacherID, lTeacherList& data, QString& exceptionstr);
+  bool GetTeacherAuditInfoList(qint64 teacherID, lAuditInfoList& data, QString& exceptionstr);
+  bool UpdateTeacherInfo(lTeacherInfo& alTeacherInfo, QString& exceptionstr);
+  bool UpdateTeacherAuditInfo(lAuditInfoList& aAuditInfoList, QString& exceptionstr);
+  bool EmptyTeacherInfo(rTeacherEmptyParam& aEmptyParam, bool& bDel, QString& exceptionstr);
 
  protected:
   // A request object for exactly one request: use as Http().Builder(...) within one expression.
@@ -88,6 +152,10 @@ class TApi {
  private:
   QString LoginKey;
 };
+
+// ---- Tasks and task content ----
+// The four content lists of a content reply, each with its member groups.
+void ReadTaskContent(const Json& reply, rTaskInfo& info);
 
 }  // namespace UApiIntf_Ruv
 

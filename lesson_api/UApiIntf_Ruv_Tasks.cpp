@@ -25,28 +25,24 @@ using apifields::ReadList;
 using apifields::ReadRecord;
 namespace m = taskmembers;
 
-namespace {
-
-void ReadContent(const Json& r, rTaskInfo& info) {
+void ReadTaskContent(const Json& r, rTaskInfo& info) {
   ReadList(r, "TaskList", info.TaskList, {&m::Common, &m::Package});
   ReadList(r, "PreparingList", info.PreparingList, {&m::Common});
   ReadList(r, "ResourceList", info.ResourceList, {&m::Common, &m::Resource});
   ReadList(r, "ReferencesList", info.ReferencesList, {&m::Common, &m::Link});
 }
 
-}  // namespace
-
 bool TApi::GetTaskContent(qint64 taskID, qint64 UserID, rTaskInfo& aTaskInfo, QString& exceptionstr) {
   // The reply text is kept before any check: the package export writes it out as it came.
   aTaskInfo.JsonStr = Http().GetTaskContent(taskID, UserID);
-  return Read(aTaskInfo.JsonStr, exceptionstr, [&](const Json& r) { ReadContent(r, aTaskInfo); });
+  return Read(aTaskInfo.JsonStr, exceptionstr, [&](const Json& r) { ReadTaskContent(r, aTaskInfo); });
 }
 
 bool TApi::GetPacksContent(qint64 taskID, qint64 UserID, rTaskInfo& aTaskInfo, QString& jsonStr,
                            QString& exceptionstr) {
   aTaskInfo.JsonStr = Http().GetTaskContent(taskID, UserID);
   jsonStr = aTaskInfo.JsonStr;
-  return Read(aTaskInfo.JsonStr, exceptionstr, [&](const Json& r) { ReadContent(r, aTaskInfo); });
+  return Read(aTaskInfo.JsonStr, exceptionstr, [&](const Json& r) { ReadTaskContent(r, aTaskInfo); });
 }
 
 bool TApi::GetTaskDetail(qint64 taskID, rTask& data, QString& exceptionstr) {

@@ -1,6 +1,7 @@
 // Account operations: sign-in, sign-out, the user query of single sign-on, the profile update
 // and the clears of the local cache.
 #include "UApiIntf.h"
+#include "uDataCache.h"
 
 namespace UApiIntf {
 void HandLoginKeyOn(const QString& key);
@@ -97,7 +98,7 @@ bool TApi::login(const QString& name, const QString& pwd, QString& exceptionstr)
   const Json& info = qjson::Member(obj, "UserInfo");
   if (qjson::HasMembers(info)) {
     ReadUser(info, CurUserInfo, true);
-    // The cached user row is replaced once the local cache is there (DC_UpdateUserInfo).
+    DataCache->DC_UpdateUserInfo(CurUserInfo);
   }
   return true;
 }
@@ -110,6 +111,7 @@ int TApi::loginout() {
 
 bool TApi::QueryUserInfo(qint64 UserID, TUserInfo& userinfo, QString& exceptstr) {
   (void)exceptstr;  // never written: the callers give their own text
+  if (DataCache->DC_QueryUserInfo(CurLoginInfo.UserName, userinfo) && UserID <= 0) return true;
   QString ignored;
   Json obj;
   if (!Accept(THttpObj(LoginKey).QueryUserInfo(UserID), obj, ignored, TEnvelope::None)) return false;
@@ -117,7 +119,7 @@ bool TApi::QueryUserInfo(qint64 UserID, TUserInfo& userinfo, QString& exceptstr)
   if (!qjson::HasMembers(info)) return false;
   userinfo = TUserInfo();
   ReadUser(info, userinfo, false);
-  return true;
+  return DataCache->DC_UpdateUserInfo(userinfo);
 }
 
 QString TApi::UpdateUserInfo(const TUserInfo& pUserinfo) {
@@ -128,14 +130,20 @@ QString TApi::UpdateUserInfo(const TUserInfo& pUserinfo) {
   QString err;
   if (!CheckReply(obj, err)) return QString();
   if (!qjson::Bool(obj, "Result")) return kFailed;
-  return QStringLiteral("成功");
+  return DataCache->DC_UpdateUserInfo(pUserinfo) ? QStringLiteral("成功") : QStringLiteral("缓存失败");
 }
 
 bool TApi::ClearLocalUserInfo() {
-  return true;
+  return DataCache->DC_ClearUserinfo(CurLoginInfo.UserName);
 }
-void TApi::ClearLocalQuestion() {}
-void TApi::ClearLocalCataLogInfo() {}
-void TApi::LoacalInfo() {}
+void TApi::ClearLocalQuestion() {
+  DataCache->DC_ClearLocalQuestion();
+}
+void TApi::ClearLocalCataLogInfo() {
+  DataCache->DC_ClearLocalCataLogInfo();
+}
+void TApi::LoacalInfo() {
+  DataCache->DC_ClearAll();
+}
 
 }  // namespace UApiIntf

@@ -10,8 +10,11 @@
 #include "QovHttp.h"
 #include "TestEnv.h"
 #include "ZCryptLoader.h"
+#include "uDataModule.h"
 
 namespace qovtest {
+
+Standin::Standin() = default;
 
 Standin::~Standin() {
   Stop();
@@ -85,6 +88,33 @@ void Standin::PointClients() const {
   ResFileUrl = base + QStringLiteral("/");
   RuvApiUrl = base + QStringLiteral("/RuvAPI/");
   UserPortalUrl = base + QStringLiteral("/UserPortal/");
+  if (database_) DataModuleMain = database_.get();
+}
+
+bool Standin::OpenClientDatabase(QString* error) {
+  const QString folder =
+      EnvRoot() + QStringLiteral("/client-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+  QDir().mkpath(folder);
+  const QString dbFile = folder + QStringLiteral("/RuvDB.abs");
+  QProcess tool;
+  tool.start(QStringLiteral(QOV_FIXTURE_RUVDBMAKE),
+             {QStringLiteral("--keys"), keyFile_, QStringLiteral("--schema"),
+              QStringLiteral(QOV_FIXTURE_RUVDB_SCHEMA), QStringLiteral("--out"), dbFile});
+  if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+    if (error)
+      *error = QStringLiteral("RuvDBMake failed: ") + QString::fromLocal8Bit(tool.readAllStandardError());
+    return false;
+  }
+  SetQovKeys(keys_);
+  database_ = std::make_unique<TDataModuleMain>(nullptr, false);
+  database_->AppDir = folder + QLatin1Char('/');
+  if (!database_->ConnectDataBase()) {
+    if (error) *error = QStringLiteral("the local database did not open");
+    database_.reset();
+    return false;
+  }
+  DataModuleMain = database_.get();
+  return true;
 }
 
 qjson::Json Standin::Control(const char* what, const qjson::Json& body) {
@@ -130,7 +160,7 @@ Standin* StandinTest::suiteStandin_ = nullptr;
 void StandinTest::SetUpTestSuite() {
   suiteStandin_ = new Standin;
   QString error;
-  if (!suiteStandin_->Start(&error)) {
+  if (!suiteStandin_->Start(&error) || !suiteStandin_->OpenClientDatabase(&error)) {
     delete suiteStandin_;
     suiteStandin_ = nullptr;
     FAIL() << "stand-in: " << error.toStdString();

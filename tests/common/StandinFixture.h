@@ -14,11 +14,13 @@
 #include "QovJson.h"
 #include "QovKeys.h"
 
+class TDataModuleMain;
+
 namespace qovtest {
 
 class Standin {
  public:
-  Standin() = default;
+  Standin();
   ~Standin();
   Standin(const Standin&) = delete;
   Standin& operator=(const Standin&) = delete;
@@ -36,8 +38,12 @@ class Standin {
   const TQovKeys& Keys() const { return keys_; }
 
   // Sets the client side to this stand-in: the key file's keys (SetQovKeys), the transport
-  // cipher library, and the base addresses of both clients.
+  // cipher library, the base addresses of both clients, and the local database when one is open.
   void PointClients() const;
+
+  // A fresh local database (RuvDB.abs under the same keys) in a program folder of its own,
+  // connected as the program's DataModuleMain, so that the operations' cache writes are real.
+  bool OpenClientDatabase(QString* error);
 
   // Fault switches per path ("/RuvAPI/Task/GetTaskContent"): delay (ms past the client's
   // time-out), empty, garbage, envelope, short, negative, overlong, badtag; "" clears.
@@ -59,10 +65,11 @@ class Standin {
   QString dataDir_;
   QString keyFile_;
   TQovKeys keys_;
+  std::unique_ptr<TDataModuleMain> database_;
 };
 
-// One stand-in per test suite; faults are cleared after every test and the client is pointed
-// at it before every test.
+// One stand-in and one local database per test suite; faults are cleared after every test and
+// the client is pointed at both before every test.
 class StandinTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite();
