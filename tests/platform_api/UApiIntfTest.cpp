@@ -187,6 +187,31 @@ TEST_F(UApiIntfTest, QueryUserInfoOfAnotherUserIsRefusedAndNeverWritesTheErrorTe
   EXPECT_EQ(error, "unchanged");
 }
 
+TEST_F(UApiIntfTest, QueryUserInfoTakesTheCachedRowOnlyWithoutAUserID) {
+  QString error;
+  CurLoginInfo.UserName = "teacher01";
+  ASSERT_TRUE(ResApi.login("teacher01", Password(), error));  // caches the user row
+  // With the server answering nothing, only the cache can give a record.
+  standin().SetFault("/UserPortal/User/QueryUserInfo", "empty");
+  struct Case {
+    qint64 userID;
+    bool ok;
+  };
+  for (const Case& c : {Case{0, true}, Case{-1, true}, Case{101, false}}) {
+    SCOPED_TRACE(c.userID);
+    TUserInfo u;
+    EXPECT_EQ(ResApi.QueryUserInfo(c.userID, u, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(u.RealName, CurUserInfo.RealName);
+    }
+  }
+  // A cleared row leaves nothing to answer from.
+  EXPECT_TRUE(ResApi.ClearLocalUserInfo());
+  TUserInfo u;
+  EXPECT_FALSE(ResApi.QueryUserInfo(0, u, error));
+  CurLoginInfo.UserName.clear();
+}
+
 TEST_F(UApiIntfTest, SingleSignOnAsksForTheUserRecordInsteadOfSigningIn) {
   // The stand-in has started no single sign-on, so the bare "Credential" is not honoured.
   SingleSignOn = true;
