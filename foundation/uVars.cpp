@@ -39,7 +39,8 @@ void AppendDailyLog(const QString& folder, const QString& prefix, const QString&
   try {
     if (folder.isEmpty()) return;
     QMutexLocker lock(&g_logMutex);
-    const QString logDir = folder + QStringLiteral("logs");
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString logDir = base + QStringLiteral("logs");
     // One level only: a missing program folder is not created behind the caller's back.
     if (!QDir(logDir).exists() && !QDir().mkdir(logDir)) return;
     const QDateTime now = QDateTime::currentDateTime();

@@ -66,6 +66,12 @@ TEST_F(DailyLogs, LinesAndFileNames) {
   }
 }
 
+TEST_F(DailyLogs, ProgramFolderWithoutTrailingSlash) {
+  AppPath = folder_.chopped(1);
+  WriteLog(QStringLiteral("t"), QStringLiteral("x"));
+  EXPECT_TRUE(ReadAll(folder_ + "logs/" + Today() + ".log").endsWith("====t:x\r\n"));
+}
+
 TEST_F(DailyLogs, AppendsAndKeepsEarlierLines) {
   WriteLog(QStringLiteral("a"), QStringLiteral("1"));
   WriteLog(QStringLiteral("b"), QStringLiteral("2\r\n3"));
