@@ -48,6 +48,17 @@ QString JStr(const json& node, const char* key) {
   return QString::fromStdString(it->dump());
 }
 
+QByteArray JUtf8(const json& node, const char* key) {
+  if (!node.is_object()) return QByteArray();
+  const auto it = node.find(key);
+  if (it == node.end() || it->is_null()) return QByteArray();
+  if (it->is_string()) {
+    const std::string& text = it->get_ref<const std::string&>();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+  }
+  return QByteArray::fromStdString(it->dump());
+}
+
 const json* JList(const json& node, const char* key) {
   if (!node.is_object()) return nullptr;
   const auto it = node.find(key);

@@ -67,6 +67,8 @@ inline std::string S(const QString& text) {
 qint64 JInt(const json& node, const char* key);
 double JFloat(const json& node, const char* key);
 QString JStr(const json& node, const char* key);
+// The member as UTF-8 text, without a round trip through QString.
+QByteArray JUtf8(const json& node, const char* key);
 // The member when it is a non-empty list, else nullptr.
 const json* JList(const json& node, const char* key);
 QString Dump(const json& value);

@@ -10,22 +10,35 @@ namespace {
 const QString kCatalogColumns = QStringLiteral("EntryID,ParentEntryID,EntryName,EntryDesc,EntryType");
 
 struct NodeWriter {
+  NodeWriter(TQuery& q, const QString& user, bool withRoot, TDataModuleMain* perRow = nullptr)
+      : query(q),
+        withRoot(withRoot),
+        perRow(perRow),
+        pEntry(q.ParamIndex(QStringLiteral("EntryID"))),
+        pParent(q.ParamIndex(QStringLiteral("ParentEntryID"))),
+        pName(q.ParamIndex(QStringLiteral("EntryName"))),
+        pDesc(q.ParamIndex(QStringLiteral("EntryDesc"))),
+        pType(q.ParamIndex(QStringLiteral("EntryType"))),
+        pRoot(withRoot ? q.ParamIndex(QStringLiteral("RootID")) : 0) {
+    // The account is the same for every row: bound once.
+    q.SetParam(QStringLiteral("user_name"), user);
+  }
+
   TQuery& query;
-  const QString& user;
   bool withRoot;
   // Bracket per row (the grade catalogue): a failing row is skipped and reported at the end.
-  TDataModuleMain* perRow = nullptr;
+  TDataModuleMain* perRow;
   bool allStored = true;
+  int pEntry, pParent, pName, pDesc, pType, pRoot;
 
   void Store(const json& node, qint64 root) {
     auto bindAndRun = [&] {
-      query.SetParam(QStringLiteral("user_name"), user);
-      query.SetParam(QStringLiteral("EntryID"), JInt(node, "EntryID"));
-      query.SetParam(QStringLiteral("ParentEntryID"), JInt(node, "ParentEntryID"));
-      query.SetParam(QStringLiteral("EntryName"), JStr(node, "EntryName"));
-      query.SetParam(QStringLiteral("EntryDesc"), JStr(node, "EntryDesc"));
-      query.SetParam(QStringLiteral("EntryType"), JInt(node, "EntryType"));
-      if (withRoot) query.SetParam(QStringLiteral("RootID"), root);
+      query.SetParam(pEntry, JInt(node, "EntryID"));
+      query.SetParam(pParent, JInt(node, "ParentEntryID"));
+      query.SetParamUtf8(pName, JUtf8(node, "EntryName"));
+      query.SetParamUtf8(pDesc, JUtf8(node, "EntryDesc"));
+      query.SetParam(pType, JInt(node, "EntryType"));
+      if (withRoot) query.SetParam(pRoot, root);
       query.ExecSQL();
     };
     if (perRow) {
@@ -130,7 +143,7 @@ bool TIDataCache::DC_InsertCatalogInfo(const QString& sUserName, const json& Cat
   return Write([&](TDataModuleMain& db) {
     TQuery q;
     q.Prepare(&db, InsertStatement(QStringLiteral("cataloginfo"), true));
-    NodeWriter writer{q, sUserName, true};
+    NodeWriter writer(q, sUserName, true);
     writer.Walk(CataLogJson, 0, true);
   });
 }
@@ -265,7 +278,7 @@ bool TIDataCache::DC_InsertGradeCatalogInfo(const QString& sUserName, const json
   try {
     TQuery q;
     q.Prepare(dm, InsertStatement(QStringLiteral("GradeCatalogInfo"), false));
-    NodeWriter writer{q, sUserName, false, dm};
+    NodeWriter writer(q, sUserName, false, dm);
     writer.Walk(CataLogJson, 0, true);
     return writer.allStored;
   } catch (const std::exception& e) {
@@ -307,7 +320,7 @@ bool TIDataCache::DC_InsertSubjectCatalogInfo(const QString& sUserName, const js
   return Write([&](TDataModuleMain& db) {
     TQuery q;
     q.Prepare(&db, InsertStatement(QStringLiteral("SubjectCatalogInfo"), false));
-    NodeWriter writer{q, sUserName, false};
+    NodeWriter writer(q, sUserName, false);
     writer.Walk(SubjectCataLogJson, 0, true);
   });
 }

@@ -114,6 +114,8 @@ void TQuery::Prepare(TDataModuleMain* db, const QString& sql) {
   Release();
   values_.clear();
   bound_.clear();
+  dirty_.clear();
+  utf8_.clear();
   paramIndex_.clear();
   if (!db) throw EDatabaseError(SQLITE_MISUSE, QStringLiteral("数据库未连接"));
   db_ = db;
@@ -122,6 +124,8 @@ void TQuery::Prepare(TDataModuleMain* db, const QString& sql) {
   const int count = sqlite3_bind_parameter_count(stmt_);
   values_.resize(count + 1);
   bound_.assign(count + 1, false);
+  dirty_.assign(count + 1, true);
+  utf8_.assign(count + 1, false);
   for (int i = 1; i <= count; ++i) {
     const char* raw = sqlite3_bind_parameter_name(stmt_, i);
     if (!raw || raw[0] != ':') {
@@ -132,13 +136,30 @@ void TQuery::Prepare(TDataModuleMain* db, const QString& sql) {
   }
 }
 
-void TQuery::SetParam(const QString& name, const QVariant& value) {
+int TQuery::ParamIndex(const QString& name) const {
   if (!stmt_) throw EDatabaseError(SQLITE_MISUSE, QStringLiteral("查询未准备"));
   auto it = paramIndex_.constFind(name);
   if (it == paramIndex_.cend() && name.startsWith(QLatin1Char(':'))) it = paramIndex_.constFind(name.mid(1));
   if (it == paramIndex_.cend()) throw EDatabaseError(SQLITE_RANGE, QStringLiteral("参数不存在：") + name);
-  values_[it.value()] = value;
-  bound_[it.value()] = true;
+  return it.value();
+}
+
+void TQuery::SetParam(int index, const QVariant& value) {
+  if (index <= 0 || index >= static_cast<int>(values_.size()))
+    throw EDatabaseError(SQLITE_RANGE, QStringLiteral("参数位置无效"));
+  values_[index] = value;
+  bound_[index] = true;
+  dirty_[index] = true;
+  utf8_[index] = false;
+}
+
+void TQuery::SetParamUtf8(int index, const QByteArray& utf8) {
+  SetParam(index, QVariant(utf8));
+  utf8_[index] = true;
+}
+
+void TQuery::SetParam(const QString& name, const QVariant& value) {
+  SetParam(ParamIndex(name), value);
 }
 
 void TQuery::SetParams(const TSqlParams& params) {
@@ -150,13 +171,18 @@ void TQuery::BindAll() {
   const int count = static_cast<int>(values_.size()) - 1;
   scratch_.resize(values_.size());
   for (int i = 1; i <= count; ++i) {
+    if (!dirty_[i]) continue;
     if (!bound_[i]) {
       const char* raw = sqlite3_bind_parameter_name(stmt_, i);
       throw EDatabaseError(SQLITE_RANGE, QStringLiteral("参数未赋值：") + QString::fromUtf8(raw ? raw : ""));
     }
     const QVariant& v = values_[i];
     int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
+    if (utf8_[i]) {
+      // The QVariant keeps the bytes alive until the value is set again.
+      const QByteArray& text = *static_cast<const QByteArray*>(v.constData());
+      rc = sqlite3_bind_text64(stmt_, i, text.constData(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    } else if (!v.isValid() || v.isNull()) {
       rc = sqlite3_bind_null(stmt_, i);
     } else {
       switch (v.typeId()) {
@@ -199,6 +225,7 @@ void TQuery::BindAll() {
       }
     }
     if (rc != SQLITE_OK) db_->ThrowEngine(rc);
+    dirty_[i] = false;
   }
 }
 
@@ -253,6 +280,7 @@ int TQuery::RecordCount() {
   counter.Prepare(db_, sql_);
   counter.values_ = values_;
   counter.bound_ = bound_;
+  counter.utf8_ = utf8_;
   counter.Open();
   int n = 0;
   while (!counter.Eof()) {

@@ -74,6 +74,12 @@ class TQuery {
   // Sets one parameter for the next Open or ExecSQL; throws for a name the statement lacks.
   void SetParam(const QString& name, const QVariant& value);
   void SetParams(const TSqlParams& params);
+  // For statements run many times: the position of a parameter once (throws when absent), then
+  // values by position; text already in UTF-8 is bound as it stands. A value that was not set again
+  // keeps its binding for the next run.
+  int ParamIndex(const QString& name) const;
+  void SetParam(int index, const QVariant& value);
+  void SetParamUtf8(int index, const QByteArray& utf8);
   // Runs a statement that returns no rows; the number of rows changed. Parameters stay bound.
   int ExecSQL();
   // Runs the statement and positions on its first row.
@@ -108,6 +114,8 @@ class TQuery {
   // Parameter values by position (index 0 unused), and the positions by name.
   std::vector<QVariant> values_;
   std::vector<bool> bound_;
+  std::vector<bool> dirty_;
+  std::vector<bool> utf8_;
   std::vector<QByteArray> scratch_;
   QHash<QString, int> paramIndex_;
   mutable QHash<QString, int> columns_;
