@@ -66,7 +66,9 @@ bool TApi::login(const QString& name, const QString& pwd, QString& exceptionstr)
   if (!Accept(Http().Login(name, pwd), obj, exceptionstr, TEmptyReply::Silent)) return false;
   LoginKey = qjson::Text(obj, "Identity");
   SetLoginID(LoginKey);
-  if (LoginKey.isEmpty()) {
+  // The platform answers a wrong password with the all-zero key; taking it for a sign-in would
+  // report a refused password as success.
+  if (LoginKey.isEmpty() || LoginKey.trimmed() == QLatin1String("00000000-0000-0000-0000-000000000000")) {
     exceptionstr = kLoginFailedMessage;
     return false;
   }

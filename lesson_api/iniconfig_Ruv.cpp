@@ -1,0 +1,72 @@
+#include "iniconfig_Ruv.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "CommonIntf.h"
+#include "QovKeys.h"
+#include "QuorinCryptUit.h"
+#include "TIniFile.h"
+#include "UApiIntf_Ruv.h"
+#include "UBaseData.h"
+#include "iniconfig.h"
+
+namespace {
+
+const QString kCreateTask = QStringLiteral("CreateTask");
+const QString kTask = QStringLiteral("Task");
+const QString kUser = QStringLiteral("User");
+const QString kLineBreak = QStringLiteral("\r\n");
+
+QString UserIniPath(const TIniOptions& options) { return options.AppDir() + QLatin1String(kUserIniName); }
+
+QStringList Lines(const QString& text) {
+  static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+  return text.split(breaks);
+}
+
+}  // namespace
+
+void GetRuvUserConfig(TIniOptions& options, qint64 UserID) {
+  QString error;
+  const QString text = RuvApi.GetRuvUserConfig(UserID, error);
+  // Nothing usable from the server: the last settings stay on disk rather than being lost with a
+  // reply that failed.
+  if (text.trimmed().isEmpty()) return;
+
+  const QString path = UserIniPath(options);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  for (const QString& line : Lines(text)) file.write((line + QLatin1Char('\n')).toUtf8());
+  if (!file.commit()) return;
+
+  const TIniFile ini(path);
+  const QString plain = DecryptStr(ini.ReadString(kCreateTask, QStringLiteral("TaskParam"), QString()),
+                                   QovKeys().AccountKey);
+  options.iTaskParam = plain.isEmpty() ? QStringList() : plain.split(kLineBreak);
+  options.iContentViewStyle = ini.ReadInteger(kTask, QStringLiteral("ContentViewStyle"), 0);
+  options.iPrevLoginTime = ini.ReadString(kUser, QStringLiteral("PrevLoginTime"), QString());
+}
+
+bool UpdateRuvUserConfig(TIniOptions& options, qint64 /*UserID*/) {
+  const QString path = UserIniPath(options);
+  {
+    TIniFile ini(path);
+    ini.WriteString(kCreateTask, QStringLiteral("TaskParam"),
+                    EncryptStr(options.iTaskParam.join(kLineBreak), QovKeys().AccountKey));
+    ini.WriteInteger(kTask, QStringLiteral("ContentViewStyle"), options.iContentViewStyle);
+    ini.WriteString(kUser, QStringLiteral("PrevLoginTime"), options.iThisLoginTime);
+  }
+  QFile file(path);
+  QString text;
+  if (file.open(QIODevice::ReadOnly)) text = Lines(QString::fromUtf8(file.readAll())).join(kLineBreak);
+
+  rUserConfigParam param;
+  param.UserID = CurUserInfo.ID;
+  param.Config = text;
+  QString error;
+  if (RuvApi.UpdateRuvUserConfig(param, error)) return true;
+  RuvErrorBox(kUpdateUserConfigFailed + kRuvErrorSeparator + error);
+  return false;
+}
