@@ -440,3 +440,45 @@ TEST_F(Cache, RememberedAccountPictureFollowsTheEncipheredName) {
   EXPECT_TRUE(cache.DC_UpateLoginList(QString(), QStringLiteral("x")));
   EXPECT_EQ(db.Count(QStringLiteral("select count(*) from LoginList where UserIcon='bmV3'")), 1);
 }
+
+TEST_F(Cache, MalformedTreesAreStoredLenientlyAndNeverThrow) {
+  const struct {
+    const char* name;
+    const char* catalog;
+    int rows;
+    const char* rootOfLast;  // EntryID=RootID of the last row
+  } cases[] = {
+      {"wrong kinds", R"([1,"x",null,{"EntryID":"12","EntryName":5,"ChildCatalogEntryInfos":{"bad":1}}])", 1,
+       "12=12"},
+      {"one node, not a list", R"({"EntryID":3,"ChildCatalogEntryInfos":[{"EntryID":4},[],7]})", 2, "4=3"},
+      {"not a tree at all", R"("text")", 0, nullptr},
+      {"empty list", R"([])", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(cache.DC_ClearLocalCataLogInfo());
+    EXPECT_TRUE(cache.DC_InsertCatalogInfo(QStringLiteral("teacher1"), json::parse(c.catalog))) << c.name;
+    EXPECT_EQ(db.Count(QStringLiteral("select count(*) from cataloginfo")), c.rows) << c.name;
+    if (c.rootOfLast) {
+      TQuery last;
+      db.module->QuerySQL(last, QStringLiteral("select EntryID,RootID from cataloginfo order by rowid desc"));
+      ASSERT_FALSE(last.Eof());
+      EXPECT_EQ(QStringLiteral("%1=%2").arg(last.Fields(0).AsLargeInt()).arg(last.Fields(1).AsLargeInt()),
+                QString::fromLatin1(c.rootOfLast))
+          << c.name;
+    }
+  }
+  ASSERT_TRUE(cache.DC_ClearLocalCataLogInfo());
+  ASSERT_TRUE(cache.DC_InsertCatalogInfo(QStringLiteral("teacher1"), json::parse(cases[0].catalog)));
+  TQuery q;
+  db.module->QuerySQL(q, QStringLiteral("select EntryID,EntryName,EntryType from cataloginfo"));
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Fields(0).AsLargeInt(), 12);
+  EXPECT_EQ(q.Fields(1).AsString(), QStringLiteral("5"));
+  EXPECT_EQ(q.Fields(2).AsLargeInt(), 0);
+  q.Close();
+
+  EXPECT_TRUE(cache.DC_InsertDirectoryInfo(
+      QStringLiteral("teacher1"),
+      json::parse(R"([{"ID":1,"ParentID":-1,"SubDirectories":[null,{},3]},"x"])")));
+  EXPECT_EQ(db.Count(QStringLiteral("select count(*) from Userspace")), 1);
+}
