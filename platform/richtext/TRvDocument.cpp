@@ -51,6 +51,9 @@ void ClearFailed(const QString& path) {
   FailedLoads().remove(Canonical(path));
 }
 
+// Lesson documents are a few megabytes; a file far beyond that is not read into memory.
+constexpr qint64 kMaxFileSize = 1024ll * 1024 * 1024;
+
 quint8 ListStyleCode(QTextListFormat::Style s) {
   switch (s) {
     case QTextListFormat::ListDisc:
@@ -534,6 +537,11 @@ bool TRvDocument::LoadFromFile(const QString& path, QString* error) {
     if (error) *error = rvmsg::CannotRead(path);
     return false;
   }
+  if (f.size() > kMaxFileSize) {
+    if (error) *error = rvmsg::Damaged(rvmsg::TooLarge());
+    MarkFailed(path);
+    return false;
+  }
   const QByteArray bytes = f.readAll();
   f.close();
   Document m;
@@ -598,6 +606,10 @@ bool TRvDocument::InsertFile(const QString& path, QTextCursor& at, QString* erro
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = rvmsg::CannotRead(path);
+    return false;
+  }
+  if (f.size() > kMaxFileSize) {
+    if (error) *error = rvmsg::Damaged(rvmsg::TooLarge());
     return false;
   }
   return InsertBytes(f.readAll(), at, error);

@@ -316,6 +316,21 @@ TEST_F(RvEditorTest, PrintsToAPdfWithTheDocumentsMargins) {
   EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 20, 0.5);
 }
 
+TEST_F(RvEditorTest, CheckpointsAreMarkedInRedOnlyWhenAsked) {
+  TRvEditor* e = NewView()->Editor();
+  e->RvDocument()->AppendSection(QStringLiteral("教学目标"));
+  auto redPixels = [e] {
+    const QImage img = e->viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == qRgb(255, 0, 0);
+    return n;
+  };
+  EXPECT_EQ(redPixels(), 0);
+  e->SetShowCheckpoints(true);
+  EXPECT_GT(redPixels(), 0);
+}
+
 TEST_F(RvEditorTest, UnitsDecideDocumentUnitsAndMarginUnits) {
   TRvEditor* e = NewView()->Editor();
   const struct {

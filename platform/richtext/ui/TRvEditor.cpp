@@ -41,6 +41,9 @@ TRvEditor::TRvEditor(QWidget* parent) : QTextEdit(parent), rv_(new TRvDocument(t
   setObjectName(QStringLiteral("RichViewEdit1"));
   setCurrentCharFormat(rv_->TextStyleFormat(0));
   viewport()->setMouseTracking(true);
+  // A drag would move text out of protected headings unchecked; pictures and files come in
+  // through the actions instead.
+  setAcceptDrops(false);
 }
 
 TRvEditor::~TRvEditor() = default;
@@ -213,23 +216,39 @@ void TRvEditor::paintEvent(QPaintEvent* e) {
   const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
   QAbstractTextDocumentLayout* layout = document()->documentLayout();
   const QColor face = palette().color(QPalette::Button);
-  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
-    const QTextBlockFormat f = b.blockFormat();
-    const bool brk = f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
-    const bool cp = showCheckpoints_ && f.hasProperty(rvstyle::Checkpoint);
-    if (!brk && !cp) continue;
+  const auto& paraStyles = rv_->ParaStyles();
+  const double unit = rv_->Layout().units == rvf::uTwips ? 1 / 15.0 : 1.0;
+  // Only the blocks in view are decorated.
+  for (QTextBlock b = cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
     const QRectF r = layout->blockBoundingRect(b).translated(offset);
-    if (r.bottom() < 0 || r.top() > viewport()->height()) continue;
-    if (brk) {
+    if (r.top() > viewport()->height()) break;
+    const QTextBlockFormat f = b.blockFormat();
+    const rvf::ParaStyle& ps = paraStyles[rv_->ParaStyleNoOf(f)];
+    if (ps.borderStyle && ps.borderSides) {
+      // The Qt layout has no paragraph borders: they are drawn around the text box.
+      const QRectF box(
+          r.left() + f.leftMargin() - ps.borderOffsets[0] * unit,
+          r.top() + f.topMargin() - ps.borderOffsets[1] * unit,
+          r.width() - f.leftMargin() - f.rightMargin() + (ps.borderOffsets[0] + ps.borderOffsets[2]) * unit,
+          r.height() - f.topMargin() - f.bottomMargin() + (ps.borderOffsets[1] + ps.borderOffsets[3]) * unit);
+      p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+      if (ps.borderSides & rvf::bsLeft) p.drawLine(box.topLeft(), box.bottomLeft());
+      if (ps.borderSides & rvf::bsTop) p.drawLine(box.topLeft(), box.topRight());
+      if (ps.borderSides & rvf::bsRight) p.drawLine(box.topRight(), box.bottomRight());
+      if (ps.borderSides & rvf::bsBottom) p.drawLine(box.bottomLeft(), box.bottomRight());
+    }
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
       p.setPen(QPen(face.darker(110), 2, Qt::DashLine));
       p.drawLine(QPointF(0, r.top() + 1), QPointF(viewport()->width(), r.top() + 1));
     }
-    if (cp) {
+    if (showCheckpoints_ && f.hasProperty(rvstyle::Checkpoint)) {
       const bool raise = f.boolProperty(rvstyle::RaiseEvent);
-      p.setPen(QPen(raise ? QColor(Qt::red) : face.darker(150), 1, Qt::DotLine));
+      const QColor mark = raise ? QColor(Qt::red) : face.darker(150);
+      p.setPen(QPen(mark, 1, Qt::DotLine));
       p.drawLine(QPointF(0, r.top()), QPointF(viewport()->width(), r.top()));
-      p.setBrush(raise ? QColor(Qt::red) : face.darker(150));
+      p.setBrush(mark);
       p.drawEllipse(QPointF(4, r.top() + 4), 3, 3);
+      p.setBrush(Qt::NoBrush);
     }
   }
 }

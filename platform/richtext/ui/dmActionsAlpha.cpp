@@ -5,8 +5,10 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 
 #include "RvMessages.h"
 #include "RvPrinting.h"
+#include "TRvEditView.h"
 #include "TRvEditor.h"
 #include "TRvTableSizeGrid.h"
 
@@ -136,6 +139,28 @@ QString TrvActionsResource::DocCaption(const QString& fileName, bool modified, c
   return name + (modified ? QStringLiteral(" (*)") : QString()) + QStringLiteral(" - ") + suffix;
 }
 
+QString TrvActionsResource::FindAppFile(const QString& relative) {
+  const QDir app(QCoreApplication::applicationDirPath());
+  for (const char* up : {".", "..", "../.."}) {
+    const QString p = QDir::cleanPath(app.filePath(QString::fromLatin1(up) + QLatin1Char('/') + relative));
+    if (QFileInfo::exists(p)) return p;
+  }
+  return {};
+}
+
+void TrvActionsResource::Progress(TRvEditor* e, const QString& what, int percent) {
+  for (QWidget* w = e; w; w = w->parentWidget())
+    if (auto* v = qobject_cast<TRvEditView*>(w)) {
+      if (percent <= 0)
+        v->BeginProgress(what);
+      else if (percent >= 100)
+        v->EndProgress();
+      else
+        v->SetProgress(percent);
+      return;
+    }
+}
+
 QString TrvActionsResource::PrintTitle(TRvEditor* e) const {
   return e && !e->RvDocument()->FileName().isEmpty() ? QFileInfo(e->RvDocument()->FileName()).fileName()
                                                      : rvmsg::Untitled();
@@ -218,7 +243,10 @@ bool TrvActionsResource::NewDocument(TRvEditor* e) {
 
 bool TrvActionsResource::OpenFile(TRvEditor* e, const QString& path, QString* error) {
   if (!e) return false;
-  if (!e->RvDocument()->LoadFromFile(path, error)) return false;
+  Progress(e, QStringLiteral("正在打开文档..."), 0);
+  const bool ok = e->RvDocument()->LoadFromFile(path, error);
+  Progress(e, {}, 100);
+  if (!ok) return false;
   e->setCurrentCharFormat(e->RvDocument()->TextStyleFormat(0));
   if (AfterOpen) AfterOpen(e);
   return true;
@@ -240,7 +268,10 @@ bool TrvActionsResource::SaveAs(TRvEditor* e, const QString& path, QString* erro
   if (BeforeSave) BeforeSave(e);
   QString p = path;
   if (QFileInfo(p).suffix().isEmpty()) p += QStringLiteral(".rvf");
-  return e->RvDocument()->SaveToFile(p, error);
+  Progress(e, QStringLiteral("正在保存文档..."), 0);
+  const bool ok = e->RvDocument()->SaveToFile(p, error);
+  Progress(e, {}, 100);
+  return ok;
 }
 
 bool TrvActionsResource::Save(TRvEditor* e, QString* error) {
@@ -265,7 +296,10 @@ bool TrvActionsResource::CanCloseDoc(TRvEditor* e) {
 
 bool TrvActionsResource::Export(TRvEditor* e, const QString& path, QString* error, QStringList* pictures) {
   if (!e || path.isEmpty()) return false;
-  return RvExportHtml(*e->RvDocument(), path, ExportOptions, error, pictures);
+  Progress(e, QStringLiteral("正在导出..."), 0);
+  const bool ok = RvExportHtml(*e->RvDocument(), path, ExportOptions, error, pictures);
+  Progress(e, {}, 100);
+  return ok;
 }
 
 bool TrvActionsResource::InsertPictureFile(TRvEditor* e, const QString& path, QString* error) {
@@ -605,7 +639,10 @@ void TrvActionsResource::Build() {
            [this](TRvEditor* e) { RvPrintPreview(*e->RvDocument(), PrintTitle(e), e->window()); });
   onEditor(Add("rvActionQuickPrint", QStringLiteral("快速打印")), [=, this](TRvEditor* e) {
     QString err;
-    report(RvQuickPrint(*e->RvDocument(), PrintTitle(e), &err), err);
+    Progress(e, QStringLiteral("正在打印..."), 0);
+    const bool ok = RvQuickPrint(*e->RvDocument(), PrintTitle(e), &err);
+    Progress(e, {}, 100);
+    report(ok, err);
   });
   onEditor(Add("rvActionPrint", QStringLiteral("打印...")), [=, this](TRvEditor* e) {
     QString err;

@@ -95,6 +95,10 @@ class TrvActionsResource : public QObject {
   QComboBox* CreateStyleBox(QWidget* parent);
   QMenu* CreateTableSizeMenu(QWidget* parent);
 
+  // A file beside the program, or in the folder above it, or two above ("Help/RichViewActions.chm");
+  // empty when there is none.
+  static QString FindAppFile(const QString& relative);
+
   // "name (*) - suffix" for window captions; the print titles are the file name.
   static QString DocCaption(const QString& fileName, bool modified, const QString& suffix);
   QString PrintTitle(TRvEditor* e) const;
@@ -116,6 +120,8 @@ class TrvActionsResource : public QObject {
   void ChangeIndent(int delta);
   void ShowFindDialog(bool replace);
   void ShowSymbols();
+  // Long operations show their name and progress in the editor's view when it has one.
+  void Progress(TRvEditor* e, const QString& what, int percent);
 
   QHash<QString, QAction*> actions_;
   QPointer<TRvEditor> editor_;
