@@ -112,6 +112,22 @@ void WriteFields(TBody& body, const R& rec, TGroups<R> groups) {
   }
 }
 
+// A JSON array of objects, one per record, each with the groups' members in order (a request
+// member that carries a list of records).
+template <class R>
+Json RecordArray(const QList<R>& list, TGroups<R> groups) {
+  Json arr = Json::array();
+  for (const R& rec : list) {
+    TBody one;
+    WriteFields(one, rec, groups);
+    arr.push_back(one.json());
+  }
+  return arr;
+}
+
+// IDs as the bulk deletes and read marks send them: "(1,2,3)".
+QString IdListText(const QList<qint64>& ids);
+
 // Reads the array member into list: the list first takes the array's length (an empty or
 // missing array empties it), then each element takes the members of the groups.
 template <class R>
