@@ -63,6 +63,14 @@ TEST(AnsiCodec, InvalidBytesDecodeToQuestionMarks) {
   for (const auto& c : cases) EXPECT_EQ(Ansi::ToUnicode(c.ansi), c.text) << c.ansi.toHex().constData();
 }
 
+TEST(AnsiCodec, OutputLongerThanTwiceTheInputIsWhole) {
+  // 0x80 is the euro sign: one code-page byte, three UTF-8 bytes.
+  const QByteArray euros(5000, '\x80');
+  const QString text = Ansi::ToUnicode(euros);
+  EXPECT_EQ(text, QString(5000, QChar(0x20AC)));
+  EXPECT_EQ(Ansi::FromUnicode(text), euros);
+}
+
 TEST(AnsiCodec, CutNeverSplitsADoubleByteCharacter) {
   const QByteArray ansi = Ansi::FromUnicode(QStringLiteral("a中文b"));  // 1 + 2 + 2 + 1 bytes
   const struct {
