@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
@@ -17,6 +18,9 @@ TResponse Post(const TRequest& request) {
   }
   // A fresh manager per exchange: no connection outlives its request.
   QNetworkAccessManager manager;
+  // Straight to the server, as the platform's clients always went: a proxy from the environment
+  // would also catch the loopback stand-in.
+  manager.setProxy(QNetworkProxy::NoProxy);
   manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
