@@ -75,6 +75,7 @@ bool ParseInteger(QString s, int& value) {
 }  // namespace
 
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName), d_(std::make_unique<Data>()) {
+  d_->ini.SetSpaces(false);  // "key=value", as the Windows profile functions write it
   ReloadIfChanged();
 }
 

@@ -67,7 +67,7 @@ TEST(TIniFile, EveryWriteReachesTheDiskAtOnce) {
 
   ASSERT_TRUE(writer.WriteInteger("Base", "SvrPort", 9700));
   EXPECT_EQ(reader.ReadInteger("Base", "SvrPort", 0), 9700);  // and picks up later changes
-  EXPECT_TRUE(ReadRaw(path).contains("SvrPort = 9700") || ReadRaw(path).contains("SvrPort=9700"));
+  EXPECT_TRUE(ReadRaw(path).contains("\nSvrPort=9700\n"));
 }
 
 TEST(TIniFile, BatchedWritesLandTogether) {
