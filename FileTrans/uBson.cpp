@@ -7,29 +7,8 @@
 
 namespace {
 
-void PutInt32(QByteArray& out, qint32 v) {
-  char b[4];
-  qToLittleEndian(v, b);
-  out.append(b, 4);
-}
-
-void PutInt64(QByteArray& out, qint64 v) {
-  char b[8];
-  qToLittleEndian(v, b);
-  out.append(b, 8);
-}
-
-void PutCString(QByteArray& out, const QByteArray& s) {
-  out.append(s);
-  out.append('\0');
-}
-
 QByteArray OidHex(const TBSONObjectID& oid) {
   return QByteArray(reinterpret_cast<const char*>(oid.bytes), 12).toHex().toUpper();
-}
-
-void PutOid(QByteArray& out, const TBSONObjectID& oid) {
-  out.append(reinterpret_cast<const char*>(oid.bytes), 12);
 }
 
 std::unique_ptr<TBSONItem> NewItem(quint8 code) {
@@ -74,6 +53,27 @@ std::unique_ptr<TBSONItem> NewItem(quint8 code) {
 
 }  // namespace
 
+QByteArray BsonName(QByteArrayView name) {
+  // The protocol's field names share one static copy each, so that building and reading its
+  // documents allocates nothing for names.
+  static const QByteArray kNames[] = {
+      QByteArrayLiteral("uname"), QByteArrayLiteral("passwd"), QByteArrayLiteral("opttype"),
+      QByteArrayLiteral("code"),  QByteArrayLiteral("desc"),   QByteArrayLiteral("uid"),
+      QByteArrayLiteral("fuid"),  QByteArrayLiteral("fsize"),  QByteArrayLiteral("csize"),
+      QByteArrayLiteral("feof"),  QByteArrayLiteral("fdata"),  QByteArrayLiteral("fname"),
+      QByteArrayLiteral("ftype"), QByteArrayLiteral("Islast"), QByteArrayLiteral("FilePaths"),
+      QByteArrayLiteral("guid"),  QByteArrayLiteral("0"),
+  };
+  const qsizetype n = name.size();
+  if (n == 0 || n > 9) return name.toByteArray();
+  const char* s = name.data();
+  for (const QByteArray& known : kNames) {
+    if (known.size() != n || known.front() != s[0] || known.back() != s[n - 1]) continue;
+    if (std::memcmp(known.constData(), s, size_t(n)) == 0) return known;
+  }
+  return name.toByteArray();
+}
+
 // ---- reader ----
 
 const char* TBSONReader::Take(qsizetype n) {
@@ -113,6 +113,19 @@ QByteArray TBSONReader::ReadCString() {
   return s;
 }
 
+QByteArrayView TBSONReader::ReadCStringView() {
+  const qsizetype limit = qMin(Remaining(), kBsonMaxText + 1);
+  const void* zero = std::memchr(FData + FPos, 0, size_t(limit));
+  if (!zero) {
+    if (limit < Remaining()) throw EBSONException("BSON text longer than 65534 bytes");
+    throw EBSONException("BSON text without terminator");
+  }
+  const qsizetype len = static_cast<const char*>(zero) - (FData + FPos);
+  QByteArrayView s(FData + FPos, len);
+  FPos += len + 1;
+  return s;
+}
+
 QByteArray TBSONReader::ReadBytes(qsizetype n) {
   const char* p = Take(n);
   return QByteArray(p, n);
@@ -126,6 +139,54 @@ TBSONObjectID TBSONReader::ReadOID() {
 
 // ---- base item ----
 
+namespace {
+
+constexpr size_t kPoolBlock = 128;
+constexpr int kPoolKeep = 1024;
+
+struct TItemPool {
+  struct Free {
+    Free* next;
+  };
+  Free* head = nullptr;
+  int count = 0;
+  ~TItemPool() {
+    alive = false;
+    while (head) {
+      Free* next = head->next;
+      ::operator delete(head);
+      head = next;
+    }
+  }
+  static thread_local bool alive;
+};
+thread_local bool TItemPool::alive = true;
+thread_local TItemPool g_pool;
+
+}  // namespace
+
+void* TBSONItem::operator new(size_t size) {
+  if (size <= kPoolBlock && TItemPool::alive && g_pool.head) {
+    TItemPool::Free* block = g_pool.head;
+    g_pool.head = block->next;
+    --g_pool.count;
+    return block;
+  }
+  return ::operator new(size <= kPoolBlock ? kPoolBlock : size);
+}
+
+void TBSONItem::operator delete(void* p, size_t size) {
+  if (!p) return;
+  if (size <= kPoolBlock && TItemPool::alive && g_pool.count < kPoolKeep) {
+    auto* block = static_cast<TItemPool::Free*>(p);
+    block->next = g_pool.head;
+    g_pool.head = block;
+    ++g_pool.count;
+    return;
+  }
+  ::operator delete(p);
+}
+
 TBSONItem::TBSONItem(quint8 code) : eltype(code), fnull(true) {}
 TBSONItem::~TBSONItem() = default;
 
@@ -137,10 +198,17 @@ TBSONItem& TBSONItem::ReadItem(int) const {
   return BsonNullItem();
 }
 
-void TBSONItem::WriteStream(QByteArray& out) const {
-  out.append(char(eltype));
-  PutCString(out, elname);
+void TBSONItem::WriteTo(TBSONOut& out) const {
+  out.Byte(eltype);
+  out.CString(elname);
   WriteValue(out);
+}
+
+void TBSONItem::WriteStream(QByteArray& out) const {
+  const qsizetype start = out.size();
+  out.resize(start + GetSize());
+  TBSONOut o{out.data() + start};
+  WriteTo(o);
 }
 
 void TBSONItem::ReadStream(TBSONReader&) {}
@@ -179,19 +247,28 @@ void TBSONDocument::SetValue(const QByteArray& name, std::unique_ptr<TBSONItem> 
   if (!item || item.get() == &BsonNullItem()) return;
   item->elname = name;
   const int i = IndexOf(name);
-  if (i >= 0)
+  if (i >= 0) {
     FItems[size_t(i)] = std::move(item);
-  else
-    FItems.push_back(std::move(item));
+    return;
+  }
+  if (FItems.empty()) FItems.reserve(8);
+  FItems.push_back(std::move(item));
+}
+
+void TBSONDocument::WriteTo(TBSONOut& out) const {
+  // The length is patched in afterwards; it always equals GetSize().
+  char* start = out.p;
+  out.p += 4;
+  for (const auto& item : FItems) item->WriteTo(out);
+  out.Byte(0);
+  qToLittleEndian(qint32(out.p - start), start);
 }
 
 void TBSONDocument::WriteStream(QByteArray& out) const {
-  // The length is patched in afterwards; it always equals GetSize().
   const qsizetype start = out.size();
-  PutInt32(out, 0);
-  for (const auto& item : FItems) item->WriteStream(out);
-  out.append('\0');
-  qToLittleEndian(qint32(out.size() - start), out.data() + start);
+  out.resize(start + GetSize());
+  TBSONOut o{out.data() + start};
+  WriteTo(o);
 }
 
 void TBSONDocument::ReadStream(TBSONReader& in) {
@@ -201,10 +278,11 @@ void TBSONDocument::ReadStream(TBSONReader& in) {
   for (;;) {
     const quint8 code = in.ReadByte();
     if (code == 0) break;
-    QByteArray name = in.ReadCString();
+    QByteArray name = BsonName(in.ReadCStringView());
     std::unique_ptr<TBSONItem> item = NewItem(code);
     item->ReadStream(in);
     item->elname = std::move(name);
+    if (FItems.empty()) FItems.reserve(8);
     FItems.push_back(std::move(item));
   }
   --in.depth;
@@ -212,7 +290,6 @@ void TBSONDocument::ReadStream(TBSONReader& in) {
 
 QByteArray TBSONDocument::ToBytes() const {
   QByteArray out;
-  out.reserve(GetSize());
   WriteStream(out);
   return out;
 }
@@ -266,39 +343,39 @@ QByteArray TBSONDocument::ToString() const {
   return s + "}";
 }
 
-TBSONDocument& TBSONDocument::AddString(const QByteArray& name, const QByteArray& value) {
-  SetValue(name, std::make_unique<TBSONStringItem>(value));
+TBSONDocument& TBSONDocument::AddString(QByteArrayView name, const QByteArray& value) {
+  SetValue(BsonName(name), std::make_unique<TBSONStringItem>(value));
   return *this;
 }
 
-TBSONDocument& TBSONDocument::AddInt(const QByteArray& name, qint32 value) {
-  SetValue(name, std::make_unique<TBSONIntItem>(value));
+TBSONDocument& TBSONDocument::AddInt(QByteArrayView name, qint32 value) {
+  SetValue(BsonName(name), std::make_unique<TBSONIntItem>(value));
   return *this;
 }
 
-TBSONDocument& TBSONDocument::AddInt64(const QByteArray& name, qint64 value) {
-  SetValue(name, std::make_unique<TBSONInt64Item>(value));
+TBSONDocument& TBSONDocument::AddInt64(QByteArrayView name, qint64 value) {
+  SetValue(BsonName(name), std::make_unique<TBSONInt64Item>(value));
   return *this;
 }
 
-TBSONDocument& TBSONDocument::AddBool(const QByteArray& name, bool value) {
-  SetValue(name, std::make_unique<TBSONBooleanItem>(value));
+TBSONDocument& TBSONDocument::AddBool(QByteArrayView name, bool value) {
+  SetValue(BsonName(name), std::make_unique<TBSONBooleanItem>(value));
   return *this;
 }
 
-TBSONDocument& TBSONDocument::AddBinary(const QByteArray& name, const QByteArray& data) {
-  SetValue(name, std::make_unique<TBSONBinaryItem>(data));
+TBSONDocument& TBSONDocument::AddBinary(QByteArrayView name, const QByteArray& data) {
+  SetValue(BsonName(name), std::make_unique<TBSONBinaryItem>(data));
   return *this;
 }
 
 // ---- element kinds ----
 
-void TBSONDoubleItem::WriteValue(QByteArray& out) const {
+void TBSONDoubleItem::WriteValue(TBSONOut& out) const {
   quint64 bits;
   std::memcpy(&bits, &FValue, sizeof bits);
   char b[8];
   qToLittleEndian(bits, b);
-  out.append(b, 8);
+  out.Raw(b, 8);
 }
 
 QByteArray TBSONDoubleItem::ToString() const {
@@ -308,9 +385,9 @@ std::unique_ptr<TBSONItem> TBSONDoubleItem::Clone() const {
   return Finish(std::make_unique<TBSONDoubleItem>(FValue));
 }
 
-void TBSONStringItem::WriteValue(QByteArray& out) const {
-  PutInt32(out, qint32(FValue.size()) + 1);
-  PutCString(out, FValue);
+void TBSONStringItem::WriteValue(TBSONOut& out) const {
+  out.Int32(qint32(FValue.size()) + 1);
+  out.CString(FValue);
 }
 
 void TBSONStringItem::ReadStream(TBSONReader& in) {
@@ -332,9 +409,9 @@ std::unique_ptr<TBSONItem> TBSONSymbolItem::Clone() const {
   return Finish(std::make_unique<TBSONSymbolItem>(FValue));
 }
 
-void TBSONDBRefItem::WriteValue(QByteArray& out) const {
+void TBSONDBRefItem::WriteValue(TBSONOut& out) const {
   TBSONStringItem::WriteValue(out);
-  PutOid(out, FOID);
+  out.Raw(FOID.bytes, 12);
 }
 
 void TBSONDBRefItem::ReadStream(TBSONReader& in) {
@@ -379,10 +456,11 @@ std::unique_ptr<TBSONItem> TBSONArrayItem::Clone() const {
   return Finish(std::move(copy));
 }
 
-void TBSONBinaryItem::WriteValue(QByteArray& out) const {
-  PutInt32(out, FLen);
-  out.append(char(FSubtype));
-  out.append(FData.constData(), FLen);
+void TBSONBinaryItem::WriteValue(TBSONOut& out) const {
+  // The bytes held decide the length, so that the value never claims more than it carries.
+  out.Int32(qint32(FData.size()));
+  out.Byte(FSubtype);
+  out.Raw(FData.constData(), FData.size());
 }
 
 void TBSONBinaryItem::ReadStream(TBSONReader& in) {
@@ -399,8 +477,8 @@ std::unique_ptr<TBSONItem> TBSONBinaryItem::Clone() const {
   return Finish(std::move(copy));
 }
 
-void TBSONObjectIDItem::WriteValue(QByteArray& out) const {
-  PutOid(out, FValue);
+void TBSONObjectIDItem::WriteValue(TBSONOut& out) const {
+  out.Raw(FValue.bytes, 12);
 }
 QByteArray TBSONObjectIDItem::ToString() const {
   return Quoted() + " : ObjectID(\"" + OidHex(FValue) + "\")";
@@ -415,9 +493,9 @@ std::unique_ptr<TBSONItem> TBSONBooleanItem::Clone() const {
   return Finish(std::make_unique<TBSONBooleanItem>(FValue));
 }
 
-void TBSONRegExItem::WriteValue(QByteArray& out) const {
-  PutCString(out, FPattern);
-  PutCString(out, FOptions);
+void TBSONRegExItem::WriteValue(TBSONOut& out) const {
+  out.CString(FPattern);
+  out.CString(FOptions);
 }
 
 void TBSONRegExItem::ReadStream(TBSONReader& in) {
@@ -433,10 +511,10 @@ std::unique_ptr<TBSONItem> TBSONRegExItem::Clone() const {
   return Finish(std::make_unique<TBSONRegExItem>(FPattern, FOptions));
 }
 
-void TBSONScopedJSItem::WriteValue(QByteArray& out) const {
-  PutInt32(out, qint32(FCode.size()) + FScope->GetSize() + 5);
-  PutCString(out, FCode);
-  FScope->WriteStream(out);
+void TBSONScopedJSItem::WriteValue(TBSONOut& out) const {
+  out.Int32(qint32(FCode.size()) + FScope->GetSize() + 5);
+  out.CString(FCode);
+  FScope->WriteTo(out);
 }
 
 void TBSONScopedJSItem::ReadStream(TBSONReader& in) {
@@ -457,15 +535,15 @@ std::unique_ptr<TBSONItem> TBSONScopedJSItem::Clone() const {
   return Finish(std::move(copy));
 }
 
-void TBSONIntItem::WriteValue(QByteArray& out) const {
-  PutInt32(out, FValue);
+void TBSONIntItem::WriteValue(TBSONOut& out) const {
+  out.Int32(FValue);
 }
 std::unique_ptr<TBSONItem> TBSONIntItem::Clone() const {
   return Finish(std::make_unique<TBSONIntItem>(FValue));
 }
 
-void TBSONInt64Item::WriteValue(QByteArray& out) const {
-  PutInt64(out, FValue);
+void TBSONInt64Item::WriteValue(TBSONOut& out) const {
+  out.Int64(FValue);
 }
 std::unique_ptr<TBSONItem> TBSONInt64Item::Clone() const {
   return Finish(std::make_unique<TBSONInt64Item>(FValue));

@@ -10,8 +10,11 @@
 // it was given: a truncated value, a missing terminator, a negative or oversized length and a too
 // deep nesting raise EBSONException, as an unknown element code does.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -61,7 +64,8 @@ class TBSONReader {
   qint32 ReadInt32();
   qint64 ReadInt64();
   double ReadDouble();
-  QByteArray ReadCString();  // up to and excluding the next zero byte, which is consumed
+  QByteArray ReadCString();          // up to and excluding the next zero byte, which is consumed
+  QByteArrayView ReadCStringView();  // the same, without a copy
   QByteArray ReadBytes(qsizetype n);
   TBSONObjectID ReadOID();
   qsizetype Pos() const { return FPos; }
@@ -76,6 +80,28 @@ class TBSONReader {
   qsizetype FPos = 0;
 };
 
+// A write cursor into space sized beforehand with GetSize(): the writer appends nothing piecemeal.
+struct TBSONOut {
+  char* p;
+  void Byte(quint8 b) { *p++ = char(b); }
+  void Int32(qint32 v) {
+    qToLittleEndian(v, p);
+    p += 4;
+  }
+  void Int64(qint64 v) {
+    qToLittleEndian(v, p);
+    p += 8;
+  }
+  void Raw(const void* data, qsizetype n) {
+    if (n > 0) std::memcpy(p, data, size_t(n));
+    p += n;
+  }
+  void CString(const QByteArray& s) {
+    Raw(s.constData(), s.size());
+    *p++ = '\0';
+  }
+};
+
 class TBSONDocument;
 
 class TBSONItem {
@@ -84,6 +110,11 @@ class TBSONItem {
   virtual ~TBSONItem();
   TBSONItem(const TBSONItem&) = delete;
   TBSONItem& operator=(const TBSONItem&) = delete;
+
+  // Elements come and go by the thousand per transfer; small ones are recycled per thread instead
+  // of going through the general heap each time.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   quint8 eltype;
   QByteArray elname;
@@ -119,6 +150,7 @@ class TBSONItem {
 
   // The whole element: code, name, 0x00, value bytes.
   void WriteStream(QByteArray& out) const;
+  void WriteTo(TBSONOut& out) const;
   // The value bytes only; the code and the name have been read by the document.
   virtual void ReadStream(TBSONReader& in);
   qint32 GetSize() const { return 2 + qint32(elname.size()) + ValueSize(); }
@@ -126,7 +158,7 @@ class TBSONItem {
   virtual std::unique_ptr<TBSONItem> Clone() const;
 
  protected:
-  virtual void WriteValue(QByteArray&) const {}
+  virtual void WriteValue(TBSONOut&) const {}
   virtual qint32 ValueSize() const { return 0; }
   QByteArray Quoted() const { return "\"" + elname + "\""; }
   template <class T>
@@ -136,6 +168,9 @@ class TBSONItem {
     return copy;
   }
 };
+
+// A name as the document keeps it; the protocol's own field names are shared, not copied.
+QByteArray BsonName(QByteArrayView name);
 
 // The item every failed lookup returns; its accessors yield empty values. Never stored or freed.
 TBSONItem& BsonNullItem();
@@ -160,6 +195,8 @@ class TBSONDocument {
   void Clear() { FItems.clear(); }
 
   void WriteStream(QByteArray& out) const;
+  // Writes into space of GetSize() bytes at the cursor.
+  void WriteTo(TBSONOut& out) const;
   // Reads one document at the cursor. Raises EBSONException; the items read before a bad one stay.
   void ReadStream(TBSONReader& in);
   QByteArray ToBytes() const;
@@ -173,11 +210,11 @@ class TBSONDocument {
   QByteArray ToString() const;
 
   // Builders of the protocol's fields.
-  TBSONDocument& AddString(const QByteArray& name, const QByteArray& value);
-  TBSONDocument& AddInt(const QByteArray& name, qint32 value);
-  TBSONDocument& AddInt64(const QByteArray& name, qint64 value);
-  TBSONDocument& AddBool(const QByteArray& name, bool value);
-  TBSONDocument& AddBinary(const QByteArray& name, const QByteArray& data);
+  TBSONDocument& AddString(QByteArrayView name, const QByteArray& value);
+  TBSONDocument& AddInt(QByteArrayView name, qint32 value);
+  TBSONDocument& AddInt64(QByteArrayView name, qint64 value);
+  TBSONDocument& AddBool(QByteArrayView name, bool value);
+  TBSONDocument& AddBinary(QByteArrayView name, const QByteArray& data);
 
  private:
   std::vector<std::unique_ptr<TBSONItem>> FItems;
@@ -193,7 +230,7 @@ class TBSONDoubleItem : public TBSONItem {
   std::unique_ptr<TBSONItem> Clone() const override;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return 8; }
   double FValue;
 };
@@ -209,7 +246,7 @@ class TBSONStringItem : public TBSONItem {
 
  protected:
   TBSONStringItem(quint8 code, const QByteArray& value) : TBSONItem(code), FValue(value) { fnull = false; }
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return 5 + qint32(FValue.size()); }
   QByteArray FValue;
 };
@@ -236,7 +273,7 @@ class TBSONDBRefItem : public TBSONStringItem {
   std::unique_ptr<TBSONItem> Clone() const override;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return TBSONStringItem::ValueSize() + 12; }
   TBSONObjectID FOID;
 };
@@ -254,7 +291,7 @@ class TBSONDocumentItem : public TBSONItem {
   explicit TBSONDocumentItem(quint8 code) : TBSONItem(code), FDoc(std::make_unique<TBSONDocument>()) {
     fnull = false;
   }
-  void WriteValue(QByteArray& out) const override { FDoc->WriteStream(out); }
+  void WriteValue(TBSONOut& out) const override { FDoc->WriteTo(out); }
   qint32 ValueSize() const override { return FDoc->GetSize(); }
   std::unique_ptr<TBSONDocument> FDoc;
 };
@@ -285,8 +322,8 @@ class TBSONBinaryItem : public TBSONItem {
   quint8 FSubtype = 2;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
-  qint32 ValueSize() const override { return 5 + FLen; }
+  void WriteValue(TBSONOut& out) const override;
+  qint32 ValueSize() const override { return 5 + qint32(FData.size()); }
   QByteArray FData;
 };
 
@@ -300,7 +337,7 @@ class TBSONObjectIDItem : public TBSONItem {
   std::unique_ptr<TBSONItem> Clone() const override;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return 12; }
   TBSONObjectID FValue;
 };
@@ -316,7 +353,7 @@ class TBSONBooleanItem : public TBSONItem {
   std::unique_ptr<TBSONItem> Clone() const override;
 
  protected:
-  void WriteValue(QByteArray& out) const override { out.append(char(FValue ? 1 : 0)); }
+  void WriteValue(TBSONOut& out) const override { out.Byte(FValue ? 1 : 0); }
   qint32 ValueSize() const override { return 1; }
   bool FValue;
 };
@@ -335,7 +372,7 @@ class TBSONRegExItem : public TBSONItem {
   QByteArray FOptions;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return qint32(FPattern.size() + FOptions.size()) + 2; }
 };
 
@@ -352,7 +389,7 @@ class TBSONScopedJSItem : public TBSONItem {
   QByteArray FCode;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return 4 + qint32(FCode.size()) + 1 + FScope->GetSize(); }
   std::unique_ptr<TBSONDocument> FScope;
 };
@@ -367,7 +404,7 @@ class TBSONIntItem : public TBSONItem {
   std::unique_ptr<TBSONItem> Clone() const override;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return 4; }
   qint32 FValue;
 };
@@ -382,7 +419,7 @@ class TBSONInt64Item : public TBSONItem {
   std::unique_ptr<TBSONItem> Clone() const override;
 
  protected:
-  void WriteValue(QByteArray& out) const override;
+  void WriteValue(TBSONOut& out) const override;
   qint32 ValueSize() const override { return 8; }
   qint64 FValue;
 };

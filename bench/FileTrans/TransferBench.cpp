@@ -12,28 +12,41 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 
 #include "FileServer.h"
 #include "TransEvents.h"
+#include "uEntity.h"
 #include "uManager.h"
 
 namespace {
 
 constexpr qint64 kSize = 256LL * 1024 * 1024;
 
+// The file server runs on a thread of its own, as it runs in a process of its own in use.
 struct Env {
   QTemporaryDir dir;
-  std::unique_ptr<standin::FileServer> server;
+  QThread serverThread;
+  QObject* serverContext = nullptr;
+  standin::FileServer* server = nullptr;
   QString work;
   Env() {
     work = dir.path() + "/work";
     QDir().mkpath(work);
-    server = std::make_unique<standin::FileServer>(standin::FileServerConfig{dir.path() + "/data", 0});
-    QString error;
-    server->Start(&error);
+    serverThread.start();
+    serverContext = new QObject;
+    serverContext->moveToThread(&serverThread);
+    QMetaObject::invokeMethod(
+        serverContext,
+        [this] {
+          server = new standin::FileServer(standin::FileServerConfig{dir.path() + "/data", 0});
+          QString error;
+          server->Start(&error);
+        },
+        Qt::BlockingQueuedConnection);
     QFile f(server->FilesDir() + "/BIG");
     f.open(QIODevice::WriteOnly);
     QByteArray chunk(1 << 20, Qt::Uninitialized);
@@ -41,6 +54,13 @@ struct Env {
     for (qint64 done = 0; done < kSize; done += chunk.size()) f.write(chunk);
     f.close();
     QFile::copy(f.fileName(), work + "/big.bin");
+  }
+  ~Env() {
+    QMetaObject::invokeMethod(
+        serverContext, [this] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+    delete serverContext;
   }
 };
 
@@ -75,8 +95,11 @@ class Receiver : public QObject {
   }
 };
 
-void Finish(benchmark::State& state) {
+// fixedWaitMs: the pauses the program keeps on purpose (after the login of a download, before an
+// upload's first block), which are part of the time above.
+void Finish(benchmark::State& state, int fixedWaitMs = 0) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
+  state.counters["fixed_wait_ms"] = fixedWaitMs;
   state.counters["peak_rss_mib"] = PeakRssMib();
 }
 
@@ -92,7 +115,7 @@ void BM_Download256MiB(benchmark::State& state) {
     }
     RunUntil([&] { return r.finished; });
   }
-  Finish(state);
+  Finish(state, TransTiming().downloadLoginWaitMs);
 }
 
 void BM_Upload256MiB(benchmark::State& state) {
@@ -108,7 +131,7 @@ void BM_Upload256MiB(benchmark::State& state) {
     }
     RunUntil([&] { return r.finished; });
   }
-  Finish(state);
+  Finish(state, TransTiming().uploadInfoWaitMs + TransTiming().pumpStartMs);
 }
 
 // The same file from one socket to another in this process, file to file, with no framing.
