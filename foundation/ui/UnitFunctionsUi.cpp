@@ -13,6 +13,9 @@
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
+
+#include "uVars.h"
 
 #ifdef QOV_HAVE_FOUNDATION_DB
 #include "uDataModule.h"
@@ -43,6 +46,18 @@ TMsgBoxAnswer Route(const TMsgBoxCall& call, Show show) {
   LogBox(call);
   if (Hook()) return Hook()(call);
   if (!qEnvironmentVariableIsEmpty("QOV_MSGBOX_LOG")) return DefaultMsgBoxAnswer(call);
+  // A widget can only exist on the user-interface thread of a widget application. Elsewhere the box
+  // goes to the general log and a question counts as declined, so nothing is confirmed unseen.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+      QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    WriteLog(QStringLiteral("MsgBox"), call.Caption + QLatin1Char(':') + call.Text);
+    TMsgBoxAnswer a;
+    a.Button =
+        call.Kind == TMsgBoxKind::Info || call.Kind == TMsgBoxKind::Warning || call.Kind == TMsgBoxKind::Error
+            ? QMessageBox::Ok
+            : QMessageBox::Cancel;
+    return a;
+  }
   return show();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -10,8 +11,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QThread>
 #include <QTimer>
 
+#include "CommonIntf.h"
 #include "TestEnv.h"
 #include "UnitFunctionsUi.h"
 
@@ -119,6 +122,31 @@ TEST(MessageBoxes, LogFileTakesDefaultAnswers) {
   EXPECT_EQ(lines[1], QStringLiteral("提示\t确定删除？"));
   EXPECT_EQ(lines[2], QStringLiteral("用户\t添加？"));
   EXPECT_EQ(lines[3], QStringLiteral("增加章节\t请输入章节名称："));
+}
+
+TEST(MessageBoxes, OffTheUserInterfaceThreadQuestionsAreDeclined) {
+  bool ok = true, yes = true;
+  QString value = QStringLiteral("v");
+  bool input = true;
+  AppPath = qovtest::EnvRoot() + QLatin1Char('/');  // the worker's boxes go to this general log
+  QThread* worker = QThread::create([&] {
+    MsgInfo(QStringLiteral("from a worker"));
+    ok = MsgOkCancel(QStringLiteral("q"));
+    yes = MsgYesNoCancel(QStringLiteral("q"));
+    input = InputTextDialog(QStringLiteral("c"), QStringLiteral("p"), QChar(), 10, value);
+  });
+  worker->start();
+  worker->wait();
+  delete worker;
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(yes);
+  EXPECT_FALSE(input);
+  EXPECT_EQ(value, QStringLiteral("v"));
+  QFile log(AppPath + QStringLiteral("logs/") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+            QStringLiteral(".log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("====MsgBox:"));
+  AppPath.clear();
 }
 
 TEST(InputTextDialogWindow, PromptOfSeveralLinesMovesTheRestDown) {
