@@ -41,8 +41,11 @@ TEST_F(TaskContentTest, ContentFillsItsFourLists) {
   EXPECT_EQ(CurTaskInfo.PreparingList.size(), 3);
   EXPECT_EQ(CurTaskInfo.ResourceList.size(), 3);
   EXPECT_EQ(CurTaskInfo.ReferencesList.size(), 1);
-  EXPECT_EQ(qjson::Text(standin().LastRequest("/RuvAPI/Task/GetTaskContent"), "Plain"),
-            "{\"taskID\":1001,\"UserID\":101}");
+  const qjson::Json seen = standin().LastRequest("/RuvAPI/Task/GetTaskContent");
+  EXPECT_EQ(qjson::Text(seen, "Plain"), "{\"taskID\":1001,\"UserID\":101}");
+  // The key of the resource-platform sign-in travels with every lesson-preparation request.
+  EXPECT_EQ(qjson::Text(seen, "Identity"), ResApi.LoginKey);
+  EXPECT_FALSE(qjson::Bool(seen, "HasCredential"));
 
   // Each list takes only its member groups.
   struct Case {
