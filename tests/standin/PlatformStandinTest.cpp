@@ -119,7 +119,7 @@ TEST_F(PlatformStandinTest, SurvivesAnyBodyAndAnswersTheNextRequest) {
       {"negative length", negative},
       {"bad tag", badTag},
       {"not JSON", zcrypt::Encipher("taskID=1001", key)},
-      {"a JSON array", zcrypt::Encipher("[1,2,3]", key)},
+      {"a bare JSON number", zcrypt::Encipher("5", key)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
