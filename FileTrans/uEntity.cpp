@@ -645,6 +645,7 @@ void TSource::Release(uVars::TransStatus status) {
     s = nullptr;
   }
   TThreadManager::Instance().Forget(this);
+  emit Ended(int(status));
 }
 
 void TSource::StopJob() {

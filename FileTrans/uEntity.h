@@ -225,6 +225,8 @@ class TSource : public QObject {
  signals:
   // The identifier has been issued or an error has occurred: the start wait may end.
   void Settled();
+  // The job has been released with its final status.
+  void Ended(int status);
 
  private:
   void Release(uVars::TransStatus status);

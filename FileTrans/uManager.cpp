@@ -127,6 +127,8 @@ bool TThreadManager::AddOperate(const QString& user, const QString& fileName, co
     if (job->sUid.size() > 30) issued = job->sUid;
     loop.quit();
   });
+  int ended = -1;
+  QObject::connect(job, &TSource::Ended, &loop, [&ended](int status) { ended = status; });
   QElapsedTimer started;
   started.start();
   job->sStarting = true;
@@ -143,7 +145,8 @@ bool TThreadManager::AddOperate(const QString& user, const QString& fileName, co
       guard->FinishJob();
       return fail(text);
     }
-    if (!guard) return fail(TransText::kStopped);
+    // Gone without an identifier: stopped meanwhile, or ended before the server issued one.
+    if (!guard) return fail(ended == uVars::STOPSTRANS ? TransText::kStopped : TransText::kStartTimeout);
     const qint64 left = TransTiming().startWaitMs - started.elapsed();
     if (left <= 0) {
       guard->FinishJob();

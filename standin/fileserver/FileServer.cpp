@@ -45,6 +45,7 @@ struct FileServer::Impl {
   FileTicketLookup lookup;
   FileTransferDone done;
   QHash<QString, QString> uids;  // ticket -> transfer identifier, kept so that a resumed upload keeps it
+  int heartbeats = 0;
 
   QString FilesDir() const { return QDir(config.dataDir).filePath(QStringLiteral("files")); }
   QString StoredPath(const QString& name) const { return FilesDir() + QLatin1Char('/') + name; }
@@ -228,6 +229,7 @@ class FileServerSession : public QObject {
         Range(doc);
         break;
       case CMD_HEARTBEAT: {
+        ++S->heartbeats;
         TBSONDocument r = Reply(0);
         r.AddInt64("csize", 0).AddString("uid", uid.toLatin1());
         Emit(CMD_HEARTBEAT, &r);
@@ -267,11 +269,14 @@ class FileServerSession : public QObject {
       return refuse(QStringLiteral("文件不存在"));
     QDir().mkpath(S->FilesDir());
     loggedIn = true;
-    uid = S->UidFor(ticket);
+    uid = t.uid.isEmpty() ? S->UidFor(ticket) : t.uid;
     TBSONDocument r = Reply(0);
     if (opttype == OPT_DOWNLOAD || opttype == OPT_COPY) r.AddString("fuid", uid.toLatin1());
     Emit(CMD_LOGIN, &r);
-    if (opttype == OPT_COPY) Copy(fname);
+    if (opttype == OPT_COPY) {
+      const int delay = qMax(0, S->FaultCount(QStringLiteral("copy-delay")));
+      QTimer::singleShot(delay, this, [this, fname] { Copy(fname); });
+    }
   }
 
   void Copy(const QString& fname) {
@@ -281,9 +286,13 @@ class FileServerSession : public QObject {
     const QString to = S->StoredPath(copyName);
     QFile::remove(to);
     const bool ok = QFile::copy(S->StoredPath(stored), to);
-    TBSONDocument r = Reply(ok ? 0 : 1);
-    r.AddString("fname", Ansi::FromUnicode(fname)).AddBool("Islast", true);
-    Emit(CMD_COPY_RESULT, &r);
+    // One result per copied file; only the last says so.
+    const int results = qMax(1, S->FaultCount(QStringLiteral("copy-results")));
+    for (int i = 1; i <= results; ++i) {
+      TBSONDocument r = Reply(ok ? 0 : 1);
+      r.AddString("fname", Ansi::FromUnicode(fname)).AddBool("Islast", i == results);
+      Emit(CMD_COPY_RESULT, &r);
+    }
     if (ok) S->Completed(ticket, OPT_COPY, copyName, fname);
   }
 
@@ -450,6 +459,10 @@ bool FileServer::Start(QString* error) {
 
 quint16 FileServer::Port() const {
   return d->server.serverPort();
+}
+
+int FileServer::HeartbeatsSeen() const {
+  return d->heartbeats;
 }
 
 QString FileServer::FilesDir() const {

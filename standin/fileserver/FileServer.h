@@ -24,6 +24,8 @@ struct FileTicket {
   QString storedName;
   // A copy's new stored file; empty: a fresh name.
   QString targetName;
+  // The transfer identifier to issue; empty: one of the server's own.
+  QString uid;
 };
 
 // Answers whether a ticket may do opttype (0 upload, 1 download, 2 replacement, 3 copy); false with
@@ -44,6 +46,8 @@ class FileServer : public QObject {
   // Listens on 127.0.0.1; false with a readable reason when the port cannot be had.
   bool Start(QString* error);
   quint16 Port() const;
+  // Copy heartbeats answered so far.
+  int HeartbeatsSeen() const;
 
   // The folder of the stored files.
   QString FilesDir() const;
@@ -63,6 +67,8 @@ class FileServer : public QObject {
   //   "refuse-login:TEXT" refuse every login with the description TEXT
   //   "silent"            read the login and never answer
   //   "drop-after:K"      close a session after K data blocks (sent or received)
+  //   "copy-results:N"    answer a copy with N results, only the last marked as such
+  //   "copy-delay:MS"     make the copy after MS milliseconds
   //   "stall-after:K"     stop sending a download after K blocks and keep the connection open
   //   "split"             write every frame in three pieces, a little apart
   //   "pack"              write two frames at a time in one write

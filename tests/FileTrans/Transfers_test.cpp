@@ -436,6 +436,58 @@ TEST_F(Transfers, WindowThatClosesOrStopsDuringTheTransferIsSafe) {
   }
 }
 
+TEST_F(Transfers, StartWaitEndsOnlyForAnIdentifierLongerThanThirtyCharacters) {
+  TransTimingsForTest().startWaitMs = 1500;
+  ASSERT_TRUE(WriteFile(Stored("ID1"), Content(100, 15)));
+  struct Row {
+    int length;
+    bool started;
+  } rows[] = {{30, false}, {31, true}, {49, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    const QString issued(row.length, QLatin1Char('7'));
+    server->SetTicketLookup(
+        [issued](const QString& ticket, int, const QString&, standin::FileTicket* t, QString*) {
+          t->storedName = ticket;
+          t->uid = issued;
+          return true;
+        });
+    Receiver r;
+    QString error, uid;
+    const bool ok = Download("ID1", QStringLiteral("id%1.bin").arg(row.length), &r, &error, &uid);
+    EXPECT_EQ(ok, row.started);
+    EXPECT_EQ(uid, row.started ? issued : QString());
+    EXPECT_EQ(error, row.started ? QString() : TransText::kStartTimeout);
+    if (ok) {
+      ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0; }));
+    }
+  }
+}
+
+TEST_F(Transfers, CopyPosts105PerResultAndEndsAfterTheLast) {
+  TransTimingsForTest().heartbeatMs = 100;
+  ASSERT_TRUE(WriteFile(Stored("CP2"), Content(1000, 16)));
+  struct Row {
+    const char* fault;
+    int results;
+    bool heartbeats;
+  } rows[] = {{"copy-results:3", 3, false}, {"copy-delay:700", 1, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    server->SetFault(row.fault);
+    const int beatsBefore = server->HeartbeatsSeen();
+    Receiver r;
+    QString error;
+    ASSERT_TRUE(TransCopyFile("CP2", "c.rvf", kHost, Port(), &r, &error)) << error.toStdString();
+    ASSERT_TRUE(
+        WaitFor([&] { return !TThreadManager::Instance().HasJob(TThreadManager::JobKey("CP2", "c.rvf")); }));
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(r.Finished(), row.results);
+    EXPECT_EQ(r.texts, QStringList(row.results, QStringLiteral("c.rvf")));
+    EXPECT_EQ(server->HeartbeatsSeen() > beatsBefore, row.heartbeats);
+  }
+}
+
 TEST_F(Transfers, StartsThatCannotBeginSayWhy) {
   Receiver r;
   QString error, uid;
