@@ -680,8 +680,13 @@ void TSource::SetError(const QString& reason) {
 void TSource::SendProgress(int progress, const QString& text) {
   QObject* receiver = sHandle.data();
   if (!receiver) return;
-  TTransferProgressEvent e(progress, text,
-                           progress == TTransferProgressEvent::Failed ? sExceptstr : QString());
+  const QString error = progress == TTransferProgressEvent::Failed ? sExceptstr : QString();
+  // A receiver of another thread cannot be sent to; it gets the event posted.
+  if (receiver->thread() != QThread::currentThread()) {
+    QCoreApplication::postEvent(receiver, new TTransferProgressEvent(progress, text, error));
+    return;
+  }
+  TTransferProgressEvent e(progress, text, error);
   QCoreApplication::sendEvent(receiver, &e);
 }
 
