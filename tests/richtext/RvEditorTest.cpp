@@ -280,6 +280,25 @@ TEST_F(RvEditorTest, ClosingAModifiedDocumentAsksToSave) {
   }
 }
 
+TEST(RvActionsUnattended, BoxesGoToTheLogAndTakeTheirDefault) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("boxes.log"));
+  qputenv("QOV_MSGBOX_LOG", log.toUtf8());
+  TrvActionsResource actions;  // the platform's own dialogs
+  TRvEditor e;
+  const QString path = dir.filePath(QStringLiteral("draft.rvf"));
+  e.RvDocument()->SetFileName(path);
+  e.RvDocument()->AppendSection(QStringLiteral("教学目标"));
+  EXPECT_TRUE(actions.CanCloseDoc(&e));  // the default answer saves
+  qunsetenv("QOV_MSGBOX_LOG");
+  EXPECT_TRUE(QFile::exists(path));
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(
+      QString::fromUtf8(f.readAll()),
+      QStringLiteral("提示\t") + rvmsg::SaveQuestion(QStringLiteral("draft.rvf")) + QStringLiteral("\n"));
+}
+
 TEST_F(RvEditorTest, FailedOpenKeepsTheDocumentAndItsFileSafe) {
   TRvEditor* e = NewView()->Editor();
   e->RvDocument()->AppendSection(QStringLiteral("原有章节"));

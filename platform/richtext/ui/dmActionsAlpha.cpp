@@ -49,6 +49,25 @@ QString Filter(TrvActionsResource::FileKind k) {
 }
 }  // namespace
 
+// The platform's own boxes. Like every box of the suite they run unattended when QOV_MSGBOX_LOG
+// names a file: the box becomes a line there and takes its default answer.
+static int Box(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons,
+               QMessageBox::StandardButton def) {
+  const QString log = qEnvironmentVariable("QOV_MSGBOX_LOG");
+  if (!log.isEmpty()) {
+    QFile f(log);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      QString t = text;
+      t.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+      f.write((rvmsg::Caption() + QLatin1Char('\t') + t + QLatin1Char('\n')).toUtf8());
+    }
+    return def;
+  }
+  QMessageBox box(icon, rvmsg::Caption(), text, buttons, QApplication::activeWindow());
+  box.setDefaultButton(def);
+  return box.exec();
+}
+
 TrvActionsResource* TrvActionsResource::Instance() {
   return gInstance;
 }
@@ -64,13 +83,10 @@ TrvActionsResource::TrvActionsResource(QObject* parent) : QObject(parent) {
     return QFileDialog::getOpenFileName(w, title, {}, filter);
   };
   AskSave = [](const QString& text) {
-    return int(QMessageBox::question(QApplication::activeWindow(), rvmsg::Caption(), text,
-                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                     QMessageBox::Yes));
+    return Box(QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+               QMessageBox::Yes);
   };
-  ShowError = [](const QString& text) {
-    QMessageBox::warning(QApplication::activeWindow(), rvmsg::Caption(), text);
-  };
+  ShowError = [](const QString& text) { Box(QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok); };
   PickColor = [](const QColor& initial, const QString& title) {
     return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
   };
