@@ -53,23 +53,71 @@ std::unique_ptr<TBSONItem> NewItem(quint8 code) {
 
 }  // namespace
 
+namespace {
+
+// The protocol's field names share one static copy each, so that building and reading its
+// documents allocates nothing for names.
+const QByteArray k_uname = QByteArrayLiteral("uname");
+const QByteArray k_passwd = QByteArrayLiteral("passwd");
+const QByteArray k_opttype = QByteArrayLiteral("opttype");
+const QByteArray k_code = QByteArrayLiteral("code");
+const QByteArray k_desc = QByteArrayLiteral("desc");
+const QByteArray k_uid = QByteArrayLiteral("uid");
+const QByteArray k_fuid = QByteArrayLiteral("fuid");
+const QByteArray k_fsize = QByteArrayLiteral("fsize");
+const QByteArray k_csize = QByteArrayLiteral("csize");
+const QByteArray k_feof = QByteArrayLiteral("feof");
+const QByteArray k_fdata = QByteArrayLiteral("fdata");
+const QByteArray k_fname = QByteArrayLiteral("fname");
+const QByteArray k_ftype = QByteArrayLiteral("ftype");
+const QByteArray k_Islast = QByteArrayLiteral("Islast");
+const QByteArray k_FilePaths = QByteArrayLiteral("FilePaths");
+const QByteArray k_guid = QByteArrayLiteral("guid");
+const QByteArray k_zero = QByteArrayLiteral("0");
+
+template <size_t N>
+bool Is(const char* s, const char (&lit)[N]) {
+  return std::memcmp(s, lit, N - 1) == 0;
+}
+
+}  // namespace
+
 QByteArray BsonName(QByteArrayView name) {
-  // The protocol's field names share one static copy each, so that building and reading its
-  // documents allocates nothing for names.
-  static const QByteArray kNames[] = {
-      QByteArrayLiteral("uname"), QByteArrayLiteral("passwd"), QByteArrayLiteral("opttype"),
-      QByteArrayLiteral("code"),  QByteArrayLiteral("desc"),   QByteArrayLiteral("uid"),
-      QByteArrayLiteral("fuid"),  QByteArrayLiteral("fsize"),  QByteArrayLiteral("csize"),
-      QByteArrayLiteral("feof"),  QByteArrayLiteral("fdata"),  QByteArrayLiteral("fname"),
-      QByteArrayLiteral("ftype"), QByteArrayLiteral("Islast"), QByteArrayLiteral("FilePaths"),
-      QByteArrayLiteral("guid"),  QByteArrayLiteral("0"),
-  };
-  const qsizetype n = name.size();
-  if (n == 0 || n > 9) return name.toByteArray();
   const char* s = name.data();
-  for (const QByteArray& known : kNames) {
-    if (known.size() != n || known.front() != s[0] || known.back() != s[n - 1]) continue;
-    if (std::memcmp(known.constData(), s, size_t(n)) == 0) return known;
+  switch (name.size()) {
+    case 1:
+      if (Is(s, "0")) return k_zero;
+      break;
+    case 3:
+      if (Is(s, "uid")) return k_uid;
+      break;
+    case 4:
+      if (Is(s, "code")) return k_code;
+      if (Is(s, "desc")) return k_desc;
+      if (Is(s, "fuid")) return k_fuid;
+      if (Is(s, "feof")) return k_feof;
+      if (Is(s, "guid")) return k_guid;
+      break;
+    case 5:
+      if (Is(s, "uname")) return k_uname;
+      if (Is(s, "fsize")) return k_fsize;
+      if (Is(s, "csize")) return k_csize;
+      if (Is(s, "fdata")) return k_fdata;
+      if (Is(s, "fname")) return k_fname;
+      if (Is(s, "ftype")) return k_ftype;
+      break;
+    case 6:
+      if (Is(s, "passwd")) return k_passwd;
+      if (Is(s, "Islast")) return k_Islast;
+      break;
+    case 7:
+      if (Is(s, "opttype")) return k_opttype;
+      break;
+    case 9:
+      if (Is(s, "FilePaths")) return k_FilePaths;
+      break;
+    default:
+      break;
   }
   return name.toByteArray();
 }
