@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include "RvTestDocs.h"
 #include "TRvEditView.h"
 #include "TRvEditor.h"
+#include "TRvTableSizeGrid.h"
 #include "dmActionsAlpha.h"
 
 namespace {
@@ -348,6 +350,36 @@ TEST_F(RvEditorTest, CheckpointsAreMarkedInRedOnlyWhenAsked) {
   EXPECT_EQ(redPixels(), 0);
   e->SetShowCheckpoints(true);
   EXPECT_GT(redPixels(), 0);
+}
+
+TEST_F(RvEditorTest, TableSizeGridInsertsTheChosenTable) {
+  TRvEditor* e = NewView()->Editor();
+  std::unique_ptr<QMenu> menu(actions.CreateTableSizeMenu(&window));
+  menu->popup(QPoint(0, 0));
+  auto* grid = menu->findChild<TRvTableSizeGrid*>();
+  ASSERT_NE(grid, nullptr);
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(18 * 2 + 5, 18 * 1 + 5));  // 2 rows, 3 columns
+  QTextTable* t = e->textCursor().currentTable();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->rows(), 2);
+  EXPECT_EQ(t->columns(), 3);
+}
+
+TEST_F(RvEditorTest, FindUndoAndRedoThroughTheActions) {
+  TRvEditor* e = NewView()->Editor();
+  Type(e, QStringLiteral("alpha beta alpha"));
+  e->moveCursor(QTextCursor::Start);
+  ASSERT_TRUE(actions.FindNext(e, QStringLiteral("alpha"), {}));
+  ASSERT_TRUE(actions.FindNext(e, QStringLiteral("alpha"), {}));
+  EXPECT_EQ(e->textCursor().selectionStart(), 11);
+  EXPECT_FALSE(actions.FindNext(e, QStringLiteral("alpha"), {}));
+  EXPECT_EQ(actions.ReplaceAll(e, QStringLiteral("alpha"), QStringLiteral("gamma"), {}), 2);
+  EXPECT_EQ(e->toPlainText(), QStringLiteral("gamma beta gamma"));
+  Trigger("rvActionUndo");
+  EXPECT_EQ(e->toPlainText(), QStringLiteral("alpha beta alpha"));
+  Trigger("rvActionRedo");
+  EXPECT_EQ(e->toPlainText(), QStringLiteral("gamma beta gamma"));
 }
 
 TEST_F(RvEditorTest, UnitsDecideDocumentUnitsAndMarginUnits) {

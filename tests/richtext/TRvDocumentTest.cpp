@@ -276,6 +276,68 @@ TEST(TRvDocument, UnitsChangeTheStoredLengthsNotTheLook) {
   EXPECT_EQ(back.SaveToBytes(), twips);
 }
 
+struct TableOp {
+  const char* name;
+  int row, col;  // cell of the cursor
+  std::function<bool(QTextCursor&)> op;
+  int rows, cols;  // afterwards; 0 rows = table removed
+};
+
+class TableOps : public ::testing::TestWithParam<TableOp> {};
+
+TEST_P(TableOps, ChangeTheTableAtTheCursorAndSurviveSaving) {
+  TRvDocument d;
+  QTextCursor c(d.Doc());
+  QTextTable* t = d.InsertTable(c, 2, 3);
+  ASSERT_NE(t, nullptr);
+  QTextCursor at = t->cellAt(GetParam().row, GetParam().col).firstCursorPosition();
+  if (std::string(GetParam().name) == "merge_row")
+    at.setPosition(t->cellAt(0, 2).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+  ASSERT_TRUE(GetParam().op(at));
+  TRvDocument back;
+  QString err;
+  ASSERT_TRUE(back.LoadFromBytes(d.SaveToBytes(), &err)) << err.toStdString();
+  QTextTable* found = nullptr;
+  for (QTextBlock b = back.Doc()->begin(); b.isValid() && !found; b = b.next())
+    found = QTextCursor(b).currentTable();
+  if (GetParam().rows == 0) {
+    EXPECT_EQ(found, nullptr);
+    return;
+  }
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->rows(), GetParam().rows);
+  EXPECT_EQ(found->columns(), GetParam().cols);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableOps,
+    ::testing::Values(
+        TableOp{"row_above", 0, 0, [](QTextCursor& c) { return TRvDocument::InsertRows(c, false); }, 3, 3},
+        TableOp{"row_below", 1, 0, [](QTextCursor& c) { return TRvDocument::InsertRows(c, true); }, 3, 3},
+        TableOp{"column_left", 0, 0, [](QTextCursor& c) { return TRvDocument::InsertColumns(c, false); }, 2,
+                4},
+        TableOp{"column_right", 0, 2, [](QTextCursor& c) { return TRvDocument::InsertColumns(c, true); }, 2,
+                4},
+        TableOp{"delete_row", 1, 1, [](QTextCursor& c) { return TRvDocument::DeleteRows(c); }, 1, 3},
+        TableOp{"delete_column", 0, 1, [](QTextCursor& c) { return TRvDocument::DeleteColumns(c); }, 2, 2},
+        TableOp{"merge_row", 0, 0, [](QTextCursor& c) { return TRvDocument::MergeCells(c); }, 2, 3},
+        TableOp{"cell_colour", 1, 2,
+                [](QTextCursor& c) { return TRvDocument::SetCellBackground(c, Qt::green); }, 2, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TRvDocument, DeletingTheOnlyRowRemovesTheTable) {
+  TRvDocument d;
+  QTextCursor c(d.Doc());
+  QTextTable* t = d.InsertTable(c, 1, 2);
+  QTextCursor at = t->cellAt(0, 0).firstCursorPosition();
+  ASSERT_TRUE(TRvDocument::DeleteRows(at));
+  for (QTextBlock b = d.Doc()->begin(); b.isValid(); b = b.next())
+    EXPECT_EQ(QTextCursor(b).currentTable(), nullptr);
+  QTextCursor outside(d.Doc());
+  EXPECT_FALSE(TRvDocument::InsertRows(outside, true));
+  EXPECT_FALSE(TRvDocument::MergeCells(outside));
+}
+
 TEST(TRvDocument, PicturesOtherThanGifAndPngAreRefused) {
   TRvDocument d;
   QTextCursor c(d.Doc());
