@@ -75,7 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{
             "copy_result",
             [](TBSONDocument& d) { d.AddInt("code", 0).AddString("fname", "x.rvf").AddBool("Islast", true); },
-            "2900000010636F6465000000000002666E616D650006000000782E727666000849736C617374000100"}),
+            "2900000010636F6465000000000002666E616D650006000000782E727666000849736C617374000100"},
+        GoldenCase{"login_reply", [](TBSONDocument& d) { d.AddInt("code", 0).AddString("fuid", "U"); },
+                   "1B00000010636F6465000000000002667569640002000000550000"},
+        GoldenCase{"login_refused",
+                   [](TBSONDocument& d) {
+                     d.AddInt("code", 1).AddString("desc", "\xC6\xBE\xD6\xA4\xCE\xDE\xD0\xA7");
+                   },
+                   "2200000010636F6465000100000002646573630009000000C6BED6A4CEDED0A70000"},
+        GoldenCase{
+            "info_reply",
+            [](TBSONDocument& d) { d.AddInt("code", 0).AddInt64("csize", 8192).AddString("uid", "U"); },
+            "2900000010636F64650000000000126373697A65000020000000000000027569640002000000550000"},
+        GoldenCase{"download_info_reply",
+                   [](TBSONDocument& d) { d.AddInt("code", 0).AddInt64("fsize", 8193); },
+                   "1E00000010636F64650000000000126673697A6500012000000000000000"},
+        GoldenCase{
+            "download_data",
+            [](TBSONDocument& d) { d.AddInt("code", 0).AddInt64("csize", 8192).AddBinary("fdata", "z"); },
+            "2B00000010636F64650000000000126373697A650000200000000000000566646174610001000000027A00"},
+        GoldenCase{"end_reply",
+                   [](TBSONDocument& d) {
+                     d.AddInt("code", 0);
+                     auto entry = std::make_unique<TBSONDocumentItem>();
+                     entry->Document().AddString("guid", "G").AddString("fname", "a.txt");
+                     auto paths = std::make_unique<TBSONArrayItem>();
+                     paths->WriteItem(0, std::move(entry));
+                     d.SetValue("FilePaths", std::move(paths));
+                   },
+                   "4400000010636F646500000000000446696C655061746873002A0000000330002200000002677569640002000"
+                   "000470002"
+                   "666E616D650006000000612E74787400000000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BsonDocument, EveryKindSurvivesARoundTripAndAClone) {
