@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolBar>
 
 #include "RvMessages.h"
 #include "RvPrinting.h"
@@ -364,6 +365,33 @@ TEST_F(RvEditorTest, TableSizeGridInsertsTheChosenTable) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rows(), 2);
   EXPECT_EQ(t->columns(), 3);
+}
+
+TEST_F(RvEditorTest, ToolBarsCarryTheSharedActions) {
+  const struct {
+    TrvActionsResource::Bar bar;
+    const char* name;
+    const char* action;
+  } cases[] = {{TrvActionsResource::Bar::Main, "Main", "rvActionInsertTable"},
+               {TrvActionsResource::Bar::Formatting, "Formatting", "rvActionParaColor"},
+               {TrvActionsResource::Bar::Table, "Table", "rvActionTableMergeCells"},
+               {TrvActionsResource::Bar::CellBorders, "Cell Borders", "rvActionTableCellColor"}};
+  for (const auto& c : cases) {
+    QToolBar* tb = actions.CreateToolBar(c.bar, &window);
+    EXPECT_EQ(tb->objectName(), QString::fromLatin1(c.name));
+    EXPECT_TRUE(tb->actions().contains(actions.Action(QString::fromLatin1(c.action)))) << c.name;
+  }
+  // Two bars over two editors share one set of actions: bold acts on the current editor.
+  TRvEditor* first = NewView()->Editor();
+  TRvEditor* second = NewView()->Editor();
+  Type(second, QStringLiteral("x"));
+  second->selectAll();
+  actions.SetEditor(second);
+  Trigger("rvActionBold");
+  QTextCursor probe(second->document());
+  probe.setPosition(1);
+  EXPECT_GE(probe.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_TRUE(first->toPlainText().isEmpty());
 }
 
 TEST_F(RvEditorTest, FindUndoAndRedoThroughTheActions) {

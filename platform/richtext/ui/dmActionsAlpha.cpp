@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextList>
+#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -607,6 +608,116 @@ QMenu* TrvActionsResource::CreateTableSizeMenu(QWidget* parent) {
     InsertTable(editor_, r, c);
   });
   return menu;
+}
+
+QToolBar* TrvActionsResource::CreateToolBar(Bar bar, QWidget* parent) {
+  auto* tb = new QToolBar(parent);
+  auto add = [&](std::initializer_list<const char*> names) {
+    for (const char* n : names) {
+      if (!*n)
+        tb->addSeparator();
+      else if (QAction* a = Action(QString::fromLatin1(n)))
+        tb->addAction(a);
+    }
+  };
+  switch (bar) {
+    case Bar::Main:
+      tb->setObjectName(QStringLiteral("Main"));
+      add({"rvActionOpen",
+           "rvActionInsertFile",
+           "rvActionSaveAs",
+           "rvActionExport",
+           "",
+           "rvActionPrintPreview",
+           "rvActionQuickPrint",
+           "",
+           "rvActionFind",
+           "rvActionReplace",
+           "",
+           "rvActionCut",
+           "rvActionCopy",
+           "rvActionPaste",
+           "",
+           "rvActionUndo",
+           "rvActionRedo",
+           "",
+           "rvActionInsertPicture",
+           "rvActionInsertTable",
+           "rvActionInsertHyperlink",
+           "rvActionInsertSymbol"});
+      // The table button's drop-down offers the table-size grid.
+      if (auto* b = qobject_cast<QToolButton*>(
+              tb->widgetForAction(Action(QStringLiteral("rvActionInsertTable"))))) {
+        b->setMenu(CreateTableSizeMenu(b));
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+      }
+      break;
+    case Bar::Formatting:
+      tb->setObjectName(QStringLiteral("Formatting"));
+      tb->addWidget(CreateFontBox(tb));
+      tb->addWidget(CreateSizeBox(tb));
+      add({"rvActionBold",
+           "rvActionItalic",
+           "rvActionUnderline",
+           "rvActionStrikeOut",
+           "rvActionOverline",
+           "rvActionSubscript",
+           "rvActionSuperscript",
+           "rvActionHidden",
+           "",
+           "rvActionFontGrow",
+           "rvActionFontShrink",
+           "",
+           "rvActionColor",
+           "rvActionFontBackColor",
+           "",
+           "rvActionAlignLeft",
+           "rvActionAlignCenter",
+           "rvActionAlignRight",
+           "rvActionAlignJustify",
+           "",
+           "rvActionBullets",
+           "rvActionNumbering",
+           "rvActionIndentDec",
+           "rvActionIndentInc",
+           "",
+           "rvActionParaColor"});
+      break;
+    case Bar::Table:
+      tb->setObjectName(QStringLiteral("Table"));
+      add({"rvActionTableInsertRowsAbove", "rvActionTableInsertRowsBelow", "rvActionTableInsertColLeft",
+           "rvActionTableInsertColRight", "", "rvActionTableDeleteRows", "rvActionTableDeleteCols", "",
+           "rvActionTableMergeCells"});
+      break;
+    case Bar::CellBorders:
+      tb->setObjectName(QStringLiteral("Cell Borders"));
+      add({"rvActionTableCellColor", "rvActionTableCellBorder", "rvActionTableNoBorder"});
+      break;
+    case Bar::Font:
+      tb->setObjectName(QStringLiteral("Font"));
+      tb->addWidget(CreateStyleBox(tb));
+      break;
+    case Bar::Units:
+      tb->setObjectName(QStringLiteral("tbUnits"));
+      tb->addWidget(CreateUnitsBox(tb));
+      break;
+  }
+  tb->setWindowTitle(tb->objectName());
+  return tb;
+}
+
+QMenu* TrvActionsResource::CreatePopupMenu(QWidget* parent) {
+  auto* m = new QMenu(parent);
+  m->setObjectName(QStringLiteral("RVAPopupMenu1"));
+  for (const char* n : {"rvActionCut", "rvActionCopy", "rvActionPaste", "", "rvActionInsertHyperlink",
+                        "rvActionFonts", "", "rvActionTableInsertRowsBelow", "rvActionTableInsertColRight",
+                        "rvActionTableDeleteRows", "rvActionTableDeleteCols", "rvActionTableMergeCells"}) {
+    if (!*n)
+      m->addSeparator();
+    else
+      m->addAction(Action(QString::fromLatin1(n)));
+  }
+  return m;
 }
 
 // ---- the action list -----------------------------------------------------------------------

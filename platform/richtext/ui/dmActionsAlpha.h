@@ -18,6 +18,7 @@
 class QComboBox;
 class QFontComboBox;
 class QMenu;
+class QToolBar;
 class QWidget;
 class TRvEditor;
 
@@ -38,6 +39,8 @@ class TrvActionsResource : public QObject {
   Q_OBJECT
  public:
   enum class FileKind { Open, InsertFile, SaveAs, Export, Picture };
+  // The tool bars of a lesson-document window, named as the windows name them.
+  enum class Bar { Main, Formatting, Table, CellBorders, Font, Units };
 
   explicit TrvActionsResource(QObject* parent = nullptr);
   ~TrvActionsResource() override;
@@ -94,6 +97,11 @@ class TrvActionsResource : public QObject {
   QComboBox* CreateUnitsBox(QWidget* parent);
   QComboBox* CreateStyleBox(QWidget* parent);
   QMenu* CreateTableSizeMenu(QWidget* parent);
+  // A tool bar filled with the actions (and boxes) of its kind, in the windows' order:
+  // "Main", "Formatting", "Table", "Cell Borders", "Font" (style templates), "tbUnits".
+  QToolBar* CreateToolBar(Bar bar, QWidget* parent);
+  // The editor's pop-up menu (clipboard, hyperlink, paragraph and table items).
+  QMenu* CreatePopupMenu(QWidget* parent);
 
   // A file beside the program, or in the folder above it, or two above ("Help/RichViewActions.chm");
   // empty when there is none.
