@@ -241,6 +241,19 @@ class Capture {
   QVector<QSize> pictureSizes_;
 };
 
+// The editable document. Pictures arrive only through the document's own resources: a pasted
+// page that names "file:" or remote pictures must not make the editor read them.
+class RvTextDocument : public QTextDocument {
+ public:
+  using QTextDocument::QTextDocument;
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override {
+    if (name.scheme() == QLatin1String("data")) return QTextDocument::loadResource(type, name);
+    return {};
+  }
+};
+
 void ApplyCellFormat(QTextTableCell cell, quint32 back, quint32 borderColor, qint32 width) {
   QTextTableCellFormat f = cell.format().toTableCellFormat();
   if (back)
@@ -254,7 +267,7 @@ void ApplyCellFormat(QTextTableCell cell, quint32 back, quint32 borderColor, qin
 
 }  // namespace
 
-TRvDocument::TRvDocument(QObject* parent) : QObject(parent), doc_(new QTextDocument(this)) {
+TRvDocument::TRvDocument(QObject* parent) : QObject(parent), doc_(new RvTextDocument(this)) {
   connect(doc_, &QTextDocument::modificationChanged, this,
           [this](bool m) { emit DocumentFileChanged(fileName_, m); });
   Reset();

@@ -16,6 +16,7 @@
 #include "RvMessages.h"
 #include "RvPrinting.h"
 #include "RvTestDocs.h"
+#include "RvfFormat.h"
 #include "TRvEditView.h"
 #include "TRvEditor.h"
 #include "TRvTableSizeGrid.h"
@@ -247,6 +248,22 @@ TEST_F(RvEditorTest, CopyCarriesOwnFormatHtmlAndText) {
   to->moveCursor(QTextCursor::End);
   Trigger("rvActionPaste");
   EXPECT_TRUE(t->Doc()->toPlainText().endsWith(QStringLiteral("outside")));
+}
+
+TEST_F(RvEditorTest, PastedPageCannotMakeTheEditorReadLocalFiles) {
+  TRvEditor* e = NewView()->Editor();
+  const QString secret = dir.filePath(QStringLiteral("secret.png"));
+  {
+    QFile f(secret);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rvtest::Png(5, 5));
+  }
+  auto* m = new QMimeData;
+  m->setHtml(QStringLiteral("<p>x<img src=\"%1\"></p>").arg(QUrl::fromLocalFile(secret).toString()));
+  QApplication::clipboard()->setMimeData(m);
+  Trigger("rvActionPaste");
+  rvf::Document model = e->RvDocument()->ToModel();
+  EXPECT_TRUE(model.pictures.isEmpty());
 }
 
 TEST_F(RvEditorTest, PasteGoesToTheWindowsPasteTarget) {

@@ -238,7 +238,7 @@ void TRvEditor::paintEvent(QPaintEvent* e) {
       if (ps.borderSides & rvf::bsBottom) p.drawLine(box.bottomLeft(), box.bottomRight());
     }
     if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) {
-      p.setPen(QPen(face.darker(110), 2, Qt::DashLine));
+      p.setPen(QPen(face, 3, Qt::DashLine));
       p.drawLine(QPointF(0, r.top() + 1), QPointF(viewport()->width(), r.top() + 1));
     }
     if (showCheckpoints_ && f.hasProperty(rvstyle::Checkpoint)) {
