@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -382,6 +383,20 @@ TEST_F(RvEditorTest, TableSizeGridInsertsTheChosenTable) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rows(), 2);
   EXPECT_EQ(t->columns(), 3);
+}
+
+TEST_F(RvEditorTest, ReadOnlyViewStillNavigatesToSections) {
+  TRvReadView view(&window);
+  view.resize(400, 200);
+  view.show();
+  TRvEditor* e = view.Editor();
+  for (int i = 0; i < 30; ++i) e->RvDocument()->AppendSection(QStringLiteral("章节%1").arg(i));
+  QApplication::processEvents();
+  ASSERT_TRUE(e->ScrollToCheckpoint(25));
+  EXPECT_GT(e->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(e->verticalScrollBar()->value(), int(e->RvDocument()->CheckpointY(25)));
+  EXPECT_EQ(e->textCursor().block().text(), QStringLiteral("章节25"));
+  EXPECT_FALSE(e->ScrollToCheckpoint(30));
 }
 
 TEST_F(RvEditorTest, ToolBarsCarryTheSharedActions) {
