@@ -7,8 +7,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -383,6 +386,25 @@ TEST_F(RvEditorTest, TableSizeGridInsertsTheChosenTable) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rows(), 2);
   EXPECT_EQ(t->columns(), 3);
+}
+
+TEST_F(RvEditorTest, StatusBarShowsTheLinkUnderThePointer) {
+  TRvEditView* view = NewView();
+  TRvEditor* e = view->Editor();
+  QTextCursor c(e->document());
+  e->RvDocument()->InsertHyperlink(c, QStringLiteral("LINKLINKLINK"), QStringLiteral("https://example.org/"));
+  QTextCursor at(e->document());
+  at.setPosition(4);
+  const QPointF p = e->cursorRect(at).center();
+  QMouseEvent move(QEvent::MouseMove, p, e->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(e->viewport(), &move);
+  EXPECT_EQ(view->StatusBar()->currentMessage(), QStringLiteral("https://example.org/"));
+  view->BeginProgress(QStringLiteral("正在保存文档..."));
+  EXPECT_TRUE(view->Progress()->isVisibleTo(view));
+  EXPECT_EQ(view->StatusBar()->currentMessage(), QStringLiteral("正在保存文档..."));
+  view->EndProgress();
+  EXPECT_FALSE(view->Progress()->isVisibleTo(view));
 }
 
 TEST_F(RvEditorTest, ReadOnlyViewStillNavigatesToSections) {

@@ -24,6 +24,12 @@ TRvEditView::TRvEditView(QWidget* parent, bool readOnly) : QWidget(parent) {
   progress_->setMaximumWidth(160);
   progress_->hide();
   status_->addPermanentWidget(progress_);
+  connect(editor_, &TRvEditor::HintChanged, this, [this](const QString& h) {
+    if (h.isEmpty())
+      status_->clearMessage();
+    else
+      ShowHint(h);
+  });
   lay->addWidget(ruler_);
   lay->addWidget(editor_, 1);
   lay->addWidget(status_);

@@ -195,7 +195,12 @@ void TRvEditor::inputMethodEvent(QInputMethodEvent* e) {
 
 void TRvEditor::mouseMoveEvent(QMouseEvent* e) {
   QTextEdit::mouseMoveEvent(e);
-  const bool link = !anchorAt(e->pos()).isEmpty();
+  const QString href = anchorAt(e->pos());
+  const bool link = !href.isEmpty();
+  if (href != hoveredLink_) {
+    hoveredLink_ = href;
+    emit HintChanged(href);
+  }
   viewport()->setCursor(link && (isReadOnly() || (e->modifiers() & Qt::ControlModifier))
                             ? Qt::PointingHandCursor
                             : Qt::IBeamCursor);

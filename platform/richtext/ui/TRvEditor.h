@@ -42,6 +42,8 @@ class TRvEditor : public QTextEdit {
 
  signals:
   void LinkFollowed(const QUrl& url);
+  // The hint for the status bar: a link's target while the pointer is over it, else empty.
+  void HintChanged(const QString& hint);
   void EditRefusedBeep();
 
  protected:
@@ -61,6 +63,7 @@ class TRvEditor : public QTextEdit {
 
   TRvDocument* rv_;
   bool showCheckpoints_ = false;
+  QString hoveredLink_;
 };
 
 // The read-only view of a lesson document: links follow on a plain click.
