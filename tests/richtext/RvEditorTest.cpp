@@ -283,6 +283,35 @@ TEST_F(RvEditorTest, PasteGoesToTheWindowsPasteTarget) {
   EXPECT_TRUE(pane->toPlainText().isEmpty());
 }
 
+TEST_F(RvEditorTest, MainProgramHandlersServeTheLessonPlanEditor) {
+  TRvEditor* lesson = NewView()->Editor();
+  TRvEditor* pane = NewView()->Editor();
+  QPointer<TRvEditor> lessonEditor;  // no lesson-plan editor yet
+  int rebuilt = 0;
+  actions.UseLessonEditorHandlers([&]() -> TRvEditor* { return lessonEditor; }, [&] { ++rebuilt; });
+  auto* m = new QMimeData;
+  m->setText(QStringLiteral("pasted"));
+  QApplication::clipboard()->setMimeData(m);
+  actions.SetEditor(pane);
+  Trigger("rvActionPaste");
+  EXPECT_EQ(pane->toPlainText(), QStringLiteral("pasted"));
+
+  lessonEditor = lesson;
+  Trigger("rvActionPaste");
+  EXPECT_EQ(lesson->toPlainText(), QStringLiteral("pasted"));
+  EXPECT_EQ(pane->toPlainText(), QStringLiteral("pasted"));
+
+  TRvDocument src;
+  src.AppendSection(QStringLiteral("教学目标"));
+  const QString path = dir.filePath(QStringLiteral("open.rvf"));
+  QString err;
+  ASSERT_TRUE(src.SaveToFile(path, &err));
+  lesson->RvDocument()->SetModified(false);
+  ASSERT_TRUE(actions.OpenFile(pane, path, &err));
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_TRUE(lesson->RvDocument()->IsModified());
+}
+
 TEST_F(RvEditorTest, ClosingAModifiedDocumentAsksToSave) {
   TRvEditor* e = NewView()->Editor();
   Type(e, QStringLiteral("draft"));

@@ -386,6 +386,17 @@ void TrvActionsResource::ApplyStyleTemplate(TRvEditor* e, int index) {
   c.endEditBlock();
 }
 
+void TrvActionsResource::UseLessonEditorHandlers(std::function<TRvEditor*()> lessonEditor,
+                                                 std::function<void()> rebuildSectionList) {
+  AfterOpen = [lessonEditor, rebuildSectionList](TRvEditor*) {
+    TRvEditor* lesson = lessonEditor ? lessonEditor() : nullptr;
+    if (!lesson) return;
+    if (rebuildSectionList) rebuildSectionList();
+    lesson->RvDocument()->SetModified(true);
+  };
+  PasteTarget = lessonEditor;
+}
+
 void TrvActionsResource::Paste() {
   TRvEditor* target = PasteTarget ? PasteTarget() : nullptr;
   if (!target) target = editor_;

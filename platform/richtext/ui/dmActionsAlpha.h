@@ -68,6 +68,12 @@ class TrvActionsResource : public QObject {
   std::function<QColor(const QColor& initial, const QString& title)> PickColor;
   std::function<bool(QString* text, QString* target)> AskHyperlink;
 
+  // The main program's two handlers: after the open action loaded a file, the lesson-plan editor
+  // (when one exists) rebuilds its section list and marks its document modified; the paste action
+  // pastes into the lesson-plan editor's document (into the current editor while none exists).
+  void UseLessonEditorHandlers(std::function<TRvEditor*()> lessonEditor,
+                               std::function<void()> rebuildSectionList);
+
   // ---- operations behind the actions ----
   bool NewDocument(TRvEditor* e);
   bool OpenFile(TRvEditor* e, const QString& path, QString* error);
