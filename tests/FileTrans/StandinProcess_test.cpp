@@ -2,11 +2,22 @@
 // the stand-in's ticket table only, and its fault switches reach the client as readable reasons.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <optional>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include "StandinFixture.h"
+#include "StandinStore.h"
+#include "StoreTickets.h"
 #include "TempFolder.h"
+#include "TransEvents.h"
 #include "TransTexts.h"
 #include "uManager.h"
 
@@ -37,9 +48,15 @@ TEST_P(StandinFileServer, RefusesAtOnceWithTheServersReason) {
   const QString ticket = QStringLiteral("5d1c2a9e-0000-4000-8000-000000000000");
   bool ok = false;
   switch (GetParam().kind) {
-    case 0: ok = TransDownloadFile(ticket, "local.bin", work, host, port, &window, &error, &uid); break;
-    case 1: ok = TransUploadFile(ticket, "local.bin", work, host, port, 0, &window, &error, &uid); break;
-    default: ok = TransCopyFile(ticket, "local.bin", host, port, &window, &error); break;
+    case 0:
+      ok = TransDownloadFile(ticket, "local.bin", work, host, port, &window, &error, &uid);
+      break;
+    case 1:
+      ok = TransUploadFile(ticket, "local.bin", work, host, port, 0, &window, &error, &uid);
+      break;
+    default:
+      ok = TransCopyFile(ticket, "local.bin", host, port, &window, &error);
+      break;
   }
   EXPECT_FALSE(ok);
   EXPECT_EQ(error, GetParam().error);
@@ -55,5 +72,145 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("服务器维护中")},
                       ProcessCase{"frames_with_wrong_digest", "bad-digest", 1, TransText::kBadDigest}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Until the web API's transfer-preparation operations exist, tickets are issued straight into the
+// running stand-in's ticket table, through the table's own code.
+class StandinTransfers : public qovtest::StandinTest {
+ protected:
+  void SetUp() override {
+    qovtest::StandinTest::SetUp();
+    QString error;
+    bool created = false;
+    ASSERT_TRUE(store.Open(standin().DataFolder() + QStringLiteral("/standin.db"), &created, &error))
+        << error.toStdString();
+    work = QovTempRoot() + QStringLiteral("/Qov/e2e");
+    ASSERT_TRUE(QDir().mkpath(work));
+  }
+
+  QString Issue(const QString& kind, qint64 sourceId) {
+    standin::TStoreTickets tickets(store);
+    standin::TTicket t;
+    t.UserID = 1;
+    t.Kind = kind;
+    t.SourceID = sourceId;
+    t.FileName = QStringLiteral("f.bin");
+    EXPECT_TRUE(tickets.Issue(t));
+    return t.TaskIdentity;
+  }
+  std::optional<standin::TTicket> Ticket(const QString& id) { return standin::TStoreTickets(store).Find(id); }
+  QString Stored(const QString& name) const {
+    return standin().DataFolder() + QStringLiteral("/files/") + name;
+  }
+
+  standin::TStore store;
+  QString work;
+};
+
+class Window : public QObject {
+ public:
+  int finished = 0;
+  QString error;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
+    const auto* p = static_cast<TTransferProgressEvent*>(e);
+    if (p->progress == TTransferProgressEvent::Finished) ++finished;
+    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
+    return true;
+  }
+};
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return done();
+}
+
+QByteArray Bytes(int size, char seed) {
+  QByteArray b(size, Qt::Uninitialized);
+  for (int i = 0; i < size; ++i) b[i] = char(seed + i * 7 + i / 251);
+  return b;
+}
+
+bool Put(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+QByteArray Get(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST_F(StandinTransfers, EverySessionKindMovesTheFileAndCompletesItsTicket) {
+  const QString host = QStringLiteral("127.0.0.1");
+  const int port = standin().FilePort();
+  const QByteArray stored = Bytes(300000, 3), local = Bytes(90001, 5);
+  ASSERT_TRUE(Put(Stored(QStringLiteral("res-77")), stored));
+  ASSERT_TRUE(Put(Stored(QStringLiteral("res-78")), Bytes(100, 9)));
+  ASSERT_TRUE(Put(work + QStringLiteral("/local.bin"), local));
+
+  {
+    SCOPED_TRACE("download");
+    const QString ticket = Issue(QStringLiteral("download"), 77);
+    Window w;
+    QString error, uid;
+    ASSERT_TRUE(TransDownloadFile(ticket, "down.bin", work, host, port, &w, &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.finished > 0 || !w.error.isEmpty(); }));
+    EXPECT_EQ(Get(work + QStringLiteral("/down.bin")), stored);
+  }
+  {
+    SCOPED_TRACE("upload");
+    const QString ticket = Issue(QStringLiteral("upload"), 0);
+    Window w;
+    QString error, uid;
+    ASSERT_TRUE(TransUploadFile(ticket, "local.bin", work, host, port, 0, &w, &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.finished > 0 || !w.error.isEmpty(); }));
+    EXPECT_EQ(Get(Stored(QStringLiteral("upload-") + ticket)), local);
+    const auto t = Ticket(ticket);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_TRUE(t->Done);
+    EXPECT_EQ(t->FileSize, local.size());
+    EXPECT_EQ(t->Md5, QString::fromLatin1(
+                          QCryptographicHash::hash(local, QCryptographicHash::Md5).toHex().toUpper()));
+  }
+  {
+    SCOPED_TRACE("replacement");
+    const QString ticket = Issue(QStringLiteral("update"), 78);
+    Window w;
+    QString error, uid;
+    ASSERT_TRUE(TransUpdateFile(ticket, "local.bin", work, host, port, 3, &w, &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.finished > 0 || !w.error.isEmpty(); }));
+    EXPECT_EQ(Get(Stored(QStringLiteral("res-78"))), local);
+    EXPECT_TRUE(Ticket(ticket)->Done);
+  }
+  {
+    SCOPED_TRACE("copy");
+    const QString ticket = Issue(QStringLiteral("copy"), 77);
+    Window w;
+    QString error;
+    ASSERT_TRUE(TransCopyFile(ticket, QStringLiteral("副本.bin"), host, port, &w, &error))
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.finished > 0; }));
+    EXPECT_EQ(Get(Stored(QStringLiteral("upload-") + ticket)), stored);
+    EXPECT_TRUE(Ticket(ticket)->Done);
+  }
+  {
+    SCOPED_TRACE("ticket of another kind");
+    const QString ticket = Issue(QStringLiteral("download"), 77);
+    Window w;
+    QString error, uid;
+    EXPECT_FALSE(TransUploadFile(ticket, "local.bin", work, host, port, 0, &w, &error, &uid));
+    EXPECT_EQ(error, QStringLiteral("传输凭证与操作不符"));
+  }
+}
 
 }  // namespace
