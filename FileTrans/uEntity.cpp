@@ -68,10 +68,7 @@ void TSourceSession::Connect() {
     HandleConnected();
   });
   connect(clientsocket, &QTcpSocket::readyRead, this, &TSourceSession::OnReadyRead);
-  connect(clientsocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
-    if (!FDone) idleTimer.start(TransTiming().idleMs);
-    HandleBytesWritten(n);
-  });
+  connect(clientsocket, &QTcpSocket::bytesWritten, this, [this](qint64 n) { HandleBytesWritten(n); });
   connect(clientsocket, &QTcpSocket::errorOccurred, this,
           [this](QAbstractSocket::SocketError e) { OnError(int(e)); });
   connect(clientsocket, &QTcpSocket::disconnected, this, [this] {
@@ -122,8 +119,9 @@ void TSourceSession::OnReadyRead() {
 void TSourceSession::SendFrame(qint32 cmd, const TBSONDocument* doc) {
   if (!clientsocket) return;
   clientsocket->write(BuildTransFrame(cmd, ++intseq, doc));
-  // Silence counts from what we are owed, never from a pause of our own.
-  if (!FDone) idleTimer.start(TransTiming().idleMs);
+  // Silence counts from the first request still unanswered, never from a pause of our own; a
+  // heartbeat does not stretch it, a reply does.
+  if (!FDone && !idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
 }
 
 void TSourceSession::Fail(const QString& reason) {
@@ -394,7 +392,7 @@ void TSourceUpload::StartPump() {
 void TSourceUpload::PumpFrame(const QByteArray& frame, qint64 transferred, bool isEnd) {
   if (FReleased || FDone || !clientsocket) return;
   clientsocket->write(frame);
-  idleTimer.start(TransTiming().idleMs);
+  if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
   if (isEnd) return;
   TSOURCEThread& range = Range();
   range.iOffsetDownload = transferred;
@@ -406,6 +404,8 @@ void TSourceUpload::PumpFrame(const QByteArray& frame, qint64 transferred, bool 
 }
 
 void TSourceUpload::HandleBytesWritten(qint64 n) {
+  // An upload hears nothing while its data flows: bytes leaving for the peer are its sign of life.
+  if (!FDone && FPumpStarted) idleTimer.start(TransTiming().idleMs);
   QMutexLocker lock(&FPumpMutex);
   FUnsent = qMax<qint64>(0, FUnsent - n);
   FPumpRoom.wakeAll();
