@@ -8,22 +8,19 @@ using apifields::TFields;
 using qjson::Json;
 
 const TFields<rBooks> kBooks = {
-    {"ID", &rBooks::ID},         {"BookName", &rBooks::BookName}, {"Publish", &rBooks::Publish},
+    {"ID", &rBooks::ID},           {"BookName", &rBooks::BookName}, {"Publish", &rBooks::Publish},
     {"Subject", &rBooks::Subject}, {"Grade", &rBooks::Grade},       {"Part", &rBooks::Part},
 };
 
 const TFields<rChapter> kChapter = {
-    {"ID", &rChapter::ID},         {"BooksID", &rChapter::BooksID},       {"Name", &rChapter::Name},
-    {"PID", &rChapter::PID},       {"SortID", &rChapter::SortID},         {"ChapterType", &rChapter::ChapterType},
+    {"ID", &rChapter::ID},   {"BooksID", &rChapter::BooksID}, {"Name", &rChapter::Name},
+    {"PID", &rChapter::PID}, {"SortID", &rChapter::SortID},   {"ChapterType", &rChapter::ChapterType},
 };
 
 const TFields<rLessonType> kLessonType = {
-    {"ID", &rLessonType::ID},
-    {"LessonType", &rLessonType::LessonType},
-    {"Type", &rLessonType::_Type},
-    {"StartTime", &rLessonType::StartTime},
-    {"EndTime", &rLessonType::EndTime},
-    {"StartShareScope", &rLessonType::StartShareScope},
+    {"ID", &rLessonType::ID},           {"LessonType", &rLessonType::LessonType},
+    {"Type", &rLessonType::_Type},      {"StartTime", &rLessonType::StartTime},
+    {"EndTime", &rLessonType::EndTime}, {"StartShareScope", &rLessonType::StartShareScope},
     {"Able", &rLessonType::Able},
 };
 
@@ -62,15 +59,27 @@ TBody LessonTypeBody(const rLessonType& t) {
 
 namespace UApiHttp_Ruv {
 
-QString THttpObj::GetBooksList() { return Post("Books/GetBooksList", TBody::Empty()); }
-QString THttpObj::CreateBooks(const rBooks& b) { return Post("Books/CreateBooks", BookBody(b, false)); }
-QString THttpObj::UpdateBooks(const rBooks& b) { return Post("Books/UpdateBooks", BookBody(b, true)); }
-QString THttpObj::DeleteBooks(qint64 booksID) { return Post("Books/DeleteBooks", TBody().Num("booksID", booksID)); }
+QString THttpObj::GetBooksList() {
+  return Post("Books/GetBooksList", TBody::Empty());
+}
+QString THttpObj::CreateBooks(const rBooks& b) {
+  return Post("Books/CreateBooks", BookBody(b, false));
+}
+QString THttpObj::UpdateBooks(const rBooks& b) {
+  return Post("Books/UpdateBooks", BookBody(b, true));
+}
+QString THttpObj::DeleteBooks(qint64 booksID) {
+  return Post("Books/DeleteBooks", TBody().Num("booksID", booksID));
+}
 QString THttpObj::GetChapterList(qint64 bookID) {
   return Post("Books/GetChapterList", TBody().Num("bookID", bookID));
 }
-QString THttpObj::CreateChapter(const rChapter& c) { return Post("Books/CreateChapter", ChapterBody(c, false)); }
-QString THttpObj::UpdateChapter(const rChapter& c) { return Post("Books/UpdateChapter", ChapterBody(c, true)); }
+QString THttpObj::CreateChapter(const rChapter& c) {
+  return Post("Books/CreateChapter", ChapterBody(c, false));
+}
+QString THttpObj::UpdateChapter(const rChapter& c) {
+  return Post("Books/UpdateChapter", ChapterBody(c, true));
+}
 QString THttpObj::DeleteChapter(qint64 chapterID) {
   return Post("Books/DeleteChapter", TBody().Num("chapterID", chapterID));
 }
@@ -78,7 +87,9 @@ QString THttpObj::DeleteChapter(qint64 chapterID) {
 QString THttpObj::GetLessonTypeList(const QString& /*Time*/) {
   return Post("Books/GetLessonTypeList", TBody::Empty());
 }
-QString THttpObj::AddLessonType(const rLessonType& t) { return Post("Books/AddLessonType", LessonTypeBody(t)); }
+QString THttpObj::AddLessonType(const rLessonType& t) {
+  return Post("Books/AddLessonType", LessonTypeBody(t));
+}
 QString THttpObj::CreateLessonType(const QString& LessonTypeName) {
   return Post("Books/CreateLessonType", TBody().Str("LessonTypeName", LessonTypeName));
 }

@@ -9,9 +9,12 @@ using apifields::TFields;
 using qjson::Json;
 
 const TFields<rCatalog> kCatalog = {
-    {"entry_id", &rCatalog::entry_id},     {"entry_name", &rCatalog::entry_name},
-    {"parent_entry_id", &rCatalog::parent_entry_id}, {"entry_desc", &rCatalog::entry_desc},
-    {"entry_type", &rCatalog::entry_type}, {"entry_no", &rCatalog::entry_no},
+    {"entry_id", &rCatalog::entry_id},
+    {"entry_name", &rCatalog::entry_name},
+    {"parent_entry_id", &rCatalog::parent_entry_id},
+    {"entry_desc", &rCatalog::entry_desc},
+    {"entry_type", &rCatalog::entry_type},
+    {"entry_no", &rCatalog::entry_no},
 };
 
 const TFields<rTeacherList> kPair = {
@@ -38,9 +41,15 @@ QByteArray PairArray(const QList<R>& pairs) {
 
 namespace UApiHttp_Ruv {
 
-QString THttpObj::GetPressList() { return Post("TirvCatalog/GetPressList", TBody::Empty()); }
-QString THttpObj::GetSubjectList() { return Post("TirvCatalog/GetSubjectList", TBody::Empty()); }
-QString THttpObj::GetGradeList() { return Post("TirvCatalog/GetGradeList", TBody::Empty()); }
+QString THttpObj::GetPressList() {
+  return Post("TirvCatalog/GetPressList", TBody::Empty());
+}
+QString THttpObj::GetSubjectList() {
+  return Post("TirvCatalog/GetSubjectList", TBody::Empty());
+}
+QString THttpObj::GetGradeList() {
+  return Post("TirvCatalog/GetGradeList", TBody::Empty());
+}
 
 QString THttpObj::GetCatalogList(qint64 catalogPID) {
   return Post("TirvCatalog/GetCatalogList", TBody().Num("catalogPID", catalogPID));
@@ -87,7 +96,8 @@ QString THttpObj::UpdateTeacherAuditInfo(const lAuditInfoList& aAuditInfoList) {
 
 // The ID list travels as the caller's text, under "TeacherID".
 QString THttpObj::EmptyTeacherInfo(const rTeacherEmptyParam& p) {
-  return Post("Teacher/EmptyTeacherInfo", TBody().Str("TeacherID", p.TeacherIDList).Num("EmptyType", p.EmptyType));
+  return Post("Teacher/EmptyTeacherInfo",
+              TBody().Str("TeacherID", p.TeacherIDList).Num("EmptyType", p.EmptyType));
 }
 
 }  // namespace UApiHttp_Ruv
@@ -130,7 +140,8 @@ bool TApi::GetTeacherInfoList(qint64 teacherID, lTeacherList& data, QString& exc
 
 // The audit pairs come under the same member as the teaching pairs.
 bool TApi::GetTeacherAuditInfoList(qint64 teacherID, lAuditInfoList& data, QString& exceptionstr) {
-  return ReadListOf(Http().GetTeacherAuditInfoList(teacherID), exceptionstr, "teacherInfoList", data, {&kPair});
+  return ReadListOf(Http().GetTeacherAuditInfoList(teacherID), exceptionstr, "teacherInfoList", data,
+                    {&kPair});
 }
 
 bool TApi::UpdateTeacherInfo(lTeacherInfo& alTeacherInfo, QString& exceptionstr) {

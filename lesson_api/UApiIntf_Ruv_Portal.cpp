@@ -59,13 +59,17 @@ const TFields<rRegionalPacksInfo> kRegional = {
     {"UpdateTime", &rRegionalPacksInfo::UpdateTime},
 };
 
-TBody Region(const rSiteParam& p) { return TBody().Num("ShareLevel", p.ShareLevel).Num("DeptID", p.DeptID); }
+TBody Region(const rSiteParam& p) {
+  return TBody().Num("ShareLevel", p.ShareLevel).Num("DeptID", p.DeptID);
+}
 
 }  // namespace
 
 namespace UApiHttp_Ruv {
 
-QString THttpObj::GetSiteBaseInfo(const rSiteParam& p) { return Post("Site/GetSiteBaseInfo", Region(p)); }
+QString THttpObj::GetSiteBaseInfo(const rSiteParam& p) {
+  return Post("Site/GetSiteBaseInfo", Region(p));
+}
 QString THttpObj::GetChoicePacksList(const rSiteParam& p) {
   return Post("Site/GetChoicePacksList", Region(p).Num("TopCount", p.TopCount));
 }
@@ -75,7 +79,9 @@ QString THttpObj::GetHotPacksList(const rSiteParam& p) {
 QString THttpObj::GetNewSharedPacksList(const rSiteParam& p) {
   return Post("Site/GetNewSharedPacksList", Region(p).Num("TopCount", p.TopCount));
 }
-QString THttpObj::GetRegionalPacksInfo(const rSiteParam& p) { return Post("Site/GetRegionalPacksInfo", Region(p)); }
+QString THttpObj::GetRegionalPacksInfo(const rSiteParam& p) {
+  return Post("Site/GetRegionalPacksInfo", Region(p));
+}
 QString THttpObj::GetSchoolRankingList(const rSiteParam& p) {
   return Post("Site/GetSchoolRankingList", Region(p).Num("TopCount", p.TopCount));
 }
@@ -98,7 +104,8 @@ bool TApi::GetSiteBaseInfo(const rSiteParam& aBaseInfoParam, rSiteBaseInfo& data
   });
 }
 
-bool TApi::GetChoicePacksList(const rSiteParam& aPackListParam, lPackListResult& data, QString& exceptionstr) {
+bool TApi::GetChoicePacksList(const rSiteParam& aPackListParam, lPackListResult& data,
+                              QString& exceptionstr) {
   return ReadListOf(Http().GetChoicePacksList(aPackListParam), exceptionstr, "PackList", data,
                     {&kPackCommon, &kPackSubject, &kPackShared, &kPackIndex});
 }
@@ -108,21 +115,25 @@ bool TApi::GetHotPacksList(const rSiteParam& aPackListParam, lPackListResult& da
                     {&kPackCommon, &kPackSubject, &kPackIndex});
 }
 
-bool TApi::GetNewSharedPacksList(const rSiteParam& aPackListParam, lPackListResult& data, QString& exceptionstr) {
+bool TApi::GetNewSharedPacksList(const rSiteParam& aPackListParam, lPackListResult& data,
+                                 QString& exceptionstr) {
   return ReadListOf(Http().GetNewSharedPacksList(aPackListParam), exceptionstr, "PackList", data,
                     {&kPackCommon, &kPackShared});
 }
 
-bool TApi::GetRegionalPacksInfo(const rSiteParam& aRegionalParam, lRegionalPacksInfo& data, QString& exceptionstr) {
+bool TApi::GetRegionalPacksInfo(const rSiteParam& aRegionalParam, lRegionalPacksInfo& data,
+                                QString& exceptionstr) {
   return ReadListOf(Http().GetRegionalPacksInfo(aRegionalParam), exceptionstr, "RegionalPacksInfoList", data,
                     {&kRegional});
 }
 
-bool TApi::GetSchoolRankingList(const rSiteParam& aRankListParam, lRankListResult& data, QString& exceptionstr) {
+bool TApi::GetSchoolRankingList(const rSiteParam& aRankListParam, lRankListResult& data,
+                                QString& exceptionstr) {
   return ReadListOf(Http().GetSchoolRankingList(aRankListParam), exceptionstr, "RankList", data, {&kRank});
 }
 
-bool TApi::GetTeacherRankingList(const rSiteParam& aRankListParam, lRankListResult& data, QString& exceptionstr) {
+bool TApi::GetTeacherRankingList(const rSiteParam& aRankListParam, lRankListResult& data,
+                                 QString& exceptionstr) {
   return ReadListOf(Http().GetTeacherRankingList(aRankListParam), exceptionstr, "RankList", data, {&kRank});
 }
 

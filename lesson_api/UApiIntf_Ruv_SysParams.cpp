@@ -23,7 +23,9 @@ const TFields<rUpdateHistory> kUpdate = {
 
 namespace UApiHttp_Ruv {
 
-QString THttpObj::GetSystemParamList() { return Post("Template/GetSystemParamList", TBody::Empty()); }
+QString THttpObj::GetSystemParamList() {
+  return Post("Template/GetSystemParamList", TBody::Empty());
+}
 
 // Always the whole list: one changed parameter is sent together with all the others.
 QString THttpObj::UpdateSystemParam(const lSystemParam& alSystemParam) {
@@ -38,7 +40,9 @@ QString THttpObj::UpdateSystemParam(const lSystemParam& alSystemParam) {
   return Post("Template/UpdateSystemParam", TBody().Value("ParamList", std::move(arr)));
 }
 
-QString THttpObj::GetUpdatetime() { return Post("Template/GetUpdatetime", TBody::Empty()); }
+QString THttpObj::GetUpdatetime() {
+  return Post("Template/GetUpdatetime", TBody::Empty());
+}
 
 }  // namespace UApiHttp_Ruv
 

@@ -74,7 +74,8 @@ QString EntryNameByID(const lCatalog& list, qint64 ID) {
 
 // The verify kinds each review level may take; -1 ("全部") belongs to every level.
 bool LevelAccepts(const QString& level, int kind) {
-  if (kind == -1) return level == QLatin1String("3") || level == QLatin1String("4") || level == QLatin1String("5");
+  if (kind == -1)
+    return level == QLatin1String("3") || level == QLatin1String("4") || level == QLatin1String("5");
   if (level == QLatin1String("3")) return kind >= 4 && kind <= 8;
   if (level == QLatin1String("4")) return (kind >= 9 && kind <= 13) || kind == 17;
   if (level == QLatin1String("5")) return (kind >= 14 && kind <= 16) || kind == 18;
@@ -98,7 +99,9 @@ void ReadCatalogRows(TQuery& q, lCatalog& out) {
 
 }  // namespace
 
-void SetRuvErrorBox(std::function<void(const QString&)> box) { ErrorBox() = std::move(box); }
+void SetRuvErrorBox(std::function<void(const QString&)> box) {
+  ErrorBox() = std::move(box);
+}
 
 void RuvErrorBox(const QString& text) {
   if (ErrorBox())
@@ -110,8 +113,8 @@ void RuvErrorBox(const QString& text) {
 void BuildFixedLists() {
   TaskStateList = Rows<rTaskState>({{0, "全部"}, {1, "进行中"}, {2, "中止"}});
   PackTypeList = Rows<rPackType>({{-1, "全部"}, {0, "课时"}, {1, "单元"}, {2, "学期"}});
-  PackSelectTypeList =
-      Rows<rPackSelectType>({{0, "全部"}, {1, "我负责的"}, {2, "我参与的"}, {3, "我收藏的"}, {4, "系统共享"}});
+  PackSelectTypeList = Rows<rPackSelectType>(
+      {{0, "全部"}, {1, "我负责的"}, {2, "我参与的"}, {3, "我收藏的"}, {4, "系统共享"}});
   PackShareTypeList = Rows<rPackShareType>({{5, "已共享"}, {6, "已冻结"}, {7, "已解冻"}});
   SharedScopeList = Rows<rSharedScope>({{-1, "全部", true},
                                         {0, "", false},
@@ -289,13 +292,25 @@ QString SystemParamValue(const QString& Param) {
   return p ? p->Value : QString();
 }
 
-bool SystemParamEnabled(const QString& Param) { return SystemParamValue(Param) == QLatin1String("1"); }
+bool SystemParamEnabled(const QString& Param) {
+  return SystemParamValue(Param) == QLatin1String("1");
+}
 
-int PackTypeIDByName(const lPackType& list, const QString& name) { return IDByName(list, name, -1); }
-QString PackTypeNameByID(const lPackType& list, int ID) { return NameByID(list, ID, QString()); }
-QString MessageTypeNameByID(const lMessageType& list, int ID) { return NameByID(list, ID, QString()); }
-qint64 SubjectIDByName(const lCatalog& list, const QString& name) { return EntryIDByName(list, name); }
-qint64 GradeIDByName(const lCatalog& list, const QString& name) { return EntryIDByName(list, name); }
+int PackTypeIDByName(const lPackType& list, const QString& name) {
+  return IDByName(list, name, -1);
+}
+QString PackTypeNameByID(const lPackType& list, int ID) {
+  return NameByID(list, ID, QString());
+}
+QString MessageTypeNameByID(const lMessageType& list, int ID) {
+  return NameByID(list, ID, QString());
+}
+qint64 SubjectIDByName(const lCatalog& list, const QString& name) {
+  return EntryIDByName(list, name);
+}
+qint64 GradeIDByName(const lCatalog& list, const QString& name) {
+  return EntryIDByName(list, name);
+}
 
 QString SubjectNameByID(const lCatalog& list, qint64 ID, bool all) {
   if (ID == 0 && all) return QStringLiteral("全学科");
@@ -314,12 +329,24 @@ QString PublishByChapterID(const lChapter& chapters, const lBooks& books, qint64
   return b ? b->Publish : QString();
 }
 
-int PackSelectTypeIDByName(const lPackSelectType& list, const QString& name) { return IDByName(list, name, -1); }
-int SharedScopeIDByName(const lSharedScope& list, const QString& name) { return IDByName(list, name, -1); }
-int TaskStateIDByName(const lTaskState& list, const QString& name) { return IDByName(list, name, -1); }
-QString VerifyStateNameByID(int ID) { return NameByID(VerifyStateList, ID, QStringLiteral("未提交")); }
-QString VerifyKindNameByID(int ID) { return NameByID(VerifyKindList, ID, QString()); }
-int VerifyStateIDByName(const lVerifyState& list, const QString& name) { return IDByName(list, name, -1); }
+int PackSelectTypeIDByName(const lPackSelectType& list, const QString& name) {
+  return IDByName(list, name, -1);
+}
+int SharedScopeIDByName(const lSharedScope& list, const QString& name) {
+  return IDByName(list, name, -1);
+}
+int TaskStateIDByName(const lTaskState& list, const QString& name) {
+  return IDByName(list, name, -1);
+}
+QString VerifyStateNameByID(int ID) {
+  return NameByID(VerifyStateList, ID, QStringLiteral("未提交"));
+}
+QString VerifyKindNameByID(int ID) {
+  return NameByID(VerifyKindList, ID, QString());
+}
+int VerifyStateIDByName(const lVerifyState& list, const QString& name) {
+  return IDByName(list, name, -1);
+}
 
 int VerifyKindIDByName(const lVerifyKind& list, const QString& name, const QString& level) {
   for (const rVerifyKind& k : list) {
@@ -329,9 +356,15 @@ int VerifyKindIDByName(const lVerifyKind& list, const QString& name, const QStri
   return -1;
 }
 
-int MsgStateIDByName(const lMsgState& list, const QString& name) { return IDByName(list, name, 0); }
-QString SharedScopeNameByID(int ID) { return NameByID(SharedScopeList, ID, QStringLiteral("未定义")); }
-QString MsgStateNameByID(int ID) { return NameByID(MsgStateList, ID, QStringLiteral("未定义")); }
+int MsgStateIDByName(const lMsgState& list, const QString& name) {
+  return IDByName(list, name, 0);
+}
+QString SharedScopeNameByID(int ID) {
+  return NameByID(SharedScopeList, ID, QStringLiteral("未定义"));
+}
+QString MsgStateNameByID(int ID) {
+  return NameByID(MsgStateList, ID, QStringLiteral("未定义"));
+}
 
 QString LessonTypeNameByID(qint64 ID, bool all) {
   if (ID == 0 && all) return QStringLiteral("全部课程类型");

@@ -44,27 +44,27 @@ void BuildFixedLists();
 
 // ---- Lookups: exact, case-sensitive, first matching row ----
 
-int PackTypeIDByName(const lPackType& list, const QString& name);                // -1
-QString PackTypeNameByID(const lPackType& list, int ID);                         // ""
-QString MessageTypeNameByID(const lMessageType& list, int ID);                   // ""
-qint64 SubjectIDByName(const lCatalog& list, const QString& name);               // -1
-QString SubjectNameByID(const lCatalog& list, qint64 ID, bool all);              // "全学科" for 0 with all
-qint64 GradeIDByName(const lCatalog& list, const QString& name);                 // -1
-QString GradeNameByID(const lCatalog& list, qint64 ID, bool all);                // "全年级" for 0 with all
+int PackTypeIDByName(const lPackType& list, const QString& name);    // -1
+QString PackTypeNameByID(const lPackType& list, int ID);             // ""
+QString MessageTypeNameByID(const lMessageType& list, int ID);       // ""
+qint64 SubjectIDByName(const lCatalog& list, const QString& name);   // -1
+QString SubjectNameByID(const lCatalog& list, qint64 ID, bool all);  // "全学科" for 0 with all
+qint64 GradeIDByName(const lCatalog& list, const QString& name);     // -1
+QString GradeNameByID(const lCatalog& list, qint64 ID, bool all);    // "全年级" for 0 with all
 QString PublishByChapterID(const lChapter& chapters, const lBooks& books, qint64 chapterID);  // ""
-int PackSelectTypeIDByName(const lPackSelectType& list, const QString& name);    // -1
-int SharedScopeIDByName(const lSharedScope& list, const QString& name);          // -1
-int TaskStateIDByName(const lTaskState& list, const QString& name);              // -1
-QString VerifyStateNameByID(int ID);                                             // "未提交"
-QString VerifyKindNameByID(int ID);                                              // ""
-int VerifyStateIDByName(const lVerifyState& list, const QString& name);          // -1
+int PackSelectTypeIDByName(const lPackSelectType& list, const QString& name);                 // -1
+int SharedScopeIDByName(const lSharedScope& list, const QString& name);                       // -1
+int TaskStateIDByName(const lTaskState& list, const QString& name);                           // -1
+QString VerifyStateNameByID(int ID);                                                          // "未提交"
+QString VerifyKindNameByID(int ID);                                                           // ""
+int VerifyStateIDByName(const lVerifyState& list, const QString& name);                       // -1
 // Only kinds that the review level ("3", "4", "5"; empty: any) may take.
 int VerifyKindIDByName(const lVerifyKind& list, const QString& name, const QString& level);  // -1
-int MsgStateIDByName(const lMsgState& list, const QString& name);                // 0
-QString SharedScopeNameByID(int ID);                                             // "未定义"
-QString MsgStateNameByID(int ID);                                                // "未定义"
-QString LessonTypeNameByID(qint64 ID, bool all);                                 // "全部课程类型" for 0 with all
-qint64 LessonTypeIDByName(const QString& name);                                  // 0
+int MsgStateIDByName(const lMsgState& list, const QString& name);                            // 0
+QString SharedScopeNameByID(int ID);                                                         // "未定义"
+QString MsgStateNameByID(int ID);                                                            // "未定义"
+QString LessonTypeNameByID(qint64 ID, bool all);  // "全部课程类型" for 0 with all
+qint64 LessonTypeIDByName(const QString& name);   // 0
 
 // ---- Dictionary downloads into the local database ----
 //
@@ -81,3 +81,6 @@ bool DownloadBooksList(lBooks& data, bool store);
 bool DownloadChapterList(qint64 booksID, lChapter& data, bool store);
 bool DownloadTeacherInfoList(qint64 teacherID, lTeacherList& data, bool store);
 bool DownloadCityCountySchoolList(qint64 deptID, lCityAndCounty& data, bool store);
+
+// The store step of DownloadChapterList alone: what it does with a list it fetched.
+bool StoreChapterList(qint64 booksID, const lChapter& data);

@@ -21,9 +21,10 @@ struct TTable {
   QString saveFailed;
 };
 
-const TTable kBaseData = {"Insert into BaseData(entry_id,parent_entry_id,entry_name,entry_desc,entry_type,entry_no,"
-                          "entry_group) values ",
-                          7, QString(), QString()};
+const TTable kBaseData = {
+    "Insert into BaseData(entry_id,parent_entry_id,entry_name,entry_desc,entry_type,entry_no,"
+    "entry_group) values ",
+    7, QString(), QString()};
 
 TTable Messages(TTable t, const char* what) {
   t.fetchFailed = QStringLiteral("获取%1列表失败！").arg(QString::fromUtf8(what)) + kRuvErrorSeparator;
@@ -35,14 +36,20 @@ const TTable kPress = Messages(kBaseData, "出版社");
 const TTable kSubject = Messages(kBaseData, "学科");
 const TTable kGrade = Messages(kBaseData, "年级");
 const TTable kCatalog = Messages(
-    {"Insert into Catalog(entry_id,parent_entry_id,entry_name,entry_desc,entry_type,entry_no) values ", 6, {}, {}},
+    {"Insert into Catalog(entry_id,parent_entry_id,entry_name,entry_desc,entry_type,entry_no) values ",
+     6,
+     {},
+     {}},
     "编目");
-const TTable kBooks = Messages({"Insert into Books(ID,BookName,Publish,Subject,Grade,Part) values ", 6, {}, {}}, "教材");
+const TTable kBooks =
+    Messages({"Insert into Books(ID,BookName,Publish,Subject,Grade,Part) values ", 6, {}, {}}, "教材");
 const TTable kChapters =
     Messages({"Insert into Chapters(ID,BooksID,Name,PID,SortID,ChapterType) values ", 6, {}, {}}, "章节");
-const TTable kTeacherInfo = Messages({"Insert into TeacherInfo(TeacherID,SubjectID,GradeID) values ", 3, {}, {}}, "教师");
+const TTable kTeacherInfo =
+    Messages({"Insert into TeacherInfo(TeacherID,SubjectID,GradeID) values ", 3, {}, {}}, "教师");
 const TTable kOrgs =
-    Messages({"Insert into CityCountySchoolList(DeptID,DeptName,ParentId,ShareLevel) values ", 4, {}, {}}, "市/区县/校");
+    Messages({"Insert into CityCountySchoolList(DeptID,DeptName,ParentId,ShareLevel) values ", 4, {}, {}},
+             "市/区县/校");
 
 // ":v0,:v1,..." names, made once.
 const QStringList& ParamNames() {
@@ -125,16 +132,10 @@ TOutcome Replace(const TTable& t, const QString& deleteSql, const TSqlParams& de
   return count > 0 ? TOutcome::Stored : TOutcome::Empty;
 }
 
-// The common road of every download: fetch, then (with store) replace.
+// The store step of a download: replace the rows, report a database failure.
 template <class L>
-bool Download(const TTable& t, bool fetched, const QString& fetchError, bool store, const QString& deleteSql,
-              const TSqlParams& deleteParams, const L& data,
-              const std::function<QVariantList(const typename L::value_type&)>& values, bool multiRow) {
-  if (!fetched) {
-    RuvErrorBox(t.fetchFailed + fetchError);
-    return false;
-  }
-  if (!store) return true;
+bool Store(const TTable& t, const QString& deleteSql, const TSqlParams& deleteParams, const L& data,
+           const std::function<QVariantList(const typename L::value_type&)>& values, bool multiRow) {
   QString error;
   const TOutcome outcome = Replace(
       t, deleteSql, deleteParams, data.size(), [&](qsizetype i) { return values(data[i]); }, multiRow, error);
@@ -154,15 +155,41 @@ bool Download(const TTable& t, bool fetched, const QString& fetchError, bool sto
   return false;
 }
 
+// The common road of every download: fetch, then (with store) replace.
+template <class L>
+bool Download(const TTable& t, bool fetched, const QString& fetchError, bool store, const QString& deleteSql,
+              const TSqlParams& deleteParams, const L& data,
+              const std::function<QVariantList(const typename L::value_type&)>& values, bool multiRow) {
+  if (!fetched) {
+    RuvErrorBox(t.fetchFailed + fetchError);
+    return false;
+  }
+  if (!store) return true;
+  return Store<L>(t, deleteSql, deleteParams, data, values, multiRow);
+}
+
+QVariantList ChapterValues(const rChapter& c) {
+  return {c.ID, c.BooksID, c.Name, c.PID, c.SortID, c.ChapterType};
+}
+
+QString ChapterDelete(qint64 booksID) {
+  return booksID <= 0 ? QStringLiteral("delete from Chapters")
+                      : QStringLiteral("delete from Chapters where BooksID=:b");
+}
+
+TSqlParams ChapterDeleteParams(qint64 booksID) {
+  return booksID <= 0 ? TSqlParams() : TSqlParams{{"b", booksID}};
+}
+
 QVariantList CatalogValues(const rCatalog& c) {
   return {c.entry_id, c.parent_entry_id, c.entry_name, c.entry_desc, c.entry_type, c.entry_no};
 }
 
-bool DownloadBaseData(const TTable& t, const QString& group, bool fetched, const QString& error, lCatalog& data,
-                      bool store) {
+bool DownloadBaseData(const TTable& t, const QString& group, bool fetched, const QString& error,
+                      lCatalog& data, bool store) {
   return Download<lCatalog>(
-      t, fetched, error, store, QStringLiteral("delete from BaseData where entry_group=:g"), {{"g", group}}, data,
-      [&](const rCatalog& c) { return CatalogValues(c) << group; }, true);
+      t, fetched, error, store, QStringLiteral("delete from BaseData where entry_group=:g"), {{"g", group}},
+      data, [&](const rCatalog& c) { return CatalogValues(c) << group; }, true);
 }
 
 }  // namespace
@@ -201,18 +228,20 @@ bool DownloadBooksList(lBooks& data, bool store) {
   const bool ok = RuvApi.GetBooksList(data, error);
   return Download<lBooks>(
       kBooks, ok, error, store, QStringLiteral("delete from Books"), {}, data,
-      [](const rBooks& b) { return QVariantList{b.ID, b.BookName, b.Publish, b.Subject, b.Grade, b.Part}; }, true);
+      [](const rBooks& b) { return QVariantList{b.ID, b.BookName, b.Publish, b.Subject, b.Grade, b.Part}; },
+      true);
 }
 
 bool DownloadChapterList(qint64 booksID, lChapter& data, bool store) {
   QString error;
   const bool ok = RuvApi.GetChapterList(booksID, data, error);
-  const bool all = booksID <= 0;
-  return Download<lChapter>(
-      kChapters, ok, error, store,
-      all ? QStringLiteral("delete from Chapters") : QStringLiteral("delete from Chapters where BooksID=:b"),
-      all ? TSqlParams() : TSqlParams{{"b", booksID}}, data,
-      [](const rChapter& c) { return QVariantList{c.ID, c.BooksID, c.Name, c.PID, c.SortID, c.ChapterType}; }, true);
+  return Download<lChapter>(kChapters, ok, error, store, ChapterDelete(booksID), ChapterDeleteParams(booksID),
+                            data, ChapterValues, true);
+}
+
+bool StoreChapterList(qint64 booksID, const lChapter& data) {
+  return Store<lChapter>(kChapters, ChapterDelete(booksID), ChapterDeleteParams(booksID), data, ChapterValues,
+                         true);
 }
 
 bool DownloadTeacherInfoList(qint64 teacherID, lTeacherList& data, bool store) {
@@ -221,9 +250,13 @@ bool DownloadTeacherInfoList(qint64 teacherID, lTeacherList& data, bool store) {
   const bool all = teacherID <= 0;
   return Download<lTeacherList>(
       kTeacherInfo, ok, error, store,
-      all ? QStringLiteral("delete from TeacherInfo") : QStringLiteral("delete from TeacherInfo where TeacherID=:t"),
+      all ? QStringLiteral("delete from TeacherInfo")
+          : QStringLiteral("delete from TeacherInfo where TeacherID=:t"),
       all ? TSqlParams() : TSqlParams{{"t", teacherID}}, data,
-      [](const rTeacherList& p) { return QVariantList{p.TeacherID, p.SubjectID, p.GradeID}; }, true);
+      [](const rTeacherList& p) {
+        return QVariantList{p.TeacherID, p.SubjectID, p.GradeID};
+      },
+      true);
 }
 
 // Every organisation row goes, whatever department was asked for: the list is the whole tree
@@ -233,5 +266,8 @@ bool DownloadCityCountySchoolList(qint64 deptID, lCityAndCounty& data, bool stor
   const bool ok = RuvApi.GetCityCountySchoolList(deptID, data, error);
   return Download<lCityAndCounty>(
       kOrgs, ok, error, store, QStringLiteral("delete from CityCountySchoolList"), {}, data,
-      [](const rCityAndCounty& o) { return QVariantList{o.DeptID, o.DeptName, o.ParentId, o.ShareLevel}; }, true);
+      [](const rCityAndCounty& o) {
+        return QVariantList{o.DeptID, o.DeptName, o.ParentId, o.ShareLevel};
+      },
+      true);
 }

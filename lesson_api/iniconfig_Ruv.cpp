@@ -19,7 +19,9 @@ const QString kTask = QStringLiteral("Task");
 const QString kUser = QStringLiteral("User");
 const QString kLineBreak = QStringLiteral("\r\n");
 
-QString UserIniPath(const TIniOptions& options) { return options.AppDir() + QLatin1String(kUserIniName); }
+QString UserIniPath(const TIniOptions& options) {
+  return options.AppDir() + QLatin1String(kUserIniName);
+}
 
 QStringList Lines(const QString& text) {
   static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -42,8 +44,8 @@ void GetRuvUserConfig(TIniOptions& options, qint64 UserID) {
   if (!file.commit()) return;
 
   const TIniFile ini(path);
-  const QString plain = DecryptStr(ini.ReadString(kCreateTask, QStringLiteral("TaskParam"), QString()),
-                                   QovKeys().AccountKey);
+  const QString plain =
+      DecryptStr(ini.ReadString(kCreateTask, QStringLiteral("TaskParam"), QString()), QovKeys().AccountKey);
   options.iTaskParam = plain.isEmpty() ? QStringList() : plain.split(kLineBreak);
   options.iContentViewStyle = ini.ReadInteger(kTask, QStringLiteral("ContentViewStyle"), 0);
   options.iPrevLoginTime = ini.ReadString(kUser, QStringLiteral("PrevLoginTime"), QString());

@@ -233,9 +233,11 @@ int main(int argc, char** argv) {
       if (plain.isEmpty()) {
         call.body = Json::object();
       } else if (!qjson::ParseObject(plain, call.body)) {
-        call.body = Json();
+        // A few operations post a bare array of records instead of an object.
+        call.body = Json::parse(plain.constData(), plain.constData() + plain.size(), nullptr, false);
+        if (!call.body.is_array()) call.body = Json();
       }
-      if (!call.body.is_object()) {
+      if (!call.body.is_object() && !call.body.is_array()) {
         reply = standin::Fail(call, QStringLiteral("请求数据无法识别。"), QStringLiteral("BadRequest"));
       } else {
         // The acting user comes from the login key alone, never from a member of the body.

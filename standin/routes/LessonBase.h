@@ -1,0 +1,103 @@
+#pragma once
+// Shared pieces of the lesson-preparation base families (users, textbooks, dictionaries, system
+// parameters, portal): the rights of the acting user, the organisation tree and the strict
+// reading of "(1,2,3)" ID lists.
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QStringList>
+#include <optional>
+
+#include "Standin.h"
+
+namespace standin::lessonbase {
+
+// The lesson-preparation roles of a user: four "0"/"1" characters (teacher, reviewer,
+// administrator, system administrator); "" when the user is none.
+inline QString UserPower(TStore& s, qint64 userId) {
+  return s.Scalar(QStringLiteral("SELECT UserPower FROM RuvUser WHERE UserID = ?"), {userId}).toString();
+}
+
+inline bool IsAdmin(TStore& s, qint64 userId) {
+  const QString p = UserPower(s, userId);
+  return (p.size() >= 3 && p[2] == QLatin1Char('1')) || (p.size() >= 4 && p[3] == QLatin1Char('1'));
+}
+
+inline const QString kNotAdmin = QStringLiteral("没有管理员权限，无法执行此操作。");
+
+// The failure reply when the acting user is no administrator, or nothing.
+inline std::optional<Json> RequireAdmin(const TCall& call) {
+  if (IsAdmin(call.ctx->store, call.userId)) return std::nullopt;
+  return RuvFail(kNotAdmin, QStringLiteral("Forbidden"));
+}
+
+// The department and every department below it, parents before children.
+inline QList<qint64> DeptSubtree(TStore& s, qint64 root) {
+  QList<qint64> out;
+  if (!s.Scalar(QStringLiteral("SELECT ID FROM Dept WHERE ID = ?"), {root}).isValid()) return out;
+  out << root;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const TRows kids =
+        s.Query(QStringLiteral("SELECT ID FROM Dept WHERE ParentID = ? ORDER BY ID"), {out[i]});
+    for (const TRow& k : kids) out << k.value("ID").toLongLong();
+  }
+  return out;
+}
+
+inline QString Placeholders(qsizetype n) {
+  QStringList q;
+  for (qsizetype i = 0; i < n; ++i) q << QStringLiteral("?");
+  return q.join(',');
+}
+
+inline QVariantList Variants(const QList<qint64>& ids) {
+  QVariantList v;
+  for (qint64 id : ids) v << id;
+  return v;
+}
+
+// "(1,2,3)" read strictly: integers only, nothing else; nullopt for anything malformed.
+inline std::optional<QList<qint64>> ParseIdList(const QString& text) {
+  static const QRegularExpression form(QStringLiteral("^\\(\\s*(-?\\d+\\s*(,\\s*-?\\d+\\s*)*)?\\)$"));
+  const QString t = text.trimmed();
+  if (!form.match(t).hasMatch()) return std::nullopt;
+  QList<qint64> ids;
+  for (const QString& part : t.mid(1, t.size() - 2).split(',', Qt::SkipEmptyParts)) {
+    bool ok = false;
+    const qint64 id = part.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    ids << id;
+  }
+  return ids;
+}
+
+// An array member of the body as IDs; non-numbers are refused.
+inline std::optional<QList<qint64>> IdArray(const Json& body, const char* key) {
+  const Json& arr = qjson::Member(body, key);
+  if (!arr.is_array()) return std::nullopt;
+  QList<qint64> ids;
+  for (const Json& v : arr) {
+    if (!v.is_number_integer()) return std::nullopt;
+    ids << v.get<qint64>();
+  }
+  return ids;
+}
+
+inline QString Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// One statement that must change at least one row (under the store's lock, so that no other
+// request's changes are counted).
+inline bool ExecChanged(TStore& s, const QString& sql, const QVariantList& params) {
+  return s.Transaction(
+      [&] { return s.Exec(sql, params) && s.Scalar(QStringLiteral("SELECT changes()")).toInt() > 0; });
+}
+
+// A reply with one Boolean result member.
+inline Json Result(const char* key, bool value) {
+  Json r = RuvOk();
+  r[key] = value;
+  return r;
+}
+
+}  // namespace standin::lessonbase

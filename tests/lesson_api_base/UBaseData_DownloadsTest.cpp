@@ -1,0 +1,202 @@
+// The dictionary downloads into a real database file, and LoadBaseData reading them back.
+#include <QTimer>
+
+#include "BaseDataFixture.h"
+
+namespace {
+
+using lessonbase_test::BaseDataTest;
+
+class DownloadsTest : public BaseDataTest {};
+
+TEST_F(DownloadsTest, EachDownloadReplacesItsOwnRows) {
+  Exec("insert into BaseData values (99, 0, 'old publisher', '', 1, 1, '出版社')");
+  Exec("insert into BaseData values (98, 0, 'old subject', '', 2, 1, '学科')");
+  Exec("insert into Chapters values (1, 4, 'stale of book 4', 0, 1, 1)");
+  Exec("insert into Chapters values (2, 1, 'other book', 0, 1, 1)");
+  Exec("insert into TeacherInfo values (102, 1, 1)");
+  Exec("insert into TeacherInfo values (101, 9, 9)");
+  Exec("insert into CityCountySchoolList values (999, 'gone', 0, 3)");
+
+  lCatalog press;
+  ASSERT_TRUE(DownloadPressList(press, true));
+  EXPECT_EQ(Count("select count(*) from BaseData where entry_group='出版社'"), 4);
+  EXPECT_EQ(Count("select count(*) from BaseData where entry_id=98"), 1);  // a subject row stays
+
+  lChapter chapters;
+  ASSERT_TRUE(DownloadChapterList(4, chapters, true));
+  EXPECT_EQ(chapters.size(), 2);
+  EXPECT_EQ(Count("select count(*) from Chapters where BooksID=4"), 2);
+  EXPECT_EQ(Count("select count(*) from Chapters where ID=2"), 1);
+
+  lTeacherList pairs;
+  ASSERT_TRUE(DownloadTeacherInfoList(101, pairs, true));
+  EXPECT_EQ(Count("select count(*) from TeacherInfo where TeacherID=101"), 2);
+  EXPECT_EQ(Count("select count(*) from TeacherInfo where TeacherID=102"), 1);
+
+  // Every organisation row goes, whatever department was asked for.
+  lCityAndCounty orgs;
+  ASSERT_TRUE(DownloadCityCountySchoolList(11, orgs, true));
+  EXPECT_EQ(Count("select count(*) from CityCountySchoolList"), 3);
+
+  // Without the store flag: fetched, the table untouched.
+  lBooks books;
+  ASSERT_TRUE(DownloadBooksList(books, false));
+  EXPECT_EQ(books.size(), 4);
+  EXPECT_EQ(Count("select count(*) from Books"), 0);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+}
+
+TEST_F(DownloadsTest, LoadBaseDataReadsWhatTheSignInStored) {
+  lCatalog press, subjects, grades;
+  lBooks books;
+  lChapter chapters;
+  lCityAndCounty orgs;
+  ASSERT_TRUE(DownloadPressList(press, true));
+  ASSERT_TRUE(DownloadSubjectList(subjects, true));
+  ASSERT_TRUE(DownloadGradeList(grades, true));
+  ASSERT_TRUE(DownloadBooksList(books, true));
+  ASSERT_TRUE(DownloadChapterList(0, chapters, true));
+  ASSERT_TRUE(DownloadTeacherInfoList(101, CurRuvUser.TeacherList, true));
+  ASSERT_TRUE(DownloadCityCountySchoolList(100, orgs, true));
+  CurRuvUser.UserID = 101;
+  PressList.clear();
+  CurRuvUser.TeacherList.clear();
+  LoadBaseData();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+  EXPECT_EQ(PressList.size(), 4);
+  EXPECT_EQ(SubjectNameByID(SubjectList, 2, false), QStringLiteral("数学"));
+  EXPECT_EQ(GradeIDByName(GradeList, QStringLiteral("七年级")), 7);
+  EXPECT_EQ(BooksList.size(), 4);
+  ASSERT_EQ(ChapterList.size(), 18);
+  EXPECT_EQ(ChapterList[0].BooksID, 1);
+  EXPECT_EQ(ChapterList[0].PID, 0);
+  EXPECT_EQ(PublishByChapterID(ChapterList, BooksList, 3101), QStringLiteral("人民教育出版社"));
+  ASSERT_EQ(CurRuvUser.TeacherList.size(), 2);
+  EXPECT_EQ(CurRuvUser.TeacherList[1].GradeID, 8);
+  EXPECT_EQ(OrgList.size(), 6);
+  EXPECT_EQ(VerifyKindList.size(), 20);
+
+  // A missing table: the message, and the lists read before it keep their new contents.
+  Exec("drop table CityCountySchoolList");
+  BooksList.clear();
+  OrgList = {{1, "one", 0, 5}};
+  LoadBaseData();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("加载基础数据失败！\r\r错误信息：")))
+      << boxes[0].toStdString();
+  EXPECT_EQ(BooksList.size(), 4);
+  EXPECT_EQ(OrgList.size(), 1);
+}
+
+TEST_F(DownloadsTest, AnApostropheInATextbookNameIsStoredIntact) {
+  SignIn("admin01");
+  QString error;
+  rBooks book{0, "Teacher's Book 'Q'; --", QStringLiteral("出版社'"), "", "", ""};
+  ASSERT_GT(RuvApi.CreateBooks(book, error), 0) << error.toStdString();
+  lBooks books;
+  ASSERT_TRUE(DownloadBooksList(books, true));
+  EXPECT_EQ(Count("select count(*) from Books where BookName=:n and Publish=:p",
+                  {{"n", book.BookName}, {"p", book.Publish}}),
+            1);
+  LoadBaseData();
+  EXPECT_EQ(BooksList.last().BookName, book.BookName);
+}
+
+// The login window's cancel arrives while the rows are being written: the old rows stay.
+TEST_F(DownloadsTest, ACancelHalfWayKeepsTheOldRows) {
+  Exec("insert into Chapters values (1, 1, 'old one', 0, 1, 1)");
+  Exec("insert into Chapters values (2, 1, 'old two', 0, 2, 1)");
+  int rowsSeen = 0;
+  QTimer cancel;
+  cancel.setInterval(0);
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    if (DataModuleMain->InTransaction() && ++rowsSeen == 6) LoginCancelFlag = true;
+  });
+  cancel.start();
+  lChapter chapters;
+  EXPECT_FALSE(DownloadChapterList(0, chapters, true));
+  cancel.stop();
+  EXPECT_EQ(rowsSeen, 6);
+  EXPECT_EQ(chapters.size(), 18);
+  EXPECT_EQ(Count("select count(*) from Chapters"), 2);
+  EXPECT_EQ(Count("select count(*) from Chapters where Name='old two'"), 1);
+  EXPECT_TRUE(boxes.isEmpty());
+  EXPECT_FALSE(DataModuleMain->InTransaction());
+
+  // The catalogue editor's download does not listen for the cancel.
+  lCatalog catalog;
+  EXPECT_TRUE(DownloadCatalogList(0, catalog, true));
+  EXPECT_EQ(Count("select count(*) from Catalog"), 11);
+}
+
+TEST_F(DownloadsTest, FailuresKeepTheOldRowsAndSayWhy) {
+  Exec("insert into Books values (1, 'old', '', '', '', '')");
+  Exec("insert into Chapters values (1, 1, 'old', 0, 1, 1)");
+  Exec("insert into TeacherInfo values (103, 1, 1)");
+  Exec("insert into TeacherInfo values (101, 1, 1)");
+  Exec("insert into Catalog values (5, 221, 'stale', '', 3, 1)");
+  Exec("insert into Catalog values (6, 22, 'kept', '', 3, 1)");
+
+  standin().SetFault("/RuvAPI/Books/GetBooksList", "envelope");
+  lBooks books;
+  EXPECT_FALSE(DownloadBooksList(books, true));
+  standin().SetFault("/RuvAPI/Books/GetBooksList", "");
+  // One bad row makes the engine refuse the statement: nothing of the download is kept.
+  Exec(
+      "create trigger refuse before insert on Chapters when NEW.ID = 3212 begin select raise(abort, 'bad "
+      "row'); end");
+  lChapter chapters;
+  EXPECT_FALSE(DownloadChapterList(0, chapters, true));
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[0], QStringLiteral("获取教材列表失败！\r\r错误信息：测试故障：服务器处理失败。"));
+  EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("保存章节信息失败！\r\r错误信息：")))
+      << boxes[1].toStdString();
+  EXPECT_EQ(Count("select count(*) from Books"), 1);
+  EXPECT_EQ(Count("select count(*) from Chapters"), 1);
+  EXPECT_FALSE(DataModuleMain->InTransaction());
+
+  // An empty list empties the rows it replaces; the multi-row downloads report false, silently,
+  // the catalogue editor's true.
+  boxes.clear();
+  lTeacherList none;
+  EXPECT_FALSE(DownloadTeacherInfoList(103, none, true));
+  EXPECT_EQ(Count("select count(*) from TeacherInfo"), 1);
+  lCatalog leaf;
+  EXPECT_TRUE(DownloadCatalogList(221, leaf, true));
+  EXPECT_EQ(Count("select count(*) from Catalog"), 1);
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DownloadsTest, LoadersReportTheirFailures) {
+  struct Case {
+    const char* path;
+    std::function<bool()> load;
+    QString box;
+  };
+  rUserDepts depts;
+  const Case cases[] = {
+      {"Books/GetLessonTypeList", [] { return LoadLessonTypeList(QString()); },
+       QStringLiteral("获取课程类型列表失败！\r\r错误信息：测试故障：服务器处理失败。")},
+      {"Template/GetSystemParamList", [] { return LoadSystemParamList(); },
+       QStringLiteral("获取系统参数列表失败！\r\r错误信息：测试故障：服务器处理失败。")},
+      {"RuvUser/GetUserDepts", [&] { return LoadUserDepts(101, depts); },
+       QStringLiteral("获取用户所属组织失败！\r测试故障：服务器处理失败。")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QString path = QStringLiteral("/RuvAPI/") + QLatin1String(c.path);
+    boxes.clear();
+    EXPECT_TRUE(c.load());
+    EXPECT_TRUE(boxes.isEmpty());
+    standin().SetFault(path, "envelope");
+    EXPECT_FALSE(c.load());
+    EXPECT_EQ(boxes.value(0), c.box);
+  }
+  EXPECT_EQ(LessonTypeList.size(), 4);
+  EXPECT_EQ(SystemParamValue("Site_RefreshTime"), "30");
+  EXPECT_TRUE(SystemParamEnabled("Talk_VisibleInPacks"));
+  EXPECT_EQ(depts.SchoolName, QStringLiteral("青山区实验中学"));
+}
+
+}  // namespace
