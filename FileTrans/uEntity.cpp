@@ -23,6 +23,16 @@ const TransTimings& TransTiming() {
   return g_timings;
 }
 
+namespace {
+
+// The server's own words for a refused login, or its code when it gave none.
+QString Refusal(const TBSONDocument& reply) {
+  const QString desc = Ansi::ToUnicode(reply.GetValue("desc").AsString());
+  return desc.isEmpty() ? TransText::kRefused + QString::number(reply.GetValue("code").AsInteger()) : desc;
+}
+
+}  // namespace
+
 bool IsPlainFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
   for (QChar c : name)
@@ -206,7 +216,7 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
     case CMD_LOGIN: {
       if (FState != LoggingIn) return;
       if (code != 0) {
-        Fail(Ansi::ToUnicode(doc.GetValue("desc").AsString()));
+        Fail(Refusal(doc));
         return;
       }
       FReconnecting = false;
@@ -333,7 +343,7 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
   const qint32 code = doc.GetValue("code").AsInteger();
   if (frame.cmd == CMD_LOGIN) {
     if (code != 0) {
-      Fail(Ansi::ToUnicode(doc.GetValue("desc").AsString()));
+      Fail(Refusal(doc));
       return;
     }
     TBSONDocument info;
@@ -527,7 +537,7 @@ void TSourceCopyFile::HandleFrame(const TTransFrame& frame, const TBSONDocument&
   if (frame.cmd == CMD_LOGIN) {
     // A refused copy reports the server's reason at once instead of waiting out the start.
     if (code != 0)
-      Fail(Ansi::ToUnicode(doc.GetValue("desc").AsString()));
+      Fail(Refusal(doc));
     else
       sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("fuid").AsString()));
   } else if (frame.cmd == CMD_HEARTBEAT) {
