@@ -88,7 +88,6 @@ TOutcome Replace(const TTable& t, const QString& deleteSql, const TSqlParams& de
   }
   TDataModuleMain& db = *DataModuleMain;
   const int perStatement = TDataModuleMain::MaxBoundParams / t.columns;
-  const QStringList& names = ParamNames();
   try {
     db.BeginTrans();
     try {
@@ -113,7 +112,8 @@ TOutcome Replace(const TTable& t, const QString& deleteSql, const TSqlParams& de
             }
           }
           const QVariantList v = values(i);
-          for (int c = 0; c < t.columns; ++c) q.SetParam(names[r * t.columns + c], v[c]);
+          // The ":vN" names appear in order, so position N + 1 is name N.
+          for (int c = 0; c < t.columns; ++c) q.SetParam(r * t.columns + c + 1, v[c]);
         }
         q.ExecSQL();
       }
