@@ -91,11 +91,277 @@ extern rTaskInfo CurTaskInfo;
 
 // ---- Task lists ----
 
+// A share record of a package with its review state. The package list carries these beside its
+// rows, so the record is declared here, ahead of the share operations that also use it.
+struct rAuditPackage {
+  qint64 ChangeID = 0;
+  qint64 PID = 0;  // package
+  QString PackageName;
+  qint64 SubmitUser = 0;
+  QString SubmitUserName;
+  QString SubmitDept;
+  QString SubmitDesc;
+  QString SubmitTime;
+  qint64 DeptID = 0;
+  QString DeptName;
+  int VerifyKind = 0;
+  int SharedScope = 0;
+  int CurrencyID = 0;
+  int ResourceCost = 0;
+  int VerifyState = 0;
+  qint64 VerifyUser = 0;
+  QString VerifyUserName;
+  QString VerifyDept;
+  QString AuditDept;
+  QString VerifyTime;
+  QString VerifyView;
+  int AuditLevel = 0;
+  qint64 Subject = 0;
+  qint64 Grade = 0;
+  qint64 Chapters = 0;
+  int PackType = 0;
+};
+using lAuditPackage = QList<rAuditPackage>;
+
+// A favourites-folder entry of a listed package.
+struct rFavoritesList {
+  qint64 ID = 0;
+  qint64 FavoriteID = 0;
+  QString FavoriteName;
+};
+using lFavoritesList = QList<rFavoritesList>;
+
+struct rTaskListParam {
+  qint64 Master = 0;  // the leader asked for, or 0
+  qint64 JION = 0;    // a participant asked for, or 0
+  int State = 0;      // 0 all, 1 in progress, 2 stopped
+  int PackType = -1;
+  qint64 Subject = 0;
+  qint64 Grade = 0;
+  QString PreparingName;
+  int PageSize = 20;
+  int PageIndex = 1;
+  qint64 ClassTypes = 0;
+};
+
+// One page of tasks or packages.
+struct rTaskList {
+  lTask List;
+  lAuditPackage SharedList;
+  lFavoritesList FavoritesList;
+  int PageIndex = 0;
+  int PageCount = 0;
+  int PageSize = 0;
+  int RecordCounts = 0;
+};
+
+struct rPacksListParam {
+  int SelectType = 0;  // 0 all, 1 led, 2 joined, 3 favourites, 4 system shared; 9, 10 the review pages
+  qint64 teacherID = 0;
+  int PackType = -1;
+  qint64 Subject = 0;
+  qint64 Grade = 0;
+  qint64 ClassTypes = 0;
+  int Range = -1;  // share scope
+  int VerifyState = -1;
+  int VerifyKind = -1;
+  QString Key;
+  qint64 FavoritesID = -1;
+  qint64 Chapters = -1;
+  int PageSize = 20;
+  int PageIndex = 1;
+  qint64 DeptID = 0;
+  QString AuditLevel;  // "(3)", "(4)", "(5)" in the review windows
+  int Pageviews = 0;   // sorts: 0 none, 1 and 2 the two directions
+  int Collections = 0;
+  int Comments = 0;
+  int Score = 0;
+  int IsChoiced = 0;  // 1 only excellent packages
+};
+
+// One task as one teacher sees it.
+struct rTeacherJoinInfo {
+  qint64 ID = 0;
+  QString Name;
+  qint64 Inviter = 0;
+  QString InviterName;
+  QString InviteTime;
+  QString AnswerTime;
+  QString QuitTime;
+  int State = 0;  // 1 invited, 2 accepted, 3 refused, 4 removed, 5 quit
+};
+using lTeacherJoinInfo = QList<rTeacherJoinInfo>;
+
+struct rTaskFirstParam {
+  int ShareCount = 0;
+  int TopCount = 0;
+  qint64 TeacherID = 0;
+  qint64 DeptID = 0;
+};
+
+// One row of a home-page card.
+struct rTaskFirstEntity {
+  qint64 ID = 0;
+  qint64 Master = 0;
+  QString PreparingName;
+  qint64 Subject = 0;
+  qint64 Grade = 0;
+  int PackType = 0;
+  qint64 ClassTypes = 0;
+  int SharedScope = 0;
+};
+using lTaskList = QList<rTaskFirstEntity>;      // unfinished tasks
+using lPackList = QList<rTaskFirstEntity>;      // finished packages
+using lFavoriteList = QList<rTaskFirstEntity>;  // favourite packages
+using lSharedList = QList<rTaskFirstEntity>;    // system-shared packages
+
+struct rCountsEntity {
+  int Counts = 0;
+  int Flag = 0;  // 1 unfinished tasks, 2 finished packages, 3 favourites, 4 messages
+};
+using lCountsList = QList<rCountsEntity>;
+
+struct rFirstHomeParam {
+  lTaskList HomeTaskList;
+  lPackList HomePackList;
+  lFavoriteList HomeFavoriteList;
+  lSharedList HomeSharedList;
+  lCountsList HomeCountsList;
+};
+
 // ---- Task editing ----
+
+using lTaskListID = QList<qint64>;
+using lPackageID = lID;
+
+struct rTaskParam {
+  qint64 packageID = 0;  // the package to copy
+  qint64 userID = 0;     // the teacher who gets the copy
+};
+
+struct rTaskListDeleteParam {
+  lTaskListID FolderList;
+  lTaskListID ResourceList;
+};
+
+struct rPackageChoiceStatus {
+  lPackageID PackageList;
+  int IsChoice = 0;  // 1 mark as excellent, 0 remove the mark
+};
 
 // ---- Participants and invitations ----
 
+struct rTaskTeacherParam {
+  qint64 TaskID = 0;
+  qint64 Inviter = 0;
+  lID TeacherList;
+  int State = 0;  // 1 invited, 2 accepted, 3 refused, 4 removed, 5 quit
+  qint64 TeacherID = 0;
+  QString InviteMessage;
+};
+
+struct rInviterTeacherDel {
+  qint64 TeacherID = 0;
+  int TeacherState = 0;
+};
+using lInviterTeacherDel = QList<rInviterTeacherDel>;
+
+struct rTaskTeacherDelParam {
+  qint64 TaskID = 0;
+  lInviterTeacherDel TeacherList;
+};
+
 // ---- Sharing and review ----
+
+using lSubjectIDList = lID;
+using lGradeIDList = lID;
+using lChangeID = lID;
+
+// One share request of one package.
+struct rShared {
+  qint64 ChangeID = 0;
+  qint64 PID = 0;
+  QString PackageName;
+  qint64 SubmitUser = 0;
+  QString SubmitUserName;
+  qint64 DeptID = 0;
+  QString DeptName;
+  QString SubmitDesc;
+  QString SubmitTime;
+  int VerifyKind = 0;
+  int SharedScope = 0;
+  int CurrencyID = 0;
+  int ResourceCost = 0;
+  int VerifyState = 0;
+  int AuditLevel = 0;
+  qint64 Subject = 0;
+  qint64 Grade = 0;
+};
+
+// A share state set for several packages.
+struct rAuditPackageList {
+  lPackageID PackageIDList;
+  qint64 SubmitUser = 0;
+  qint64 DeptID = 0;
+  QString SubmitDesc;
+  int VerifyKind = 0;
+  int SharedScope = 0;
+  int CurrencyID = 0;
+  int ResourceCost = 0;
+  int VerifyState = 0;
+  int AuditLevel = 0;
+};
+
+// One review decision.
+struct rAuditInfo {
+  qint64 AuditID = 0;
+  qint64 ChangeID = 0;
+  int VerifyState = 0;
+  qint64 SubmitUser = 0;
+  QString SubmitUserName;
+  qint64 VerifyUser = 0;
+  QString VerifyUserName;
+  QString VerifyTime;
+  QString VerifyView;
+  qint64 PackageID = 0;
+};
+using lAuditInfo = QList<rAuditInfo>;
+
+// One decision for several changes.
+struct rAuditInfoLst {
+  lChangeID ChangeIDList;
+  int VerifyState = 0;
+  qint64 VerifyUser = 0;
+  QString VerifyUserName;
+  QString VerifyView;
+  qint64 VerifyUserDeptID = 0;
+};
+
+struct rSharedPackageList {
+  qint64 DeptID = 0;
+  qint64 VerifyUser = 0;
+  int VerifyState = 0;
+  int AuditLevel = 0;
+  qint64 Subject = 0;
+  qint64 Grade = 0;
+  int PackType = 0;
+  int PageIndex = 0;
+  int PageSize = 0;
+  QString Key;
+};
+
+struct rAuditList {
+  lAuditPackage List;
+  lAuditInfo AuditInfoList;
+  lTask TaskList;
+};
+
+struct rPageInfo {
+  int PageIndex = 0;
+  int PageCount = 0;
+  int PageSize = 0;
+  int RecordCounts = 0;
+};
 
 // One share change applied to several packages at once.
 struct rSharedNew {
@@ -180,7 +446,80 @@ using lRegionalPacksInfo = QList<rRegionalPacksInfo>;
 
 // ---- Package favourites ----
 
+// One favourites folder; PID 0 for a top-level folder.
+struct rFavorites {
+  qint64 FavoriteID = 0;
+  qint64 PID = 0;
+  QString FavoriteName;
+  qint64 TeacherID = 0;
+  int Counts = 0;  // from replies only
+};
+using lFavorites = QList<rFavorites>;
+
+// One package in one folder.
+struct rFavoritesPacks {
+  qint64 FavoriteID = 0;
+  qint64 ID = 0;  // package
+  qint64 TeacherID = 0;
+  int SharedScope = 0;
+};
+
+using TIntArr = QList<qint64>;
+
 // ---- Templates ----
+
+// One entry: a lesson plan's section heading, or a package's folder name (the "教案" entry of a
+// package template names its lesson-plan template).
+struct rTemplateContent {
+  QString Topic;
+  qint64 TemplateID = 0;
+};
+using lTemplateContent = QList<rTemplateContent>;
+
+// One applicability range; 0 in a field means all.
+struct rTemplateRange {
+  qint64 ID = 0;
+  qint64 GradeID = 0;
+  qint64 SubjectID = 0;
+  qint64 LessonID = 0;
+};
+using lTemplateRange = QList<rTemplateRange>;
+
+struct rTemplate {
+  qint64 ID = 0;
+  qint64 TeacherID = 0;
+  QString UserName;
+  QString Name;
+  int TemplateType = 0;  // 1 lesson-plan template, 2 package template
+  QString CreateTime;
+  QString LastTime;
+  lTemplateContent TemplateContent;
+  int ShareRange = 0;
+  qint64 ShareDeptID = 0;  // 0 not shared
+  QString ShareDeptName;
+  lTemplateRange RangeList;
+};
+using lTemplate = QList<rTemplate>;
+
+// The list query.
+struct rTemplateType {
+  int TemplateType = 0;
+  qint64 TeacherID = 0;
+  qint64 DeptID = 0;
+  int Range = 1;  // 1 an ordinary user, 2 an administrator
+  qint64 GradeID = 0;
+  qint64 SubjectID = 0;
+  qint64 LessonID = 0;
+};
+
+struct rTempList {
+  lTemplate List;
+  lTemplateRange TemplateRange;
+};
+
+struct rTemplateList {
+  QString IDList;  // "(1,2,3)"
+};
 
 // ---- System parameters and update times ----
 
@@ -199,6 +538,52 @@ struct rUpdateHistory {
 using lUpdateHistory = QList<rUpdateHistory>;
 
 // ---- Discussion, introspection and messages ----
+
+// One discussion entry of a preparation node.
+struct rTalk {
+  qint64 ID = 0;
+  qint64 PID = 0;
+  QString TaskName;
+  qint64 TeacherID = 0;
+  QString TeacherName;
+  QString TalkTime;
+  QString TalkTitel;
+  QString Content;
+};
+using lTalk = QList<rTalk>;
+
+// One comment on a package.
+struct rIntrospection {
+  qint64 ID = 0;
+  qint64 PackageID = 0;
+  QString Titel;
+  QString Content;
+  int IsEvaluation = 0;
+  QString ThinkingTime;
+  qint64 TeacherID = 0;
+  QString TeacherName;
+};
+using lIntrospection = QList<rIntrospection>;
+
+struct rMessage {
+  qint64 ID = 0;
+  qint64 TeacherID = 0;  // sender
+  QString TeacherName;
+  qint64 ToTeacherID = 0;
+  QString ToName;
+  qint64 TaskID = 0;
+  QString TaskName;
+  QString sMessage;     // "Message" on the wire
+  int MessageType = 0;  // 1 to 20
+  int IsRead = 0;       // 0 unread
+  QString CreateTime;
+  QString ReadTime;
+};
+using lMessage = QList<rMessage>;
+
+struct rMessageList {
+  QString IDList;  // "(1,2,3)"
+};
 
 // ---- Users and departments ----
 

@@ -31,12 +31,61 @@ class THttpObj {
   QString GetResourceDetailByTaskID(qint64 TaskID);
 
   // ---- Task lists ----
+  QString GetTaskList(const rTaskListParam& p);
+  QString GetPacksList(const rPacksListParam& p);
+  QString GetTaskListByFavoriteID(qint64 favoriteID);
+  QString GetTeacherTaskList(qint64 teacherID);
+  QString GetFirstAllList(const rTaskFirstParam& p);
+  QString GetFirstPreparingTask(const rTaskFirstParam& p);  // "Task/GetFirstTaskList"
+  QString GetFirstPacks(const rTaskFirstParam& p);          // "Task/GetFirstPageList"
+  QString GetFavoritedPacks(const rTaskFirstParam& p);      // "Task/GetFirstFavoriteList"
+  QString GetFirstSharedPacks(const rTaskFirstParam& p);    // "Task/GetFirstSharedList"
+  QString GetFirstNum(qint64 UserID);
 
   // ---- Task editing ----
+  QString CreateTaskPackage(const rTask& t);
+  QString CreateTaskByTemplate(const rTask& t);
+  QString CreateTaskByPackageID(const rTaskParam& p);
+  QString CreateTaskPreparing(const rTask& t);
+  QString CreateTaskReferences(const rTask& t);
+  QString CreateTaskResource(const rTask& t);
+  QString UpdateTaskPackage(const rTask& t);
+  QString UpdateTaskPreparing(const rTask& t);
+  QString UpdateTaskReferences(const rTask& t);
+  QString UpdateTaskResource(const rTask& t);
+  QString UpdateTaskState(qint64 taskID, int state);
+  QString UpdateResourceID(const rTask& t);
+  QString DeleteTaskContent(const rTask& t);
+  QString DeleteTaskListContent(const rTaskListDeleteParam& p);
+  QString PackageChoiceStatusChange(const rPackageChoiceStatus& p);
+  QString PublishResourceGrading(qint64 PackageID, qint64 PublishUserID, qint64 Grade);
 
   // ---- Participants and invitations ----
+  QString InviterTeacherList(const rTaskTeacherParam& p);
+  QString ReInviterTeacher(const rTaskTeacherParam& p);
+  QString UpdateStateTaskTeacher(const rTaskTeacherParam& p);
+  QString DeleteTeacherFromTask(const rTaskTeacherDelParam& p);
+  QString DeleteInviterTeacher(qint64 taskID);
+  QString GetTaskTeacherCount(qint64 taskID);
+  QString GetTaskTeacherList(qint64 taskID);
+  QString GetInviterTaskList(qint64 teacherID);
 
   // ---- Sharing and review ----
+  QString CreateSharedPackage(const rShared& s);
+  QString CreateSharedPackageList(const rSharedNew& s);
+  QString CancelSharedPackageList(const rSharedNew& s);
+  QString ReduceSharedPackageList(const rSharedNew& s);
+  QString StopSharedPackageList(const rSharedNew& s);
+  QString AuditSharedPackageList(const rSharedNew& s);
+  QString AuditPackage(const rAuditInfo& a);
+  QString AuditPackageList(const rAuditInfoLst& a);
+  QString SetPackageSharedState(const rAuditPackage& a);
+  QString SetPackageSharedStateList(const rAuditPackageList& a);
+  QString DeleteSharedPackage(qint64 SharedID);
+  QString GetSharedInfoByPackageID(qint64 PackageId);
+  QString GetSharedList(const rSharedPackageList& p);
+  QString GetAuditPackageList(const rSharedPackageList& p);
+  QString GetAuditList(qint64 aChangeID);
 
   // ---- Portal statistics ----
   QString GetSiteBaseInfo(const rSiteParam& p);
@@ -48,8 +97,24 @@ class THttpObj {
   QString GetTeacherRankingList(const rSiteParam& p);
 
   // ---- Package favourites ----
+  QString CreateFavorites(const rFavorites& f);
+  QString UpdateFavorites(const rFavorites& f);
+  QString DeleteFavoritesByID(qint64 favoritesID);
+  QString GetFavoritesList(qint64 TeacherID);
+  QString AddPackToFavorite(const rFavoritesPacks& f);
+  QString DeletePackFromFavorite(const rFavoritesPacks& f);
+  QString CheckFavorite(const rFavoritesPacks& f);
+  QString GetPackageIDList(qint64 favoriteID);
 
   // ---- Templates ----
+  QString CreateTemplate(const rTemplate& t);
+  QString UpdateTemplate(const rTemplate& t);
+  QString DeleteTemplateByID(qint64 templateID);
+  QString DeleteTemplateList(const rTemplateList& l);
+  QString UpdateTemplateShareRange(const rTemplate& t);
+  QString GetTemplateList(const rTemplateType& p);
+  QString GetTemplateDetail(qint64 templateID);
+  QString GetTemplateRangeList(qint64 TemplateID);
 
   // ---- System parameters and update times ----
   QString GetSystemParamList();
@@ -57,6 +122,22 @@ class THttpObj {
   QString GetUpdatetime();
 
   // ---- Discussion, introspection and messages ----
+  QString GetTalkList(qint64 PreparingID);
+  QString CreateTalk(const rTalk& t);
+  QString UpdateTalk(const rTalk& t);
+  QString DeleteTalkByID(qint64 talkID);
+  QString GetIntrospectionList(qint64 PackageID);
+  QString CreateIntrospection(const rIntrospection& i);
+  QString UpdateIntrospection(const rIntrospection& i);
+  QString DeleteIntrospectionByID(qint64 introspectionID);
+  QString GetMessageList(qint64 TeacherID);  // also the builder of GetReadMessageList2
+  QString GetNoReadList(qint64 TeacherID);
+  QString GetReadMessageList(qint64 TeacherID);
+  QString GetOverdueMessageList(qint64 TeacherID);
+  QString ReadMessage(qint64 messageID);
+  QString ReadMessageList(const rMessageList& l);
+  QString DeleteMessageByID(qint64 messageID);
+  QString DeleteMessageList(const rMessageList& l);
 
   // ---- Users and departments ----
   QString GetRuvUserInfo(qint64 UserID);  // also the builder of GetRuvUserGradeSubject

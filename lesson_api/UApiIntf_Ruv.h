@@ -48,12 +48,70 @@ class TApi {
   bool GetResourceDetailByTaskID(qint64 TaskID, rTask& data, QString& exceptionstr);
 
   // ---- Task lists ----
+  bool GetTaskList(rTaskListParam& aParam, rTaskList& data, QString& exceptionstr);
+  bool GetPacksList(rPacksListParam& aParam, rTaskList& data, QString& exceptionstr);
+  bool GetTaskListByFavoriteID(qint64 favoriteID, lTask& data, QString& exceptionstr);
+  bool GetTeacherTaskList(qint64 teacherID, lTeacherJoinInfo& data, QString& exceptionstr);
+  bool GetFirstAllList(const rTaskFirstParam& TaskFirstParam, rFirstHomeParam& vFirstHomeParam,
+                       QString& exceptionstr);
+  bool GetFirstPreparingTaskList(const rTaskFirstParam& TaskFirstParam, lTaskList& vTaskList,
+                                 QString& exceptionstr);
+  bool GetFirstFinishedPacksList(const rTaskFirstParam& TaskFirstParam, lPackList& vPackList,
+                                 QString& exceptionstr);
+  bool GetFirstFavoritedPacksList(const rTaskFirstParam& TaskFirstParam, lFavoriteList& vFavoriteList,
+                                  QString& exceptionstr);
+  bool GetFirstSharedPacksList(const rTaskFirstParam& TaskFirstParam, lSharedList& vSharedList,
+                               QString& exceptionstr);
+  bool GetFirstNum(qint64 UserID, lCountsList& vCountsList, QString& exceptionstr);
 
   // ---- Task editing ----
+  qint64 CreateTaskPackage(rTask& aTask, QString& exceptionstr);
+  qint64 CreateTaskByTemplate(rTask& aTask, QString& exceptionstr);
+  qint64 CreateTaskByPackageID(rTaskParam& aParam, QString& exceptionstr);
+  qint64 CreateTaskPreparing(rTask& aTask, QString& exceptionstr);
+  qint64 CreateTaskReferences(rTask& aTask, QString& exceptionstr);
+  qint64 CreateTaskResource(rTask& aTask, QString& exceptionstr);
+  bool UpdateTaskPackage(rTask& aTask, QString& exceptionstr);
+  bool UpdateTaskPreparing(rTask& aTask, QString& exceptionstr);
+  bool UpdateTaskReferences(rTask& aTask, QString& exceptionstr);
+  bool UpdateTaskResource(rTask& aTask, QString& exceptionstr);
+  bool UpdateTaskState(qint64 taskID, int state, QString& exceptionstr);  // 1 finish, 2 stop, 3 restart
+  bool UpdateResourceID(rTask& aTask, QString& exceptionstr);
+  bool DeleteTaskContent(rTask& aTask, QString& exceptionstr);
+  bool DeleteTaskListContent(rTaskListDeleteParam& adeleteParam, QString& exceptionstr);
+  bool PackageChoiceStatusChange(const rPackageChoiceStatus& aPackageChoiceStatus, QString& exceptionstr);
+  // A negative SourceScore: this user has scored the package before.
+  bool PublishResourceGrading(qint64 PackageID, qint64 PublishUserID, qint64 Grade, double& SourceScore,
+                              QString& exceptionstr);
 
   // ---- Participants and invitations ----
+  bool InviterTeacherList(rTaskTeacherParam& aParam, QString& exceptionstr);
+  bool ReInviterTeacher(rTaskTeacherParam& aParam, QString& exceptionstr);
+  bool UpdateStateTaskTeacher(rTaskTeacherParam& aParam, QString& exceptionstr);
+  bool DeleteTeacherFromTask(rTaskTeacherDelParam& aParam, QString& exceptionstr);
+  bool DeleteInviterTeacher(qint64 taskID, QString& exceptionstr);
+  int GetTaskTeacherCount(qint64 taskID, QString& exceptionstr);  // 0 on failure
+  bool GetTaskTeacherList(qint64 taskID, lTeacherInfo& data, QString& exceptionstr);
+  bool GetInviterTaskList(qint64 teacherID, lTeacherJoinInfo& data, QString& exceptionstr);
 
   // ---- Sharing and review ----
+  qint64 CreateSharedPackage(const rShared& aShared, QString& exceptionstr);
+  bool CreateSharedPackageList(const rSharedNew& aSharedNew, QString& exceptionstr);
+  bool CancelSharedPackageList(const rSharedNew& aSharedNew, QString& exceptionstr);
+  bool ReduceSharedPackageList(const rSharedNew& aSharedNew, QString& exceptionstr);
+  bool StopSharedPackageList(const rSharedNew& aSharedNew, QString& exceptionstr);
+  bool AuditSharedPackageList(const rSharedNew& aSharedNew, QString& exceptionstr);
+  bool AuditPackage(const rAuditInfo& aAuditInfo, QString& exceptionstr);
+  bool AuditPackageList(const rAuditInfoLst& aAuditInfoList, QString& exceptionstr);
+  bool SetPackageSharedState(const rAuditPackage& aAuditInfo, QString& exceptionstr);
+  bool SetPackageSharedStateList(const rAuditPackageList& aAuditInfoList, QString& exceptionstr);
+  bool DeleteSharedPackage(qint64 SharedID, QString& exceptionstr);
+  bool GetSharedInfoByPackageID(qint64 PackageId, rAuditPackage& data, QString& exceptionstr);
+  bool GetSharedList(const rSharedPackageList& aParam, rAuditList& data, rPageInfo& vPageInfo,
+                     QString& exceptionstr);
+  bool GetAuditPackageList(const rSharedPackageList& aParam, rAuditList& data, rPageInfo& vPageInfo,
+                           QString& exceptionstr);
+  bool GetAuditList(qint64 aChangeID, lAuditInfo& vAuditInfo, QString& exceptionstr);
 
   // ---- Portal statistics ----
   bool GetSiteBaseInfo(const rSiteParam& aBaseInfoParam, rSiteBaseInfo& data, QString& exceptionstr);
@@ -66,8 +124,25 @@ class TApi {
   bool GetTeacherRankingList(const rSiteParam& aRankListParam, lRankListResult& data, QString& exceptionstr);
 
   // ---- Package favourites ----
+  qint64 CreateFavorites(const rFavorites& aFavorites, QString& exceptionstr);
+  bool UpdateFavorites(const rFavorites& aFavorites, QString& exceptionstr);
+  bool DeleteFavoritesByID(qint64 favoritesID, QString& exceptionstr);
+  bool GetFavoritesList(qint64 TeacherID, lFavorites& data, QString& exceptionstr);
+  bool AddPackToFavorite(const rFavoritesPacks& aFavoritesPacks, QString& exceptionstr);
+  bool DeletePackFromFavorite(const rFavoritesPacks& aFavoritesPacks, QString& exceptionstr);
+  // True when collected; apiBol tells whether the exchange itself worked.
+  bool CheckFavorite(const rFavoritesPacks& aFavoritesPacks, bool& apiBol, QString& exceptionstr);
+  bool GetPackageIDList(qint64 favoriteID, TIntArr& data, QString& exceptionstr);
 
   // ---- Templates ----
+  qint64 CreateTemplate(rTemplate& newTemplate, QString& exceptionstr);
+  bool UpdateTemplate(rTemplate& editTemplate, QString& exceptionstr);
+  bool DeleteTemplateByID(qint64 templateID, QString& exceptionstr);
+  bool DeleteTemplateList(const rTemplateList& ltemplate, QString& exceptionstr);
+  bool UpdateTemplateShareRange(rTemplate& editTemplate, QString& exceptionstr);
+  bool GetTemplateList(const rTemplateType& TemplateListParam, rTempList& data, QString& exceptionstr);
+  bool GetTemplateDetail(qint64 templateID, rTemplate& data, QString& exceptionstr);
+  bool GetTemplateRangeList(qint64 TemplateID, lTemplateRange& data, QString& exceptionstr);
 
   // ---- System parameters and update times ----
   bool GetSystemParamList(lSystemParam& data, QString& exceptionstr);
@@ -75,6 +150,24 @@ class TApi {
   bool GetUpdatetime(lUpdateHistory& data, QString& exceptionstr);
 
   // ---- Discussion, introspection and messages ----
+  bool GetTalkList(qint64 PreparingID, lTalk& data, QString& exceptionstr);
+  qint64 CreateTalk(const rTalk& aTalk, QString& exceptionstr);
+  bool UpdateTalk(const rTalk& aTalk, QString& exceptionstr);
+  bool DeleteTalkByID(qint64 talkID, QString& exceptionstr);
+  bool GetIntrospectionList(qint64 PackageID, lIntrospection& data, QString& exceptionstr);
+  qint64 CreateIntrospection(const rIntrospection& aIntrospection, QString& exceptionstr);
+  bool UpdateIntrospection(const rIntrospection& aIntrospection, QString& exceptionstr);
+  bool DeleteIntrospectionByID(qint64 introspectionID, QString& exceptionstr);
+  bool GetMessageList(qint64 TeacherID, lMessage& data, QString& exceptionstr);
+  bool GetNoReadList(qint64 TeacherID, lMessage& data, QString& exceptionstr);
+  bool GetReadMessageList(qint64 TeacherID, lMessage& data, QString& exceptionstr);
+  bool GetOverdueMessageList(qint64 TeacherID, lMessage& data, QString& exceptionstr);
+  // The read messages of the whole list, appended behind what data holds.
+  bool GetReadMessageList2(qint64 TeacherID, lMessage& data, QString& exceptionstr);
+  bool ReadMessage(qint64 messageID, QString& exceptionstr);
+  bool ReadMessageList(const rMessageList& aMessageList, QString& exceptionstr);
+  bool DeleteMessageByID(qint64 messageID, QString& exceptionstr);
+  bool DeleteMessageList(const rMessageList& aMessageList, QString& exceptionstr);
 
   // ---- Users and departments ----
   bool GetRuvUserInfo(qint64 UserID, rUser& data, QString& exceptionstr);

@@ -97,7 +97,7 @@ void WriteFields(TBody& body, const R& rec, TGroups<R> groups) {
     for (const TField<R>& f : *g) {
       std::visit(
           [&](auto m) {
-            using T = std::remove_reference_t<decltype(rec.*m)>;
+            using T = std::remove_cvref_t<decltype(rec.*m)>;
             if constexpr (std::is_same_v<T, QString>)
               body.Str(f.name, rec.*m);
             else if constexpr (std::is_same_v<T, double>)

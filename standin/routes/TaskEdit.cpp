@@ -1,0 +1,427 @@
+// Task editing: new tasks (blank, from a package template, a copy of a package), their nodes,
+// changes, state and deletion, the excellent mark and package scores. Only the teacher in charge
+// changes or deletes a task; only its participants change its content.
+#include "LessonRest.h"
+
+namespace {
+
+using namespace standin;
+using namespace standin::lessonrest;
+
+const QString kTaskNotOpen = QStringLiteral("备课任务不在进行中，不能修改内容。");
+const QString kNoParent = QStringLiteral("上级节点不存在。");
+const QString kNoNode = QStringLiteral("节点不存在。");
+
+// The package members a request may set; the server owns the rest (IDs, people, times, state).
+const char* const kPackMembers[] = {"PreparingName", "PreparingComm", "UsingPhase", "Subject",
+                                    "Grade",         "Chapters",      "PackType",   "ClassHour",
+                                    "PreparClass",   "ClassTypes",    "CurrencyID", "ResourceCost"};
+
+QVariant Member(const Json& b, const char* key) {
+  const Json& v = qjson::Member(b, key);
+  if (v.is_string()) return qjson::ToText(v);
+  return qjson::ToInt(v);
+}
+
+qint64 InsertNode(TStore& s, QVariantMap row) {
+  QStringList cols, marks;
+  QVariantList values;
+  for (auto it = row.begin(); it != row.end(); ++it) {
+    cols << it.key();
+    marks << QStringLiteral("?");
+    values << it.value();
+  }
+  qint64 id = 0;
+  if (!s.Exec(QStringLiteral("INSERT INTO TaskNode (%1) VALUES (%2)").arg(cols.join(','), marks.join(',')),
+              values, &id))
+    return 0;
+  return id;
+}
+
+QVariantMap NewRoot(TStore& s, const Json& b, qint64 user) {
+  QVariantMap row;
+  for (const char* k : kPackMembers) row[k] = Member(b, k);
+  row["TaskID"] = 0;
+  row["ParentID"] = 0;
+  row["ResourceKind"] = 1;
+  row["LevelSeq"] = 1;
+  row["Creater"] = user;
+  row["CreaterName"] = RealName(s, user);
+  row["Master"] = user;
+  row["MasterName"] = RealName(s, user);
+  row["DeptName"] = DeptName(s, UserDept(s, user));
+  row["CreateTime"] = Now();
+  row["TaskState"] = kInProgress;
+  row["SharedScope"] = kTaskScope;
+  row["VerifyState"] = 1;
+  return row;
+}
+
+qint64 FinishRoot(TStore& s, qint64 id) {
+  s.Exec(QStringLiteral("UPDATE TaskNode SET TaskID = ? WHERE ID = ?"), {id, id});
+  return id;
+}
+
+Json CreateTaskPackage(TCall& call) {
+  TStore& s = call.ctx->store;
+  if (qjson::Text(call.body, "PreparingName").trimmed().isEmpty())
+    return RuvFail(QStringLiteral("请输入备课任务名称。"));
+  qint64 id = 0;
+  s.Transaction([&] {
+    id = InsertNode(s, NewRoot(s, call.body, call.userId));
+    return id > 0 && FinishRoot(s, id) > 0;
+  });
+  return id > 0 ? IdReply("ID", id) : RuvFail(s.LastError());
+}
+
+// A package template's entries become the new task's folders; its "教案" entry becomes a lesson
+// plan built from the lesson-plan template it names.
+Json CreateTaskByTemplate(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 templateId = qjson::Int(call.body, "TemplateID");
+  const TRows tpl =
+      s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE ID = ? AND TemplateType = 2"), {templateId});
+  if (tpl.isEmpty()) return RuvFail(QStringLiteral("备课包模板不存在。"));
+  const Json entries =
+      Json::parse(tpl.first().value("TemplateContent").toString().toStdString(), nullptr, false);
+  qint64 id = 0;
+  s.Transaction([&] {
+    QVariantMap root = NewRoot(s, call.body, call.userId);
+    root["TemplateID"] = templateId;
+    id = InsertNode(s, root);
+    if (id <= 0) return false;
+    FinishRoot(s, id);
+    int seq = 0;
+    if (entries.is_array())
+      for (const Json& e : entries) {
+        const QString topic = qjson::Text(e, "Topic");
+        const bool plan = topic == QStringLiteral("教案");
+        QVariantMap node = {{"TaskID", id},
+                            {"ParentID", id},
+                            {"ResourceKind", plan ? 10 : 2},
+                            {"LevelSeq", ++seq},
+                            {"PreparingName", topic},
+                            {"Creater", call.userId},
+                            {"CreaterName", RealName(s, call.userId)},
+                            {"Master", call.userId},
+                            {"MasterName", RealName(s, call.userId)},
+                            {"CreateTime", Now()}};
+        if (plan) {
+          node["CreateMethod"] = 1;
+          node["TemplateID"] = qjson::Int(e, "TemplateID");
+        }
+        if (InsertNode(s, node) <= 0) return false;
+      }
+    return true;
+  });
+  return id > 0 ? IdReply("ID", id) : RuvFail(s.LastError());
+}
+
+// A copy of a package the user may see, as a new task of the user's own.
+Json CreateTaskByPackageID(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 pkg = qjson::Int(call.body, "packageID");
+  if (qjson::Int(call.body, "userID") != call.userId) return RuvFail(kNotYours);
+  const TRow root = Root(s, pkg);
+  if (root.isEmpty() || root.value("TaskState").toInt() != kFinished) return RuvFail(kNoPackage);
+  if (!CanSeePackage(s, call.userId, root)) return RuvFail(QStringLiteral("您无权使用此备课包。"));
+  qint64 id = 0;
+  s.Transaction([&] {
+    QHash<qint64, qint64> ids;
+    const TRows nodes =
+        s.Query(QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? ORDER BY ParentID, ID"), {pkg});
+    // Parents before children: repeat until every node found its parent's copy.
+    QList<TRow> pending = nodes;
+    for (int round = 0; round < 64 && !pending.isEmpty(); ++round) {
+      QList<TRow> later;
+      for (TRow n : pending) {
+        const qint64 old = n.value("ID").toLongLong(), parent = n.value("ParentID").toLongLong();
+        const bool isRoot = old == pkg;
+        if (!isRoot && !ids.contains(parent)) {
+          later << n;
+          continue;
+        }
+        n.remove("ID");
+        n["TaskID"] = id;
+        n["ParentID"] = isRoot ? 0 : ids.value(parent);
+        n["Creater"] = call.userId;
+        n["CreaterName"] = RealName(s, call.userId);
+        n["Master"] = call.userId;
+        n["MasterName"] = RealName(s, call.userId);
+        n["CreateTime"] = Now();
+        if (isRoot) {
+          n["TaskState"] = kInProgress;
+          n["SharedScope"] = kTaskScope;
+          n["VerifyState"] = 1;
+          n["IsChoiced"] = 0;
+          n["CommitTime"] = QStringLiteral("2012-01-01 00:00:00");
+          for (const char* c : {"Pageviews", "Comments", "Collections", "Score"}) n[c] = 0;
+        }
+        const qint64 copy = InsertNode(s, n);
+        if (copy <= 0) return false;
+        if (isRoot) id = FinishRoot(s, copy);
+        ids.insert(old, copy);
+      }
+      if (later.size() == pending.size()) break;  // orphans stay behind
+      pending = later;
+    }
+    return id > 0;
+  });
+  return id > 0 ? IdReply("ID", id) : RuvFail(s.LastError());
+}
+
+// The task of a node that the user may change: a participant's task in progress.
+std::optional<Json> CheckContent(TStore& s, qint64 user, qint64 taskId) {
+  const TRow root = Root(s, taskId);
+  if (root.isEmpty()) return RuvFail(kNoTask);
+  if (!IsParticipant(s, user, root)) return RuvFail(kNotParticipant, QStringLiteral("Forbidden"));
+  if (root.value("TaskState").toInt() != kInProgress) return RuvFail(kTaskNotOpen);
+  return std::nullopt;
+}
+
+Json CreateChild(TCall& call, std::initializer_list<int> kinds, std::initializer_list<const char*> extras) {
+  TStore& s = call.ctx->store;
+  const Json& b = call.body;
+  const int kind = int(qjson::Int(b, "ResourceKind"));
+  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+    return RuvFail(QStringLiteral("节点类型不正确。"));
+  const TRow parent = Node(s, qjson::Int(b, "ParentID"));
+  if (parent.isEmpty() || parent.value("ResourceKind").toInt() > 2) return RuvFail(kNoParent);
+  const qint64 taskId = parent.value("TaskID").toLongLong();
+  if (auto refused = CheckContent(s, call.userId, taskId)) return *refused;
+  QVariantMap row = {{"TaskID", taskId},
+                     {"ParentID", parent.value("ID")},
+                     {"ResourceKind", kind},
+                     {"PreparingName", qjson::Text(b, "PreparingName")},
+                     {"PreparingComm", qjson::Text(b, "PreparingComm")},
+                     {"UsingPhase", qjson::Int(b, "UsingPhase")},
+                     {"LevelSeq", qjson::Int(b, "LevelSeq")},
+                     {"Creater", call.userId},
+                     {"CreaterName", RealName(s, call.userId)},
+                     {"Master", parent.value("Master")},
+                     {"MasterName", parent.value("MasterName")},
+                     {"CreateTime", Now()}};
+  for (const char* k : extras) row[k] = Member(b, k);
+  const qint64 id = InsertNode(s, row);
+  return id > 0 ? IdReply("ID", id) : RuvFail(s.LastError());
+}
+
+Json UpdateNode(TCall& call, std::initializer_list<int> kinds, std::initializer_list<const char*> extras) {
+  TStore& s = call.ctx->store;
+  const Json& b = call.body;
+  const TRow node = Node(s, qjson::Int(b, "ID"));
+  if (node.isEmpty() ||
+      std::find(kinds.begin(), kinds.end(), node.value("ResourceKind").toInt()) == kinds.end())
+    return RuvFail(kNoNode);
+  if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;
+  QStringList sets = {"PreparingName = ?", "PreparingComm = ?", "UsingPhase = ?", "LevelSeq = ?",
+                      "Enabled = ?"};
+  QVariantList values = {qjson::Text(b, "PreparingName"), qjson::Text(b, "PreparingComm"),
+                         qjson::Int(b, "UsingPhase"), qjson::Int(b, "LevelSeq"), qjson::Int(b, "Enabled")};
+  for (const char* k : extras) {
+    sets << QStringLiteral("%1 = ?").arg(QLatin1String(k));
+    values << Member(b, k);
+  }
+  values << node.value("ID");
+  const bool ok = s.Exec(QStringLiteral("UPDATE TaskNode SET %1 WHERE ID = ?").arg(sets.join(',')), values);
+  return Result("updateResult", ok);
+}
+
+Json UpdateTaskPackage(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow root = Root(s, qjson::Int(call.body, "ID"));
+  if (root.isEmpty()) return RuvFail(kNoTask);
+  if (!IsMaster(call.userId, root)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
+  QStringList sets;
+  QVariantList values;
+  for (const char* k : kPackMembers) {
+    sets << QStringLiteral("%1 = ?").arg(QLatin1String(k));
+    values << Member(call.body, k);
+  }
+  values << root.value("ID");
+  return Result("updateResult",
+                s.Exec(QStringLiteral("UPDATE TaskNode SET %1 WHERE ID = ?").arg(sets.join(',')), values));
+}
+
+Json UpdateTaskState(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow root = Root(s, qjson::Int(call.body, "taskID"));
+  if (root.isEmpty()) return RuvFail(kNoTask);
+  if (!IsMaster(call.userId, root)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
+  const int now = root.value("TaskState").toInt();
+  const qint64 id = root.value("ID").toLongLong();
+  bool ok = false;
+  switch (qjson::Int(call.body, "state")) {
+    case 1:  // finish: the task becomes a package, not yet shared
+      if (now != kInProgress) return RuvFail(QStringLiteral("只有进行中的备课任务才能完成。"));
+      ok = s.Exec(QStringLiteral(
+                      "UPDATE TaskNode SET TaskState = ?, CommitTime = ?, SharedScope = ?, VerifyState = 1 "
+                      "WHERE ID = ?"),
+                  {kFinished, Now(), kUnshared, id});
+      break;
+    case 2:
+      if (now != kInProgress) return RuvFail(QStringLiteral("只有进行中的备课任务才能中止。"));
+      ok = s.Exec(QStringLiteral("UPDATE TaskNode SET TaskState = ? WHERE ID = ?"), {kStopped, id});
+      break;
+    case 3:
+      if (now != kStopped) return RuvFail(QStringLiteral("只有中止的备课任务才能重新开始。"));
+      ok = s.Exec(QStringLiteral("UPDATE TaskNode SET TaskState = ? WHERE ID = ?"), {kInProgress, id});
+      break;
+    default:
+      return RuvFail(QStringLiteral("任务状态不正确。"));
+  }
+  return Result("updateResult", ok);
+}
+
+Json UpdateResourceID(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow node = Node(s, qjson::Int(call.body, "ID"));
+  if (node.isEmpty() || node.value("ResourceKind").toInt() <= 2 || node.value("ResourceKind").toInt() == 50)
+    return RuvFail(kNoNode);
+  if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;
+  return Result("updateResult", s.Exec(QStringLiteral("UPDATE TaskNode SET SOURCEID = ? WHERE ID = ?"),
+                                       {qjson::Int(call.body, "SOURCEID"), node.value("ID")}));
+}
+
+// A node and everything below it.
+QList<qint64> Subtree(TStore& s, qint64 id) {
+  QList<qint64> out = {id};
+  for (qsizetype i = 0; i < out.size() && out.size() < 100000; ++i)
+    for (const TRow& r :
+         s.Query(QStringLiteral("SELECT ID FROM TaskNode WHERE ParentID = ? AND ID <> ?"), {out[i], out[i]}))
+      if (!out.contains(r.value("ID").toLongLong())) out << r.value("ID").toLongLong();
+  return out;
+}
+
+bool DeleteIds(TStore& s, const QList<qint64>& ids) {
+  for (qint64 id : ids)
+    if (!s.Exec(QStringLiteral("DELETE FROM TaskNode WHERE ID = ?"), {id})) return false;
+  return true;
+}
+
+bool DeleteWholeTask(TStore& s, qint64 user, qint64 id) {
+  const TRows people = s.Query(
+      QStringLiteral("SELECT TeacherID FROM TaskTeacher WHERE TaskID = ? AND State = ?"), {id, kAccepted});
+  const QString name = Root(s, id).value("PreparingName").toString();
+  for (const char* sql :
+       {"DELETE FROM TaskNode WHERE TaskID = ?", "DELETE FROM TaskTeacher WHERE TaskID = ?",
+        "DELETE FROM FavoritePack WHERE PackageID = ?", "DELETE FROM PackageScore WHERE PackageID = ?",
+        "DELETE FROM Introspection WHERE PackageID = ?"})
+    if (!s.Exec(QLatin1String(sql), {id})) return false;
+  for (const TRow& p : people)
+    SendMessage(s, user, p.value("TeacherID").toLongLong(), id,
+                QStringLiteral("您参与的备课【%1】已被删除。").arg(name), 20);
+  return true;
+}
+
+Json DeleteTaskContent(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow node = Node(s, qjson::Int(call.body, "ID"));
+  const int kind = int(qjson::Int(call.body, "ResourceKind"));
+  if (node.isEmpty() || node.value("ResourceKind").toInt() != kind) return RuvFail(kNoNode);
+  const qint64 taskId = node.value("TaskID").toLongLong();
+  if (kind == 1) {
+    if (!IsMaster(call.userId, node)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
+    return Result("deleteResult", s.Transaction([&] { return DeleteWholeTask(s, call.userId, taskId); }));
+  }
+  if (auto refused = CheckContent(s, call.userId, taskId)) return *refused;
+  return Result("deleteResult",
+                s.Transaction([&] { return DeleteIds(s, Subtree(s, node.value("ID").toLongLong())); }));
+}
+
+Json DeleteTaskListContent(TCall& call) {
+  TStore& s = call.ctx->store;
+  const auto folders = IdArray(call.body, "FolderList"), resources = IdArray(call.body, "ResourceList");
+  if (!folders || !resources) return RuvFail(kBadIdList);
+  QList<qint64> doomed;
+  for (const auto& [ids, isFolder] : {std::pair{*folders, true}, std::pair{*resources, false}})
+    for (qint64 id : ids) {
+      const TRow node = Node(s, id);
+      const int kind = node.value("ResourceKind").toInt();
+      if (node.isEmpty() || kind == 1 || (kind == 2) != isFolder) return RuvFail(kNoNode);
+      if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;
+      for (qint64 d : Subtree(s, id))
+        if (!doomed.contains(d)) doomed << d;
+    }
+  return Result("deleteResult", s.Transaction([&] { return DeleteIds(s, doomed); }));
+}
+
+// Only a reviewer whose department holds the package marks it.
+Json PackageChoiceStatusChange(TCall& call) {
+  TStore& s = call.ctx->store;
+  const auto ids = IdArray(call.body, "PackageList");
+  const qint64 choice = qjson::Int(call.body, "IsChoice");
+  if (!ids || (choice != 0 && choice != 1)) return RuvFail(kBadIdList);
+  const TReviewer rv = Reviewer(s, call.userId);
+  if (rv.level == 0) return RuvFail(kNotReviewer, QStringLiteral("Forbidden"));
+  for (qint64 id : *ids) {
+    const TRow root = Root(s, id);
+    if (root.isEmpty() || root.value("TaskState").toInt() != kFinished) return RuvFail(kNoPackage);
+    if (!DeptWithin(s, PackageDept(s, root), rv.dept))
+      return RuvFail(kNotReviewer, QStringLiteral("Forbidden"));
+  }
+  const bool ok = s.Transaction([&] {
+    for (qint64 id : *ids)
+      if (!s.Exec(QStringLiteral("UPDATE TaskNode SET IsChoiced = ? WHERE ID = ?"), {choice, id}))
+        return false;
+    return true;
+  });
+  return ok ? RuvOk() : RuvFail(s.LastError());
+}
+
+// A second score by the same user is refused with a negative score.
+Json PublishPackageGrading(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 pkg = qjson::Int(call.body, "PackageID"), grade = qjson::Int(call.body, "Grade");
+  if (qjson::Int(call.body, "PublishUserID") != call.userId) return RuvFail(kNotYours);
+  const TRow root = Root(s, pkg);
+  if (root.isEmpty() || root.value("TaskState").toInt() != kFinished || !CanSeePackage(s, call.userId, root))
+    return RuvFail(kNoPackage);
+  if (grade < 1 || grade > 5) return RuvFail(QStringLiteral("评分必须在1到5之间。"));
+  Json reply = RuvOk();
+  bool fresh = false;
+  double score = 0;
+  s.Transaction([&] {
+    if (s.Scalar(QStringLiteral("SELECT 1 FROM PackageScore WHERE PackageID = ? AND UserID = ?"),
+                 {pkg, call.userId})
+            .isValid())
+      return false;
+    fresh = s.Exec(QStringLiteral("INSERT INTO PackageScore (PackageID, UserID, Grade) VALUES (?,?,?)"),
+                   {pkg, call.userId, grade});
+    score =
+        s.Scalar(QStringLiteral("SELECT avg(Grade) FROM PackageScore WHERE PackageID = ?"), {pkg}).toDouble();
+    return fresh && s.Exec(QStringLiteral("UPDATE TaskNode SET Score = ? WHERE ID = ?"), {score, pkg});
+  });
+  reply["Score"] = fresh ? score : -1.0;
+  return reply;
+}
+
+void Routes(TRouter& r) {
+  const auto add = [&](const char* action, THandler h) {
+    r.Add(QStringLiteral("/RuvAPI/Task/") + QLatin1String(action), TAccess::SignedIn, std::move(h));
+  };
+  add("CreateTaskPackage", CreateTaskPackage);
+  add("CreateTaskByTemplate", CreateTaskByTemplate);
+  add("CreateTaskByPackageID", CreateTaskByPackageID);
+  add("CreateTaskPreparing", [](TCall& c) { return CreateChild(c, {2}, {}); });
+  add("CreateTaskReferences", [](TCall& c) { return CreateChild(c, {50}, {"RefURL"}); });
+  add("CreateTaskResource", [](TCall& c) {
+    return CreateChild(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
+  });
+  add("UpdateTaskPackage", UpdateTaskPackage);
+  add("UpdateTaskPreparing", [](TCall& c) { return UpdateNode(c, {2}, {}); });
+  add("UpdateTaskReferences", [](TCall& c) { return UpdateNode(c, {50}, {"RefURL"}); });
+  add("UpdateTaskResource", [](TCall& c) {
+    return UpdateNode(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
+  });
+  add("UpdateTaskState", UpdateTaskState);
+  add("UpdateResourceID", UpdateResourceID);
+  add("DeleteTaskContent", DeleteTaskContent);
+  add("DeleteTaskListContent", DeleteTaskListContent);
+  add("PackageChoiceStatusChange", PackageChoiceStatusChange);
+  add("PublishPackageGrading", PublishPackageGrading);
+}
+
+const bool kRegistered = RegisterFamily({"TaskEdit", 47, nullptr, nullptr, &Routes});
+
+}  // namespace
