@@ -105,8 +105,8 @@ class THttpObj {
 
   // ---- Library and sharing ----
   QString RetrieveResource(qint64 UserID, const QList<CatalogIDs>& Catalogs, const QString& Keys,
-                           int OrderByField, bool Reverse, bool OnlyChoiced, bool OnlyFreeResource, int PageSize,
-                           int PageIndex);
+                           int OrderByField, bool Reverse, bool OnlyChoiced, bool OnlyFreeResource,
+                           int PageSize, int PageIndex);
   QString QueryResourceInfos(const TInt64s& Resources);
   QString QueryNewestSharedResource(const TUserFocuseList& Subjectlst, const TUserFocuseList& Gradelst,
                                     int PageIndex, int PageSize);

@@ -15,7 +15,8 @@ TInt64s CatalogIdList(const TCatalogInfos& Catalogs) {
 }  // namespace
 
 QString THttpObj::QueryCatalogInfo(qint64 Catalog, bool Recursive) {
-  return PostRes("RCCatManage/QueryCatalogInfo", TBody().Num("Catalog", Catalog).Bool("Recursive", Recursive));
+  return PostRes("RCCatManage/QueryCatalogInfo",
+                 TBody().Num("Catalog", Catalog).Bool("Recursive", Recursive));
 }
 
 QString THttpObj::QueryCatalogLastUpdateTime() {
@@ -53,7 +54,8 @@ QString THttpObj::QuerySystemConfigInfo() {
 }
 
 QString THttpObj::SetFocusSubjectAndGrade(const TInt64s& Subjects, const TInt64s& Grades) {
-  return PostRes("UserSpace/SetFocusSubjectAndGrade", TBody().NumList("Subjects", Subjects).NumList("Grades", Grades));
+  return PostRes("UserSpace/SetFocusSubjectAndGrade",
+                 TBody().NumList("Subjects", Subjects).NumList("Grades", Grades));
 }
 
 QString THttpObj::QueryFocusSubjectAndGrade() {

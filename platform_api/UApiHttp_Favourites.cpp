@@ -36,7 +36,8 @@ QString THttpObj::PublishResourceRemark(qint64 Resource, const RemarkInfo& Remar
 }
 
 QString THttpObj::PublishResourceGrading(qint64 Resource, qint64 Grade) {
-  return PostRes("ResourceLibrary/PublishResourceGrading", TBody().Num("Resource", Resource).Num("Grade", Grade));
+  return PostRes("ResourceLibrary/PublishResourceGrading",
+                 TBody().Num("Resource", Resource).Num("Grade", Grade));
 }
 
 QString THttpObj::QueryResourceRemark(qint64 Resource, const QString& FromTime, const QString& ToTime,
@@ -61,7 +62,8 @@ QString THttpObj::QueryUserResourceRemarkLog(int Status, const QString& Keys, co
 }
 
 QString THttpObj::QueryCommentDataRecord(const QString& FromTime, const QString& ToTime) {
-  return PostRes("ResourceLibrary/QueryUserResourceRemarkLog", TBody().Str("From", FromTime).Str("To", ToTime));
+  return PostRes("ResourceLibrary/QueryUserResourceRemarkLog",
+                 TBody().Str("From", FromTime).Str("To", ToTime));
 }
 
 QString THttpObj::QueryUpDataRecord(const QString& FromTime, const QString& ToTime) {

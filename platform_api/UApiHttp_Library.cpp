@@ -6,7 +6,8 @@ namespace UApiHttp {
 
 namespace {
 
-TBody FocusBody(const TUserFocuseList& Subjectlst, const TUserFocuseList& Gradelst, int PageIndex, int PageSize) {
+TBody FocusBody(const TUserFocuseList& Subjectlst, const TUserFocuseList& Gradelst, int PageIndex,
+                int PageSize) {
   return TBody()
       .NumList("Subjects", Subjectlst)
       .NumList("Grades", Gradelst)
@@ -38,26 +39,31 @@ QString THttpObj::QueryResourceInfos(const TInt64s& Resources) {
   return PostRes("RcManage/QueryResourceInfos", TBody().NumList("Resources", Resources));
 }
 
-QString THttpObj::QueryNewestSharedResource(const TUserFocuseList& Subjectlst, const TUserFocuseList& Gradelst,
-                                            int PageIndex, int PageSize) {
-  return PostRes("ResourceLibrary/QueryNewestSharedResource", FocusBody(Subjectlst, Gradelst, PageIndex, PageSize));
+QString THttpObj::QueryNewestSharedResource(const TUserFocuseList& Subjectlst,
+                                            const TUserFocuseList& Gradelst, int PageIndex, int PageSize) {
+  return PostRes("ResourceLibrary/QueryNewestSharedResource",
+                 FocusBody(Subjectlst, Gradelst, PageIndex, PageSize));
 }
 
 QString THttpObj::QueryChoicedResourceInfo(const TUserFocuseList& Subjectlst, const TUserFocuseList& Gradelst,
                                            int PageIndex, int PageSize) {
-  return PostRes("ResourceLibrary/QueryChoicedResourceInfo", FocusBody(Subjectlst, Gradelst, PageIndex, PageSize));
+  return PostRes("ResourceLibrary/QueryChoicedResourceInfo",
+                 FocusBody(Subjectlst, Gradelst, PageIndex, PageSize));
 }
 
 QString THttpObj::QueryHotResourceInfo(const TUserFocuseList& Subjectlst, const TUserFocuseList& Gradelst,
                                        int PageIndex, int PageSize) {
-  return PostRes("ResourceLibrary/QueryHotResourceInfo", FocusBody(Subjectlst, Gradelst, PageIndex, PageSize));
+  return PostRes("ResourceLibrary/QueryHotResourceInfo",
+                 FocusBody(Subjectlst, Gradelst, PageIndex, PageSize));
 }
 
 // Served under the user base, unlike the other library requests.
 QString THttpObj::QueryOtherUserSharedResource(qint64 pUserID, bool pOnlyChoiced, bool pOnlyFreeResource) {
-  return PostUser(
-      "ResourceLibrary/QueryOtherUserSharedResource",
-      TBody().Num("UserID", pUserID).Bool("OnlyChoiced", pOnlyChoiced).Bool("OnlyFreeResource", pOnlyFreeResource));
+  return PostUser("ResourceLibrary/QueryOtherUserSharedResource",
+                  TBody()
+                      .Num("UserID", pUserID)
+                      .Bool("OnlyChoiced", pOnlyChoiced)
+                      .Bool("OnlyFreeResource", pOnlyFreeResource));
 }
 
 // The controller word is "RCManage" here, unlike the "RcManage" of its neighbours.

@@ -6,9 +6,11 @@ namespace UApiHttp {
 
 namespace {
 
-qjson::Json QuestionList(std::initializer_list<std::tuple<qint64, QString, QString>> items, const char* idName) {
+qjson::Json QuestionList(std::initializer_list<std::tuple<qint64, QString, QString>> items,
+                         const char* idName) {
   qjson::Json arr = qjson::Json::array();
-  for (const auto& [id, q, a] : items) arr.push_back(TBody().Num(idName, id).Str("Question", q).Str("Answer", a).json());
+  for (const auto& [id, q, a] : items)
+    arr.push_back(TBody().Num(idName, id).Str("Question", q).Str("Answer", a).json());
   return arr;
 }
 
@@ -22,9 +24,11 @@ QString THttpObj::GetUserQuestion(const QString& name) {
 QString THttpObj::CheckQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& q2,
                                 const QString& q3, const QString& a1, const QString& a2, const QString& a3,
                                 const QString& name) {
-  return PostUser("User/VerifyUserConfirmingQuestion",
-                  TBody().Str("Name", name).Value("ConfirmingQuestions",
-                                                  QuestionList({{id1, q1, a1}, {id2, q2, a2}, {id3, q3, a3}}, "id")));
+  return PostUser(
+      "User/VerifyUserConfirmingQuestion",
+      TBody()
+          .Str("Name", name)
+          .Value("ConfirmingQuestions", QuestionList({{id1, q1, a1}, {id2, q2, a2}, {id3, q3, a3}}, "id")));
 }
 
 QString THttpObj::UpdateQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& a1,
@@ -57,7 +61,8 @@ QString THttpObj::QueryFreeSpace() {
 // request was once sent to would only have refused it.
 QString THttpObj::QueryUserPointInfo(qint64 ID, const QString& Name) {
   qjson::Json arr = qjson::Json::array();
-  arr.push_back(TBody().Num("ID", ID).Str("Name", Name).Str("Balance", QString()).Str("Title", QString()).json());
+  arr.push_back(
+      TBody().Num("ID", ID).Str("Name", Name).Str("Balance", QString()).Str("Title", QString()).json());
   return PostUser("Point/QueryUserPointInfo", TBody().Value("PointInfos", arr));
 }
 
@@ -79,7 +84,8 @@ QString THttpObj::DownloadAnnouncementAttachment(qint64 pAnnouncementID, const Q
 }
 
 QString THttpObj::QueryAppUpgradeInfo(const QString& ApplyName) {
-  return PostUser("Upgrade/QueryAppUpgradeInfo", TBody().Str("ApplyName", ApplyName).Str("ApplyPasswd", QString()));
+  return PostUser("Upgrade/QueryAppUpgradeInfo",
+                  TBody().Str("ApplyName", ApplyName).Str("ApplyPasswd", QString()));
 }
 
 QString THttpObj::DownloadUpgradeFile(qint64 fileID) {

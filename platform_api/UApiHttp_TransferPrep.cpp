@@ -56,7 +56,8 @@ QString THttpObj::CompleteUpdateResource(const QString& TaskId, const TUploadDat
 }
 
 QString THttpObj::UpdateResourceInfos(const TUploadData& ResourceInfos) {
-  return PostRes("RcManage/UpdateResourceInfos", TBody().Value("ResourceInfos", MetadataList(ResourceInfos, false)));
+  return PostRes("RcManage/UpdateResourceInfos",
+                 TBody().Value("ResourceInfos", MetadataList(ResourceInfos, false)));
 }
 
 }  // namespace UApiHttp

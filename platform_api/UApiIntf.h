@@ -45,11 +45,12 @@ class TApi {
 
   // ---- Security questions, password, points, announcements and upgrade ----
   bool GetUserQuestion(const QString& name, TUserQuestion& pUserQuestion, QString& exceptionstr);
-  bool CheckQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& q2, const QString& q3,
-                     const QString& a1, const QString& a2, const QString& a3, const QString& name,
-                     QString& exceptionstr);
-  bool UpdateQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& a1, const QString& q2,
-                      const QString& a2, const QString& q3, const QString& a3, QString& exceptionstr);
+  bool CheckQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& q2,
+                     const QString& q3, const QString& a1, const QString& a2, const QString& a3,
+                     const QString& name, QString& exceptionstr);
+  bool UpdateQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& a1,
+                      const QString& q2, const QString& a2, const QString& q3, const QString& a3,
+                      QString& exceptionstr);
   QString AddQuestion(const TUserQuestion& Question);
   bool QueryAllQuestion(TUserQuestion& Questions, QString& exceptstr);
   bool ResetPassword(const QString& pName, const QString& pPwd);
@@ -100,23 +101,24 @@ class TApi {
 
   // ---- Favourites, remarks and records ----
   bool UpdateFavoriteResource(QString& exceptstr);
-  bool QueryFavoriteResource(qint64 Directory, const QString& fromtime, const QString& totime, const QString& keys,
-                             bool OnlyChoiced, bool OnlyFreeResource, TSharedResources& sFavoriteResource,
-                             QString& exceptstr);
+  bool QueryFavoriteResource(qint64 Directory, const QString& fromtime, const QString& totime,
+                             const QString& keys, bool OnlyChoiced, bool OnlyFreeResource,
+                             TSharedResources& sFavoriteResource, QString& exceptstr);
   bool CollectFavoriteResource(qint64 Directory, TSharedResources& sFavoriteResource, QString& exceptstr);
   bool DeleteFavoriteResource(const TInt64s& Resources, QString& exceptstr);
   bool PublishResourceRemark(qint64 Resource, const RemarkInfo& Remark, QString& exceptstr);
   bool PublishResourceGrading(qint64 Resource, qint64 Grade, double& SourceScore, QString& exceptstr);
   bool QueryResourceRemark(qint64 Resource, const QString& FromTime, const QString& ToTime, int PageSize,
                            int PageIndex, int& TotalHits, TRemarkInfos& ResourceRemark, QString& exceptstr);
-  bool QueryUserResourceRemarkLog(int Status, const QString& Keys, const QString& FromTime, const QString& ToTime,
-                                  int PageSize, int PageIndex, TComments& inTComments, int& TotalHints,
-                                  QString& exceptstr);
+  bool QueryUserResourceRemarkLog(int Status, const QString& Keys, const QString& FromTime,
+                                  const QString& ToTime, int PageSize, int PageIndex, TComments& inTComments,
+                                  int& TotalHints, QString& exceptstr);
   QString QueryCommentDataRecord(const QString& FromTime, const QString& ToTime, TRemarkInfos& data);
   QString QueryUpDataRecord(const QString& FromTime, const QString& ToTime, TUploadData& data);
   QString QueryDownDataRecord(const QString& FromTime, const QString& ToTime, TUploadData& data);
   QString QueryEvaluateDataRecord(qint64 source_id, TEvaluateInfo& data);
-  bool SubmitResourceFeedback(qint64 Resource, const QString& Title, const QString& FeedBack, QString& exceptstr);
+  bool SubmitResourceFeedback(qint64 Resource, const QString& Title, const QString& FeedBack,
+                              QString& exceptstr);
 
   // ---- Transfer preparation ----
   bool PreUploadResource(const QString& filename, quint32 size, int ftype, qint64 target, QString& TaskId,
@@ -128,7 +130,8 @@ class TApi {
   bool PreDownloadResourceForPreview(const TInt64s& Resources, QString& exceptstr, QString& TaskIdentity);
   bool CompleteDownloadResource(const QString& TaskId, QString& exceptstr);
   bool NotifyDownloadSuspended(const QString& TaskIdentity, QString& excptstr);
-  bool PreUpdateResource(const TInt64s& Resources, QString& exceptstr, QString& TaskIdentity, qint64 RelDeviation);
+  bool PreUpdateResource(const TInt64s& Resources, QString& exceptstr, QString& TaskIdentity,
+                         qint64 RelDeviation);
   bool CompleteUpdateResource(const QString& TaskId, const TUploadData& ResourceInfos, QString& exceptstr);
   bool UpdateResourceInfos(const TUploadData& ResourceInfos, QString& exceptStr);
 
@@ -148,13 +151,16 @@ class TApi {
 
   // ---- Library and sharing ----
   bool RetrieveResource(int& TotalHits, TSharedResources& ResourceInfos, qint64 UserID,
-                        const QList<CatalogIDs>& Catalogs, const QString& Keys, int OrderByField, bool Reverse,
-                        bool OnlyChoiced, bool OnlyFreeResource, int PageSize, int PageIndex, QString& exceptstr);
+                        const QList<CatalogIDs>& Catalogs, const QString& Keys, int OrderByField,
+                        bool Reverse, bool OnlyChoiced, bool OnlyFreeResource, int PageSize, int PageIndex,
+                        QString& exceptstr);
   bool QueryResourceInfos(const TInt64s& Resources, QString& exceptstr, TUploadData& ResourceInfos);
   bool QueryNewestSharedResource(TSharedResources& SharedResources, const TUserFocuseList& Subjectlst,
-                                 const TUserFocuseList& Gradelst, int PageIndex, int PageSize, QString& exceptstr);
+                                 const TUserFocuseList& Gradelst, int PageIndex, int PageSize,
+                                 QString& exceptstr);
   bool QueryChoicedResourceInfo(TSharedResources& SharedResources, const TUserFocuseList& Subjectlst,
-                                const TUserFocuseList& Gradelst, int PageIndex, int PageSize, QString& exceptstr);
+                                const TUserFocuseList& Gradelst, int PageIndex, int PageSize,
+                                QString& exceptstr);
   bool QueryHotResourceInfo(TSharedResources& SharedResources, const TUserFocuseList& Subjectlst,
                             const TUserFocuseList& Gradelst, int PageIndex, int PageSize, QString& exceptstr);
   bool QueryOtherUserSharedResource(TUploadData& DataUp, qint64 pUserID, bool pOnlyChoiced,

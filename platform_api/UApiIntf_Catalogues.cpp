@@ -41,7 +41,8 @@ Json CachedCatalog(const QString& user) {
   for (const Json& top : qjson::Member(sorts, "CatalogEntryInfos")) {
     QString one;
     Json tree;
-    if (DataCache->DC_QueryCatalogInfo(user, qjson::Int(top, "EntryID"), one) && qjson::ParseObject(one, tree))
+    if (DataCache->DC_QueryCatalogInfo(user, qjson::Int(top, "EntryID"), one) &&
+        qjson::ParseObject(one, tree))
       for (const Json& node : qjson::Member(tree, "CatalogEntryInfos")) all.push_back(node);
   }
   return all;
@@ -109,8 +110,8 @@ bool TApi::QueryCatalogLastUpdateTime(QString& LastUpdateTime, QString& exceptst
              [&](const Json& obj) { LastUpdateTime = qjson::Text(obj, "LastUpdateTime"); });
 }
 
-bool TApi::QueryCatalogInfo(TTreeNodes* CatalogTree, TCatalogInfos* CatalogBox, qint64 Catalog, bool Recursive,
-                            QString& exceptstr) {
+bool TApi::QueryCatalogInfo(TTreeNodes* CatalogTree, TCatalogInfos* CatalogBox, qint64 Catalog,
+                            bool Recursive, QString& exceptstr) {
   (void)exceptstr;
   const QString user = CurLoginInfo.UserName;
   QString text;
@@ -203,7 +204,8 @@ bool TApi::DeleteResourceCatalogInfo(qint64 Resource, const TCatalogInfos& Catal
          qjson::Bool(obj, "Result");
 }
 
-bool TApi::QueryResourceCatalogInfos(const TInt64s& Resources, QString& exceptstr, TResourceCataLogInfos& list) {
+bool TApi::QueryResourceCatalogInfos(const TInt64s& Resources, QString& exceptstr,
+                                     TResourceCataLogInfos& list) {
   return Run(THttpObj(LoginKey).QueryResourceCatalogInfo(Resources), exceptstr, [&](const Json& obj) {
     TResourceCataLogInfos result;
     const Json& members = qjson::Member(obj, "ResourceCatalogInfos");
@@ -253,7 +255,8 @@ bool TApi::SetFocusSubjectAndGradeParam(const TInt64s& Subjects, const TInt64s& 
   return Run(THttpObj(LoginKey).SetFocusSubjectAndGrade(Subjects, Grades), exceptstr, nullptr);
 }
 
-bool TApi::QueryFocusSubjectAndGrade(TUserFocuseList& Subjectlist, TUserFocuseList& GradeList, QString excptstr) {
+bool TApi::QueryFocusSubjectAndGrade(TUserFocuseList& Subjectlist, TUserFocuseList& GradeList,
+                                     QString excptstr) {
   return Run(THttpObj(LoginKey).QueryFocusSubjectAndGrade(), excptstr, [&](const Json& obj) {
     Subjectlist = IdsOf(qjson::Member(obj, "Subjects"));
     GradeList = IdsOf(qjson::Member(obj, "Grades"));

@@ -17,8 +17,8 @@ const TFields<UserQuestion> kQuestion = {
     {"ID", &UserQuestion::ID}, {"Question", &UserQuestion::Question}, {"Answer", &UserQuestion::Answer}};
 const TFields<UserQuestion> kQuestionNoAnswer = {{"ID", &UserQuestion::ID},
                                                  {"Question", &UserQuestion::Question}};
-const TFields<TI_Cash> kCash = {{"Name", &TI_Cash::Name},   {"Balance", &TI_Cash::Balance},
-                                {"Unit", &TI_Cash::Units},  {"Title", &TI_Cash::Title},
+const TFields<TI_Cash> kCash = {{"Name", &TI_Cash::Name},           {"Balance", &TI_Cash::Balance},
+                                {"Unit", &TI_Cash::Units},          {"Title", &TI_Cash::Title},
                                 {"TitleIcon", &TI_Cash::TitleIcon}, {"CurrencyIcon", &TI_Cash::CurrencyIcon}};
 const TFields<UserPointInfo> kPoint = {
     {"ID", &UserPointInfo::ID}, {"Balance", &UserPointInfo::Balance}, {"Title", &UserPointInfo::Title}};
@@ -50,7 +50,8 @@ bool TApi::CheckQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, 
                          const QString& q3, const QString& a1, const QString& a2, const QString& a3,
                          const QString& name, QString& exceptionstr) {
   Json obj;
-  if (!Accept(THttpObj(LoginKey).CheckQuestion(id1, id2, id3, q1, q2, q3, a1, a2, a3, name), obj, exceptionstr))
+  if (!Accept(THttpObj(LoginKey).CheckQuestion(id1, id2, id3, q1, q2, q3, a1, a2, a3, name), obj,
+              exceptionstr))
     return false;
   return qjson::Bool(obj, "Result");
 }
@@ -69,7 +70,7 @@ QString TApi::AddQuestion(const TUserQuestion& Question) {
   if (reply.isEmpty()) return QString();
   Json obj;
   QString err;
-  if (!Accept(reply, obj, err, TEnvelope::HasException)) return err;
+  if (!Accept(reply, obj, err, TEnvelope::None) || !resfields::ExceptionReplyOk(obj, err)) return err;
   return qjson::Bool(obj, "Result") ? QStringLiteral("成功") : QStringLiteral("问题校验失败");
 }
 
@@ -103,7 +104,8 @@ QString TApi::QueryFreeSpace() {
 bool TApi::QueryUserPointInfo(qint64 ID, const QString& Name, TUserPointInfo& Data) {
   Json obj;
   QString ignored;
-  if (!Accept(THttpObj(LoginKey).QueryUserPointInfo(ID, Name), obj, ignored, TEnvelope::HasException))
+  if (!Accept(THttpObj(LoginKey).QueryUserPointInfo(ID, Name), obj, ignored, TEnvelope::None) ||
+      !resfields::ExceptionReplyOk(obj, ignored))
     return false;
   ReadList(obj, "PointInfos", Data, {&kPoint});
   return true;
@@ -145,8 +147,8 @@ bool TApi::QueryAllValidAnnouncement(TAnnouncements& pAnnouncements, QString& ex
 
 bool TApi::DownloadAnnouncementAttachment(qint64 pAnnouncementID, const QString& pAttachmentName,
                                           QString& AttachmentPath, QString& exceptionstr) {
-  return Run(THttpObj(LoginKey).DownloadAnnouncementAttachment(pAnnouncementID, pAttachmentName), exceptionstr,
-             [&](const Json& obj) { AttachmentPath = qjson::Text(obj, "AttachmentPath"); });
+  return Run(THttpObj(LoginKey).DownloadAnnouncementAttachment(pAnnouncementID, pAttachmentName),
+             exceptionstr, [&](const Json& obj) { AttachmentPath = qjson::Text(obj, "AttachmentPath"); });
 }
 
 bool TApi::QueryAppUpgradeInfo(TUpgradeFileInfo& pUpgradeFileInfo, QString& exceptionstr) {

@@ -3,6 +3,7 @@
 // the member groups the replies share, and the metadata objects the transfer operations send.
 #include "ApiFields.h"
 #include "CommonIntf.h"
+#include "UApiIntf.h"
 
 namespace resfields {
 
@@ -76,7 +77,8 @@ inline ResourceStatus ToStatus(qint64 v) {
 // "SharingStatus" and "Status", when present.
 template <class R>
 void ReadStatus(const Json& obj, R& rec) {
-  if (qjson::Has(obj, "SharingStatus")) rec.ResourceSharingStatus = ToSharing(qjson::Int(obj, "SharingStatus"));
+  if (qjson::Has(obj, "SharingStatus"))
+    rec.ResourceSharingStatus = ToSharing(qjson::Int(obj, "SharingStatus"));
   if (qjson::Has(obj, "Status")) rec.Status = ToStatus(qjson::Int(obj, "Status"));
 }
 
@@ -114,6 +116,21 @@ inline Json MetadataList(const TUploadData& list, bool uploadOrder) {
   Json arr = Json::array();
   for (const UploadData& d : list) arr.push_back(MetadataObject(d, uploadOrder));
   return arr;
+}
+
+// The replies judged by "HasException". One without that member (the transport's own reply of a
+// failed exchange among them) fails with its "Message", so a lost connection is not read as a verdict.
+inline bool ExceptionReplyOk(const Json& obj, QString& err) {
+  if (!qjson::Has(obj, "HasException")) {
+    const QString message = qjson::Text(obj, "Message");
+    err = message.isEmpty() ? UApiIntf::kBadReplyMessage : message;
+    return false;
+  }
+  if (qjson::Bool(obj, "HasException")) {
+    err = qjson::Text(obj, "Exception");
+    return false;
+  }
+  return true;
 }
 
 inline Json IdList(const TInt64s& ids) {

@@ -1,0 +1,274 @@
+// Catalogues: the resource catalogue (sorts at the top: grades 100, subjects 200, media types 400,
+// resource kinds 500), the grade and subject catalogues, what resources are filed under, and the
+// small queries of the same bases (departments, system settings, focus, space usage, statistics).
+#include "StoreResources.h"
+
+namespace {
+
+using namespace standin;
+
+const QString kCatalogTime = QStringLiteral("2026-09-01 08:00:00");
+
+void Schema(TStore& store) {
+  res::CreateSchema(store);
+  store.ExecScript(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS Focus ("
+      " UserID INTEGER NOT NULL, Kind TEXT NOT NULL, ID INTEGER NOT NULL, Seq INTEGER NOT NULL);"));
+}
+
+void Demo(TContext& ctx) {
+  TStore& s = ctx.store;
+  struct E {
+    qint64 id;
+    qint64 parent;
+    const char* name;
+  };
+  // A kind beyond 32 bits keeps catalogue IDs honest.
+  const E entries[] = {
+      {100, 0, "年级"},
+      {101, 100, "七年级"},
+      {102, 100, "八年级"},
+      {1021, 102, "上册"},
+      {10211, 1021, "第一单元"},
+      {103, 100, "九年级"},
+      {200, 0, "学科"},
+      {201, 200, "语文"},
+      {202, 200, "数学"},
+      {203, 200, "英语"},
+      {204, 200, "物理"},
+      {400, 0, "媒体类型"},
+      {401, 400, "文本"},
+      {402, 400, "图片"},
+      {403, 400, "音频"},
+      {404, 400, "视频"},
+      {405, 400, "动画"},
+      {406, 400, "演示文稿"},
+      {407, 400, "文档"},
+      {500, 0, "资源类型"},
+      {501, 500, "教案"},
+      {502, 500, "课件"},
+      {503, 500, "习题"},
+      {504, 500, "素材"},
+      {5000000001LL, 500, "微课"},
+  };
+  int seq = 0;
+  for (const E& e : entries)
+    s.Exec(
+        QStringLiteral("INSERT INTO CatalogEntry (EntryID, ParentID, EntryName, EntryDesc, EntryType, Seq) "
+                       "VALUES (?,?,?,?,?,?)"),
+        {e.id, e.parent, QString::fromUtf8(e.name), QString::fromUtf8(e.name), e.parent == 0 ? 0 : 1, ++seq});
+}
+
+Json QueryCatalogInfo(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 catalog = qjson::Int(call.body, "Catalog");
+  const bool recursive = qjson::Bool(call.body, "Recursive");
+  Json reply = PlatformOk();
+  reply["CatalogEntryInfos"] = res::CatalogChildren(s, catalog > 0 ? catalog : 0, recursive);
+  return reply;
+}
+
+Json QueryCatalogLastUpdateTime(TCall&) {
+  Json reply = PlatformOk();
+  reply["LastUpdateTime"] = qjson::Str(kCatalogTime);
+  return reply;
+}
+
+Json Subtree(TCall& call, qint64 root) {
+  Json reply = PlatformOk();
+  Json list = Json::array();
+  const Json e = res::CatalogEntry(call.ctx->store, root);
+  if (e.is_object()) list.push_back(e);
+  reply["CatalogEntryInfos"] = list;
+  return reply;
+}
+
+Json QueryGradeCatalogInfo(TCall& call) {
+  return Subtree(call, 100);
+}
+Json QuerySubjectCatalogInfo(TCall& call) {
+  return Subtree(call, 200);
+}
+
+// Filing a resource under entries (or taking it out) is the owner's business.
+Json ChangeResourceCatalog(TCall& call, bool add) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  const qint64 resource = qjson::Int(call.body, "Resource");
+  if (!res::IdList(call.body, "Catalogs", ids)) return PlatformFail(QStringLiteral("目录列表无法识别。"));
+  if (!res::Owns(call.userId, res::Resource(s, resource)))
+    return PlatformFail(QStringLiteral("只能修改自己资源的目录。"));
+  const bool ok = s.Transaction([&] {
+    for (qint64 id : ids) {
+      if (add && !s.Scalar("SELECT 1 FROM CatalogEntry WHERE EntryID = ?", {id}).isValid()) return false;
+      const bool done =
+          add ? s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)",
+                       {resource, id})
+              : s.Exec("DELETE FROM ResourceCatalog WHERE ResourceID = ? AND EntryID = ?", {resource, id});
+      if (!done) return false;
+    }
+    return true;
+  });
+  Json reply = PlatformOk();
+  reply["Result"] = ok;
+  return reply;
+}
+
+Json AddResourceCatalogInfo(TCall& call) {
+  return ChangeResourceCatalog(call, true);
+}
+Json DeleteResourceCatalogInfo(TCall& call) {
+  return ChangeResourceCatalog(call, false);
+}
+
+Json QueryResourceCatalogInfo(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  if (!res::IdList(call.body, "Resources", ids)) return PlatformFail(QStringLiteral("资源列表无法识别。"));
+  Json list = Json::array();
+  for (qint64 id : ids) {
+    if (!res::CanRead(s, call.userId, res::Resource(s, id))) continue;
+    Json entries = Json::array();
+    const TRows rows =
+        s.Query("SELECT EntryID FROM ResourceCatalog WHERE ResourceID = ? ORDER BY EntryID", {id});
+    for (const TRow& r : rows) {
+      const Json e = res::CatalogEntry(s, r.value("EntryID").toLongLong());
+      if (e.is_object()) entries.push_back(e);
+    }
+    Json m = Json::object();
+    m["Resource"] = id;
+    m["CatalogInfos"] = entries;
+    list.push_back(m);
+  }
+  Json reply = PlatformOk();
+  reply["ResourceCatalogInfos"] = list;
+  return reply;
+}
+
+// The department and its parents, top first.
+Json QueryDeptHierarchyInfo(TCall& call) {
+  TStore& s = call.ctx->store;
+  qint64 id = qjson::Int(call.body, "DeptID");
+  Json chain = Json::array();
+  for (int depth = 0; depth < 32 && id > 0; ++depth) {
+    const TRows rows = s.Query("SELECT ID, ParentID, Name FROM Dept WHERE ID = ?", {id});
+    if (rows.isEmpty()) break;
+    Json d = Json::object();
+    d["ID"] = id;
+    d["Name"] = qjson::Str(rows.first().value("Name").toString());
+    chain.insert(chain.begin(), d);
+    id = rows.first().value("ParentID").toLongLong();
+  }
+  Json reply = PlatformOk();
+  reply["HierarchyDepts"] = chain;
+  return reply;
+}
+
+Json QuerySystemConfigInfo(TCall&) {
+  Json reply = PlatformOk();
+  reply["Name"] = qjson::Str(QStringLiteral("Orvanta资源平台"));
+  reply["Copyright"] = qjson::Str(QStringLiteral("© 2026 滨江市教育局"));
+  reply["RemarkStatus"] = 1;
+  reply["RemarkAuditingConfig"] = 0;
+  reply["ResourceAuditingConfig"] = 1;
+  return reply;
+}
+
+Json SetFocusSubjectAndGrade(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<qint64> subjects, grades;
+  if (!res::IdList(call.body, "Subjects", subjects) || !res::IdList(call.body, "Grades", grades))
+    return PlatformFail(QStringLiteral("关注列表无法识别。"));
+  const bool ok = s.Transaction([&] {
+    if (!s.Exec("DELETE FROM Focus WHERE UserID = ?", {call.userId})) return false;
+    int seq = 0;
+    for (qint64 id : subjects)
+      if (!s.Exec("INSERT INTO Focus (UserID, Kind, ID, Seq) VALUES (?, 'subject', ?, ?)",
+                  {call.userId, id, ++seq}))
+        return false;
+    for (qint64 id : grades)
+      if (!s.Exec("INSERT INTO Focus (UserID, Kind, ID, Seq) VALUES (?, 'grade', ?, ?)",
+                  {call.userId, id, ++seq}))
+        return false;
+    return true;
+  });
+  return ok ? PlatformOk() : PlatformFail(QStringLiteral("保存关注失败。"));
+}
+
+Json QueryFocusSubjectAndGrade(TCall& call) {
+  Json reply = PlatformOk();
+  for (const char* kind : {"subject", "grade"}) {
+    Json list = Json::array();
+    const TRows rows =
+        call.ctx->store.Query("SELECT ID FROM Focus WHERE UserID = ? AND Kind = ? ORDER BY Seq",
+                              {call.userId, QLatin1String(kind)});
+    for (const TRow& r : rows) {
+      Json o = Json::object();
+      o["ID"] = r.value("ID").toLongLong();
+      list.push_back(o);
+    }
+    reply[QLatin1String(kind) == QLatin1String("subject") ? "Subjects" : "Grades"] = list;
+  }
+  return reply;
+}
+
+// Every account holds 1 GiB; the used part is the sum of its resources (KiB).
+constexpr qint64 kCapacityKB = 1048576;
+
+qint64 SpaceUsed(TStore& s, qint64 userId) {
+  return s
+      .Scalar("SELECT COALESCE(SUM(ResourceSize), 0) FROM Resource WHERE OwnerID = ? AND Status <> ?",
+              {userId, res::kStatusDeleted})
+      .toLongLong();
+}
+
+Json QueryUserSpaceUsageInfo(TCall& call) {
+  Json reply = PlatformOk();
+  reply["Capacity"] = kCapacityKB;
+  reply["SpaceUsed"] = SpaceUsed(call.ctx->store, call.userId);
+  return reply;
+}
+
+Json QueryFreeSpace(TCall& call) {
+  Json reply = PlatformOk();
+  reply["FreeSpaceSize"] = kCapacityKB - SpaceUsed(call.ctx->store, call.userId);
+  return reply;
+}
+
+Json QueryMyResourceStatInfo(TCall& call) {
+  TStore& s = call.ctx->store;
+  auto count = [&](const QString& where, const QVariantList& extra) {
+    QVariantList p = {call.userId, res::kStatusDeleted};
+    p += extra;
+    return s.Scalar("SELECT COUNT(*) FROM Resource WHERE OwnerID = ? AND Status <> ?" + where, p)
+        .toLongLong();
+  };
+  Json reply = PlatformOk();
+  reply["TotalResources"] = count(QString(), {});
+  reply["SharedResources"] = count(QStringLiteral(" AND SharingStatus = ?"), {res::kPublic});
+  reply["AuditingResources"] = count(QStringLiteral(" AND SharingStatus = ?"), {res::kAuditing});
+  return reply;
+}
+
+void Routes(TRouter& r) {
+  const QString api = QLatin1String(kResApiBase);
+  const QString user = QLatin1String(kUserBase);
+  r.Add(api + "RCCatManage/QueryCatalogInfo", TAccess::SignedIn, QueryCatalogInfo);
+  r.Add(api + "RCCatManage/QueryCatalogLastUpdateTime", TAccess::SignedIn, QueryCatalogLastUpdateTime);
+  r.Add(api + "RcCatManage/QueryGradeCatalogInfo", TAccess::SignedIn, QueryGradeCatalogInfo);
+  r.Add(api + "RcCatManage/QuerySubjectCatalogInfo", TAccess::SignedIn, QuerySubjectCatalogInfo);
+  r.Add(api + "RCCatManage/AddResourceCatalogInfo", TAccess::SignedIn, AddResourceCatalogInfo);
+  r.Add(api + "RCCatManage/DeleteResourceCatalogInfo", TAccess::SignedIn, DeleteResourceCatalogInfo);
+  r.Add(api + "RCCatManage/QueryResourceCatalogInfo", TAccess::SignedIn, QueryResourceCatalogInfo);
+  r.Add(user + "Dept/QueryDeptHierarchyInfo", TAccess::SignedIn, QueryDeptHierarchyInfo);
+  r.Add(api + "UserSpace/QuerySystemConfigInfo", TAccess::SignedIn, QuerySystemConfigInfo);
+  r.Add(api + "UserSpace/SetFocusSubjectAndGrade", TAccess::SignedIn, SetFocusSubjectAndGrade);
+  r.Add(api + "UserSpace/QueryFocusSubjectAndGrade", TAccess::SignedIn, QueryFocusSubjectAndGrade);
+  r.Add(api + "UserSpace/QueryUserSpaceUsageInfo", TAccess::SignedIn, QueryUserSpaceUsageInfo);
+  r.Add(user + "UserSpace/QueryFreeSpace", TAccess::SignedIn, QueryFreeSpace);
+  r.Add(api + "RcManage/QueryMyResourceStatInfo", TAccess::SignedIn, QueryMyResourceStatInfo);
+}
+
+const bool kRegistered = RegisterFamily({"Catalogues", 20, &Schema, &Demo, &Routes});
+
+}  // namespace

@@ -1,0 +1,344 @@
+// The shared library: search by catalogue groups and words, the newest, excellent and popular
+// lists, metadata of given resources, another user's shared resources, and sharing requests with
+// their review log and resource associations.
+#include <QSet>
+#include <algorithm>
+
+#include "StoreResources.h"
+
+namespace {
+
+using namespace standin;
+
+void Schema(TStore& store) {
+  res::CreateSchema(store);
+  store.ExecScript(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS SharingLog ("
+      " ID INTEGER PRIMARY KEY, ResourceID INTEGER NOT NULL, IsAudited INTEGER NOT NULL DEFAULT 0,"
+      " AuditorID INTEGER NOT NULL DEFAULT 0, Auditor TEXT NOT NULL DEFAULT '', AuditTime TEXT NOT NULL "
+      "DEFAULT '',"
+      " Passed INTEGER NOT NULL DEFAULT 0, Opinion TEXT NOT NULL DEFAULT '', IsChoiced INTEGER NOT NULL "
+      "DEFAULT 0,"
+      " IsRecommended INTEGER NOT NULL DEFAULT 0);"
+      "CREATE TABLE IF NOT EXISTS Association ("
+      " ResourceID INTEGER NOT NULL, Relation INTEGER NOT NULL, Target INTEGER NOT NULL,"
+      " PRIMARY KEY (ResourceID, Relation, Target));"));
+}
+
+void Demo(TContext& ctx) {
+  TStore& s = ctx.store;
+  s.Exec(
+      "INSERT INTO SharingLog (ResourceID, IsAudited, AuditorID, Auditor, AuditTime, Passed, Opinion) VALUES "
+      "(3011, 1, 201, '张校长', '2026-09-05 10:00:00', 0, '数据来源不明，请补充说明。')");
+  s.Exec("INSERT INTO SharingLog (ResourceID) VALUES (3008)");
+}
+
+Json ResultReply(bool ok) {
+  Json reply = PlatformOk();
+  reply["Result"] = ok;
+  return reply;
+}
+
+Json Exception(Json reply, const QString& text) {
+  reply["HasException"] = !text.isEmpty();
+  reply["Exception"] = qjson::Str(text);
+  return reply;
+}
+
+const std::initializer_list<const char*> kLibraryExtras = {
+    "Score", "IsChoiced",    "IsRecommended", "DownloadCount", "CollectCount",     "RemarkCount",
+    "Cost",  "SharingScope", "SharingStatus", "Status",        "NominalAuthorName"};
+
+Json LibraryObject(const TRow& r) {
+  Json o = res::ResourceObject(r, kLibraryExtras);
+  o["NominalAuthorID"] = r.value("OwnerID").toLongLong();
+  return o;
+}
+
+TRows Shared(TStore& s) {
+  return s.Query(
+      "SELECT r.*, u.RealName AS NominalAuthorName FROM Resource r LEFT JOIN User u ON u.ID = r.OwnerID "
+      "WHERE r.SharingStatus = ? AND r.Status <> ? ORDER BY r.ID",
+      {res::kPublic, res::kStatusDeleted});
+}
+
+// The entries a resource is filed under, with every entry above them.
+QSet<qint64> FiledUnder(TStore& s, qint64 resource) {
+  QSet<qint64> all;
+  for (const TRow& r : s.Query("SELECT EntryID FROM ResourceCatalog WHERE ResourceID = ?", {resource})) {
+    qint64 id = r.value("EntryID").toLongLong();
+    for (int depth = 0; depth < 32 && id > 0 && !all.contains(id); ++depth) {
+      all.insert(id);
+      id = s.Scalar("SELECT ParentID FROM CatalogEntry WHERE EntryID = ?", {id}).toLongLong();
+    }
+  }
+  return all;
+}
+
+bool WordsMatch(const TRow& r, const QString& keys) {
+  for (const QString& word : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    bool hit = false;
+    for (const char* c : {"Title", "Summary", "Keys", "Author"})
+      if (r.value(QLatin1String(c)).toString().contains(word, Qt::CaseInsensitive)) hit = true;
+    if (!hit) return false;
+  }
+  return true;
+}
+
+Json PageOf(const TRows& rows, int pageSize, int pageIndex) {
+  Json list = Json::array();
+  const int first = pageSize > 0 ? (qMax(pageIndex, 1) - 1) * pageSize : 0;
+  for (int i = first; i < rows.size() && (pageSize <= 0 || i < first + pageSize); ++i)
+    list.push_back(LibraryObject(rows[i]));
+  return list;
+}
+
+// Each group narrows the search (a resource filed under any entry of the group passes); the
+// groups must be lists of integers.
+Json RetrieveResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<QList<qint64>> groups;
+  const Json& catalogs = qjson::Member(call.body, "Catalogs");
+  if (!catalogs.is_null() && !catalogs.is_array()) return PlatformFail(QStringLiteral("目录条件无法识别。"));
+  if (catalogs.is_array()) {
+    for (const Json& g : catalogs) {
+      Json wrap = Json::object();
+      wrap["g"] = g;
+      QList<qint64> ids;
+      if (!res::IdList(wrap, "g", ids)) return PlatformFail(QStringLiteral("目录条件无法识别。"));
+      if (!ids.isEmpty()) groups.append(ids);
+    }
+  }
+  const qint64 owner = qjson::Int(call.body, "UserID");
+  const QString keys = qjson::Text(call.body, "Keys");
+  const bool onlyChoiced = qjson::Bool(call.body, "OnlyChoiced");
+  const bool onlyFree = qjson::Bool(call.body, "OnlyFreeResource");
+  TRows hits;
+  for (const TRow& r : Shared(s)) {
+    if (owner > 0 && r.value("OwnerID").toLongLong() != owner) continue;
+    if ((onlyChoiced && r.value("IsChoiced").toInt() == 0) || (onlyFree && r.value("Cost").toLongLong() != 0))
+      continue;
+    if (!WordsMatch(r, keys)) continue;
+    const QSet<qint64> filed = FiledUnder(s, r.value("ID").toLongLong());
+    bool pass = true;
+    for (const QList<qint64>& g : groups)
+      if (std::none_of(g.begin(), g.end(), [&](qint64 id) { return filed.contains(id); })) pass = false;
+    if (pass) hits.append(r);
+  }
+  // 0 upload time, 1 downloads, 2 score, 3 title; newest or largest first unless "Reverse".
+  const int order = int(qjson::Int(call.body, "OrderByField"));
+  const char* key = order == 1 ? "DownloadCount" : order == 2 ? "Score" : order == 3 ? "Title" : "UploadTime";
+  const bool reverse = qjson::Bool(call.body, "Reverse");
+  std::stable_sort(hits.begin(), hits.end(), [&](const TRow& a, const TRow& b) {
+    const QVariant x = a.value(QLatin1String(key)), y = b.value(QLatin1String(key));
+    const bool less = order == 3 || order == 0 ? x.toString() < y.toString() : x.toDouble() < y.toDouble();
+    const bool greater = order == 3 || order == 0 ? x.toString() > y.toString() : x.toDouble() > y.toDouble();
+    return reverse ? less : greater;
+  });
+  Json reply = PlatformOk();
+  reply["TotalHits"] = qint64(hits.size());
+  reply["ResourceInfos"] =
+      PageOf(hits, int(qjson::Int(call.body, "PageSize")), int(qjson::Int(call.body, "PageIndex")));
+  return reply;
+}
+
+Json QueryResourceInfos(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  if (!res::IdList(call.body, "Resources", ids)) return PlatformFail(QStringLiteral("资源列表无法识别。"));
+  Json list = Json::array();
+  for (qint64 id : ids) {
+    const TRow r = res::Resource(s, id);
+    if (res::CanRead(s, call.userId, r)) list.push_back(res::ResourceObject(r));
+  }
+  Json reply = PlatformOk();
+  reply["ResourceInfos"] = list;
+  return reply;
+}
+
+// The newest, excellent or popular shared resources of the given subjects and grades (none: all).
+Json FocusList(TCall& call, const char* member, const char* sortKey, bool choicedOnly) {
+  TStore& s = call.ctx->store;
+  QList<qint64> subjects, grades;
+  if (!res::IdList(call.body, "Subjects", subjects) || !res::IdList(call.body, "Grades", grades))
+    return PlatformFail(QStringLiteral("学科或年级无法识别。"));
+  TRows rows;
+  for (const TRow& r : Shared(s)) {
+    if (choicedOnly && r.value("IsChoiced").toInt() == 0) continue;
+    if (!subjects.isEmpty() && !subjects.contains(r.value("Subject").toLongLong())) continue;
+    if (!grades.isEmpty() && !grades.contains(r.value("Grade").toLongLong())) continue;
+    rows.append(r);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const TRow& a, const TRow& b) {
+    return a.value(QLatin1String(sortKey)).toString().rightJustified(20, '0') >
+           b.value(QLatin1String(sortKey)).toString().rightJustified(20, '0');
+  });
+  Json reply = PlatformOk();
+  reply[member] =
+      PageOf(rows, int(qjson::Int(call.body, "PageSize")), int(qjson::Int(call.body, "PageIndex")));
+  return reply;
+}
+
+Json QueryNewestSharedResource(TCall& call) {
+  return FocusList(call, "NewestResourceInfos", "UploadTime", false);
+}
+Json QueryChoicedResourceInfo(TCall& call) {
+  return FocusList(call, "ChoicedResourceInfos", "UploadTime", true);
+}
+Json QueryHotResourceInfo(TCall& call) {
+  return FocusList(call, "HotResourceInfos", "DownloadCount", false);
+}
+
+Json QueryOtherUserSharedResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 owner = qjson::Int(call.body, "UserID");
+  const bool onlyChoiced = qjson::Bool(call.body, "OnlyChoiced");
+  const bool onlyFree = qjson::Bool(call.body, "OnlyFreeResource");
+  Json list = Json::array();
+  for (const TRow& r : Shared(s)) {
+    if (r.value("OwnerID").toLongLong() != owner) continue;
+    if ((onlyChoiced && r.value("IsChoiced").toInt() == 0) || (onlyFree && r.value("Cost").toLongLong() != 0))
+      continue;
+    list.push_back(res::ResourceObject(r, {"Score"}));
+  }
+  Json reply = PlatformOk();
+  reply["SharedResources"] = list;
+  return reply;
+}
+
+// The user's own resources in one sharing state (0: every state but private).
+Json QuerySharedResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 status = qjson::Int(call.body, "SharingStatus");
+  const QString from = qjson::Text(call.body, "From"), to = qjson::Text(call.body, "To");
+  const QString keys = qjson::Text(call.body, "Keys");
+  Json list = Json::array();
+  for (const TRow& r : s.Query("SELECT * FROM Resource WHERE OwnerID = ? AND Status <> ? ORDER BY ID",
+                               {call.userId, res::kStatusDeleted})) {
+    const qint64 st = r.value("SharingStatus").toLongLong();
+    if (status > 0 ? st != status : st == res::kPrivate) continue;
+    const QString t = r.value("UploadTime").toString();
+    if ((!from.isEmpty() && t < from) || (!to.isEmpty() && t > to) || !WordsMatch(r, keys)) continue;
+    list.push_back(res::ResourceObject(
+        r, {"SharingStatus", "Status", "RemarkCount", "DownloadCount", "SharingScope", "Cost"}));
+  }
+  Json reply = PlatformOk();
+  reply["SharingResourceInfos"] = list;
+  return reply;
+}
+
+Json RequestSharingResources(TCall& call) {
+  TStore& s = call.ctx->store;
+  const Json& infos = qjson::Member(call.body, "ResourceSharingInfos");
+  if (!infos.is_array() || infos.empty()) return PlatformFail(QStringLiteral("共享申请无法识别。"));
+  for (const Json& i : infos) {
+    const TRow r = res::Resource(s, qjson::Int(i, "Resource"));
+    if (!res::Owns(call.userId, r) || r.value("SharingStatus").toLongLong() == res::kPublic)
+      return ResultReply(false);
+    if (qjson::Int(i, "Cost") < 0) return ResultReply(false);
+  }
+  return ResultReply(s.Transaction([&] {
+    for (const Json& i : infos) {
+      const qint64 id = qjson::Int(i, "Resource");
+      if (!s.Exec(
+              "UPDATE Resource SET SharingStatus = ?, Cost = ?, SharingScope = ?, Subject = CASE WHEN ? > 0 "
+              "THEN ? ELSE Subject END WHERE ID = ?",
+              {res::kAuditing, qjson::Int(i, "Cost"), qjson::Int(call.body, "Scope"),
+               qjson::Int(call.body, "Subject"), qjson::Int(call.body, "Subject"), id}) ||
+          !s.Exec("INSERT INTO SharingLog (ResourceID) VALUES (?)", {id}))
+        return false;
+    }
+    return true;
+  }));
+}
+
+Json RetractSharingResourceRequest(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  if (!res::IdList(call.body, "Resources", ids) || ids.isEmpty())
+    return Exception(PlatformOk(), QStringLiteral("资源列表无法识别。"));
+  for (qint64 id : ids) {
+    const TRow r = res::Resource(s, id);
+    if (!res::Owns(call.userId, r) || r.value("SharingStatus").toLongLong() != res::kAuditing)
+      return Exception(PlatformOk(), QStringLiteral("资源不在审核中，无法撤回。"));
+  }
+  for (qint64 id : ids) s.Exec("UPDATE Resource SET SharingStatus = ? WHERE ID = ?", {res::kPrivate, id});
+  return Exception(PlatformOk(), QString());
+}
+
+Json QuerySharingResourceRequest(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 id = qjson::Int(call.body, "Resource");
+  if (!res::Owns(call.userId, res::Resource(s, id))) return PlatformFail(QStringLiteral("资源不存在。"));
+  Json list = Json::array();
+  for (const TRow& r : s.Query("SELECT * FROM SharingLog WHERE ResourceID = ? ORDER BY ID", {id})) {
+    Json o = Json::object();
+    o["IsAudited"] = r.value("IsAudited").toLongLong();
+    o["AuditorID"] = r.value("AuditorID").toLongLong();
+    o["Auditor"] = qjson::Str(r.value("Auditor").toString());
+    o["AuditTime"] = qjson::Str(r.value("AuditTime").toString());
+    o["Passed"] = r.value("Passed").toLongLong() != 0;
+    o["Opinion"] = qjson::Str(r.value("Opinion").toString());
+    o["IsChoiced"] = r.value("IsChoiced").toLongLong() != 0;
+    o["IsRecommended"] = r.value("IsRecommended").toLongLong() != 0;
+    list.push_back(o);
+  }
+  Json reply = PlatformOk();
+  reply["SharingResourceRequestLogInfos"] = list;
+  return reply;
+}
+
+// A rejected request goes back into the review queue.
+Json ResetResourceSharingAuditStatus(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  if (!res::IdList(call.body, "Resources", ids)) return PlatformFail(QStringLiteral("资源列表无法识别。"));
+  for (qint64 id : ids) {
+    const TRow r = res::Resource(s, id);
+    if (!res::Owns(call.userId, r) || r.value("SharingStatus").toLongLong() != res::kRejected)
+      return ResultReply(false);
+  }
+  return ResultReply(s.Transaction([&] {
+    for (qint64 id : ids)
+      if (!s.Exec("UPDATE Resource SET SharingStatus = ? WHERE ID = ?", {res::kAuditing, id}) ||
+          !s.Exec("INSERT INTO SharingLog (ResourceID) VALUES (?)", {id}))
+        return false;
+    return true;
+  }));
+}
+
+Json AddResourceAssociation(TCall& call) {
+  TStore& s = call.ctx->store;
+  const qint64 id = qjson::Int(call.body, "Resource");
+  const qint64 target = qjson::Int(call.body, "Target");
+  Json reply = Exception(PlatformOk(), QString());
+  if (!res::Owns(call.userId, res::Resource(s, id)) ||
+      !res::CanRead(s, call.userId, res::Resource(s, target)) || id == target) {
+    reply["Result"] = false;
+    return reply;
+  }
+  reply["Result"] = s.Exec("INSERT OR IGNORE INTO Association (ResourceID, Relation, Target) VALUES (?,?,?)",
+                           {id, qjson::Int(call.body, "Relation"), target});
+  return reply;
+}
+
+void Routes(TRouter& r) {
+  const QString api = QLatin1String(kResApiBase);
+  r.Add(api + "ResourceLibrary/RetrieveResource", TAccess::SignedIn, RetrieveResource);
+  r.Add(api + "RcManage/QueryResourceInfos", TAccess::SignedIn, QueryResourceInfos);
+  r.Add(api + "ResourceLibrary/QueryNewestSharedResource", TAccess::SignedIn, QueryNewestSharedResource);
+  r.Add(api + "ResourceLibrary/QueryChoicedResourceInfo", TAccess::SignedIn, QueryChoicedResourceInfo);
+  r.Add(api + "ResourceLibrary/QueryHotResourceInfo", TAccess::SignedIn, QueryHotResourceInfo);
+  r.Add(QLatin1String(kUserBase) + QStringLiteral("ResourceLibrary/QueryOtherUserSharedResource"),
+        TAccess::SignedIn, QueryOtherUserSharedResource);
+  r.Add(api + "RCManage/QuerySharedResource", TAccess::SignedIn, QuerySharedResource);
+  r.Add(api + "RcManage/RequestSharingResources", TAccess::SignedIn, RequestSharingResources);
+  r.Add(api + "RcManage/RetractSharingResourceRequest", TAccess::SignedIn, RetractSharingResourceRequest);
+  r.Add(api + "RcManage/QuerySharingResourceRequest", TAccess::SignedIn, QuerySharingResourceRequest);
+  r.Add(api + "RcManage/ResetResourceSharingAuditStatus", TAccess::SignedIn, ResetResourceSharingAuditStatus);
+  r.Add(api + "ResourceLibrary/AddResourceAssociation", TAccess::SignedIn, AddResourceAssociation);
+}
+
+const bool kRegistered = RegisterFamily({"Library", 23, &Schema, &Demo, &Routes});
+
+}  // namespace

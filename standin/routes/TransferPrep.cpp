@@ -1,0 +1,253 @@
+// Transfer preparation: the "TaskIdentity" tickets of uploads, downloads and replacements (the ticket
+// table shared with the file server), and their completion, which makes or updates the resource.
+#include <QFileInfo>
+#include <optional>
+
+#include "StoreResources.h"
+#include "Tickets.h"
+
+namespace {
+
+using namespace standin;
+
+// What the web side remembers of a ticket beyond the shared table: the target folder of an upload
+// and the size change of a replacement.
+void Schema(TStore& store) {
+  res::CreateSchema(store);
+  store.ExecScript(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS TransferPrep ("
+      " TaskIdentity TEXT PRIMARY KEY, Dir INTEGER NOT NULL DEFAULT 0, SizeKB INTEGER NOT NULL DEFAULT 0,"
+      " RelDeviation INTEGER NOT NULL DEFAULT 0, Resources TEXT NOT NULL DEFAULT '',"
+      " Cancelled INTEGER NOT NULL DEFAULT 0);"));
+}
+
+Json ResultReply(bool ok) {
+  Json reply = PlatformOk();
+  reply["Result"] = ok;
+  return reply;
+}
+
+Json NoTickets() {
+  return PlatformFail(QStringLiteral("传输服务不可用。"));
+}
+
+// The caller's own open ticket of that kind.
+std::optional<TTicket> OpenTicket(TCall& call, const QString& kind) {
+  if (!Tickets()) return std::nullopt;
+  const std::optional<TTicket> t = Tickets()->Find(qjson::Text(call.body, "TaskIdentity"));
+  if (!t || t->UserID != call.userId || t->Kind != kind || t->Done) return std::nullopt;
+  if (call.ctx->store.Scalar("SELECT Cancelled FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity})
+          .toInt())
+    return std::nullopt;
+  return t;
+}
+
+Json Issue(TCall& call, TTicket ticket, qint64 dir, qint64 sizeKB, qint64 deviation,
+           const QList<qint64>& resources) {
+  if (!Tickets()) return NoTickets();
+  ticket.UserID = call.userId;
+  if (!Tickets()->Issue(ticket)) return PlatformFail(QStringLiteral("无法创建传输任务。"));
+  QStringList ids;
+  for (qint64 id : resources) ids << QString::number(id);
+  call.ctx->store.Exec(
+      "INSERT INTO TransferPrep (TaskIdentity, Dir, SizeKB, RelDeviation, Resources) VALUES (?,?,?,?,?)",
+      {ticket.TaskIdentity, dir, sizeKB, deviation, ids.join(',')});
+  Json reply = PlatformOk();
+  reply["TaskIdentity"] = qjson::Str(ticket.TaskIdentity);
+  return reply;
+}
+
+// Uploads go into a folder of the user's space, never into the favourites.
+Json PreUploadResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow folder = res::Folder(s, call.userId, qjson::Int(call.body, "target"));
+  const qint64 size = qjson::Int(call.body, "size");
+  if (folder.isEmpty() || folder.value("Type").toInt() != res::kSpaceFolder)
+    return PlatformFail(QStringLiteral("目标文件夹不存在。"));
+  if (size < 0) return PlatformFail(QStringLiteral("文件大小无法识别。"));
+  TTicket t;
+  t.Kind = QStringLiteral("upload");
+  t.FileSize = size * 1024;
+  return Issue(call, t, folder.value("ID").toLongLong(), size, 0, {});
+}
+
+Json ReUploadResource(TCall& call) {
+  return ResultReply(OpenTicket(call, QStringLiteral("upload")).has_value());
+}
+
+Json DeleteUploadTask(TCall& call) {
+  const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
+  if (!t) return PlatformFail(QStringLiteral("上传任务不存在。"));
+  call.ctx->store.Exec("UPDATE TransferPrep SET Cancelled = 1 WHERE TaskIdentity = ?", {t->TaskIdentity});
+  QFile::remove(res::FilesDir(call.ctx->store) + QLatin1Char('/') + t->TaskIdentity +
+                QStringLiteral(".part"));
+  return PlatformOk();
+}
+
+// The bytes the file server holds for a ticket, in KiB; -1 when the file is not complete there.
+qint64 StoredKB(TStore& s, const QString& storedName) {
+  const QFileInfo f(res::FilesDir(s) + QLatin1Char('/') + storedName);
+  return f.exists() ? f.size() / 1024 : -1;
+}
+
+Json CompleteUploadResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
+  const Json& attributes = qjson::Member(call.body, "Attributes");
+  if (!t || !attributes.is_array() || attributes.empty()) return ResultReply(false);
+  const qint64 dir =
+      s.Scalar("SELECT Dir FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity}).toLongLong();
+  const qint64 target = qjson::Int(call.body, "Target");
+  if (target != dir) return ResultReply(false);
+  // The file server names an upload's stored file after its ticket.
+  const qint64 held = StoredKB(s, t->TaskIdentity);
+  Json ids = Json::array();
+  qint64 first = 0;
+  const bool ok = s.Transaction([&] {
+    for (const Json& a : attributes) {
+      Json meta = a;
+      if (held >= 0) meta["ResourceSize"] = held;
+      const qint64 id = res::AddResource(s, call.userId, dir, meta, t->TaskIdentity);
+      if (id <= 0) return false;
+      if (!first) first = id;
+      Json o = Json::object();
+      o["ID"] = id;
+      ids.push_back(o);
+    }
+    TTicket done = *t;
+    done.SourceID = first;
+    if (held >= 0) done.FileSize = QFileInfo(res::FilesDir(s) + QLatin1Char('/') + t->TaskIdentity).size();
+    return Tickets()->Complete(done);
+  });
+  Json reply = ResultReply(ok);
+  if (ok) reply["Attributes"] = ids;
+  return reply;
+}
+
+// Downloads and previews: every resource must be readable by the caller; the ticket names the first.
+Json PreDownload(TCall& call, const QString& kind) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  if (!res::IdList(call.body, "Resources", ids) || ids.isEmpty())
+    return PlatformFail(QStringLiteral("资源列表无法识别。"));
+  TRow first;
+  for (qint64 id : ids) {
+    const TRow r = res::Resource(s, id);
+    if (!res::CanRead(s, call.userId, r)) return PlatformFail(QStringLiteral("资源不存在或无权下载。"));
+    if (first.isEmpty()) first = r;
+  }
+  TTicket t;
+  t.Kind = kind;
+  t.SourceID = first.value("ID").toLongLong();
+  t.FileName = first.value("Title").toString();
+  t.FileSize = first.value("ResourceSize").toLongLong() * 1024;
+  return Issue(call, t, 0, first.value("ResourceSize").toLongLong(), 0, ids);
+}
+
+Json PreDownloadResource(TCall& call) {
+  return PreDownload(call, QStringLiteral("download"));
+}
+Json PreDownloadResourceForPreview(TCall& call) {
+  return PreDownload(call, QStringLiteral("download"));
+}
+
+Json CompleteDownloadResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("download"));
+  if (!t) return ResultReply(false);
+  const bool ok = s.Transaction([&] {
+    return s.Exec("UPDATE Resource SET DownloadCount = DownloadCount + 1 WHERE ID = ?", {t->SourceID}) &&
+           s.Exec("INSERT INTO DownloadLog (UserID, ResourceID, DownloadTime) VALUES (?,?,?)",
+                  {call.userId, t->SourceID, res::Now()}) &&
+           Tickets()->Complete(*t);
+  });
+  return ResultReply(ok);
+}
+
+Json NotifyDownloadSuspended(TCall& call) {
+  if (!OpenTicket(call, QStringLiteral("download"))) return PlatformFail(QStringLiteral("下载任务不存在。"));
+  return PlatformOk();
+}
+
+Json PreUpdateResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  QList<qint64> ids;
+  if (!res::IdList(call.body, "Resources", ids) || ids.isEmpty())
+    return PlatformFail(QStringLiteral("资源列表无法识别。"));
+  TRow first;
+  for (qint64 id : ids) {
+    const TRow r = res::Resource(s, id);
+    if (!res::Owns(call.userId, r)) return PlatformFail(QStringLiteral("只能更新自己的资源。"));
+    if (first.isEmpty()) first = r;
+  }
+  const qint64 deviation = qjson::Int(call.body, "RelDeviation");
+  TTicket t;
+  t.Kind = QStringLiteral("update");
+  t.SourceID = first.value("ID").toLongLong();
+  t.FileName = first.value("Title").toString();
+  t.FileSize = qMax<qint64>(0, first.value("ResourceSize").toLongLong() + deviation) * 1024;
+  return Issue(call, t, first.value("Dir").toLongLong(), first.value("ResourceSize").toLongLong() + deviation,
+               deviation, ids);
+}
+
+// New metadata for the caller's own resources; only the members of the wire's update order.
+bool UpdateMetadata(TStore& s, qint64 user, const Json& list) {
+  if (!list.is_array() || list.empty()) return false;
+  for (const Json& a : list)
+    if (!res::Owns(user, res::Resource(s, qjson::Int(a, "ID")))) return false;
+  return s.Transaction([&] {
+    for (const Json& a : list) {
+      QStringList sets;
+      QVariantList values;
+      for (int i = 0; i < res::kMetaColumnCount; ++i) {
+        const QString c = QLatin1String(res::kMetaColumns[i]);
+        if (c == QLatin1String("ID") || !qjson::Has(a, res::kMetaColumns[i])) continue;
+        sets << c + QStringLiteral(" = ?");
+        values << (c == QLatin1String("ResourceSize") ? QVariant(qjson::Int(a, res::kMetaColumns[i]))
+                                                      : QVariant(qjson::Text(a, res::kMetaColumns[i])));
+      }
+      if (sets.isEmpty()) continue;
+      values << qjson::Int(a, "ID");
+      if (!s.Exec(QStringLiteral("UPDATE Resource SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))),
+                  values))
+        return false;
+    }
+    return true;
+  });
+}
+
+Json CompleteUpdateResource(TCall& call) {
+  TStore& s = call.ctx->store;
+  const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("update"));
+  if (!t) return ResultReply(false);
+  const Json& attributes = qjson::Member(call.body, "Attributes");
+  if (!UpdateMetadata(s, call.userId, attributes)) return ResultReply(false);
+  const TRow r = res::Resource(s, t->SourceID);
+  const qint64 held = StoredKB(s, r.value("StoredName").toString());
+  if (held >= 0) s.Exec("UPDATE Resource SET ResourceSize = ? WHERE ID = ?", {held, t->SourceID});
+  return ResultReply(Tickets()->Complete(*t));
+}
+
+Json UpdateResourceInfos(TCall& call) {
+  return ResultReply(UpdateMetadata(call.ctx->store, call.userId, qjson::Member(call.body, "ResourceInfos")));
+}
+
+void Routes(TRouter& r) {
+  const QString api = QLatin1String(kResApiBase);
+  r.Add(api + "RcManage/PreUploadResource", TAccess::SignedIn, PreUploadResource);
+  r.Add(api + "RcManage/ReUploadResource", TAccess::SignedIn, ReUploadResource);
+  r.Add(api + "RcManage/DeleteUploadTask", TAccess::SignedIn, DeleteUploadTask);
+  r.Add(api + "RcManage/CompleteUploadResource", TAccess::SignedIn, CompleteUploadResource);
+  r.Add(api + "ResourceLibrary/PreDownloadResource", TAccess::SignedIn, PreDownloadResource);
+  r.Add(api + "ResourceLibrary/PreDownloadResourceForPreview", TAccess::SignedIn,
+        PreDownloadResourceForPreview);
+  r.Add(api + "ResourceLibrary/CompleteDownloadResource", TAccess::SignedIn, CompleteDownloadResource);
+  r.Add(api + "ResourceLibrary/NotifyDownloadSuspended", TAccess::SignedIn, NotifyDownloadSuspended);
+  r.Add(api + "RcManage/PreUpdateResource", TAccess::SignedIn, PreUpdateResource);
+  r.Add(api + "RcManage/CompleteUpdateResource", TAccess::SignedIn, CompleteUpdateResource);
+  r.Add(api + "RcManage/UpdateResourceInfos", TAccess::SignedIn, UpdateResourceInfos);
+}
+
+const bool kRegistered = RegisterFamily({"TransferPrep", 25, &Schema, nullptr, &Routes});
+
+}  // namespace

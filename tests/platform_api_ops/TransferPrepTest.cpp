@@ -1,0 +1,190 @@
+// Transfer preparation: identifiers issued, resumed, completed and abandoned, and the metadata that
+// completes an upload or a replacement.
+#include <QDir>
+#include <QFile>
+
+#include "OpsTest.h"
+#include "uDataCache.h"
+
+namespace {
+
+using opstest::OpsTest;
+
+class TransferPrepTest : public OpsTest {
+ protected:
+  qint64 SpaceFolder() {
+    TDirInfo root;
+    ResApi.QueryDirectoryInfo(root, SPACETYPE);
+    return root.DirID;
+  }
+  // What the file server would hold once an upload under that ticket went through.
+  void StoreUploadedFile(const QString& ticket, int bytes) {
+    const QString dir = standin().DataFolder() + "/files";
+    QDir().mkpath(dir);
+    QFile f(dir + "/" + ticket);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(bytes, 'x'));
+  }
+  static UploadData Meta(const QString& title, const QString& ticket, qint64 dir) {
+    UploadData d;
+    d.Title = title;
+    d.TaskIdentity = ticket;
+    d.Dir = dir;
+    d.Author = QStringLiteral("王老师");
+    d.Path = "C:/课件/" + title;
+    d.ResourceSize = 3;
+    return d;
+  }
+};
+
+const QString kApi = "/TirvAPI/";
+
+TEST_F(TransferPrepTest, AnUploadIsIssuedResumedAndCompleted) {
+  const qint64 folder = SpaceFolder();
+  QString ticket = "none", e;
+  ASSERT_TRUE(ResApi.PreUploadResource(QStringLiteral("秘密的文件名.ppt"), 12, 0, folder, ticket, e))
+      << e.toStdString();
+  EXPECT_EQ(Plain(kApi + "RcManage/PreUploadResource"),
+            QStringLiteral(R"({"size":12,"type":0,"target":%1})").arg(folder));
+  EXPECT_GE(ticket.size(), 31);
+  EXPECT_LE(ticket.size(), 49);
+
+  ASSERT_TRUE(ResApi.ReUploadResource(ticket, e));
+  EXPECT_EQ(Plain(kApi + "RcManage/ReUploadResource"),
+            QStringLiteral(R"({"TaskIdentity":"%1"})").arg(ticket));
+  EXPECT_FALSE(ResApi.ReUploadResource("00000000-0000-0000-0000-000000000001", e));
+
+  StoreUploadedFile(ticket, 5 * 1024);
+  TUploadData three = {Meta(QStringLiteral("甲.ppt"), ticket, folder),
+                       Meta(QStringLiteral("乙.ppt"), "other", 1),
+                       Meta(QStringLiteral("丙.ppt"), "other", 2)};
+  ASSERT_TRUE(ResApi.CompleteUploadResource(three, e)) << e.toStdString();
+  // Three objects, but the identifier and the folder of the first.
+  const QString body = Plain(kApi + "RcManage/CompleteUploadResource");
+  EXPECT_TRUE(body.endsWith(QStringLiteral(R"(],"TaskIdentity":"%1","Target":%2})").arg(ticket).arg(folder)))
+      << body.toStdString();
+  EXPECT_TRUE(body.startsWith(R"({"Attributes":[{"AuthorUnit":"","AuthorAddr":"",)")) << body.toStdString();
+  EXPECT_EQ(body.count(R"("Path":)"), 3);
+  EXPECT_GT(three[0].ID, 0);
+  EXPECT_EQ(three[1].ID, three[0].ID + 1);
+  EXPECT_EQ(three[2].ID, three[0].ID + 2);
+
+  // The resource is there, with the size the file server holds, and the ticket is spent.
+  TMyResources mine;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder, QStringLiteral("甲"), mine, e, false));
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_EQ(mine[0].ResourceSize, 5);
+  EXPECT_EQ(mine[0].Author, QStringLiteral("王老师"));
+  EXPECT_FALSE(ResApi.ReUploadResource(ticket, e));
+  TUploadData again = {Meta("x", ticket, folder)};
+  again[0].ID = 42;
+  EXPECT_FALSE(ResApi.CompleteUploadResource(again, e));
+  EXPECT_EQ(again[0].ID, 42);
+  TUploadData none;
+  EXPECT_FALSE(ResApi.CompleteUploadResource(none, e));
+}
+
+TEST_F(TransferPrepTest, AnAbandonedUploadCannotBeResumed) {
+  QString ticket, e;
+  ASSERT_TRUE(ResApi.PreUploadResource("a.txt", 1, 0, SpaceFolder(), ticket, e));
+  ASSERT_TRUE(ResApi.DeleteUploadTask(ticket, e));
+  EXPECT_EQ(Plain(kApi + "RcManage/DeleteUploadTask"),
+            QStringLiteral(R"({"TaskIdentity":"%1"})").arg(ticket));
+  EXPECT_FALSE(ResApi.ReUploadResource(ticket, e));
+
+  // Refused "pre" requests leave the identifier as it was.
+  struct Case {
+    const char* what;
+    qint64 folder;
+    QString error;
+  };
+  TDirInfo fav;
+  ResApi.QueryDirectoryInfo(fav, FAVTYPE);
+  for (const Case& c : {Case{"a folder that is not the user's", 999999, QStringLiteral("目标文件夹不存在。")},
+                        Case{"the favourites", fav.DirID, QStringLiteral("目标文件夹不存在。")}}) {
+    SCOPED_TRACE(c.what);
+    QString kept = "kept";
+    e.clear();
+    EXPECT_FALSE(ResApi.PreUploadResource("a.txt", 1, 0, c.folder, kept, e));
+    EXPECT_EQ(kept, "kept");
+    EXPECT_EQ(e, c.error);
+  }
+}
+
+TEST_F(TransferPrepTest, DownloadsAndPreviewsOfReadableResources) {
+  struct Case {
+    const char* path;
+    std::function<bool(QString&, QString&)> pre;
+  };
+  const Case cases[] = {
+      {"ResourceLibrary/PreDownloadResourceForPreview",
+       [](QString& e, QString& t) { return ResApi.PreDownloadResourceForPreview({3101}, e, t); }},
+      {"ResourceLibrary/PreDownloadResource",
+       [](QString& e, QString& t) { return ResApi.PreDownloadResource({3101}, e, t); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    QString e, ticket;
+    ASSERT_TRUE(c.pre(e, ticket)) << e.toStdString();
+    EXPECT_EQ(Plain(kApi + c.path), R"({"Resources":[3101]})");  // a list also for one ID
+    EXPECT_TRUE(ResApi.NotifyDownloadSuspended(ticket, e));
+    EXPECT_TRUE(ResApi.CompleteDownloadResource(ticket, e));
+    EXPECT_EQ(Plain(kApi + "ResourceLibrary/CompleteDownloadResource"),
+              QStringLiteral(R"({"TaskIdentity":"%1"})").arg(ticket));
+    EXPECT_FALSE(ResApi.CompleteDownloadResource(ticket, e));  // once only
+  }
+  // teacher01's private resources are not teacher02's to fetch.
+  SignIn("teacher02");
+  QString e, kept = "kept";
+  EXPECT_FALSE(ResApi.PreDownloadResourceForPreview({3003}, e, kept));
+  EXPECT_EQ(kept, "kept");
+  EXPECT_EQ(e, QStringLiteral("资源不存在或无权下载。"));
+}
+
+TEST_F(TransferPrepTest, AReplacementUpdatesTheCachedCopyOnlyWhenTheServerAgrees) {
+  const qint64 folder = SpaceFolder();
+  QString e;
+  TMyResources mine;
+  ASSERT_TRUE(ResApi.QueryMyResource(-1, "", mine, e, false));  // fills the cache
+  QString ticket;
+  ASSERT_TRUE(ResApi.PreUpdateResource({3004}, e, ticket, -2));
+  EXPECT_EQ(Plain(kApi + "RcManage/PreUpdateResource"), R"({"RelDeviation":-2,"Resources":[3004]})");
+
+  UploadData d = Meta(QStringLiteral("学习要点（修订）.txt"), ticket, folder);
+  d.ID = 3004;
+  d.LastUpdateTime = "2026-10-01 08:00:00";
+  const TUploadData list = {d};
+  const QString title = "select count(*) from UserSpace_ResourceInfo where resource_id = 3004 and title = :t";
+  // "Result" false (an identifier the server never issued): the cache stays as it was.
+  EXPECT_FALSE(ResApi.CompleteUpdateResource("00000000-0000-0000-0000-000000000002", list, e));
+  EXPECT_EQ(CacheCount(title, {{"t", d.Title}}), 0);
+  ASSERT_TRUE(ResApi.CompleteUpdateResource(ticket, list, e)) << e.toStdString();
+  const QString body = Plain(kApi + "RcManage/CompleteUpdateResource");
+  EXPECT_TRUE(body.startsWith(R"({"Attributes":[{"Author":)")) << body.toStdString();
+  EXPECT_FALSE(body.contains(R"("Path")"));
+  EXPECT_TRUE(body.endsWith(QStringLiteral(R"(}],"TaskIdentity":"%1"})").arg(ticket)));
+  EXPECT_EQ(CacheCount(title, {{"t", d.Title}}), 1);
+  EXPECT_FALSE(ResApi.CompleteUpdateResource(ticket, list, e));  // spent
+
+  // Someone else's resource cannot be replaced.
+  QString kept = "kept";
+  EXPECT_FALSE(ResApi.PreUpdateResource({3101}, e, kept, 0));
+  EXPECT_EQ(kept, "kept");
+}
+
+TEST_F(TransferPrepTest, UpdateResourceInfosReachesTheCachedCopy) {
+  QString e;
+  TMyResources mine;
+  ASSERT_TRUE(ResApi.QueryMyResource(-1, "", mine, e, false));
+  UploadData d;
+  d.ID = 3003;
+  d.Title = QStringLiteral("课后练习（答案）.pdf");
+  ASSERT_TRUE(ResApi.UpdateResourceInfos({d}, e)) << e.toStdString();
+  EXPECT_TRUE(Plain(kApi + "RcManage/UpdateResourceInfos").startsWith(R"({"ResourceInfos":[{"Author":"",)"));
+  EXPECT_EQ(CacheCount("select count(*) from UserSpace_ResourceInfo where title = :t", {{"t", d.Title}}), 1);
+  UploadData other;
+  other.ID = 3101;
+  EXPECT_FALSE(ResApi.UpdateResourceInfos({other}, e));  // not the user's
+}
+
+}  // namespace
