@@ -21,6 +21,7 @@
 #include "Standin.h"
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
+#include "routes/StartupParam.h"
 
 namespace {
 
@@ -204,6 +205,8 @@ int main(int argc, char** argv) {
     res.set_content(Std(qjson::Dump(last.Get(qjson::Text(j, "path")))), "application/json");
   });
 
+  standin::AddStartupControls(svr, ctx, [&fileServer] { return int(fileServer.Port()); });
+
   svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
     const QString path = QString::fromStdString(req.path);
     const standin::TRouter::TRoute* route = router.Find(path);
@@ -240,8 +243,10 @@ int main(int argc, char** argv) {
       if (!call.body.is_object() && !call.body.is_array()) {
         reply = standin::Fail(call, QStringLiteral("请求数据无法识别。"), QStringLiteral("BadRequest"));
       } else {
-        // The acting user comes from the login key alone, never from a member of the body.
+        // The acting user comes from the login key (or the "Credential" of a single sign-on this
+        // stand-in started itself), never from a member of the body.
         call.userId = standin::SessionUser(call.loginKey);
+        if (call.userId <= 0 && seen.hasCredential) call.userId = standin::SsoCredentialUser(seen.credential);
         if (route->access == standin::TAccess::SignedIn && call.userId <= 0) {
           reply =
               standin::Fail(call, QStringLiteral("登录已失效，请重新登录。"), QStringLiteral("NotSignedIn"));

@@ -1,0 +1,113 @@
+// The program block of Teaching: the single-instance guard, the configuration, the forms in their
+// fixed order, the modal sign-in, the message loop, and one shutdown whichever road ends it.
+#include <QApplication>
+#include <QDir>
+#include <exception>
+
+#include "CommonIntf.h"
+#include "LockFile.h"
+#include "QovKeys.h"
+#include "QovTransport.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreForms.h"
+#include "UnitResForms.h"
+#include "ZCryptLoader.h"
+#include "iniconfig.h"
+#include "uDataCacheUi.h"
+#include "uDataModule.h"
+#include "uLogin.h"
+#include "uShellGlobals.h"
+#include "uVars.h"
+#include "unitMain.h"
+
+namespace {
+
+inline const QString kAlreadyRunning = QStringLiteral("客户端已运行！");
+
+// Whatever escapes an event handler is written to the day's log instead of ending the process.
+class TTeachingApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      WriteLog(QStringLiteral("MainException"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+      WriteLog(QStringLiteral("MainException"), QStringLiteral("unknown exception"));
+    }
+    return false;
+  }
+};
+
+template <class T>
+void Free(QPointer<T>& p) {
+  T* w = p.data();
+  p.clear();
+  delete w;
+}
+
+// The road without a sign-in: the forms go in the order they came, and the main window's
+// destruction (the shutdown) empties the work folder. The configuration is not saved again.
+int EndWithoutSignIn() {
+  Free(frmLogin);
+  Free(frmMain);
+  Free(Form_PromptBox);
+  Free(rvActionsResource);
+  delete DataModuleMain;
+  DataModuleMain = nullptr;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TTeachingApplication app(argc, argv);
+  TNamedGuard guard(QStringLiteral("Qov_Ruv"));
+  if (!guard.TryAcquire()) {
+    MsgBoxInfo(kAlreadyRunning, kMsgCaption);
+    return 0;
+  }
+
+  AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  AppPath = AppDir;
+  TransAppPath = AppDir;
+  QString error;
+  if (!LoadProgramKeys(error) || !zcrypt::LoadForProgram(&error)) {
+    MsgError(error);
+    return 1;
+  }
+
+  IniOptions = new TIniOptions(AppDir);
+  QApplication::setApplicationDisplayName(IniOptions->iAppTitle);
+  QApplication::setQuitOnLastWindowClosed(false);
+  ShellTerminate = [] { QCoreApplication::exit(0); };
+
+  InstallDataModuleMessages();
+  DataModuleMain = new TDataModuleMain(&app);
+  rvActionsResource = new TrvActionsResource(&app);
+  frmMain = new TfrmMain(QCoreApplication::arguments().mid(1));
+  if (!frmMain->StartupOk()) return EndWithoutSignIn();
+  Form_PromptBox = new TForm_PromptBox;
+
+  // Until the portal arrives, the main window is the first window after a sign-in.
+  TfrmLogin::EnterSystemHook = [] {
+    if (frmMain) frmMain->showMaximized();
+  };
+  frmLogin = new TfrmLogin;
+  if (!frmLogin->ImagesOk()) return EndWithoutSignIn();
+  frmLogin->exec();
+  if (!CurLoginInfo.loginFlag) return EndWithoutSignIn();
+  frmLogin->hide();
+  FormPicSource = new TFormPicSource;
+
+  const int code = app.exec();
+  Free(frmMain);
+  Free(FormPicSource);
+  Free(Form_PromptBox);
+  Free(frmLogin);
+  Free(rvActionsResource);
+  delete DataModuleMain;
+  DataModuleMain = nullptr;
+  return code;
+}

@@ -1,0 +1,660 @@
+#include "unitMain.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "CommonIntf.h"
+#include "CommonIntfUi.h"
+#include "QovKeys.h"
+#include "QovTransport.h"
+#include "UApiIntf.h"
+#include "UnitAdminForms.h"
+#include "UnitFunctions.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreForms.h"
+#include "UnitResForms.h"
+#include "UnitTeaching.h"
+#include "iniconfig.h"
+#include "uFormHome.h"
+#include "uLogin.h"
+#include "uShellGlobals.h"
+#include "uStartupParam.h"
+#include "unitSharePrepare.h"
+
+QPointer<TfrmMain> frmMain;
+
+using namespace unitMain;
+
+namespace {
+
+// What the transport asks of the windows.
+class TShellTransport : public qovtransport::ITransportShell {
+ public:
+  bool MainWindowExists() const override { return !frmMain.isNull(); }
+  bool MainWindowShowing() const override { return frmMain && frmMain->isVisible(); }
+  bool LoginWindowExists() const override { return !frmLogin.isNull(); }
+  bool LoginWindowShowing() const override { return frmLogin && frmLogin->isVisible(); }
+  void SetConnectTimeOut(bool value) override {
+    if (frmMain) frmMain->ConnectTimeOut = value;
+  }
+  bool LetUserInput() const override { return frmLogin && frmLogin->AntiFreezeActive(); }
+};
+TShellTransport g_transportShell;
+
+QString AppTitle() {
+  return IniOptions ? IniOptions->iAppTitle : QApplication::applicationDisplayName();
+}
+
+QToolButton* ToolButton(QWidget* parent, const char* name, QAction* action, const QString& caption) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setText(caption);
+  b->setFixedSize(85, 76);
+  b->setCheckable(true);
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  QObject::connect(b, &QToolButton::clicked, action, [action] { action->trigger(); });
+  return b;
+}
+
+QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint, const QRect& geometry) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setToolTip(hint);
+  b->setText(hint.left(1));
+  b->setGeometry(geometry);
+  return b;
+}
+
+QAction* Item(QMenu* menu, const char* name, const QString& caption) {
+  QAction* a = caption == QLatin1String("-") ? menu->addSeparator() : menu->addAction(caption);
+  a->setObjectName(QLatin1String(name));
+  return a;
+}
+
+bool RoleSet(const QString& power, int index) {
+  return power.size() > index && power.at(index) == QLatin1Char('1');
+}
+
+// A modal window of another part: created when its global is empty, shown, freed, cleared.
+template <class T>
+void ShowModalWindow(QPointer<T>& global) {
+  if (!global) global = new T;
+  global->exec();
+  delete global.data();
+  global.clear();
+}
+
+template <class T>
+void ShowModalWindow() {
+  QPointer<T> local;
+  ShowModalWindow(local);
+}
+
+}  // namespace
+
+QUrl SupportAddress(const QString& setting) {
+  QString text = setting.trimmed();
+  if (text.isEmpty()) return QUrl();
+  if (!text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+      !text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+    text.prepend(QStringLiteral("http://"));
+  // Tolerant parsing percent-encodes what an address may not hold as it is.
+  const QUrl url(text, QUrl::TolerantMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || url.host().isEmpty() ||
+      (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    return QUrl();
+  return url;
+}
+
+TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  qovtransport::SetTransportShell(&g_transportShell);
+  BuildWindow();
+
+  RestoreFlag = false;
+  HomeRefreshPending = false;
+  setWindowTitle(AppTitle());
+  SelectedPackageID = -1;
+  FitHomeCaption();
+
+  QString skin;
+  ReadIniString(AppPath + QLatin1String(kQovRuvIniName), QStringLiteral("Skin"), QStringLiteral("SkinName"),
+                kDefaultSkin, true, skin);
+  if (skin != kDefaultSkin && !skin.trimmed().isEmpty()) ApplySkin(skin, false);
+  BuildSkinMenu(skin);
+
+  if (arguments.isEmpty()) {
+    SingleSignOn = false;
+    MsgError(uStartupParam::kMissingMessage);
+    startupOk_ = false;
+    return;
+  }
+  if (ParseStartupParam(arguments.first())) {
+    SingleSignOn = ParamUserID > 0;
+  } else {
+    SingleSignOn = false;
+    startupOk_ = false;
+  }
+}
+
+TfrmMain::~TfrmMain() {
+  FormDestroy();
+}
+
+bool TfrmMain::ParseStartupParam(const QString& text) {
+  if (!IniOptions) return false;
+  QString message;
+  if (uStartupParam::ParseStartupText(text, QovKeys().StartupKey, *IniOptions, message)) return true;
+  MsgError(message);
+  return false;
+}
+
+void TfrmMain::BuildWindow() {
+  setMinimumSize(800, 600);
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  sPanel1 = new QWidget(central);
+  sPanel1->setObjectName(QStringLiteral("sPanel1"));
+  sPanel1->setFixedHeight(78);
+  auto* row = new QHBoxLayout(sPanel1);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+
+  auto* left = new QWidget(sPanel1);
+  left->setFixedWidth(168);
+  img_tx = new QLabel(left);
+  img_tx->setObjectName(QStringLiteral("img_tx"));
+  img_tx->setGeometry(6, 7, 64, 64);
+  img_tx->setScaledContents(true);
+  img_tx->setToolTip(QStringLiteral("点击进入个人中心"));
+  img_tx->setCursor(Qt::PointingHandCursor);
+  lbl_uname = new QLabel(left);
+  lbl_uname->setObjectName(QStringLiteral("lbl_uname"));
+  lbl_uname->setGeometry(76, 10, 90, 24);
+  btn_PerInfo = SmallButton(left, "btn_PerInfo", QStringLiteral("个人中心"), QRect(76, 44, 26, 24));
+  btn_optset = SmallButton(left, "btn_optset", QStringLiteral("消息"), QRect(106, 44, 26, 24));
+  btn_loginout = SmallButton(left, "btn_loginout", QStringLiteral("注销"), QRect(136, 44, 26, 24));
+  row->addWidget(left);
+
+  actHome = new QAction(kHomeCaption, this);
+  actStart = new QAction(QStringLiteral("发起备课"), this);
+  actTask = new QAction(QStringLiteral("备课任务"), this);
+  actPacks = new QAction(QStringLiteral("备课包"), this);
+  actTeach = new QAction(QStringLiteral("授课"), this);
+  actUser = new QAction(QStringLiteral("设置"), this);
+  actUserManager = new QAction(QStringLiteral("用户管理"), this);
+  actCheckManager = new QAction(QStringLiteral("审核管理"), this);
+  actExit = new QAction(QStringLiteral("退出系统"), this);
+  const std::pair<QAction*, const char*> names[] = {{actHome, "actHome"},
+                                                    {actStart, "actStart"},
+                                                    {actTask, "actTask"},
+                                                    {actPacks, "actPacks"},
+                                                    {actTeach, "actTeach"},
+                                                    {actUser, "actUser"},
+                                                    {actUserManager, "actUserManager"},
+                                                    {actCheckManager, "actCheckManager"},
+                                                    {actExit, "actExit"}};
+  for (const auto& [a, n] : names) a->setObjectName(QLatin1String(n));
+
+  stlbr1 = new QWidget(sPanel1);
+  stlbr1->setObjectName(QStringLiteral("stlbr1"));
+  auto* bar = new QHBoxLayout(stlbr1);
+  bar->setContentsMargins(0, 1, 0, 1);
+  bar->setSpacing(0);
+  btnHome = ToolButton(stlbr1, "btnHome", actHome, kHomeCaption);
+  btnStart = ToolButton(stlbr1, "btnStart", actStart, QStringLiteral("新建备课"));
+  btnTask = ToolButton(stlbr1, "btnTask", actTask, QStringLiteral("未完成备课"));
+  btnPacks = ToolButton(stlbr1, "btnPacks", actPacks, QStringLiteral("已完成备课"));
+  btnTeach = ToolButton(stlbr1, "btnTeach", actTeach, QStringLiteral("授课"));
+  btnUser = ToolButton(stlbr1, "btnUser", actUser, QStringLiteral("设置"));
+  btnUserManager = ToolButton(stlbr1, "btnUserManager", actUserManager, QStringLiteral("用户管理"));
+  btnAudit = ToolButton(stlbr1, "btnAudit", actCheckManager, QStringLiteral("审核管理"));
+  btnExit = ToolButton(stlbr1, "btnExit", actExit, QStringLiteral("退出系统"));
+  for (QToolButton* b : {btnStart, btnTeach, btnExit}) b->setCheckable(false);
+  for (QToolButton* b :
+       {btnHome, btnStart, btnTask, btnPacks, btnTeach, btnUser, btnUserManager, btnAudit, btnExit})
+    bar->addWidget(b);
+  row->addWidget(stlbr1);
+  row->addStretch(1);
+
+  auto* right = new QWidget(sPanel1);
+  right->setFixedWidth(140);
+  btnRuv = SmallButton(right, "btnRuv", QStringLiteral("返回门户"), QRect(100, 23, 32, 32));
+  row->addWidget(right);
+  column->addWidget(sPanel1);
+
+  pnl_main = new QWidget(central);
+  pnl_main->setObjectName(QStringLiteral("pnl_main"));
+  pnl_main->installEventFilter(this);
+  column->addWidget(pnl_main, 1);
+  setCentralWidget(central);
+
+  for (int w : {100, 150, 150, 200}) {
+    auto* panel = new QLabel(statusBar());
+    panel->setFixedWidth(w);
+    statusBar()->addWidget(panel);
+  }
+
+  pmNew = new QMenu(this);
+  pmNew->setObjectName(QStringLiteral("pmNew"));
+  mi_CourseType = Item(pmNew, "mi_CourseType", QStringLiteral("课程类型设置"));
+  mn2 = Item(pmNew, "mn2", QStringLiteral("教案模板管理"));
+  mn1 = Item(pmNew, "mn1", QStringLiteral("备课包模板管理"));
+  N1 = Item(pmNew, "N1", QStringLiteral("-"));
+  N7 = Item(pmNew, "N7", QStringLiteral("备课任务参与信息"));
+  N5 = Item(pmNew, "N5", QStringLiteral("-"));
+  N2 = Item(pmNew, "N2", QStringLiteral("获取基础数据"));
+  N3 = Item(pmNew, "N3", QStringLiteral("编目"));
+  N4 = Item(pmNew, "N4", QStringLiteral("教材章节"));
+  mi_BeforeSystemConfig = Item(pmNew, "mi_BeforeSystemConfig", QStringLiteral("-"));
+  mi_SystemConfig = Item(pmNew, "mi_SystemConfig", QStringLiteral("系统设置"));
+  for (QAction* hidden : {N1, N7, N2, N3}) hidden->setVisible(false);
+  btnUser->setMenu(pmNew);
+  btnUser->setPopupMode(QToolButton::InstantPopup);
+
+  pmTeach = new QMenu(this);
+  pmTeach->setObjectName(QStringLiteral("pmTeach"));
+  mniUsePacks = Item(pmTeach, "mniUsePacks", QStringLiteral("使用备课包授课"));
+
+  pm_TitleBar = new QMenu(this);
+  pm_TitleBar->setObjectName(QStringLiteral("pm_TitleBar"));
+  mi_Skins = pm_TitleBar->addMenu(QStringLiteral("皮肤主题"));
+  mi_Skins->setObjectName(QStringLiteral("mi_Skins"));
+  pm_Help = new QMenu(this);
+  pm_Help->setObjectName(QStringLiteral("pm_Help"));
+  mi_Help = Item(pm_Help, "mi_Help", QStringLiteral("系统帮助"));
+  mi_Support = Item(pm_Help, "mi_Support", QStringLiteral("技术支持"));
+  mi_About2 = Item(pm_Help, "mi_About2", QStringLiteral("关于..."));
+  auto* titleItems = new QWidget(this);
+  auto* titleRow = new QHBoxLayout(titleItems);
+  titleRow->setContentsMargins(0, 0, 4, 0);
+  for (const auto& [menu, hint, name] :
+       {std::tuple{pm_TitleBar, QStringLiteral("皮肤主题"), "btn_TitleSkins"},
+        std::tuple{pm_Help, QStringLiteral("帮助"), "btn_TitleHelp"}}) {
+    auto* b = new QToolButton(titleItems);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(hint);
+    b->setText(hint);
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::InstantPopup);
+    titleRow->addWidget(b);
+  }
+  menuBar()->setCornerWidget(titleItems, Qt::TopRightCorner);
+
+  connect(actHome, &QAction::triggered, this, &TfrmMain::actHomeExecute);
+  connect(actTask, &QAction::triggered, this, &TfrmMain::actTaskExecute);
+  connect(actPacks, &QAction::triggered, this, &TfrmMain::actPacksExecute);
+  connect(actStart, &QAction::triggered, this, &TfrmMain::actStartExecute);
+  connect(actTeach, &QAction::triggered, this, &TfrmMain::actTeachExecute);
+  connect(actUserManager, &QAction::triggered, this, &TfrmMain::actUserManagerExecute);
+  connect(actCheckManager, &QAction::triggered, this, &TfrmMain::actCheckManagerExecute);
+  connect(actExit, &QAction::triggered, this, [this] { close(); });
+  connect(mi_CourseType, &QAction::triggered, this, [] { ShowModalWindow(frmCourseType); });
+  connect(mn2, &QAction::triggered, this, [] { ShowModalWindow<TfrmPreTempLesson>(); });
+  connect(mn1, &QAction::triggered, this, [] {
+    TemplatePickMode = false;
+    ShowModalWindow<TfrmPreTempPacks>();
+  });
+  connect(N3, &QAction::triggered, this, [] { ShowModalWindow(frmCatalog); });
+  connect(N4, &QAction::triggered, this, [] { ShowModalWindow(frmBooks); });
+  connect(mi_SystemConfig, &QAction::triggered, this, [] { ShowModalWindow(frmSystemConfig); });
+  connect(mi_About2, &QAction::triggered, this, [] { ShowModalWindow(frmAbout); });
+  connect(mi_Help, &QAction::triggered, this, &TfrmMain::mi_HelpClick);
+  connect(mi_Support, &QAction::triggered, this, &TfrmMain::mi_SupportClick);
+  connect(btn_loginout, &QToolButton::clicked, this, &TfrmMain::btn_loginoutClick);
+  connect(btnRuv, &QToolButton::clicked, this, &TfrmMain::btnRuvClick);
+}
+
+// ---- Start-up, showing, shutdown ----------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) return;
+  if (frmLogin) frmLogin->SetAntiFreeze(false);
+  lbl_uname->setText(CurUserInfo.RealName);
+  const QImage icon = Base64ToImage(CurUserInfo.Icon);
+  if (!icon.isNull()) img_tx->setPixmap(QPixmap::fromImage(icon));
+  if (IniOptions) {
+    IniOptions->iThisLoginTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (UploadUserConfigHook) UploadUserConfigHook(CurUserInfo.ID);
+  }
+  ApplyUserRights();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!MsgBoxOkCancel(kAskExit, AppTitle())) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // The window's destruction is the program's shutdown; it runs once the close has finished.
+  setAttribute(Qt::WA_DeleteOnClose, true);
+}
+
+void TfrmMain::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  FreeDockedPages();
+  if (CurLoginInfo.loginFlag) {
+    if (IniOptions) {
+      if (!RuvApiUrl.trimmed().isEmpty() && !ConnectTimeOut && UploadUserConfigHook)
+        UploadUserConfigHook(CurUserInfo.ID);
+      delete IniOptions;
+      IniOptions = nullptr;
+    }
+    if (!ConnectTimeOut) ResApi.loginout();
+  }
+  QString temp;
+  GetTempDir(temp);
+  if (!temp.isEmpty()) DeleteDirectoryTree(temp + QStringLiteral("Qov/"), false);
+  if (ShellTerminate) ShellTerminate();
+}
+
+// ---- Roles and pages ----------------------------------------------------------------------------
+
+void TfrmMain::ApplyUserRights() {
+  const QString power = ShellUserPower();
+  const bool T = RoleSet(power, 0), R = RoleSet(power, 1), A = RoleSet(power, 2), S = RoleSet(power, 3);
+  for (QToolButton* b : {btnHome, btnTask, btnPacks, btnStart, btnTeach}) b->setVisible(T);
+  mniUsePacks->setVisible(T);
+  btnUser->setVisible(T || A || S);
+  btnUserManager->setVisible(S || A);
+  btnAudit->setVisible(R);
+  mn1->setVisible(T || A);
+  mn2->setVisible(T || A);
+  for (QAction* a : {N5, N4, mi_CourseType, mi_SystemConfig}) a->setVisible(S);
+  mi_BeforeSystemConfig->setVisible(mi_SystemConfig->isVisible());
+  if (T)
+    btnHome->click();
+  else if (S || A)
+    btnUserManager->click();
+  else if (R)
+    btnAudit->click();
+}
+
+void TfrmMain::FitHomeCaption() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen && stlbr1->sizeHint().width() >= screen->geometry().width())
+    btnHome->setText(QStringLiteral("首页"));
+}
+
+void TfrmMain::Dock(QWidget* page) {
+  page->setParent(pnl_main);
+  page->setWindowFlags(Qt::Widget);
+  page->show();
+  page->setGeometry(0, 0, pnl_main->width(), pnl_main->height());
+  page->raise();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // Docked pages are anchored on all sides of the client panel.
+  if (watched == pnl_main && event->type() == QEvent::Resize) {
+    for (QWidget* page : pnl_main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      page->setGeometry(pnl_main->rect());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::ResetToolButtons() {
+  for (QToolButton* b : {btnHome, btnTask, btnPacks, btnUser, btnUserManager, btnAudit}) b->setChecked(false);
+}
+
+void TfrmMain::FreeDockedPages() {
+  auto drop = [](auto& global) {
+    if (!global) return;
+    QWidget* w = global.data();
+    global.clear();
+    delete w;
+  };
+  drop(frmFormHome);
+  drop(frmPreTask);
+  drop(frmPrePacks);
+  drop(frmUserManager);
+  drop(frmPreAudit);
+  drop(frmPreAuditPackge);
+  drop(frmPreAuditMain);
+  drop(FormUploadTask);
+  drop(frmCourseType);
+}
+
+void TfrmMain::actHomeExecute() {
+  FreeDockedPages();
+  repaint();
+  SelectedPackageID = -1;
+  OpenFavoritePacks = false;
+  ResetToolButtons();
+  btnHome->setChecked(true);
+  frmFormHome = new TfrmFormHome;
+  Dock(frmFormHome);
+  frmFormHome->FormResize();
+  if (HomeRefreshPending) frmFormHome->RefreshHomePage();
+}
+
+void TfrmMain::ShowTaskPage() {
+  if (frmPreTask && frmPreTask->isVisible()) frmPreTask->btnQuery->click();
+  if (!frmPreTask) frmPreTask = new TfrmPreTask;
+  Dock(frmPreTask);
+}
+
+void TfrmMain::ShowPacksPage() {
+  if (frmPrePacks && frmPrePacks->isVisible()) frmPrePacks->btnQuery->click();
+  if (!frmPrePacks) frmPrePacks = new TfrmPrePacks;
+  Dock(frmPrePacks);
+}
+
+void TfrmMain::ShowUserManagerPage() {
+  if (frmUserManager && frmUserManager->isVisible()) frmUserManager->btnSearch->click();
+  if (!frmUserManager) frmUserManager = new TfrmUserManager;
+  Dock(frmUserManager);
+}
+
+void TfrmMain::ShowAuditPage() {
+  if (!frmPreAuditMain) frmPreAuditMain = new TfrmPreAuditMain;
+  Dock(frmPreAuditMain);
+}
+
+void TfrmMain::actTaskExecute() {
+  ShowTaskPage();
+  SelectedPackageID = -1;
+  ResetToolButtons();
+  btnTask->setChecked(true);
+}
+
+void TfrmMain::actPacksExecute() {
+  ShowPacksPage();
+  ResetToolButtons();
+  btnPacks->setChecked(true);
+}
+
+void TfrmMain::actUserManagerExecute() {
+  ShowUserManagerPage();
+  SelectedPackageID = -1;
+  ResetToolButtons();
+  btnUserManager->setChecked(true);
+}
+
+void TfrmMain::actCheckManagerExecute() {
+  ShowAuditPage();
+  frmPreAuditMain->btnPreAudit->setChecked(true);
+  frmPreAuditMain->btnPreAuditPackge->setChecked(false);
+  if (frmPreAuditMain->isVisible()) frmPreAuditMain->btnPreAudit->click();
+  SelectedPackageID = -1;
+  ResetToolButtons();
+  btnAudit->setChecked(true);
+}
+
+void TfrmMain::actStartExecute() {
+  ShowModalWindow<TfrmPreTaskNew1>();
+}
+
+void TfrmMain::actTeachExecute() {
+  if (SelectedPackageID == -1) {
+    MsgInfo(kNoPackage);
+    actPacks->trigger();
+    return;
+  }
+  if (!frmTeaching) frmTeaching = new TfrmTeaching;
+  frmTeaching->move(0, 0);
+  frmTeaching->GetTaskContent(SelectedPackageID, CurUserInfo.ID);
+  frmTeaching->exec();
+  delete frmTeaching.data();
+  frmTeaching.clear();
+}
+
+void TfrmMain::btnRuvClick() {
+  // The portal window comes with the sign-in's portal; until then the main window is the first
+  // window after sign-in and this button has nothing to return to.
+}
+
+// ---- Help ---------------------------------------------------------------------------------------
+
+void TfrmMain::mi_HelpClick() {
+  if (!IniOptions || IniOptions->iHelpFile.trimmed().isEmpty()) {
+    MsgInfo(kNoHelpFile);
+    return;
+  }
+  const QString path = AppPath + IniOptions->iHelpFile;
+  // Only a file inside the program folder opens: the setting may not point the desktop at
+  // anything else.
+  const QString folder = QFileInfo(AppPath).canonicalFilePath();
+  const QFileInfo file(path);
+  const QString real = file.canonicalFilePath();
+  if (!file.isFile() || real.isEmpty() || folder.isEmpty() || !real.startsWith(folder + QLatin1Char('/'))) {
+    MsgInfo(kHelpNotFound + path);
+    return;
+  }
+  if (ShellOpenUrl) ShellOpenUrl(QUrl::fromLocalFile(real));
+}
+
+void TfrmMain::mi_SupportClick() {
+  if (!IniOptions || IniOptions->iSupportURL.isEmpty()) return;
+  const QUrl url = SupportAddress(IniOptions->iSupportURL);
+  if (url.isValid() && ShellOpenUrl) ShellOpenUrl(url);
+}
+
+// ---- Skins --------------------------------------------------------------------------------------
+
+QList<QAction*> TfrmMain::SkinItems() const {
+  return mi_Skins->actions();
+}
+
+void TfrmMain::BuildSkinMenu(const QString& current) {
+  QStringList files;
+  ListFilesByMask(files, AppPath + QStringLiteral("Skins/*.asz"));
+  files.sort();
+  mi_Skins->clear();
+  delete skinGroup_;
+  skinGroup_ = new QActionGroup(this);
+  skinGroup_->setExclusive(true);
+  auto add = [&](const QString& caption, bool newColumn) {
+    QAction* a = mi_Skins->addAction(caption);
+    a->setCheckable(true);
+    a->setChecked(caption == current);
+    a->setProperty("NewColumn", newColumn);
+    skinGroup_->addAction(a);
+    connect(a, &QAction::triggered, this, [this, a] { SkinMenuItemClick(a); });
+  };
+  add(kDefaultSkin, false);
+  for (int i = 0; i < files.size(); ++i) {
+    QString caption = QFileInfo(files[i]).fileName();
+    caption.remove(QStringLiteral(".asz"), Qt::CaseInsensitive);
+    add(caption, i > 0 && (i + 1) % kSkinsPerColumn == 0);
+  }
+}
+
+void TfrmMain::ApplySkin(const QString& name, bool save) {
+  QString sheet;
+  bool change = true;
+  if (name == kDefaultSkin || name.trimmed().isEmpty()) {
+    sheet.clear();  // the plain built-in style
+  } else {
+    QFile file(AppPath + QStringLiteral("Skins/") + name + QStringLiteral(".asz"));
+    if (file.open(QIODevice::ReadOnly))
+      sheet = QString::fromUtf8(file.readAll());
+    else
+      change = false;  // a skin that disappeared: the one in use stays
+  }
+  // Setting a style sheet restyles every widget; the same sheet again is skipped.
+  if (change && sheet != appliedSheet_) {
+    appliedSheet_ = sheet;
+    qApp->setStyleSheet(sheet);
+  }
+  if (IniOptions && name != IniOptions->sSkinName) {
+    IniOptions->sSkinName = name;
+    if (save) IniOptions->SaveConfig();
+  }
+}
+
+void TfrmMain::SkinMenuItemClick(QAction* item) {
+  ApplySkin(item->text(), true);
+  if (IniOptions && item->text() == IniOptions->sSkinName) item->setChecked(true);
+}
+
+// ---- Size ---------------------------------------------------------------------------------------
+
+void TfrmMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    const auto* e = static_cast<QWindowStateChangeEvent*>(event);
+    if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+      RestoreFlag = true;
+  }
+  QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!isVisible()) return;
+  if (isMaximized()) {
+    HomeRefreshPending = true;
+  } else if (!isMinimized() && RestoreFlag) {
+    HomeRefreshPending = true;
+    RestoreFlag = false;
+  } else {
+    return;
+  }
+  SizeFollowUp();
+}
+
+void TfrmMain::SizeFollowUp() {
+  if (frmFormHome && btnHome->isChecked()) frmFormHome->RefreshHomePage();
+  if (IniOptions) ApplySkin(IniOptions->sSkinName, false);
+}
+
+// ---- Logout -------------------------------------------------------------------------------------
+
+void TfrmMain::btn_loginoutClick() {
+  if (!MsgBoxOkCancel(kAskLogout, AppTitle())) return;
+  if (!frmLogin) return;
+  hide();
+  if (IniOptions) {
+    if (!ConnectTimeOut && UploadUserConfigHook) UploadUserConfigHook(CurUserInfo.ID);
+    delete IniOptions;
+    IniOptions = new TIniOptions(AppPath);
+  }
+  CurLoginInfo.loginFlag = false;
+  if (!ConnectTimeOut) ResApi.loginout();
+  SingleSignOn = false;
+  FreeDockedPages();
+  frmLogin->exec();
+  if (!CurLoginInfo.loginFlag && ShellTerminate) ShellTerminate();
+}

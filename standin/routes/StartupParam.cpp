@@ -1,0 +1,96 @@
+#include "StartupParam.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <QUuid>
+#include <mutex>
+
+#include "QuorinCryptUit.h"
+#include "Standin.h"
+
+namespace standin {
+namespace {
+
+// How long a fresh sign-on waits for its first request.
+constexpr qint64 kFirstUseSeconds = 300;
+
+struct TGrant {
+  QDateTime issued;
+  bool used = false;
+};
+
+std::mutex g_mutex;
+QHash<qint64, TGrant> g_grants;
+
+std::string Reply(const Json& j) {
+  const QByteArray b = qjson::Dump(j);
+  return std::string(b.constData(), size_t(b.size()));
+}
+
+}  // namespace
+
+qint64 SsoCredentialUser(const QString& credential) {
+  bool ok = false;
+  const qint64 id = credential.trimmed().toLongLong(&ok);
+  if (!ok || id <= 0) return 0;
+  std::lock_guard lock(g_mutex);
+  auto it = g_grants.find(id);
+  if (it == g_grants.end()) return 0;
+  if (!it->used) {
+    if (it->issued.secsTo(QDateTime::currentDateTimeUtc()) > kFirstUseSeconds) {
+      g_grants.erase(it);
+      return 0;
+    }
+    it->used = true;
+  }
+  return id;
+}
+
+void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<int()> filePort) {
+  server.Post("/__standin/startup", [&ctx, filePort](const httplib::Request& req, httplib::Response& res) {
+    const int httpPort = req.local_port;
+    Json body = Json::object();
+    if (!req.body.empty() && !qjson::ParseObject(QByteArray::fromStdString(req.body), body)) {
+      res.status = 400;
+      return;
+    }
+    const QString blank = QStringLiteral(" ");
+    QStringList f(11, blank);
+    const QString base = QStringLiteral("http://127.0.0.1");
+    f[7] = base;
+    f[8] = QString::number(httpPort);
+    f[9] = QStringLiteral("127.0.0.1");
+    f[10] = QString::number(filePort());
+    qint64 userId = -1;
+    const QString account = qjson::Text(body, "sso");
+    if (!account.isEmpty()) {
+      const QVariant id = ctx.store.Scalar(QStringLiteral("SELECT ID FROM User WHERE Name = ?"), {account});
+      if (!id.isValid() || id.toLongLong() <= 0) {
+        res.status = 404;
+        return;
+      }
+      userId = id.toLongLong();
+      {
+        std::lock_guard lock(g_mutex);
+        g_grants.insert(userId, TGrant{QDateTime::currentDateTimeUtc(), false});
+      }
+      f[2] = account;
+      f[3] = QString::number(userId);
+      f[4] = QUuid::createUuid().toString(QUuid::WithoutBraces);
+      f[6] = base + QStringLiteral(":%1/__standin/ssoresult").arg(httpPort);
+    }
+    Json reply = Json::object();
+    reply["StartupParam"] =
+        qjson::Str(EncryptStr(f.join(QStringLiteral("\u3016\u3017")), ctx.keys.StartupKey));
+    reply["UserID"] = userId;
+    res.set_content(Reply(reply), "application/json");
+  });
+  // The portal's side of the sign-on result: accepted, not examined.
+  server.Post("/__standin/ssoresult",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
+}
+
+}  // namespace standin

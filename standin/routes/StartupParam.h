@@ -1,0 +1,27 @@
+#pragma once
+// The stand-in as the outside sign-on portal: it writes a start-up parameter for its own
+// addresses, plain or with the single-sign-on fields of a user it signs on, and it honours the
+// "Credential" header only for a user it signed on that way.
+#include <QString>
+#include <functional>
+
+namespace httplib {
+class Server;
+}
+
+namespace standin {
+
+struct TContext;
+
+// Plain JSON control paths beside the fault switches:
+//   POST /__standin/startup   {} or {"sso": ACCOUNT}  ->  {"StartupParam": TEXT, "UserID": N}
+//   POST /__standin/ssoresult (the form post that reports a single sign-on back)
+// The parameter names 127.0.0.1 with the HTTP port the request came in on and the file server's
+// port; ACCOUNT must be a user of the store. Registered before the catch-all route.
+void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<int()> filePort);
+
+// The user of a "Credential" header: the ID of a user this stand-in signed on through the control
+// path (the first request must come within a few minutes of it); 0 otherwise.
+qint64 SsoCredentialUser(const QString& credential);
+
+}  // namespace standin

@@ -1,0 +1,190 @@
+// The login window against the real stand-in: input checks, sign-in, remembered accounts,
+// completion, deletion and the automatic sign-in of the first showing.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "QovHttp.h"
+#include "ShellFixture.h"
+#include "uPicButton.h"
+
+namespace shelltest {
+namespace {
+
+using namespace uLogin;
+
+class LoginWindowTest : public ShellWindowsTest {};
+
+TEST_F(LoginWindowTest, InputChecksNameWhatIsMissingAndFocusIt) {
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  ASSERT_TRUE(login->ImagesOk());
+  const struct {
+    const char* account;
+    const char* password;
+    QString message;
+    QWidget* focus;
+  } cases[] = {
+      {"", "", kNeedBoth, login->cbb_UserAccount},
+      {"  ", "   ", kNeedBoth, login->cbb_UserAccount},
+      {"teacher01", "", kNeedPassword, login->edt_UserPassword},
+      {"", "secret", kNeedAccount, login->cbb_UserAccount},
+  };
+  for (const auto& c : cases) {
+    boxes.calls.clear();
+    login->cbb_UserAccount->setText(QString::fromUtf8(c.account));
+    login->edt_UserPassword->setText(QString::fromUtf8(c.password));
+    login->btn_Login->click();
+    ASSERT_EQ(boxes.Texts(), QStringList{c.message}) << c.account << "/" << c.password;
+    EXPECT_EQ(boxes.calls.first().Kind, TMsgBoxKind::Info);
+    EXPECT_EQ(login->focusWidget(), c.focus) << c.account << "/" << c.password;
+    EXPECT_EQ(login->Notebook_Login->currentWidget(), login->Page_Login);
+  }
+  EXPECT_EQ(entered_, 0);
+}
+
+TEST_F(LoginWindowTest, WrongPasswordKeepsTheWindowOnTheInputPage) {
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  login->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+  login->edt_UserPassword->setText(QStringLiteral("not-the-password"));
+  login->btn_Login->click();
+  ASSERT_EQ(boxes.calls.size(), 1);
+  EXPECT_EQ(boxes.calls.first().Kind, TMsgBoxKind::Info);
+  EXPECT_FALSE(boxes.calls.first().Text.isEmpty());
+  EXPECT_TRUE(login->isVisible());
+  EXPECT_EQ(login->Notebook_Login->currentWidget(), login->Page_Login);
+  EXPECT_FALSE(login->btn_Login->isHidden());
+  EXPECT_FALSE(login->btn_Cancel->isHidden());
+  EXPECT_TRUE(login->btn_CancelLogin->isHidden());
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(entered_, 0);
+  EXPECT_TRUE(RememberedAccounts().isEmpty());
+}
+
+TEST_F(LoginWindowTest, SignInEntersTheSystemAndRemembersTheAccount) {
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  login->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+  login->edt_UserPassword->setText(Password());
+  login->chk_KeepPassword->setChecked(true);
+  login->btn_Login->click();
+  EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(entered_, 1);
+  EXPECT_EQ(login->result(), int(QDialog::Accepted));
+  EXPECT_FALSE(login->isVisible());
+  EXPECT_EQ(CurUserInfo.RealName, QStringLiteral("王老师"));
+  EXPECT_EQ(RememberedAccounts(), QStringList{QStringLiteral("teacher01")});
+  ASSERT_EQ(login->Userinfos.size(), 1);
+  EXPECT_EQ(login->Userinfos.first().sPassword, Password());
+  EXPECT_TRUE(login->Userinfos.first().Remember);
+  ResApi.loginout();
+}
+
+TEST_F(LoginWindowTest, CheckBoxesFollowEachOther) {
+  TfrmLogin* login = ShowLogin();
+  login->chk_AutoLogin->setChecked(true);
+  EXPECT_TRUE(login->chk_KeepPassword->isChecked());
+  login->chk_KeepPassword->setChecked(false);
+  EXPECT_FALSE(login->chk_AutoLogin->isChecked());
+}
+
+TEST_F(LoginWindowTest, RememberedAccountsFillCompleteAndDelete) {
+  Remember(QStringLiteral("teacher01"), QStringLiteral("p-one"), true, false);
+  Remember(QStringLiteral("zhang.san"), QString(), false, false);
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  // The newest account fills the boxes; the list holds the newest first.
+  EXPECT_EQ(login->cbb_UserAccount->text(), QStringLiteral("zhang.san"));
+  ASSERT_EQ(login->lst_UserAccount->count(), 2);
+  EXPECT_EQ(login->lst_UserAccount->item(0)->text(), QStringLiteral("zhang.san"));
+
+  // Typing the start of an account in another case completes it as the list writes it.
+  login->cbb_UserAccount->clear();
+  login->cbb_UserAccount->setFocus();
+  QTest::keyClicks(login->cbb_UserAccount, QStringLiteral("TEA"));
+  EXPECT_EQ(login->cbb_UserAccount->text(), QStringLiteral("teacher01"));
+  EXPECT_EQ(login->cbb_UserAccount->selectedText(), QStringLiteral("cher01"));
+  EXPECT_EQ(login->edt_UserPassword->text(), QStringLiteral("p-one"));
+  EXPECT_TRUE(login->chk_KeepPassword->isChecked());
+
+  // An account that is not listed clears the password and the flags.
+  login->cbb_UserAccount->setText(QStringLiteral("nobody"));
+  EXPECT_TRUE(login->edt_UserPassword->text().isEmpty());
+  EXPECT_FALSE(login->chk_KeepPassword->isChecked());
+
+  // Deleting the account in the box: asked first, then the row, the boxes and the flags go.
+  login->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+  login->btn_AccountDrop->click();
+  ASSERT_TRUE(login->lst_UserAccount->isVisible());
+  ASSERT_EQ(login->lst_UserAccount->currentItem()->text(), QStringLiteral("teacher01"));
+  EXPECT_TRUE(login->img_DeleteUserAccount->isVisible());
+  boxes.answers = {{QMessageBox::Cancel, {}}};
+  login->img_DeleteUserAccount->click();
+  EXPECT_EQ(RememberedAccounts().size(), 2);
+  boxes.calls.clear();
+  login->btn_AccountDrop->click();
+  login->img_DeleteUserAccount->click();
+  ASSERT_EQ(boxes.Texts(), QStringList{kAskDelete});
+  EXPECT_EQ(RememberedAccounts(), QStringList{QStringLiteral("zhang.san")});
+  EXPECT_FALSE(login->lst_UserAccount->isVisible());
+  EXPECT_EQ(login->lst_UserAccount->count(), 1);
+  EXPECT_TRUE(login->cbb_UserAccount->text().isEmpty());
+  EXPECT_TRUE(login->edt_UserPassword->text().isEmpty());
+  EXPECT_FALSE(login->chk_KeepPassword->isChecked());
+}
+
+TEST_F(LoginWindowTest, AutomaticSignInOnlyOnTheFirstShowing) {
+  Remember(QStringLiteral("teacher01"), Password(), true, true);
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  ASSERT_TRUE(WaitFor([&] { return entered_ == 1; }));
+  EXPECT_TRUE(CurLoginInfo.loginFlag);
+  EXPECT_FALSE(login->isVisible());
+
+  // Shown again (as after a logout): the boxes are filled, nothing signs in by itself.
+  CurLoginInfo.loginFlag = false;
+  ResApi.loginout();
+  login->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(entered_, 1);
+  EXPECT_EQ(login->cbb_UserAccount->text(), QStringLiteral("teacher01"));
+  EXPECT_EQ(login->edt_UserPassword->text(), Password());
+  EXPECT_TRUE(login->chk_AutoLogin->isChecked());
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_TRUE(boxes.calls.isEmpty());
+}
+
+TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
+  // The stand-in signs the user on as the outside portal would, and names the user in the parameter.
+  qovhttp::TRequest req;
+  req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
+  req.body = R"({"sso":"teacher01"})";
+  req.contentType = "application/json";
+  const qovhttp::TResponse resp = qovhttp::Post(req);
+  qjson::Json reply;
+  ASSERT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
+  frmMain = new TfrmMain({qjson::Text(reply, "StartupParam")});
+  ASSERT_TRUE(frmMain->StartupOk());
+  ASSERT_TRUE(SingleSignOn);
+  EXPECT_EQ(ParamAccount, QStringLiteral("teacher01"));
+
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  EXPECT_EQ(login->cbb_UserAccount->text(), QStringLiteral("teacher01"));
+  EXPECT_TRUE(login->edt_UserPassword->text().isEmpty());
+  ASSERT_TRUE(WaitFor([&] { return entered_ == 1; }))
+      << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(CurUserInfo.RealName, QStringLiteral("王老师"));
+  const qjson::Json seen = standin().LastRequest(QStringLiteral("/UserPortal/User/QueryUserInfo"));
+  EXPECT_TRUE(qjson::Bool(seen, "HasCredential"));
+  EXPECT_FALSE(qjson::Bool(seen, "HasIdentity"));
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,162 @@
+// The Teaching program itself, run from a private copy of the program folder with every message
+// box written to a file: the guard, the start-up parameter's refusals and the login pictures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include "LockFile.h"
+#include "ShellTestSupport.h"
+#include "TestEnv.h"
+#include "uStartupParam.h"
+
+namespace shelltest {
+namespace {
+
+using namespace uStartupParam;
+
+struct TRun {
+  int exitCode = -1;
+  QStringList boxes;  // caption TAB text
+};
+
+TRun RunTeaching(const QString& folder, const QStringList& args) {
+  const QString log = folder + QStringLiteral("boxes.log");
+  QFile::remove(log);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_MSGBOX_LOG"), log);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(folder + QStringLiteral("Teaching"), args);
+  TRun run;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return run;
+  }
+  run.exitCode = p.exitCode();
+  QFile f(log);
+  if (f.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (!line.isEmpty()) run.boxes.append(QString::fromUtf8(line));
+  return run;
+}
+
+QString Box(const QString& text) {
+  return QStringLiteral("提示\t") + text;
+}
+
+QString GoodParam() {
+  QStringList f(11, QStringLiteral(" "));
+  f[7] = QStringLiteral("http://127.0.0.1");
+  f[8] = QStringLiteral("9");
+  f[9] = QStringLiteral("127.0.0.1");
+  f[10] = QStringLiteral("9");
+  return MakeStartupParam(f, ProgramKeys().StartupKey);
+}
+
+TEST(TeachingProgram, SecondStartSaysSoAndCreatesNothing) {
+  const QString folder = CopyProgramFolder(true);
+  TNamedGuard running(QStringLiteral("Qov_Ruv"));
+  ASSERT_TRUE(running.TryAcquire());
+  const TRun run = RunTeaching(folder, {GoodParam()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.boxes, QStringList{Box(QStringLiteral("客户端已运行！"))});
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Qov_Ruv.ini")));
+  EXPECT_FALSE(QDir(folder + QStringLiteral("logs")).exists());
+}
+
+TEST(TeachingProgram, StartUpRefusalsShowOneMessageAndEnd) {
+  const QString folder = CopyProgramFolder(true);
+  QStringList wrongKey(11, QStringLiteral(" "));
+  wrongKey[7] = wrongKey[9] = wrongKey[10] = QStringLiteral("1");
+  QStringList noServer(11, QStringLiteral(" "));
+  noServer[9] = QStringLiteral("127.0.0.1");
+  noServer[10] = QStringLiteral("9600");
+  const struct {
+    const char* name;
+    QStringList args;
+    QString message;
+  } cases[] = {
+      {"no argument", {}, kMissingMessage},
+      {"blank argument", {QStringLiteral("  ")}, kBlankMessage},
+      {"garbled", {QStringLiteral("\u4e2d\u6587-not-a-parameter")}, kMalformedMessage},
+      {"another key", {MakeStartupParam(wrongKey, QStringLiteral("zzzzzzz"))}, kMalformedMessage},
+      {"no server", {MakeStartupParam(noServer, ProgramKeys().StartupKey)}, kServerMessage},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunTeaching(folder, c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.name;
+    EXPECT_EQ(run.boxes, QStringList{Box(c.message)}) << c.name;
+  }
+  // The settings file was made with its defaults before any window, the skin key written too.
+  QString skin;
+  QFile ini(folder + QStringLiteral("Qov_Ruv.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(ini.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("SkinName=默认皮肤"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("在线Orvanta"))) << text.toStdString();
+}
+
+TEST(TeachingProgram, MissingOrMisSizedPicturesEndTheProgram) {
+  const struct {
+    const char* name;
+    const char* file;
+    QSize size;  // empty: the file is removed
+    QString message;
+  } cases[] = {
+      {"missing frame", "Frame_Bottom.png", QSize(),
+       QStringLiteral("缺少必要的图片资源，程序将被强制关闭！")},
+      {"missing button", "Btn_Cancel1.png", QSize(),
+       QStringLiteral("缺少必要的图片资源，程序将被强制关闭！")},
+      {"button too small", "Btn_Close0.png", QSize(30, 22),
+       QStringLiteral("图片资源尺寸有误，程序将被强制关闭！")},
+      {"button too tall", "Btn_Login1.png", QSize(77, 36),
+       QStringLiteral("图片资源尺寸有误，程序将被强制关闭！")},
+  };
+  for (const auto& c : cases) {
+    const QString folder = CopyProgramFolder(true);
+    const QString path = folder + QStringLiteral("Images/") + QLatin1String(c.file);
+    ASSERT_TRUE(QFile::remove(path)) << c.name;
+    if (!c.size.isEmpty()) {
+      QImage img(c.size, QImage::Format_ARGB32);
+      img.fill(Qt::red);
+      ASSERT_TRUE(img.save(path, "PNG")) << c.name;
+    }
+    const TRun run = RunTeaching(folder, {GoodParam()});
+    EXPECT_EQ(run.exitCode, 0) << c.name;
+    EXPECT_EQ(run.boxes, QStringList{Box(c.message)}) << c.name;
+  }
+}
+
+TEST(ProgramPictures, TheBuildDrawsEveryPictureAtItsSize) {
+  const QString images = qovtest::BinDir() + QStringLiteral("/Images/");
+  const struct {
+    const char* file;
+    QSize size;  // empty: any size
+  } cases[] = {
+      {"Frame_Title.png", {}},        {"Frame_Product.png", {}},        {"Frame_LoginInfo.png", {}},
+      {"Frame_Bottom.png", {}},       {"Btn_Minimized0.png", {30, 22}}, {"Btn_Minimized1.png", {30, 22}},
+      {"Btn_Close0.png", {36, 22}},   {"Btn_Close1.png", {36, 22}},     {"Btn_Login0.png", {77, 35}},
+      {"Btn_Login1.png", {77, 35}},   {"Btn_Cancel0.png", {77, 35}},    {"Btn_Cancel1.png", {77, 35}},
+      {"Btn_Setup0.png", {16, 16}},   {"Btn_Setup1.png", {16, 16}},     {"Banner.gif", {600, 100}},
+      {"BannerRight.gif", {20, 100}}, {"QovPacks.ico", {48, 48}},       {"QovRvfFile.ico", {48, 48}},
+  };
+  for (const auto& c : cases) {
+    QImage img;
+    ASSERT_TRUE(img.load(images + QLatin1String(c.file))) << c.file;
+    if (!c.size.isEmpty()) {
+      EXPECT_EQ(img.size(), c.size) << c.file;
+    }
+  }
+  // The banner is the product picture: its left part is not one flat colour.
+  QImage banner(images + QStringLiteral("Banner.gif"));
+  EXPECT_NE(banner.pixel(5, 5), banner.pixel(590, 95));
+}
+
+}  // namespace
+}  // namespace shelltest
