@@ -173,6 +173,7 @@ bool TApi::QueryResourceRemark(qint64 Resource, const QString& FromTime, const Q
              exceptstr, [&](const Json& obj) {
                TotalHits = int(qjson::Int(obj, "TotalHits"));
                const Json& list = qjson::Member(obj, "RemarkInfos");
+               ResourceRemark.clear();
                apifields::ReadList(obj, "RemarkInfos", ResourceRemark, {&kRemarkHead, &kRemarkUser});
                for (qsizetype i = 0; i < ResourceRemark.size(); ++i)
                  apifields::ReadList(list[size_t(i)], "ChildRemarks", ResourceRemark[i].ChildRemarks,
@@ -243,7 +244,10 @@ QString TApi::QueryEvaluateDataRecord(qint64 source_id, TEvaluateInfo& data) {
   Json obj;
   bool ok = false;
   const QString text = RecordText(THttpObj(LoginKey).QueryEvaluateDataRecord(source_id), obj, ok);
-  if (ok) apifields::ReadList(obj, "GradingInfos", data, {&kGrading});
+  if (ok) {
+    data.clear();
+    apifields::ReadList(obj, "GradingInfos", data, {&kGrading});
+  }
   return text;
 }
 

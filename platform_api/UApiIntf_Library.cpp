@@ -91,6 +91,7 @@ bool TApi::RetrieveResource(int& TotalHits, TSharedResources& ResourceInfos, qin
 
 bool TApi::QueryResourceInfos(const TInt64s& Resources, QString& exceptstr, TUploadData& ResourceInfos) {
   return Run(THttpObj(LoginKey).QueryResourceInfos(Resources), exceptstr, [&](const Json& obj) {
+    ResourceInfos.clear();
     ReadList(obj, "ResourceInfos", ResourceInfos, {&DataAuthors(), &DataCore()});
   });
 }
@@ -121,6 +122,7 @@ bool TApi::QueryOtherUserSharedResource(TUploadData& DataUp, qint64 pUserID, boo
   static const TFields<UploadData> kScore = resfields::Score<UploadData>();
   return Run(THttpObj(LoginKey).QueryOtherUserSharedResource(pUserID, pOnlyChoiced, pOnlyFreeResource),
              exceptstr, [&](const Json& obj) {
+               DataUp.clear();
                ReadList(obj, "SharedResources", DataUp, {&DataAuthors(), &DataCore(), &kScore});
              });
 }
@@ -162,6 +164,7 @@ QString TApi::RetractSharingResourceRequest(const TInt64s& Resources) {
 bool TApi::QuerySharingResourceRequest(qint64 Resource, TQuerySharingResourceRequests& SharingResourceReques,
                                        QString& Exceptstr) {
   return Run(THttpObj(LoginKey).QuerySharingResourceRequest(Resource), Exceptstr, [&](const Json& obj) {
+    SharingResourceReques.clear();
     ReadList(obj, "SharingResourceRequestLogInfos", SharingResourceReques, {&kRequestLog});
   });
 }

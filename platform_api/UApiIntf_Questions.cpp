@@ -42,8 +42,10 @@ namespace UApiIntf {
 using UApiHttp::THttpObj;
 
 bool TApi::GetUserQuestion(const QString& name, TUserQuestion& pUserQuestion, QString& exceptionstr) {
-  return Run(THttpObj(LoginKey).GetUserQuestion(name), exceptionstr,
-             [&](const Json& obj) { ReadList(obj, "ConfirmingQuestions", pUserQuestion, {&kQuestion}); });
+  return Run(THttpObj(LoginKey).GetUserQuestion(name), exceptionstr, [&](const Json& obj) {
+    pUserQuestion.clear();
+    ReadList(obj, "ConfirmingQuestions", pUserQuestion, {&kQuestion});
+  });
 }
 
 bool TApi::CheckQuestion(qint64 id1, qint64 id2, qint64 id3, const QString& q1, const QString& q2,
@@ -81,6 +83,7 @@ bool TApi::QueryAllQuestion(TUserQuestion& Questions, QString& exceptstr) {
     return true;
   }
   return Run(THttpObj(LoginKey).QueryAllQuestion(), exceptstr, [&](const Json& obj) {
+    Questions.clear();
     ReadList(obj, "ConfirmingQuestions", Questions, {&kQuestionNoAnswer});
     for (UserQuestion& q : Questions) q.Answer.clear();
     DataCache->UpdateAllQuestion(Questions);
@@ -107,6 +110,7 @@ bool TApi::QueryUserPointInfo(qint64 ID, const QString& Name, TUserPointInfo& Da
   if (!Accept(THttpObj(LoginKey).QueryUserPointInfo(ID, Name), obj, ignored, TEnvelope::None) ||
       !resfields::ExceptionReplyOk(obj, ignored))
     return false;
+  Data.clear();
   ReadList(obj, "PointInfos", Data, {&kPoint});
   return true;
 }
@@ -127,12 +131,15 @@ bool TApi::QueryUserCashInfo(TAccountInfos& pAccountInfos, QString& exceptionstr
 }
 
 bool TApi::QueryOtherUserPointInfo(TAccountInfos& pAccountInfos, qint64 pUserID, QString& exceptionstr) {
-  return Run(THttpObj(LoginKey).QueryOtherUserPointInfo(pUserID), exceptionstr,
-             [&](const Json& obj) { ReadList(obj, "AccountInfos", pAccountInfos, {&kCash}); });
+  return Run(THttpObj(LoginKey).QueryOtherUserPointInfo(pUserID), exceptionstr, [&](const Json& obj) {
+    pAccountInfos.clear();
+    ReadList(obj, "AccountInfos", pAccountInfos, {&kCash});
+  });
 }
 
 bool TApi::QueryAllValidAnnouncement(TAnnouncements& pAnnouncements, QString& exceptionstr) {
   return Run(THttpObj(LoginKey).QueryAllValidAnnouncement(), exceptionstr, [&](const Json& obj) {
+    pAnnouncements.clear();
     ReadList(obj, "Announcements", pAnnouncements, {&kAnnouncement});
     const Json& list = qjson::Member(obj, "Announcements");
     for (qsizetype i = 0; i < pAnnouncements.size(); ++i) {
@@ -153,8 +160,10 @@ bool TApi::DownloadAnnouncementAttachment(qint64 pAnnouncementID, const QString&
 
 bool TApi::QueryAppUpgradeInfo(TUpgradeFileInfo& pUpgradeFileInfo, QString& exceptionstr) {
   const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-  return Run(THttpObj(LoginKey).QueryAppUpgradeInfo(program), exceptionstr,
-             [&](const Json& obj) { ReadList(obj, "UpgradeFileInfos", pUpgradeFileInfo, {&kUpgrade}); });
+  return Run(THttpObj(LoginKey).QueryAppUpgradeInfo(program), exceptionstr, [&](const Json& obj) {
+    pUpgradeFileInfo.clear();
+    ReadList(obj, "UpgradeFileInfos", pUpgradeFileInfo, {&kUpgrade});
+  });
 }
 
 bool TApi::DownloadUpgradeFile(QString& FilePath, qint64 fileID, QString& exceptionstr) {

@@ -157,7 +157,8 @@ bool TApi::QueryMyResource(qint64 Dir, const QString& Keys, TMyResources& Resour
                            bool CheckLocalDB) {
   if (CheckLocalDB && !Keys.isEmpty()) {
     TMyResources local;
-    if (DataCache->DC_QueryMyResource_sort(Dir, Keys, -1, local)) {
+    // The cache answers only a search it has rows for; otherwise the server is asked.
+    if (DataCache->DC_QueryMyResource_sort(Dir, Keys, -1, local) && !local.isEmpty()) {
       Resourceinfos = local;
       return true;
     }

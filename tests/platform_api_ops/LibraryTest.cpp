@@ -125,8 +125,10 @@ TEST_F(LibraryTest, TheThreeListsFilterBySubjectAndGrade) {
 
 TEST_F(LibraryTest, MetadataAndAnotherUsersSharedResources) {
   QString e;
-  TUploadData meta;
+  TUploadData meta(1);
+  meta[0].Score = 9;  // a stale record: every element comes back new
   ASSERT_TRUE(ResApi.QueryResourceInfos({3003, 3101, 999}, e, meta));
+  EXPECT_DOUBLE_EQ(meta[0].Score, 0);
   EXPECT_EQ(Plain(kApi + "RcManage/QueryResourceInfos"), R"({"Resources":[3003,3101,999]})");
   ASSERT_EQ(meta.size(), 2);
   EXPECT_EQ(meta[0].Title, QStringLiteral("课后练习.pdf"));

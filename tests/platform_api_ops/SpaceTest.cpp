@@ -163,6 +163,14 @@ TEST_F(SpaceTest, ListingAFolderAlwaysAsksWhileASearchIsAnsweredLocally) {
   // Without words it always asks: the failure shows, the caller's list stays.
   EXPECT_FALSE(ResApi.QueryMyResource(teaching, "", found, e, true));
   EXPECT_EQ(found.size(), 2);
+  // A cache without rows does not answer a search.
+  standin().ClearFaults();
+  DataCache->DC_ClearMyResource("teacher01", -1);
+  ASSERT_TRUE(ResApi.QueryMyResource(teaching, QStringLiteral("朗读"), found, e, true));
+  EXPECT_EQ(Plain(kApi + "RcManage/QueryMyResource"),
+            QStringLiteral(R"({"Dir":%1,"Keys":"朗读"})").arg(teaching));
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].ID, 3007);
 }
 
 TEST_F(SpaceTest, DeletingAndMovingResources) {
