@@ -1,7 +1,976 @@
 #include "uSite.h"
 
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "CommonIntf.h"
+#include "UApiIntf_Ruv.h"
+#include "UBaseData.h"
+#include "UnitFunctions.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreForms.h"
+#include "uDataModule.h"
+#include "uLoading.h"
+#include "uShellGlobals.h"
+#include "uVars.h"
+#include "unitMain.h"
+
+using namespace uSite;
+
 QPointer<TfrmSite> frmSite;
+QPointer<TfrmSelectDept> frmSelectDept;
+lRegionalPacksInfo RegionalPacksInfo;
 
-TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) { setWindowTitle(QStringLiteral("门户")); }
+// ---- The GUI-free rules ---------------------------------------------------------------------
 
-TfrmSite::~TfrmSite() = default;
+namespace uSite {
+
+TRegion OwnRegion(const rUserDepts& d) {
+  if (d.SchoolID > 0) return {d.SchoolID, 3, d.SchoolName};
+  if (d.CountyID > 0) return {d.CountyID, 4, d.CountyName};
+  if (d.CityID > 0) return {d.CityID, 5, d.CityName};
+  return {};
+}
+
+int RuvButtonPicture(const QString& p) {
+  auto on = [&](int i) { return p.size() > i && p.at(i) == QLatin1Char('1'); };
+  if (on(0)) return 0;
+  if (on(2) || on(3)) return 1;
+  if (on(1)) return 2;
+  return -1;
+}
+
+double ChartAxisMaximum(int level, bool fullScreen) {
+  if (level >= 5) return fullScreen ? 11.1 : 7.1;
+  if (level == 4) return fullScreen ? 10.1 : 6.1;
+  if (level == 3) return fullScreen ? 14.1 : 10.1;
+  return 0;
+}
+
+int PackGridRows(int packages, int gridHeight) {
+  return qMin(packages, qMax(0, gridHeight / kRowHeight)) + 1;
+}
+
+int TeacherRankingRows(int entries, int gridHeight) {
+  const int n = gridHeight / kRowHeight;
+  return entries < n - 1 ? entries + 1 : qMax(1, n);
+}
+
+QString RankPlaceText(int rank, bool school) {
+  if (school && rank == 99999) return QStringLiteral("-");
+  if (rank > 3) return QString::number(rank);
+  return QString();
+}
+
+}  // namespace uSite
+
+namespace {
+
+const QColor kAllColour(68, 102, 163);
+const QColor kSharedColour(243, 156, 53);
+const QColor kRankGreen(0, 128, 0);
+
+// Medals of places 1 to 3 and the package icon, drawn rather than shipped.
+QPixmap Medal(int place) {
+  static const QColor colours[] = {QColor(232, 185, 35), QColor(170, 170, 180), QColor(196, 120, 60)};
+  QPixmap pm(20, 20);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(colours[qBound(0, place - 1, 2)]);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(1, 1, 18, 18);
+  p.setPen(Qt::white);
+  p.drawText(pm.rect(), Qt::AlignCenter, QString::number(place));
+  return pm;
+}
+
+QPixmap PackIcon() {
+  QPixmap pm(20, 20);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setBrush(kAllColour);
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(3, 2, 14, 16, 2, 2);
+  p.setBrush(Qt::white);
+  p.drawRect(6, 5, 8, 2);
+  p.drawRect(6, 9, 8, 2);
+  return pm;
+}
+
+QTableWidget* Grid(QWidget* parent, const char* name, int columns, bool scroll) {
+  auto* g = new QTableWidget(parent);
+  g->setObjectName(QLatin1String(name));
+  g->setColumnCount(columns);
+  g->horizontalHeader()->hide();
+  g->verticalHeader()->hide();
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setShowGrid(false);
+  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  g->setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  g->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  return g;
+}
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment align) {
+  auto* item = new QTableWidgetItem(text);
+  item->setTextAlignment(align | Qt::AlignVCenter);
+  return item;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text, const char* name = nullptr) {
+  auto* l = new QLabel(text, parent);
+  if (name) l->setObjectName(QLatin1String(name));
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+QChartView* NewChart(QWidget* parent, QBarSet** all, QBarSet** shared) {
+  auto* chart = new QChart;
+  auto* series = new QBarSeries(chart);
+  *all = new QBarSet(kAllSeries, series);
+  *shared = new QBarSet(QString(), series);
+  (*all)->setColor(kAllColour);
+  (*shared)->setColor(kSharedColour);
+  series->append(*all);
+  series->append(*shared);
+  series->setLabelsVisible(true);
+  chart->addSeries(series);
+  auto* x = new QBarCategoryAxis(chart);
+  auto* y = new QValueAxis(chart);
+  y->setLabelFormat(QStringLiteral("%d"));
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  chart->legend()->setAlignment(Qt::AlignTop);
+  auto* view = new QChartView(chart, parent);
+  view->setObjectName(QStringLiteral("chart_Regional"));
+  view->setRenderHint(QPainter::Antialiasing);
+  return view;
+}
+
+// The bars of the sub-regions; the axis shows the first ones that fit its end and the rest lie
+// beyond it. Returns the axis end that was set (0 when the level leaves it as it was).
+double FillChart(QChartView* view, QBarSet* all, QBarSet* shared, const lRegionalPacksInfo& info, int level,
+                 bool fullScreen) {
+  QChart* chart = view->chart();
+  auto* x = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+  auto* y = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  all->remove(0, all->count());
+  shared->remove(0, shared->count());
+  if (x) x->clear();
+  QStringList labels;
+  int top = 0;
+  for (const rRegionalPacksInfo& r : info) {
+    QString label;
+    WrapTextLines(r.DeptName, 7, 20, label);
+    label.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // The category axis needs distinct labels; two regions may wrap to the same text.
+    while (labels.contains(label)) label += QChar(0x200B);
+    labels << label;
+    all->append(r.AllPacksCount);
+    shared->append(r.SharedPacksCount);
+    top = qMax(top, qMax(r.AllPacksCount, r.SharedPacksCount));
+  }
+  if (x) x->append(labels);
+  if (y) y->setRange(0, qMax(1, top + top / 10 + 1));
+  const double end = ChartAxisMaximum(level, fullScreen);
+  if (end > 0 && x && !labels.isEmpty()) {
+    const int visible = qMin(int(labels.size()), int(end));
+    x->setRange(labels.first(), labels.at(visible - 1));
+  }
+  return end;
+}
+
+QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QLatin1String(name));
+  b->setToolTip(hint);
+  b->setText(hint);
+  b->setAutoRaise(true);
+  return b;
+}
+
+}  // namespace
+
+// ---- The portal -------------------------------------------------------------------------------
+
+TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frmSite"));
+  setWindowTitle(kCaption);
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  setMinimumSize(800, 600);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  // Banner.
+  pnl_Banner = new QWidget(this);
+  pnl_Banner->setObjectName(QStringLiteral("pnl_Banner"));
+  pnl_Banner->setFixedHeight(100);
+  img_Banner = new QLabel(pnl_Banner);
+  img_Banner->setObjectName(QStringLiteral("img_Banner"));
+  img_BannerRight = new QLabel(pnl_Banner);
+  img_BannerRight->setObjectName(QStringLiteral("img_BannerRight"));
+  img_BannerRight->setScaledContents(true);
+  auto* bannerRow = new QHBoxLayout(pnl_Banner);
+  bannerRow->addStretch();
+  lbl_SwitchDept = new QLabel(QStringLiteral("切换区域"), pnl_Banner);
+  cbb_CurrentDept = new QLineEdit(pnl_Banner);
+  cbb_CurrentDept->setObjectName(QStringLiteral("cbb_CurrentDept"));
+  cbb_CurrentDept->setReadOnly(true);
+  cbb_CurrentDept->setFixedWidth(180);
+  btn_DeptDrop = SmallButton(pnl_Banner, "btn_DeptDrop", QStringLiteral("▼"));
+  btn_DeptDrop->setToolTip(QString());
+  btnRuv = new QToolButton(pnl_Banner);
+  btnRuv->setObjectName(QStringLiteral("btnRuv"));
+  btnRuv->setText(QStringLiteral("进入备授课"));
+  img_LoginOut = SmallButton(pnl_Banner, "img_LoginOut", QStringLiteral("注销"));
+  img_Min = SmallButton(pnl_Banner, "img_Min", QStringLiteral("最小化"));
+  img_Close = SmallButton(pnl_Banner, "img_Close", QStringLiteral("关闭"));
+  for (QWidget* w : std::initializer_list<QWidget*>{lbl_SwitchDept, cbb_CurrentDept, btn_DeptDrop, btnRuv,
+                                                    img_LoginOut, img_Min, img_Close})
+    bannerRow->addWidget(w);
+  root->addWidget(pnl_Banner);
+
+  // Upper half: excellent, popular, counts and ranking.
+  auto* upper = new QSplitter(Qt::Horizontal, this);
+  upper->setObjectName(QStringLiteral("spl_Upper"));
+  auto* choice = new QWidget(upper);
+  auto* choiceLayout = new QVBoxLayout(choice);
+  choiceLayout->addWidget(Caption(choice, QStringLiteral("精品备课包")));
+  AdvGrid_ChoicePacksList = Grid(choice, "AdvGrid_ChoicePacksList", 4, false);
+  choiceLayout->addWidget(AdvGrid_ChoicePacksList);
+  auto* hot = new QWidget(upper);
+  auto* hotLayout = new QVBoxLayout(hot);
+  auto* hotHead = new QHBoxLayout;
+  hotHead->addWidget(Caption(hot, QStringLiteral("热门备课包")));
+  hotHead->addStretch();
+  cbbIndex = new QComboBox(hot);
+  cbbIndex->setObjectName(QStringLiteral("cbbIndex"));
+  cbbIndex->addItems({QStringLiteral("收藏量"), QStringLiteral("浏览量"), QStringLiteral("评论量"), QStringLiteral("评分")});
+  cbbIndex->setCurrentIndex(0);
+  hotHead->addWidget(cbbIndex);
+  hotLayout->addLayout(hotHead);
+  AdvGrid_HotPacksList = Grid(hot, "AdvGrid_HotPacksList", 4, false);
+  hotLayout->addWidget(AdvGrid_HotPacksList);
+  auto* right = new QWidget(upper);
+  right->setObjectName(QStringLiteral("pnl_Counts"));
+  auto* rightLayout = new QVBoxLayout(right);
+  lbl_UserCount = new QLabel(kUserCount, right);
+  lbl_UserCount->setObjectName(QStringLiteral("lbl_UserCount"));
+  lbl_SchoolCount = new QLabel(kSchoolCount, right);
+  lbl_SchoolCount->setObjectName(QStringLiteral("lbl_SchoolCount"));
+  lbl_SharedCount = new QLabel(kSharedCount, right);
+  lbl_SharedCount->setObjectName(QStringLiteral("lbl_SharedCount"));
+  lbl_ChoiceCount = new QLabel(kChoiceCount, right);
+  lbl_ChoiceCount->setObjectName(QStringLiteral("lbl_ChoiceCount"));
+  lbl_AllCount = new QLabel(kAllCount, right);
+  lbl_AllCount->setObjectName(QStringLiteral("lbl_AllCount"));
+  for (QLabel* l : {lbl_UserCount, lbl_SchoolCount, lbl_SharedCount, lbl_ChoiceCount, lbl_AllCount})
+    rightLayout->addWidget(l);
+  lbl_RankingCaption = Caption(right, kSchoolRanking, "lbl_RankingCaption");
+  rightLayout->addWidget(lbl_RankingCaption);
+  AdvGrid_Ranking = Grid(right, "AdvGrid_Ranking", 3, true);
+  rightLayout->addWidget(AdvGrid_Ranking, 1);
+  upper->addWidget(choice);
+  upper->addWidget(hot);
+  upper->addWidget(right);
+
+  // Lower part: newest shared, the chart, the teacher ranking.
+  spl_Lower = new QSplitter(Qt::Horizontal, this);
+  spl_Lower->setObjectName(QStringLiteral("spl_Lower"));
+  auto* newest = new QWidget(spl_Lower);
+  auto* newestLayout = new QVBoxLayout(newest);
+  newestLayout->addWidget(Caption(newest, QStringLiteral("最新共享备课包")));
+  AdvGrid_NewSharedPacksList = Grid(newest, "AdvGrid_NewSharedPacksList", 3, false);
+  newestLayout->addWidget(AdvGrid_NewSharedPacksList);
+  auto* stat = new QWidget(spl_Lower);
+  auto* statLayout = new QVBoxLayout(stat);
+  auto* statHead = new QHBoxLayout;
+  lbl_StatCaption = Caption(stat, QStringLiteral("各区县/学校数据统计"), "lbl_StatCaption");
+  statHead->addWidget(lbl_StatCaption);
+  statHead->addStretch();
+  btn_FullScreen = new QPushButton(QStringLiteral("全屏查看"), stat);
+  btn_FullScreen->setObjectName(QStringLiteral("btn_FullScreen"));
+  statHead->addWidget(btn_FullScreen);
+  statLayout->addLayout(statHead);
+  chart_Regional = NewChart(stat, &series_All, &series_Shared);
+  statLayout->addWidget(chart_Regional, 1);
+  pnl_TeacherRanking = new QWidget(spl_Lower);
+  pnl_TeacherRanking->setObjectName(QStringLiteral("pnl_TeacherRanking"));
+  auto* teacherLayout = new QVBoxLayout(pnl_TeacherRanking);
+  teacherLayout->addWidget(Caption(pnl_TeacherRanking, kTeacherRanking));
+  AdvGrid_TeacherRanking = Grid(pnl_TeacherRanking, "AdvGrid_TeacherRanking", 3, false);
+  teacherLayout->addWidget(AdvGrid_TeacherRanking, 1);
+  spl_Lower->addWidget(newest);
+  spl_Lower->addWidget(stat);
+  spl_Lower->addWidget(pnl_TeacherRanking);
+
+  auto* halves = new QSplitter(Qt::Vertical, this);
+  halves->addWidget(upper);
+  halves->addWidget(spl_Lower);
+  root->addWidget(halves, 1);
+
+  tmr_GetData = new QTimer(this);
+  tmr_GetData->setObjectName(QStringLiteral("tmr_GetData"));
+  tmr_GetData->setSingleShot(true);
+  tmr_GetData->setInterval(1000);
+  connect(tmr_GetData, &QTimer::timeout, this, [this] {
+    tmr_GetData->stop();
+    SelectInitialRegion();
+  });
+
+  connect(cbb_CurrentDept, &QLineEdit::textChanged, this, [this] { cbb_CurrentDeptChange(); });
+  connect(btn_DeptDrop, &QToolButton::clicked, this, &TfrmSite::cbb_CurrentDeptRightButtonClick);
+  connect(cbbIndex, &QComboBox::activated, this, [this] { cbbIndexChange(); });
+  connect(btn_FullScreen, &QPushButton::clicked, this, &TfrmSite::btn_FullScreenClick);
+  connect(btnRuv, &QToolButton::clicked, this, &TfrmSite::btnRuvClick);
+  connect(img_Min, &QToolButton::clicked, this, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) w->showMinimized();
+  });
+  connect(img_Close, &QToolButton::clicked, this, &QWidget::close);
+  connect(img_LoginOut, &QToolButton::clicked, this, [] {
+    if (frmMain && frmMain->btn_loginout) frmMain->btn_loginout->click();
+  });
+  for (QTableWidget* g : {AdvGrid_ChoicePacksList, AdvGrid_HotPacksList, AdvGrid_NewSharedPacksList})
+    connect(g, &QTableWidget::cellDoubleClicked, this, [this, g](int row, int) { OpenPackage(g, row); });
+  for (QLabel* l : {img_Banner, img_BannerRight}) l->installEventFilter(this);
+  pnl_Banner->installEventFilter(this);
+
+  SetRankingHeader(AdvGrid_Ranking, QStringLiteral("学校名称"));
+  SetRankingHeader(AdvGrid_TeacherRanking, QStringLiteral("教师姓名"));
+  LoadBanner();
+}
+
+TfrmSite::~TfrmSite() {
+  if (chooser_) delete chooser_.data();
+}
+
+void TfrmSite::LoadBanner() {
+  const QString dir = AppDir + QStringLiteral("Images/");
+  const QString left = dir + QStringLiteral("Banner.gif");
+  const QString right = dir + QStringLiteral("BannerRight.gif");
+  if (!QFile::exists(left) || !QFile::exists(right)) {
+    MsgError(kNoPicture + left);
+    return;
+  }
+  QPixmap l(left), r(right);
+  img_Banner->setPixmap(l);
+  img_Banner->setGeometry(0, 0, l.width(), 100);
+  img_BannerRight->setPixmap(r);
+  img_Banner->lower();
+  img_BannerRight->lower();
+  for (QWidget* w : std::initializer_list<QWidget*>{lbl_SwitchDept, cbb_CurrentDept, btn_DeptDrop, btnRuv,
+                                                    img_LoginOut, img_Min, img_Close})
+    w->raise();
+}
+
+void TfrmSite::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int left = img_Banner->pixmap().isNull() ? 0 : img_Banner->pixmap().width();
+  img_Banner->setGeometry(0, 0, left, pnl_Banner->height());
+  img_BannerRight->setGeometry(left, 0, qMax(0, pnl_Banner->width() - left), pnl_Banner->height());
+  FitColumns();
+}
+
+// The name column takes what the other columns leave.
+void TfrmSite::FitColumns() {
+  for (QTableWidget* g : {AdvGrid_ChoicePacksList, AdvGrid_HotPacksList}) {
+    g->setColumnWidth(0, 32);
+    g->setColumnWidth(2, 110);
+    g->setColumnWidth(3, 0);
+    g->setColumnWidth(1, qMax(0, g->viewport()->width() - 32 - 110));
+  }
+  AdvGrid_NewSharedPacksList->setColumnWidth(0, 32);
+  AdvGrid_NewSharedPacksList->setColumnWidth(2, 0);
+  AdvGrid_NewSharedPacksList->setColumnWidth(1, qMax(0, AdvGrid_NewSharedPacksList->viewport()->width() - 32));
+  for (QTableWidget* g : {AdvGrid_Ranking, AdvGrid_TeacherRanking}) {
+    g->setColumnWidth(0, 28);
+    g->setColumnWidth(2, 80);
+    g->setColumnWidth(1, qMax(0, g->viewport()->width() - 28 - 80));
+  }
+}
+
+void TfrmSite::PlaceOverWorkArea() {
+  if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) setGeometry(s->availableGeometry());
+}
+
+void TfrmSite::showEvent(QShowEvent* event) {
+  ClearPortal();
+  const int picture = RuvButtonPicture(CurRuvUser.UserPower);
+  static const QString texts[] = {QStringLiteral("进入备授课"), QStringLiteral("进入审核管理"),
+                                  QStringLiteral("进入审核")};
+  if (picture >= 0) btnRuv->setText(texts[picture]);
+  if (frmMain && frmMain->isVisible()) frmMain->hide();
+  bShow = true;
+  QWidget::showEvent(event);
+}
+
+bool TfrmSite::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Show && QGuiApplication::platformName() ==
+                                                                               QLatin1String("offscreen"))) {
+    // Activation: over the work area again, and the data once per showing. The offscreen
+    // platform never activates a window, so a showing counts as its activation there.
+    PlaceOverWorkArea();
+    if (bShow) {
+      bShow = false;
+      tmr_GetData->start();
+    }
+  }
+  if (e->type() == QEvent::WindowActivate && chooser_ && chooser_->isVisible() &&
+      QGuiApplication::mouseButtons() != Qt::NoButton) {
+    chooser_->hide();
+    dropOpen_ = false;
+  }
+  return QWidget::event(e);
+}
+
+bool TfrmSite::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == img_Banner || watched == img_BannerRight || watched == pnl_Banner) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      PlaceOverWorkArea();
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && windowHandle()) {
+      windowHandle()->startSystemMove();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmSite::closeEvent(QCloseEvent* event) {
+  if (!MsgBoxOkCancel(kAskExit, QGuiApplication::applicationDisplayName())) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  // The portal is the main form: closing it ends the program.
+  if (ShellTerminate) ShellTerminate();
+}
+
+void TfrmSite::SetRegion(qint64 id, const QString& level, const QString& name) {
+  regionID_ = id;
+  regionLevel_ = level;
+  cbb_CurrentDept->setText(name);
+}
+
+void TfrmSite::SelectInitialRegion() {
+  const TRegion own = OwnRegion(CurRuvUser.UserDepts);
+  if (own.Level == 0) return;
+  const QString oldText = cbb_CurrentDept->text();
+  SetRegion(own.ID, QString::number(own.Level), own.Name);
+  // The same text brings no change event: the same region is reloaded all the same.
+  if (oldText == own.Name) cbb_CurrentDeptChange();
+}
+
+void TfrmSite::ClearPortal() {
+  for (QTableWidget* g : {AdvGrid_ChoicePacksList, AdvGrid_HotPacksList, AdvGrid_NewSharedPacksList}) {
+    g->clearSelection();
+    g->setRowCount(0);
+    g->repaint();
+  }
+  for (QTableWidget* g : {AdvGrid_Ranking, AdvGrid_TeacherRanking}) {
+    g->clearSelection();
+    g->setRowCount(1);
+    g->repaint();
+  }
+  series_All->remove(0, series_All->count());
+  series_Shared->remove(0, series_Shared->count());
+  lbl_UserCount->setText(kUserCount);
+  lbl_SchoolCount->setText(kSchoolCount);
+  lbl_SharedCount->setText(kSharedCount);
+  lbl_ChoiceCount->setText(kChoiceCount);
+  lbl_AllCount->setText(kAllCount);
+}
+
+void TfrmSite::cbb_CurrentDeptChange() {
+  ClearPortal();
+  rSiteParam p;
+  p.ShareLevel = regionLevel_.toInt();
+  p.DeptID = regionID_;
+  p.TopCount = kTopCount;
+  ShowLoading(kLoading);
+  LoadChoicePacks(p);
+  p.Index = cbbIndex->currentIndex() + 1;
+  LoadHotPacks(p);
+  LoadNewSharedPacks(p);
+  LoadSiteBaseInfo(p);
+  if (p.ShareLevel >= 5) {
+    lbl_StatCaption->setText(QStringLiteral("各区县数据统计"));
+    lbl_RankingCaption->setText(kSchoolRanking);
+    sharedSeriesTitle_ = QStringLiteral("市共享量");
+    series_Shared->setLabel(sharedSeriesTitle_);
+    LoadSchoolRanking(p);
+  } else if (p.ShareLevel == 4) {
+    sharedSeriesTitle_ = QStringLiteral("市、区县共享量");
+    series_Shared->setLabel(sharedSeriesTitle_);
+    lbl_StatCaption->setText(QStringLiteral("学校数据统计"));
+    lbl_RankingCaption->setText(kSchoolRanking);
+    LoadSchoolRanking(p);
+  } else if (p.ShareLevel == 3) {
+    sharedSeriesTitle_ = QStringLiteral("市、区县、校共享量");
+    series_Shared->setLabel(sharedSeriesTitle_);
+    lbl_StatCaption->setText(QStringLiteral("各教师数据统计"));
+    lbl_RankingCaption->setText(kTeacherRanking);
+  }
+  LoadTeacherRanking(p);
+  LoadRegionalChart(p);
+  pnl_TeacherRanking->setVisible(p.ShareLevel != 3);
+  CloseLoading();
+}
+
+void TfrmSite::cbbIndexChange() {
+  rSiteParam p;
+  p.ShareLevel = regionLevel_.toInt();
+  p.DeptID = regionID_;
+  p.TopCount = kTopCount;
+  p.Index = cbbIndex->currentIndex() + 1;
+  LoadHotPacks(p);
+}
+
+void TfrmSite::FillPackGrid(QTableWidget* grid, const lPackListResult& packs, bool gradeColumn) {
+  FitColumns();
+  const int rows = PackGridRows(int(packs.size()), grid->viewport()->height());
+  grid->setUpdatesEnabled(false);
+  grid->clearSelection();
+  grid->clearContents();
+  grid->setRowCount(rows);
+  grid->setRowHeight(0, 0);
+  const int idColumn = grid->columnCount() - 1;
+  const int nameWidth = grid->columnWidth(1);
+  static const QPixmap icon = PackIcon();
+  for (int r = 1; r < rows; ++r) {
+    const rPackListResult& p = packs.at(r - 1);
+    grid->setRowHeight(r, kRowHeight);
+    auto* pic = Cell(QString(), Qt::AlignCenter);
+    pic->setData(Qt::DecorationRole, icon);
+    grid->setItem(r, 0, pic);
+    QString name;
+    FitTextToWidth(p.PackName, grid->font().family(), grid->font().pointSize(), nameWidth, grid, name);
+    auto* nameCell = Cell(name, Qt::AlignLeft);
+    nameCell->setToolTip(p.PackName);
+    grid->setItem(r, 1, nameCell);
+    if (gradeColumn)
+      grid->setItem(r, 2, Cell(GradeNameByID(GradeList, p.GradeID, false) +
+                                   SubjectNameByID(SubjectList, p.SubjectID, false),
+                               Qt::AlignCenter));
+    grid->setItem(r, idColumn, Cell(QString::number(p.PackID), Qt::AlignLeft));
+  }
+  grid->setUpdatesEnabled(true);
+}
+
+void TfrmSite::LoadChoicePacks(const rSiteParam& p) {
+  lPackListResult list;
+  QString error;
+  if (!RuvApi.GetChoicePacksList(p, list, error)) {
+    MsgError(kChoiceFailed);
+    return;
+  }
+  FillPackGrid(AdvGrid_ChoicePacksList, list, true);
+}
+
+void TfrmSite::LoadHotPacks(const rSiteParam& p) {
+  lPackListResult list;
+  QString error;
+  if (!RuvApi.GetHotPacksList(p, list, error)) {
+    MsgError(kHotFailed);
+    return;
+  }
+  FillPackGrid(AdvGrid_HotPacksList, list, true);
+}
+
+void TfrmSite::LoadNewSharedPacks(const rSiteParam& p) {
+  lPackListResult list;
+  QString error;
+  if (!RuvApi.GetNewSharedPacksList(p, list, error)) {
+    MsgError(kNewSharedFailed);
+    return;
+  }
+  FillPackGrid(AdvGrid_NewSharedPacksList, list, false);
+}
+
+void TfrmSite::LoadSiteBaseInfo(const rSiteParam& p) {
+  lbl_UserCount->setText(kUserCount);
+  lbl_SchoolCount->setText(kSchoolCount);
+  if (p.ShareLevel >= 5) {
+    lbl_SchoolCount->setVisible(true);
+    lbl_SharedCount->setText(kSharedCity);
+  } else if (p.ShareLevel == 4) {
+    lbl_SchoolCount->setVisible(true);
+    lbl_SharedCount->setText(kSharedCounty);
+  } else if (p.ShareLevel == 3) {
+    lbl_SchoolCount->setVisible(false);
+    lbl_SharedCount->setText(kSharedSchool);
+  }
+  lbl_ChoiceCount->setText(kChoiceCount);
+  lbl_AllCount->setText(kAllCount);
+  rSiteBaseInfo info;
+  QString error;
+  if (!RuvApi.GetSiteBaseInfo(p, info, error)) {
+    MsgError(kBaseInfoFailed);
+    return;
+  }
+  lbl_UserCount->setText(lbl_UserCount->text() + QString::number(info.UserCount));
+  lbl_SchoolCount->setText(lbl_SchoolCount->text() + QString::number(info.SchoolCount));
+  lbl_SharedCount->setText(lbl_SharedCount->text() + QString::number(info.SharedPacksCount));
+  lbl_ChoiceCount->setText(lbl_ChoiceCount->text() + QString::number(info.ChoicePacksCount));
+  lbl_AllCount->setText(lbl_AllCount->text() + QString::number(info.AllPacksCount));
+}
+
+void TfrmSite::SetRankingHeader(QTableWidget* grid, const QString& nameCaption) {
+  if (grid->rowCount() < 1) grid->setRowCount(1);
+  grid->setRowHeight(0, kRowHeight);
+  grid->setItem(0, 1, Cell(nameCaption, Qt::AlignCenter));
+  grid->setItem(0, 2, Cell(QStringLiteral("共享备课包数"), Qt::AlignCenter));
+}
+
+void TfrmSite::FillRanking(QTableWidget* grid, const lRankListResult& list, bool school, int rows) {
+  FitColumns();
+  grid->setUpdatesEnabled(false);
+  grid->clearContents();
+  grid->setRowCount(rows);
+  SetRankingHeader(grid, school ? QStringLiteral("学校名称") : QStringLiteral("教师姓名"));
+  for (int r = 1; r < rows && r - 1 < list.size(); ++r) {
+    const rRankListResult& e = list.at(r - 1);
+    grid->setRowHeight(r, kRowHeight);
+    const QString place = RankPlaceText(e.Rank, school);
+    auto* placeCell = Cell(place, Qt::AlignCenter);
+    if (!place.isEmpty()) {
+      QFont f = grid->font();
+      f.setBold(true);
+      placeCell->setFont(f);
+      if (place != QLatin1String("-")) placeCell->setForeground(kRankGreen);
+    } else if (e.Rank >= 1) {
+      placeCell->setData(Qt::DecorationRole, Medal(e.Rank));
+    }
+    grid->setItem(r, 0, placeCell);
+    grid->setItem(r, 1, Cell(e.Name, Qt::AlignLeft));
+    grid->setItem(r, 2, Cell(QString::number(e.SharedPacksCount), Qt::AlignRight));
+  }
+  grid->setUpdatesEnabled(true);
+}
+
+void TfrmSite::LoadSchoolRanking(const rSiteParam& p) {
+  lRankListResult list;
+  QString error;
+  if (!RuvApi.GetSchoolRankingList(p, list, error)) {
+    MsgError(kSchoolRankingFailed);
+    return;
+  }
+  FillRanking(AdvGrid_Ranking, list, true, int(list.size()) + 1);
+}
+
+void TfrmSite::LoadTeacherRanking(const rSiteParam& p) {
+  lRankListResult list;
+  QString error;
+  if (!RuvApi.GetTeacherRankingList(p, list, error)) {
+    MsgError(kTeacherRankingFailed);
+    return;
+  }
+  QTableWidget* grid = p.ShareLevel < 4 ? AdvGrid_Ranking : AdvGrid_TeacherRanking;
+  FillRanking(grid, list, false, TeacherRankingRows(int(list.size()), grid->viewport()->height()));
+}
+
+void TfrmSite::LoadRegionalChart(const rSiteParam& p) {
+  series_All->remove(0, series_All->count());
+  series_Shared->remove(0, series_Shared->count());
+  lRegionalPacksInfo info;
+  QString error;
+  if (!RuvApi.GetRegionalPacksInfo(p, info, error)) {
+    MsgError(kChartFailed);
+    return;
+  }
+  RegionalPacksInfo = info;
+  const double end = FillChart(chart_Regional, series_All, series_Shared, RegionalPacksInfo, p.ShareLevel, false);
+  if (end > 0) chartMax_ = end;
+}
+
+void TfrmSite::OpenPackage(QTableWidget* grid, int row) {
+  if (row < 0) return;
+  const QTableWidgetItem* idCell = grid->item(row, grid->columnCount() - 1);
+  bool ok = false;
+  const qint64 id = idCell ? idCell->text().trimmed().toLongLong(&ok) : 0;
+  if (!ok) return;
+  if (!frmPreTaskInfo) frmPreTaskInfo = new TfrmPreTaskInfo;
+  frmPreTaskInfo->lblTaskState->setText(QStringLiteral("任务进展状态：已完成"));
+  frmPreTaskInfo->btnExportPacks->show();
+  frmPreTaskInfo->btnLoadPacks->hide();
+  frmPreTaskInfo->OptState = sBrowse;
+  frmPreTaskInfo->CurrentTaskID = id;
+  frmPreTaskInfo->exec();
+  TfrmPreTaskInfo* dlg = frmPreTaskInfo.data();
+  frmPreTaskInfo.clear();
+  delete dlg;
+}
+
+void TfrmSite::btn_FullScreenClick() {
+  TfrmRegionalPacksReport report(lbl_StatCaption->text(), sharedSeriesTitle_, regionLevel_.toInt(), this);
+  report.exec();
+}
+
+void TfrmSite::btnRuvClick() {
+  hide();
+  if (!frmMain) return;
+  frmMain->move(0, 0);
+  frmMain->setWindowState(frmMain->windowState() | Qt::WindowMaximized);
+  if (frmMain->isVisible())
+    frmMain->raise();
+  else
+    frmMain->showMaximized();
+}
+
+void TfrmSite::cbb_CurrentDeptRightButtonClick() {
+  if (dropOpen_) {
+    dropOpen_ = false;
+    if (chooser_) chooser_->hide();
+    return;
+  }
+  dropOpen_ = true;
+  if (!chooser_) {
+    chooser_ = new TfrmSelectDept(this);
+    frmSelectDept = chooser_;
+  }
+  const QPoint below = cbb_CurrentDept->mapToGlobal(QPoint(cbb_CurrentDept->width(), cbb_CurrentDept->height()));
+  chooser_->move(below.x() - chooser_->width(), below.y());
+  chooser_->show();
+}
+
+// ---- The region chooser ------------------------------------------------------------------------
+
+TfrmSelectDept::TfrmSelectDept(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(QStringLiteral("frmSelectDept"));
+  setWindowTitle(QStringLiteral("选择区域"));
+  resize(361, 271);
+  auto* layout = new QVBoxLayout(this);
+  auto* search = new QHBoxLayout;
+  edt_DeptName = new QLineEdit(this);
+  edt_DeptName->setObjectName(QStringLiteral("edt_DeptName"));
+  btn_Query = new QPushButton(QStringLiteral("查询"), this);
+  btn_Query->setObjectName(QStringLiteral("btn_Query"));
+  btn_Clear = new QPushButton(QStringLiteral("清空"), this);
+  btn_Clear->setObjectName(QStringLiteral("btn_Clear"));
+  search->addWidget(edt_DeptName, 1);
+  search->addWidget(btn_Query);
+  search->addWidget(btn_Clear);
+  layout->addLayout(search);
+  pages = new QStackedWidget(this);
+  tv_DeptTree = new QTreeWidget(pages);
+  tv_DeptTree->setObjectName(QStringLiteral("tv_DeptTree"));
+  tv_DeptTree->setHeaderHidden(true);
+  grid_Query = new QTableWidget(pages);
+  grid_Query->setObjectName(QStringLiteral("grid_Query"));
+  grid_Query->setColumnCount(3);
+  grid_Query->setHorizontalHeaderLabels({QStringLiteral("DeptID"), QStringLiteral("DeptName"), QStringLiteral("ShareLevel")});
+  grid_Query->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_Query->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_Query->setSelectionMode(QAbstractItemView::SingleSelection);
+  pages->addWidget(tv_DeptTree);
+  pages->addWidget(grid_Query);
+  layout->addWidget(pages, 1);
+
+  connect(btn_Query, &QPushButton::clicked, this, &TfrmSelectDept::btn_QueryClick);
+  connect(edt_DeptName, &QLineEdit::returnPressed, this, &TfrmSelectDept::btn_QueryClick);
+  connect(btn_Clear, &QPushButton::clicked, this, &TfrmSelectDept::btn_ClearClick);
+  connect(tv_DeptTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (!item) return;
+    Choose(item->data(0, Qt::UserRole).toLongLong(), item->data(0, Qt::UserRole + 1).toInt(), item->text(0));
+  });
+  connect(grid_Query, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    if (row < 0 || !grid_Query->item(row, 0)) return;
+    Choose(grid_Query->item(row, 0)->text().toLongLong(), grid_Query->item(row, 2)->text().toInt(),
+           grid_Query->item(row, 1)->text());
+  });
+  tv_DeptTree->viewport()->installEventFilter(this);
+}
+
+void TfrmSelectDept::showEvent(QShowEvent* event) {
+  edt_DeptName->clear();
+  btn_Clear->setEnabled(false);
+  edt_DeptName->setFocus();
+  pages->setCurrentWidget(tv_DeptTree);
+  if (!treeLoaded_) treeLoaded_ = GetDeptList();
+  if (tv_DeptTree->topLevelItemCount() > 0) {
+    tv_DeptTree->collapseAll();
+    tv_DeptTree->topLevelItem(0)->setExpanded(true);
+  }
+  tv_DeptTree->setFocus();
+  QWidget::showEvent(event);
+}
+
+bool TfrmSelectDept::GetDeptList() {
+  try {
+    if (!DataModuleMain || !DataModuleMain->Connected()) throw EDatabaseError(0, kNoLocalDatabase);
+    TQuery q;
+    DataModuleMain->QuerySQL(q, QStringLiteral("select * from CityCountySchoolList"));
+    struct TNode {
+      qint64 id, parent;
+      int level;
+      QString name;
+    };
+    QList<TNode> nodes;
+    for (; !q.Eof(); q.Next())
+      nodes.append({q.FieldByName(QStringLiteral("DeptID")).AsLargeInt(),
+                    q.FieldByName(QStringLiteral("ParentId")).AsLargeInt(),
+                    q.FieldByName(QStringLiteral("ShareLevel")).AsInteger(),
+                    q.FieldByName(QStringLiteral("DeptName")).AsString()});
+    tv_DeptTree->clear();
+    QHash<qint64, QTreeWidgetItem*> items;
+    for (const TNode& n : nodes) {
+      auto* item = new QTreeWidgetItem({n.name});
+      item->setData(0, Qt::UserRole, n.id);
+      item->setData(0, Qt::UserRole + 1, n.level);
+      items.insert(n.id, item);
+    }
+    // A parent chain that loops back (bad rows) hangs at the top instead.
+    auto descends = [&](qint64 from, qint64 ancestor) {
+      for (int guard = 0; guard <= nodes.size() && from != 0; ++guard) {
+        if (from == ancestor) return true;
+        auto it = std::find_if(nodes.begin(), nodes.end(), [&](const TNode& x) { return x.id == from; });
+        if (it == nodes.end()) return false;
+        from = it->parent;
+      }
+      return true;
+    };
+    for (const TNode& n : nodes) {
+      QTreeWidgetItem* item = items.value(n.id);
+      if (item->parent() || item->treeWidget()) continue;  // a repeated ID
+      QTreeWidgetItem* parent = items.value(n.parent);
+      if (parent && !descends(n.parent, n.id))
+        parent->addChild(item);
+      else
+        tv_DeptTree->addTopLevelItem(item);
+    }
+    return true;
+  } catch (const EDatabaseError&) {
+    MsgError(kDeptQueryFailed);
+    return false;
+  }
+}
+
+bool TfrmSelectDept::QueryDeptName(const QString& words) {
+  try {
+    if (!DataModuleMain || !DataModuleMain->Connected()) throw EDatabaseError(0, kNoLocalDatabase);
+    TQuery q;
+    DataModuleMain->QuerySQL(q,
+                             QStringLiteral("select DeptID,DeptName,ShareLevel from CityCountySchoolList where "
+                                            "DeptName like :words escape '\\'"),
+                             {{QStringLiteral("words"), QStringLiteral("%") + LikeContains(words) + QStringLiteral("%")}});
+    QList<QStringList> rows;
+    for (; !q.Eof(); q.Next())
+      rows.append({q.FieldByName(QStringLiteral("DeptID")).AsString(), q.FieldByName(QStringLiteral("DeptName")).AsString(),
+                   q.FieldByName(QStringLiteral("ShareLevel")).AsString()});
+    grid_Query->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+      for (int c = 0; c < 3; ++c) grid_Query->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    return true;
+  } catch (const EDatabaseError&) {
+    MsgError(kDeptQueryFailed);
+    return false;
+  }
+}
+
+void TfrmSelectDept::btn_QueryClick() {
+  const QString words = edt_DeptName->text().trimmed();
+  if (words.isEmpty()) {
+    MsgInfo(kNeedDeptName);
+    edt_DeptName->setFocus();
+    return;
+  }
+  if (QueryDeptName(words)) {
+    pages->setCurrentWidget(grid_Query);
+    btn_Clear->setEnabled(true);
+  }
+}
+
+void TfrmSelectDept::btn_ClearClick() {
+  edt_DeptName->clear();
+  pages->setCurrentWidget(tv_DeptTree);
+  btn_Clear->setEnabled(false);
+  edt_DeptName->setFocus();
+}
+
+void TfrmSelectDept::Choose(qint64 id, int level, const QString& name) {
+  hide();
+  if (!frmSite) return;
+  const QString oldText = frmSite->cbb_CurrentDept->text();
+  frmSite->cbb_CurrentDeptRightButtonClick();  // closes: the drop button goes back
+  frmSite->SetRegion(id, QString::number(level), name);
+  // Choosing the region already shown reloads it: the same text brings no change event.
+  if (oldText == name) frmSite->cbb_CurrentDeptChange();
+}
+
+bool TfrmSelectDept::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tv_DeptTree->viewport() && event->type() == QEvent::MouseButtonPress) {
+    const auto* me = static_cast<QMouseEvent*>(event);
+    if (!tv_DeptTree->itemAt(me->position().toPoint())) tv_DeptTree->clearSelection();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- The full-screen chart ---------------------------------------------------------------------
+
+TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const QString& sharedTitle, int level,
+                                                 QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("frmRegionalPacksReport"));
+  auto* layout = new QVBoxLayout(this);
+  auto* head = new QHBoxLayout;
+  lbl_Caption = Caption(this, caption, "lbl_Caption");
+  btn_ExitFullScreen = new QPushButton(QStringLiteral("退出全屏（Esc）"), this);
+  btn_ExitFullScreen->setObjectName(QStringLiteral("btn_ExitFullScreen"));
+  btn_ExitFullScreen->setAutoDefault(false);
+  head->addWidget(lbl_Caption);
+  head->addStretch();
+  head->addWidget(btn_ExitFullScreen);
+  layout->addLayout(head);
+  QBarSet* all = nullptr;
+  QBarSet* shared = nullptr;
+  chart_Regional = NewChart(this, &all, &shared);
+  shared->setLabel(sharedTitle);
+  layout->addWidget(chart_Regional, 1);
+  chartMax_ = FillChart(chart_Regional, all, shared, RegionalPacksInfo, level, true);
+  connect(btn_ExitFullScreen, &QPushButton::clicked, this, &QDialog::accept);
+  setWindowState(Qt::WindowMaximized);
+}
+
+void TfrmRegionalPacksReport::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

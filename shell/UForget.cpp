@@ -1,0 +1,167 @@
+#include "UForget.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "CommonIntf_Ruv.h"
+#include "QuorinCryptUit.h"
+#include "UApiIntf.h"
+#include "UApiIntf_Ruv.h"
+#include "UnitFunctionsUi.h"
+
+using namespace UForget;
+
+QPointer<TFormForget> FormForget;
+
+namespace {
+QLineEdit* Edit(QWidget* parent, const QString& name, bool password = false, bool readOnly = false) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  if (password) e->setEchoMode(QLineEdit::Password);
+  e->setReadOnly(readOnly);
+  return e;
+}
+QLabel* Hint(QWidget* parent, const QString& name) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setStyleSheet(QStringLiteral("color: red;"));
+  return l;
+}
+}  // namespace
+
+TFormForget::TFormForget(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("FormForget"));
+  setWindowTitle(kCaption);
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  lbledt_q1 = Edit(this, QStringLiteral("lbledt_q1"), false, true);
+  lbledt_q2 = Edit(this, QStringLiteral("lbledt_q2"), false, true);
+  lbledt_q3 = Edit(this, QStringLiteral("lbledt_q3"), false, true);
+  lbledt_a1 = Edit(this, QStringLiteral("lbledt_a1"));
+  lbledt_a2 = Edit(this, QStringLiteral("lbledt_a2"));
+  lbledt_a3 = Edit(this, QStringLiteral("lbledt_a3"));
+  lbledt_newpwd = Edit(this, QStringLiteral("lbledt_newpwd"), true);
+  lbledt_newpwd2 = Edit(this, QStringLiteral("lbledt_newpwd2"), true);
+  sLabel1 = Hint(this, QStringLiteral("sLabel1"));
+  sLabel2 = Hint(this, QStringLiteral("sLabel2"));
+  sLabel3 = Hint(this, QStringLiteral("sLabel3"));
+  sLabel4 = Hint(this, QStringLiteral("sLabel4"));
+  sLabel5 = Hint(this, QStringLiteral("sLabel5"));
+  struct TRow {
+    const char* label;
+    QLineEdit* edit;
+    QLabel* hint;
+  };
+  const TRow rows[] = {{"问题1", lbledt_q1, nullptr},        {"* 回答1", lbledt_a1, sLabel1},
+                       {"问题2", lbledt_q2, nullptr},        {"* 回答2", lbledt_a2, sLabel2},
+                       {"问题3", lbledt_q3, nullptr},        {"* 回答3", lbledt_a3, sLabel3},
+                       {"* 新密码", lbledt_newpwd, sLabel4}, {"* 重复新密码", lbledt_newpwd2, sLabel5}};
+  int r = 0;
+  for (const TRow& row : rows) {
+    grid->addWidget(new QLabel(QString::fromUtf8(row.label), this), r, 0);
+    grid->addWidget(row.edit, r, 1);
+    if (row.hint) grid->addWidget(row.hint, r, 2);
+    ++r;
+  }
+  layout->addLayout(grid);
+  auto* buttons = new QHBoxLayout;
+  btn_ok = new QPushButton(QStringLiteral("确定"), this);
+  btn_ok->setObjectName(QStringLiteral("btn_ok"));
+  btn_cancle = new QPushButton(QStringLiteral("取消"), this);
+  btn_cancle->setObjectName(QStringLiteral("btn_cancle"));
+  for (QPushButton* b : {btn_ok, btn_cancle}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  layout->addLayout(buttons);
+  for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2}) e->installEventFilter(this);
+  connect(btn_ok, &QPushButton::clicked, this, &TFormForget::btn_okClick);
+  connect(btn_cancle, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TFormForget::CheckQuestion() {
+  TUserQuestion questions;
+  QString reason;
+  if (!ResApi.GetUserQuestion(CurLoginInfo.UserName, questions, reason)) return false;
+  if (questions.size() != 3) {
+    MsgInfo(kNoQuestions);
+    return false;
+  }
+  UserQuest = questions;
+  lbledt_q1->setText(UserQuest[0].Question);
+  lbledt_q2->setText(UserQuest[1].Question);
+  lbledt_q3->setText(UserQuest[2].Question);
+  return true;
+}
+
+bool TFormForget::CheckBox(QLineEdit* edit) {
+  QLabel* hint = nullptr;
+  QString text;
+  if (edit == lbledt_a1 || edit == lbledt_a2 || edit == lbledt_a3) {
+    hint = edit == lbledt_a1 ? sLabel1 : edit == lbledt_a2 ? sLabel2 : sLabel3;
+    if (edit->text().trimmed().isEmpty()) text = kNeedAnswer;
+  } else if (edit == lbledt_newpwd) {
+    hint = sLabel4;
+    if (edit->text().trimmed().isEmpty())
+      text = kNeedPassword;
+    else if (edit->text().size() < 6)
+      text = kShortPassword;
+  } else if (edit == lbledt_newpwd2) {
+    hint = sLabel5;
+    if (edit->text().trimmed().isEmpty())
+      text = kNeedPassword;
+    else if (edit->text() != lbledt_newpwd->text())
+      text = kPasswordsDiffer;
+  }
+  if (hint) hint->setText(text);
+  return text.isEmpty();
+}
+
+bool TFormForget::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      CheckBox(static_cast<QLineEdit*>(watched));
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormForget::btn_okClick() {
+  for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2})
+    if (!CheckBox(e)) return;
+  if (UserQuest.size() != 3) return;
+  QString reason;
+  if (!ResApi.CheckQuestion(UserQuest[0].ID, UserQuest[1].ID, UserQuest[2].ID, lbledt_q1->text(), lbledt_q2->text(),
+                            lbledt_q3->text(), lbledt_a1->text(), lbledt_a2->text(), lbledt_a3->text(),
+                            CurLoginInfo.UserName, reason)) {
+    MsgInfo(kWrongAnswers);
+    return;
+  }
+  rUser user;
+  user.UserName = CurLoginInfo.UserName;
+  user.Password = EncryptStr(lbledt_newpwd->text());
+  if (!RuvApi.RevertPwd_NoAuthr(user, reason)) {
+    MsgInfo(kResetFailed + reason);
+    return;
+  }
+  MsgInfo(kResetDone);
+  accept();
+}
+
+void TFormForget::done(int r) {
+  for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2}) e->clear();
+  for (QLabel* l : {sLabel1, sLabel2, sLabel3, sLabel4, sLabel5}) l->clear();
+  QDialog::done(r);
+}
+
+bool ShowForgetPassword(const QString& account) {
+  CurLoginInfo.UserName = account;
+  if (!FormForget) FormForget = new TFormForget;
+  if (!FormForget->CheckQuestion()) return false;
+  return FormForget->exec() == QDialog::Accepted;
+}
