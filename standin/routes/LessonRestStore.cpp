@@ -162,6 +162,7 @@ void AddHistory(TStore& s, qint64 pid, qint64 master, int finalState) {
       break;
   }
   int day = 11;
+  qint64 previous = 0;
   for (const Step& st : path) {
     const QString time = QStringLiteral("2026-09-%1 10:00:00").arg(day++);
     const qint64 submitter = st.reviewer > 0 ? st.reviewer : master;
@@ -173,17 +174,31 @@ void AddHistory(TStore& s, qint64 pid, qint64 master, int finalState) {
            {pid, submitter, RealName(s, submitter), UserDept(s, submitter), QStringLiteral("请审核"), time,
             st.kind, st.scope, st.state, st.level},
            &changeId);
-    if (st.reviewer > 0)
+    // A reviewer's step decides the change before it.
+    if (st.reviewer > 0 && previous > 0)
       s.Exec(QStringLiteral(
                  "INSERT INTO AuditRecord (ChangeID, VerifyState, VerifyUser, VerifyUserName, VerifyTime, "
                  "VerifyView, PackageID, AuditLevel) VALUES (?,?,?,?,?,?,?,?)"),
-             {changeId, st.state, st.reviewer, RealName(s, st.reviewer), time, QStringLiteral("审核意见"),
+             {previous, st.state, st.reviewer, RealName(s, st.reviewer), time, QStringLiteral("审核意见"),
               pid, st.level});
+    previous = changeId;
   }
 }
 
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
+  // A second school of the county with a reviewer of its own: a reviewer of the right level
+  // but of another department.
+  s.Exec(QStringLiteral(
+             "INSERT OR IGNORE INTO Dept (ID, ParentID, Name, DeptType, DeptAcronym) VALUES (112, 11, ?, 3, "
+             "'DYXX')"),
+         {QStringLiteral("青山区第一小学")});
+  const QByteArray salt = NewSalt();
+  s.Exec(
+      QStringLiteral(
+          "INSERT OR IGNORE INTO User (ID, Name, RealName, DeptID, UserSex, Role, AuditLevel, Salt, Hash) "
+          "VALUES (211, 'school02', ?, 112, ?, 'reviewer', 3, ?, ?)"),
+      {QStringLiteral("孙主任"), QStringLiteral("女"), salt, PasswordHash(ctx.keys.InitialPassword, salt)});
   const QVariantMap maths = {{"Subject", 2},    {"SubjectName", QStringLiteral("数学")},
                              {"Grade", 7},      {"GradeName", QStringLiteral("七年级")},
                              {"ClassTypes", 1}, {"ClassHour", 1},

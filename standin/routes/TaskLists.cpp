@@ -189,8 +189,9 @@ Json GetPacksList(TCall& call) {
     const TRows changes = s.Query(
         QStringLiteral(
             "SELECT c.*, a.VerifyUser, a.VerifyUserName, a.VerifyTime, a.VerifyView FROM SharedChange c "
-            "LEFT JOIN AuditRecord a ON a.ChangeID = c.ChangeID WHERE c.PID = ? ORDER BY c.ChangeID DESC "
-            "LIMIT 1"),
+            "LEFT JOIN AuditRecord a ON a.AuditID = (SELECT max(AuditID) FROM AuditRecord WHERE PackageID = "
+            "c.PID) "
+            "WHERE c.PID = ? ORDER BY c.ChangeID DESC LIMIT 1"),
         {id});
     for (const TRow& c : changes) {
       Json e = Json::object();
