@@ -18,7 +18,7 @@ void Schema(TStore& store) {
       "CREATE TABLE IF NOT EXISTS TransferPrep ("
       " TaskIdentity TEXT PRIMARY KEY, Dir INTEGER NOT NULL DEFAULT 0, SizeKB INTEGER NOT NULL DEFAULT 0,"
       " RelDeviation INTEGER NOT NULL DEFAULT 0, Resources TEXT NOT NULL DEFAULT '',"
-      " Cancelled INTEGER NOT NULL DEFAULT 0);"));
+      " Cancelled INTEGER NOT NULL DEFAULT 0, Completed INTEGER NOT NULL DEFAULT 0);"));
 }
 
 Json ResultReply(bool ok) {
@@ -31,15 +31,31 @@ Json NoTickets() {
   return PlatformFail(QStringLiteral("传输服务不可用。"));
 }
 
-// The caller's own open ticket of that kind.
-std::optional<TTicket> OpenTicket(TCall& call, const QString& kind) {
+// The caller's own ticket of that kind that the web side has not completed or abandoned yet.
+// The file server marks a ticket done once it holds the whole file; that ends a resume, not the
+// completion that follows.
+std::optional<TTicket> OpenTicket(TCall& call, const QString& kind, bool transferMayBeDone = true) {
   if (!Tickets()) return std::nullopt;
   const std::optional<TTicket> t = Tickets()->Find(qjson::Text(call.body, "TaskIdentity"));
-  if (!t || t->UserID != call.userId || t->Kind != kind || t->Done) return std::nullopt;
-  if (call.ctx->store.Scalar("SELECT Cancelled FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity})
-          .toInt())
+  if (!t || t->UserID != call.userId || t->Kind != kind || (t->Done && !transferMayBeDone))
+    return std::nullopt;
+  const TRows state = call.ctx->store.Query(
+      "SELECT Cancelled, Completed FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity});
+  if (state.isEmpty() || state.first().value("Cancelled").toInt() || state.first().value("Completed").toInt())
     return std::nullopt;
   return t;
+}
+
+bool MarkCompleted(TStore& s, const QString& ticket) {
+  return s.Exec("UPDATE TransferPrep SET Completed = 1 WHERE TaskIdentity = ?", {ticket});
+}
+
+// The file server keeps an upload under "upload-<ticket>" and a resource's file under "res-<ID>".
+QString UploadName(const QString& ticket) {
+  return QStringLiteral("upload-") + ticket;
+}
+QString ResourceName(qint64 id) {
+  return QStringLiteral("res-%1").arg(id);
 }
 
 Json Issue(TCall& call, TTicket ticket, qint64 dir, qint64 sizeKB, qint64 deviation,
@@ -72,14 +88,14 @@ Json PreUploadResource(TCall& call) {
 }
 
 Json ReUploadResource(TCall& call) {
-  return ResultReply(OpenTicket(call, QStringLiteral("upload")).has_value());
+  return ResultReply(OpenTicket(call, QStringLiteral("upload"), false).has_value());
 }
 
 Json DeleteUploadTask(TCall& call) {
   const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
   if (!t) return PlatformFail(QStringLiteral("上传任务不存在。"));
   call.ctx->store.Exec("UPDATE TransferPrep SET Cancelled = 1 WHERE TaskIdentity = ?", {t->TaskIdentity});
-  QFile::remove(res::FilesDir(call.ctx->store) + QLatin1Char('/') + t->TaskIdentity +
+  QFile::remove(res::FilesDir(call.ctx->store) + QLatin1Char('/') + UploadName(t->TaskIdentity) +
                 QStringLiteral(".part"));
   return PlatformOk();
 }
@@ -97,28 +113,33 @@ Json CompleteUploadResource(TCall& call) {
   if (!t || !attributes.is_array() || attributes.empty()) return ResultReply(false);
   const qint64 dir =
       s.Scalar("SELECT Dir FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity}).toLongLong();
-  const qint64 target = qjson::Int(call.body, "Target");
-  if (target != dir) return ResultReply(false);
-  // The file server names an upload's stored file after its ticket.
-  const qint64 held = StoredKB(s, t->TaskIdentity);
+  if (qjson::Int(call.body, "Target") != dir) return ResultReply(false);
+  const QString files = res::FilesDir(s) + QLatin1Char('/');
+  const QString uploaded = files + UploadName(t->TaskIdentity);
+  const qint64 held = StoredKB(s, UploadName(t->TaskIdentity));
   Json ids = Json::array();
-  qint64 first = 0;
+  QList<qint64> added;
   const bool ok = s.Transaction([&] {
     for (const Json& a : attributes) {
       Json meta = a;
       if (held >= 0) meta["ResourceSize"] = held;
-      const qint64 id = res::AddResource(s, call.userId, dir, meta, t->TaskIdentity);
-      if (id <= 0) return false;
-      if (!first) first = id;
+      const qint64 id = res::AddResource(s, call.userId, dir, meta, QString());
+      if (id <= 0 || !s.Exec("UPDATE Resource SET StoredName = ? WHERE ID = ?", {ResourceName(id), id}))
+        return false;
+      added.append(id);
       Json o = Json::object();
       o["ID"] = id;
       ids.push_back(o);
     }
     TTicket done = *t;
-    done.SourceID = first;
-    if (held >= 0) done.FileSize = QFileInfo(res::FilesDir(s) + QLatin1Char('/') + t->TaskIdentity).size();
-    return Tickets()->Complete(done);
+    done.SourceID = added.first();
+    return Tickets()->Complete(done) && MarkCompleted(s, t->TaskIdentity);
   });
+  if (ok && held >= 0) {
+    // Every new resource gets its own copy of the uploaded file.
+    for (qint64 id : added) QFile::copy(uploaded, files + ResourceName(id));
+    QFile::remove(uploaded);
+  }
   Json reply = ResultReply(ok);
   if (ok) reply["Attributes"] = ids;
   return reply;
@@ -159,7 +180,7 @@ Json CompleteDownloadResource(TCall& call) {
     return s.Exec("UPDATE Resource SET DownloadCount = DownloadCount + 1 WHERE ID = ?", {t->SourceID}) &&
            s.Exec("INSERT INTO DownloadLog (UserID, ResourceID, DownloadTime) VALUES (?,?,?)",
                   {call.userId, t->SourceID, res::Now()}) &&
-           Tickets()->Complete(*t);
+           Tickets()->Complete(*t) && MarkCompleted(s, t->TaskIdentity);
   });
   return ResultReply(ok);
 }
@@ -225,7 +246,7 @@ Json CompleteUpdateResource(TCall& call) {
   const TRow r = res::Resource(s, t->SourceID);
   const qint64 held = StoredKB(s, r.value("StoredName").toString());
   if (held >= 0) s.Exec("UPDATE Resource SET ResourceSize = ? WHERE ID = ?", {held, t->SourceID});
-  return ResultReply(Tickets()->Complete(*t));
+  return ResultReply(Tickets()->Complete(*t) && MarkCompleted(s, t->TaskIdentity));
 }
 
 Json UpdateResourceInfos(TCall& call) {

@@ -3,8 +3,16 @@
 #include <QDir>
 #include <QFile>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "OpsTest.h"
+#include "TestEnv.h"
 #include "uDataCache.h"
+#ifdef QOV_OPS_WITH_FILETRANS
+#include "TransEvents.h"
+#include "uManager.h"
+#endif
 
 namespace {
 
@@ -21,7 +29,7 @@ class TransferPrepTest : public OpsTest {
   void StoreUploadedFile(const QString& ticket, int bytes) {
     const QString dir = standin().DataFolder() + "/files";
     QDir().mkpath(dir);
-    QFile f(dir + "/" + ticket);
+    QFile f(dir + "/upload-" + ticket);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(bytes, 'x'));
   }
@@ -186,5 +194,73 @@ TEST_F(TransferPrepTest, UpdateResourceInfosReachesTheCachedCopy) {
   other.ID = 3101;
   EXPECT_FALSE(ResApi.UpdateResourceInfos({other}, e));  // not the user's
 }
+
+#ifdef QOV_OPS_WITH_FILETRANS
+// The file-transfer client's report of one transfer.
+class Receiver : public QObject {
+ public:
+  bool finished = false;
+  QString error;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
+    const auto* p = static_cast<TTransferProgressEvent*>(e);
+    if (p->progress == TTransferProgressEvent::Finished) finished = true;
+    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
+    return true;
+  }
+};
+
+bool WaitFor(const Receiver& r) {
+  for (int i = 0; i < 3000 && !r.finished && r.error.isEmpty(); ++i) {
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return r.finished;
+}
+
+TEST_F(TransferPrepTest, AFileUploadedUnderItsIdentifierBecomesADownloadableResource) {
+  const QString work = qovtest::EnvRoot() + "/transfer";
+  ASSERT_TRUE(QDir().mkpath(work));
+  QByteArray bytes(70 * 1024 + 5, Qt::Uninitialized);
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 + i / 97);
+  {
+    QFile f(work + "/plan.doc");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const qint64 folder = SpaceFolder();
+  QString ticket, e, uid;
+  ASSERT_TRUE(
+      ResApi.PreUploadResource("plan.doc", quint32(GetFileSizeKB(work + "/plan.doc")), 0, folder, ticket, e));
+  Receiver up;
+  ASSERT_TRUE(TransUploadFile(ticket, "plan.doc", work, "127.0.0.1", standin().FilePort(), 0, &up, &e, &uid))
+      << e.toStdString();
+  ASSERT_TRUE(WaitFor(up)) << up.error.toStdString();
+  EXPECT_FALSE(ResApi.ReUploadResource(ticket, e));  // the server holds the whole file
+
+  TUploadData meta = {Meta(QStringLiteral("教案.doc"), ticket, folder)};
+  ASSERT_TRUE(ResApi.CompleteUploadResource(meta, e)) << e.toStdString();
+  TUploadData back;
+  ASSERT_TRUE(ResApi.QueryResourceInfos({meta[0].ID}, e, back));
+  ASSERT_EQ(back.size(), 1);
+  EXPECT_EQ(back[0].ResourceSize, 70);
+
+  QString download;
+  ASSERT_TRUE(ResApi.PreDownloadResourceForPreview({meta[0].ID}, e, download));
+  Receiver down;
+  ASSERT_TRUE(QDir().mkpath(work + "/down"));
+  ASSERT_TRUE(TransDownloadFile(download, "plan.doc", work + "/down", "127.0.0.1", standin().FilePort(),
+                                &down, &e, &uid))
+      << e.toStdString();
+  ASSERT_TRUE(WaitFor(down)) << down.error.toStdString();
+  QFile got(work + "/down/plan.doc");
+  ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+  EXPECT_EQ(got.readAll(), bytes);
+  EXPECT_TRUE(ResApi.CompleteDownloadResource(download, e));
+}
+#endif
 
 }  // namespace
