@@ -1,0 +1,237 @@
+// Lesson-plan and package templates: entries as JSON text inside a string, applicability ranges,
+// sharing with a department. Only the creator changes, shares or deletes a template.
+#include "LessonRest.h"
+
+namespace {
+
+using namespace standin;
+using namespace standin::lessonrest;
+
+const QString kNoTemplate = QStringLiteral("模板不存在。");
+const QString kBadContent = QStringLiteral("模板内容格式不正确。");
+
+// The entries text strictly: an array of objects with a text "Topic" and a numeric "TemplateID".
+std::optional<QString> Entries(const Json& body) {
+  const Json& v = qjson::Member(body, "TemplateContent");
+  if (!v.is_string()) return std::nullopt;
+  const Json parsed = Json::parse(v.get<std::string>(), nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
+  for (const Json& e : parsed)
+    if (!qjson::Member(e, "Topic").is_string() || !qjson::Member(e, "TemplateID").is_number_integer())
+      return std::nullopt;
+  return QString::fromStdString(parsed.dump());
+}
+
+struct TRange {
+  qint64 grade, subject, lesson;
+};
+
+std::optional<QList<TRange>> Ranges(const Json& body) {
+  const Json& v = qjson::Member(body, "RangeList");
+  if (!v.is_array()) return std::nullopt;
+  QList<TRange> out;
+  for (const Json& e : v) {
+    for (const char* k : {"GradeID", "SubjectID", "LessonID"})
+      if (!qjson::Member(e, k).is_number_integer()) return std::nullopt;
+    out << TRange{qjson::Int(e, "GradeID"), qjson::Int(e, "SubjectID"), qjson::Int(e, "LessonID")};
+  }
+  return out;
+}
+
+bool WriteRanges(TStore& s, qint64 id, const QList<TRange>& ranges) {
+  if (!s.Exec(QStringLiteral("DELETE FROM RuvTemplateRange WHERE TemplateID = ?"), {id})) return false;
+  for (const TRange& r : ranges)
+    if (!s.Exec(
+            QStringLiteral(
+                "INSERT INTO RuvTemplateRange (TemplateID, GradeID, SubjectID, LessonID) VALUES (?,?,?,?)"),
+            {id, r.grade, r.subject, r.lesson}))
+      return false;
+  return true;
+}
+
+TRow Template(TStore& s, qint64 id) {
+  const TRows rows = s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE ID = ?"), {id});
+  return rows.isEmpty() ? TRow() : rows.first();
+}
+
+// The creator's own, those shared with a department the user belongs to, and every template for
+// an administrator who lists as one.
+bool CanSee(TStore& s, qint64 user, const TRow& t, bool asAdmin) {
+  if (t.isEmpty()) return false;
+  if (t.value("TeacherID").toLongLong() == user || asAdmin) return true;
+  const qint64 dept = t.value("ShareDeptID").toLongLong();
+  return dept > 0 && DeptWithin(s, UserDept(s, user), dept);
+}
+
+Json Save(TCall& call, bool create) {
+  TStore& s = call.ctx->store;
+  const Json& b = call.body;
+  const auto entries = Entries(b);
+  const auto ranges = Ranges(b);
+  if (!entries || !ranges) return RuvFail(kBadContent);
+  const int type = int(qjson::Int(b, "TemplateType"));
+  if (type != 1 && type != 2) return RuvFail(QStringLiteral("模板类型不正确。"));
+  if (qjson::Text(b, "Name").trimmed().isEmpty()) return RuvFail(QStringLiteral("请输入模板名称。"));
+  qint64 id = qjson::Int(b, "ID");
+  if (!create) {
+    const TRow t = Template(s, id);
+    if (t.isEmpty()) return RuvFail(kNoTemplate);
+    if (t.value("TeacherID").toLongLong() != call.userId)
+      return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+  }
+  const bool ok = s.Transaction([&] {
+    if (create) {
+      if (!s.Exec(
+              QStringLiteral(
+                  "INSERT INTO RuvTemplate (TeacherID, UserName, Name, TemplateType, CreateTime, LastTime, "
+                  "TemplateContent, ShareRange) VALUES (?,?,?,?,?,?,?,?)"),
+              {call.userId, RealName(s, call.userId), qjson::Text(b, "Name"), type, Now(), Now(), *entries,
+               qjson::Int(b, "ShareRange")},
+              &id))
+        return false;
+    } else if (!s.Exec(QStringLiteral("UPDATE RuvTemplate SET Name = ?, TemplateType = ?, LastTime = ?, "
+                                      "TemplateContent = ?, "
+                                      "ShareRange = ? WHERE ID = ?"),
+                       {qjson::Text(b, "Name"), type, Now(), *entries, qjson::Int(b, "ShareRange"), id})) {
+      return false;
+    }
+    return WriteRanges(s, id, *ranges);
+  });
+  if (!ok) return RuvFail(s.LastError());
+  return create ? IdReply("templateID", id) : Result("updateResult", true);
+}
+
+bool DeleteOne(TStore& s, qint64 id) {
+  return s.Exec(QStringLiteral("DELETE FROM RuvTemplateRange WHERE TemplateID = ?"), {id}) &&
+         s.Exec(QStringLiteral("DELETE FROM RuvTemplate WHERE ID = ?"), {id});
+}
+
+Json Delete(TCall& call, const QList<qint64>& ids) {
+  TStore& s = call.ctx->store;
+  for (qint64 id : ids) {
+    const TRow t = Template(s, id);
+    if (t.isEmpty()) return RuvFail(kNoTemplate);
+    if (t.value("TeacherID").toLongLong() != call.userId)
+      return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+  }
+  return Result("updateResult", s.Transaction([&] {
+    for (qint64 id : ids)
+      if (!DeleteOne(s, id)) return false;
+    return true;
+  }));
+}
+
+Json UpdateShareRange(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow t = Template(s, qjson::Int(call.body, "ID"));
+  if (t.isEmpty()) return RuvFail(kNoTemplate);
+  if (t.value("TeacherID").toLongLong() != call.userId)
+    return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+  const qint64 dept = qjson::Int(call.body, "ShareDeptID");
+  if (dept < 0 || (dept > 0 && DeptName(s, dept).isEmpty()))
+    return RuvFail(QStringLiteral("共享的单位不存在。"));
+  return Result("updateResult",
+                s.Exec(QStringLiteral("UPDATE RuvTemplate SET ShareDeptID = ?, LastTime = ? WHERE ID = ?"),
+                       {dept, Now(), t.value("ID")}));
+}
+
+Json RangeJson(const TRow& r) {
+  Json e = Json::object();
+  for (const char* k : {"ID", "GradeID", "SubjectID", "LessonID"})
+    e[k] = r.value(QLatin1String(k)).toLongLong();
+  return e;
+}
+
+TRows RangesOf(TStore& s, qint64 id) {
+  return s.Query(QStringLiteral("SELECT * FROM RuvTemplateRange WHERE TemplateID = ? ORDER BY ID"), {id});
+}
+
+Json TemplateJson(TStore& s, const TRow& t) {
+  Json e = Json::object();
+  for (const char* k : {"ID", "TeacherID", "UserName", "Name", "TemplateType", "CreateTime", "LastTime",
+                        "TemplateContent", "ShareRange", "ShareDeptID"})
+    e[k] = ColumnValue(t.value(QLatin1String(k)));
+  e["ShareDeptName"] = qjson::Str(DeptName(s, t.value("ShareDeptID").toLongLong()));
+  return e;
+}
+
+bool Fits(qint64 asked, qint64 has) {
+  return asked <= 0 || has == 0 || has == asked;
+}
+
+Json List(TCall& call) {
+  TStore& s = call.ctx->store;
+  const Json& b = call.body;
+  if (qjson::Int(b, "TeacherID") != call.userId) return RuvFail(kNotYours);
+  const bool asAdmin = qjson::Int(b, "Range") == 2 && IsAdmin(s, call.userId);
+  const int type = int(qjson::Int(b, "TemplateType"));
+  const qint64 grade = qjson::Int(b, "GradeID"), subject = qjson::Int(b, "SubjectID"),
+               lesson = qjson::Int(b, "LessonID");
+  Json list = Json::array(), all = Json::array();
+  for (const TRow& t :
+       s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE TemplateType = ? ORDER BY ID"), {type})) {
+    if (!CanSee(s, call.userId, t, asAdmin)) continue;
+    const TRows ranges = RangesOf(s, t.value("ID").toLongLong());
+    // A template without ranges fits everything; otherwise one of its ranges must.
+    const bool fits = ranges.isEmpty() || std::any_of(ranges.begin(), ranges.end(), [&](const TRow& r) {
+                        return Fits(grade, r.value("GradeID").toLongLong()) &&
+                               Fits(subject, r.value("SubjectID").toLongLong()) &&
+                               Fits(lesson, r.value("LessonID").toLongLong());
+                      });
+    if (!fits) continue;
+    Json e = TemplateJson(s, t);
+    Json own = Json::array();
+    for (const TRow& r : ranges) {
+      own.push_back(RangeJson(r));
+      all.push_back(RangeJson(r));
+    }
+    // The servers write a template without ranges with an empty text in place of the array.
+    e["RangeList"] = ranges.isEmpty() ? Json("") : Json(own.dump());
+    list.push_back(std::move(e));
+  }
+  Json reply = RuvOk();
+  reply["TemplateList"] = list;
+  reply["RangeList"] = all;
+  return reply;
+}
+
+Json Detail(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow t = Template(s, qjson::Int(call.body, "templateID"));
+  Json reply = RuvOk();
+  reply["TemplateDetail"] = CanSee(s, call.userId, t, IsAdmin(s, call.userId)) ? TemplateJson(s, t) : Json();
+  return reply;
+}
+
+Json RangeList(TCall& call) {
+  TStore& s = call.ctx->store;
+  const TRow t = Template(s, qjson::Int(call.body, "TemplateID"));
+  if (!CanSee(s, call.userId, t, IsAdmin(s, call.userId))) return RuvFail(kNoTemplate);
+  Json list = Json::array();
+  for (const TRow& r : RangesOf(s, t.value("ID").toLongLong())) list.push_back(RangeJson(r));
+  Json reply = RuvOk();
+  reply["RangeList"] = list;
+  return reply;
+}
+
+void Routes(TRouter& r) {
+  // The server's two spellings of the controller, each for its own operations.
+  r.Add(QStringLiteral("/RuvAPI/template/CreateTemplate"), TAccess::SignedIn,
+        [](TCall& c) { return Save(c, true); });
+  r.Add(QStringLiteral("/RuvAPI/template/UpdateTemplate"), TAccess::SignedIn,
+        [](TCall& c) { return Save(c, false); });
+  r.Add(QStringLiteral("/RuvAPI/template/DeleteTemplateByID"), TAccess::SignedIn,
+        [](TCall& c) { return Delete(c, {qjson::Int(c.body, "templateID")}); });
+  r.Add(QStringLiteral("/RuvAPI/template/DeleteTemplateList"), TAccess::SignedIn, [](TCall& c) {
+    const auto ids = ParseIdList(qjson::Text(c.body, "IDList"));
+    return ids ? Delete(c, *ids) : RuvFail(kBadIdList);
+  });
+  r.Add(QStringLiteral("/RuvAPI/Template/UpdateTemplateShareRange"), TAccess::SignedIn, UpdateShareRange);
+  r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateList"), TAccess::SignedIn, List);
+  r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateDetail"), TAccess::SignedIn, Detail);
+  r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateRangeList"), TAccess::SignedIn, RangeList);
+}
+
+const bool kRegistered = RegisterFamily({"Templates", 50, nullptr, nullptr, &Routes});
+
+}  // namespace
