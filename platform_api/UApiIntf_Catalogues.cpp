@@ -56,8 +56,11 @@ using UApiHttp::THttpObj;
 
 void TApi::FillCatalogTree(TTreeNodes* tree, TCatalogInfos* box, bool treeMode, TTreeNode* parent,
                            const Json& entries) {
-  if (!entries.is_array()) return;
+  static thread_local int depth = 0;
+  const resfields::TDepthGuard guard(depth);
+  if (guard.TooDeep() || !entries.is_array()) return;
   for (const Json& entry : entries) {
+    if (!entry.is_object()) continue;
     const CatalogInfo info = EntryInfo(entry);
     if (!treeMode) {
       if (box) box->append(info);
@@ -80,8 +83,11 @@ void TApi::FillCatalogTree(TTreeNodes* tree, TCatalogInfos* box, bool treeMode, 
 }
 
 void TApi::FillResourceCatalogs(const Json& entries, CatalogsList& list) {
-  if (!entries.is_array()) return;
+  static thread_local int depth = 0;
+  const resfields::TDepthGuard guard(depth);
+  if (guard.TooDeep() || !entries.is_array()) return;
   for (const Json& entry : entries) {
+    if (!entry.is_object()) continue;
     list.CatalogInfos.append(EntryInfo(entry));
     const Json& children = qjson::Member(entry, "ChildCatalogEntryInfos");
     if (HasItems(children)) FillResourceCatalogs(children, list);

@@ -133,6 +133,21 @@ inline bool ExceptionReplyOk(const Json& obj, QString& err) {
   return true;
 }
 
+// Replies nest catalogue entries and folders to any depth; past this many levels the rest of a
+// branch is dropped rather than recursed into, so a hostile reply cannot exhaust the stack.
+inline constexpr int kMaxTreeDepth = 64;
+class TDepthGuard {
+ public:
+  explicit TDepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~TDepthGuard() { --depth_; }
+  TDepthGuard(const TDepthGuard&) = delete;
+  TDepthGuard& operator=(const TDepthGuard&) = delete;
+  bool TooDeep() const { return depth_ > kMaxTreeDepth; }
+
+ private:
+  int& depth_;
+};
+
 inline Json IdList(const TInt64s& ids) {
   Json arr = Json::array();
   for (qint64 id : ids) arr.push_back(id);

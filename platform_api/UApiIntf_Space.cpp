@@ -45,6 +45,9 @@ TApi::TTreeNode FolderNode(const Json& folder) {
 }  // namespace
 
 void TApi::FillDirectoryTree(TTreeNodes& tree, const Json& folders, TDirType DirType, TTreeNode* parent) {
+  static thread_local int depth = 0;
+  const resfields::TDepthGuard guard(depth);
+  if (guard.TooDeep()) return;
   auto fillOne = [&](const Json& folder) {
     TTreeNode* node = nullptr;
     if (parent) {
@@ -57,6 +60,7 @@ void TApi::FillDirectoryTree(TTreeNodes& tree, const Json& folders, TDirType Dir
     const Json& subs = qjson::Member(folder, "SubDirectories");
     if (!subs.is_array()) return;
     for (const Json& sub : subs) {
+      if (!sub.is_object()) continue;
       // The favourites folder shows only in the tree of its own kind.
       if (qjson::Text(sub, "Name") == kFavouritesFolder && qjson::Int(sub, "Type") != int(DirType)) continue;
       node->Children.append(FolderNode(sub));
@@ -66,7 +70,8 @@ void TApi::FillDirectoryTree(TTreeNodes& tree, const Json& folders, TDirType Dir
     }
   };
   if (folders.is_array()) {
-    for (const Json& f : folders) fillOne(f);
+    for (const Json& f : folders)
+      if (f.is_object()) fillOne(f);
   } else if (folders.is_object()) {
     fillOne(folders);
   }

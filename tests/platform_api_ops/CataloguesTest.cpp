@@ -1,6 +1,9 @@
 // Catalogue operations: the catalogue into the local cache, trees and lists from it, the entries
 // of resources, and the small queries of the same bases.
+#include <QFile>
+
 #include "OpsTest.h"
+#include "TestEnv.h"
 #include "uDataCache.h"
 
 namespace {
@@ -121,6 +124,52 @@ TEST_F(CataloguesTest, FillCatalogTreePutsTopEntriesFirstInReverseAndChildrenInO
   TApi::FillCatalogTree(nullptr, &box, false, nullptr, entries["l"]);
   ASSERT_EQ(box.size(), 2);  // combo mode: top entries only, in order
   EXPECT_EQ(box[0].CataLogText, "A");
+}
+
+// A hostile reply nests entries ten thousand levels deep: the fill stops at a depth of its own.
+TEST_F(CataloguesTest, ADeeplyNestedReplyIsCutInsteadOfExhaustingTheStack) {
+  qjson::Json entries = qjson::Json::array();
+  for (int i = 10000; i > 0; --i) {
+    qjson::Json e = qjson::Json::object();
+    e["EntryID"] = i;
+    e["EntryName"] = "x";
+    e["ChildCatalogEntryInfos"] = std::move(entries);
+    entries = qjson::Json::array();
+    entries.push_back(std::move(e));
+  }
+  TApi::TTreeNodes tree;
+  TApi::FillCatalogTree(&tree, nullptr, true, nullptr, entries);
+  int depth = 0;
+  for (const TApi::TTreeNodes* level = &tree; !level->isEmpty(); level = &level->first().Children) ++depth;
+  EXPECT_GT(depth, 10);
+  EXPECT_LE(depth, 64);
+  CatalogsList flat;
+  TApi::FillResourceCatalogs(entries, flat);
+  EXPECT_LE(flat.CatalogInfos.size(), 64);
+}
+
+// Named hostile replies kept beside the fuzz target's findings.
+TEST_F(CataloguesTest, HostileRepliesFillTreesWithoutFailing) {
+  struct Case {
+    const char* file;
+    int catalogueRoots, folderRoots;
+  };
+  const Case cases[] = {{"catalogue-nested-200-levels.json", 1, 0},
+                        {"folder-favourites-inside-itself.json", 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    QFile f(qovtest::DataDir() + "/platform_api_ops/" + c.file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    qjson::Json obj;
+    ASSERT_TRUE(qjson::ParseObject(f.readAll(), obj));
+    TApi::TTreeNodes catalogue, folders;
+    TApi::FillCatalogTree(&catalogue, nullptr, true, nullptr, qjson::Member(obj, "CatalogEntryInfos"));
+    TApi::FillDirectoryTree(folders, qjson::Member(obj, "Directories"), FAVTYPE, nullptr);
+    EXPECT_EQ(catalogue.size(), c.catalogueRoots);
+    EXPECT_EQ(folders.size(), c.folderRoots);
+    // Members that are no folder objects add no nodes.
+    for (const TApi::TTreeNode& root : folders) EXPECT_EQ(root.Children.size(), 1);
+  }
 }
 
 TEST_F(CataloguesTest, AFailedRefreshKeepsTheCatalogueThatWasThere) {
