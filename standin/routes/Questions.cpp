@@ -121,6 +121,29 @@ QHash<qint64, QDateTime>& Verified() {
   return v;
 }
 constexpr int kVerifiedSeconds = 300;
+// Wrong answers per account: after this many within the window the check refuses until it passes.
+struct TFailures {
+  int count = 0;
+  QDateTime first;
+};
+QHash<qint64, TFailures>& Failures() {
+  static QHash<qint64, TFailures> f;
+  return f;
+}
+constexpr int kMaxFailures = 5;
+constexpr int kFailureWindowSeconds = 600;
+
+bool Locked(qint64 user) {
+  const TFailures f = Failures().value(user);
+  return f.count >= kMaxFailures && f.first.secsTo(QDateTime::currentDateTimeUtc()) < kFailureWindowSeconds;
+}
+
+void CountFailure(qint64 user) {
+  TFailures& f = Failures()[user];
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (!f.first.isValid() || f.first.secsTo(now) >= kFailureWindowSeconds) f = TFailures{0, now};
+  ++f.count;
+}
 
 Json ResultReply(bool ok) {
   Json reply = PlatformOk();
@@ -165,9 +188,13 @@ Json VerifyUserConfirmingQuestion(TCall& call) {
       ok = ok && right;
     }
   }
+  std::lock_guard lock(g_verifiedMutex);
+  if (Locked(user)) return ResultReply(false);
   if (ok) {
-    std::lock_guard lock(g_verifiedMutex);
     Verified().insert(user, QDateTime::currentDateTimeUtc());
+    Failures().remove(user);
+  } else if (user > 0) {
+    CountFailure(user);
   }
   return ResultReply(ok);
 }

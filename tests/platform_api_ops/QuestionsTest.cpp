@@ -101,6 +101,19 @@ TEST_F(QuestionsTest, APasswordResetNeedsAFreshAnswerCheck) {
   EXPECT_TRUE(ResApi.ResetPassword("teacher02", EncryptStr(k.InitialPassword, k.DefaultKey)));
 }
 
+TEST_F(QuestionsTest, RepeatedWrongAnswersStopTheCheckForAWhile) {
+  SignIn("school01");
+  QString e;
+  ASSERT_TRUE(ResApi.UpdateQuestion(1, 2, 3, "q1", "a", "q2", "b", "q3", "c", e)) << e.toStdString();
+  ResApi.loginout();
+  for (int i = 0; i < 5; ++i)
+    EXPECT_FALSE(ResApi.CheckQuestion(1, 2, 3, "", "", "", "a", "b", "x", "school01", e));
+  EXPECT_FALSE(
+      ResApi.CheckQuestion(1, 2, 3, "", "", "", "a", "b", "c", "school01", e));  // right, but refused
+  EXPECT_TRUE(ResApi.CheckQuestion(1, 3, 5, "", "", "", QStringLiteral("张兰"), QStringLiteral("滨江"),
+                                   QStringLiteral("刘老师"), "teacher01", e));
+}
+
 TEST_F(QuestionsTest, TheQuestionListComesOnceFromTheServerThenFromTheCache) {
   ResApi.ClearLocalQuestion();
   DataCache->DC_ClearLocalQuestion();
