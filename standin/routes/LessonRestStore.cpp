@@ -342,7 +342,8 @@ void Demo(TContext& ctx) {
           {"ThinkingTime", "2026-09-20 10:00:00"},
           {"TeacherID", 102}});
 
-  // Messages of teacher01: an unread invitation, a read review result, an old notice.
+  // Messages of teacher01: an unread invitation (as new as the data), a read review result, and
+  // an old notice left unread.
   Insert(s, "RuvMessage",
          {{"TeacherID", 102},
           {"ToTeacherID", 101},
@@ -350,7 +351,7 @@ void Demo(TContext& ctx) {
           {"MessageType", 1},
           {"Message", QStringLiteral("李老师邀请您参与【七年级数学·整式的加减】备课任务!")},
           {"IsRead", 0},
-          {"CreateTime", "2026-09-12 09:00:00"}});
+          {"CreateTime", Now()}});
   Insert(s, "RuvMessage",
          {{"TeacherID", 201},
           {"ToTeacherID", 101},
