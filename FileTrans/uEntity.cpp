@@ -105,10 +105,8 @@ void TSourceSession::HandleDisconnected() {
 
 void TSourceSession::OnReadyRead() {
   if (FReleased || !clientsocket) return;
-  const QByteArray bytes = clientsocket->readAll();
-  if (bytes.isEmpty()) return;
+  if (FInputBuf.AppendFrom(clientsocket) <= 0) return;
   if (!FDone) idleTimer.start(TransTiming().idleMs);
-  FInputBuf.Append(bytes);
   TTransFrame frame;
   TBSONDocument doc;
   QString error;

@@ -1,18 +1,230 @@
 #include "uMd5.h"
 
-#include <QCryptographicHash>
 #include <QIODevice>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// RFC 1321. One body serves the plain 32-bit state and the eight-lane vector state.
+constexpr uint32_t kK[64] = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+
+constexpr int kLanes = 8;
+typedef uint32_t Lanes __attribute__((vector_size(4 * kLanes)));
+
+#define MD5_ROTL(x, s) (((x) << (s)) | ((x) >> (32 - (s))))
+#define MD5_STEP(F, a, b, c, d, i, g, s) a = b + MD5_ROTL(a + F(b, c, d) + m[g] + kK[i], s)
+#define MD5_F(x, y, z) (z ^ (x & (y ^ z)))
+#define MD5_G(x, y, z) (y ^ (z & (x ^ y)))
+#define MD5_H(x, y, z) (x ^ y ^ z)
+#define MD5_I(x, y, z) (y ^ (x | ~z))
+
+// One 64-byte block; m holds its sixteen little-endian words.
+template <class V>
+[[gnu::always_inline]] inline void Block(V* st, const V* m) {
+  V a = st[0], b = st[1], c = st[2], d = st[3];
+#pragma GCC unroll 4
+  for (int i = 0; i < 16; i += 4) {
+    MD5_STEP(MD5_F, a, b, c, d, i, i, 7);
+    MD5_STEP(MD5_F, d, a, b, c, i + 1, i + 1, 12);
+    MD5_STEP(MD5_F, c, d, a, b, i + 2, i + 2, 17);
+    MD5_STEP(MD5_F, b, c, d, a, i + 3, i + 3, 22);
+  }
+#pragma GCC unroll 4
+  for (int i = 16; i < 32; i += 4) {
+    MD5_STEP(MD5_G, a, b, c, d, i, (5 * i + 1) % 16, 5);
+    MD5_STEP(MD5_G, d, a, b, c, i + 1, (5 * (i + 1) + 1) % 16, 9);
+    MD5_STEP(MD5_G, c, d, a, b, i + 2, (5 * (i + 2) + 1) % 16, 14);
+    MD5_STEP(MD5_G, b, c, d, a, i + 3, (5 * (i + 3) + 1) % 16, 20);
+  }
+#pragma GCC unroll 4
+  for (int i = 32; i < 48; i += 4) {
+    MD5_STEP(MD5_H, a, b, c, d, i, (3 * i + 5) % 16, 4);
+    MD5_STEP(MD5_H, d, a, b, c, i + 1, (3 * (i + 1) + 5) % 16, 11);
+    MD5_STEP(MD5_H, c, d, a, b, i + 2, (3 * (i + 2) + 5) % 16, 16);
+    MD5_STEP(MD5_H, b, c, d, a, i + 3, (3 * (i + 3) + 5) % 16, 23);
+  }
+#pragma GCC unroll 4
+  for (int i = 48; i < 64; i += 4) {
+    MD5_STEP(MD5_I, a, b, c, d, i, (7 * i) % 16, 6);
+    MD5_STEP(MD5_I, d, a, b, c, i + 1, (7 * (i + 1)) % 16, 10);
+    MD5_STEP(MD5_I, c, d, a, b, i + 2, (7 * (i + 2)) % 16, 15);
+    MD5_STEP(MD5_I, b, c, d, a, i + 3, (7 * (i + 3)) % 16, 21);
+  }
+  st[0] += a;
+  st[1] += b;
+  st[2] += c;
+  st[3] += d;
+}
+
+#undef MD5_STEP
+#undef MD5_ROTL
+#undef MD5_F
+#undef MD5_G
+#undef MD5_H
+#undef MD5_I
+
+inline uint32_t LoadLe32(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void ScalarBlocks(uint32_t* st, const unsigned char* p, size_t blocks) {
+  uint32_t m[16];
+  for (size_t n = 0; n < blocks; ++n, p += 64) {
+    for (int j = 0; j < 16; ++j) m[j] = LoadLe32(p + 4 * j);
+    Block(st, m);
+  }
+}
+
+// The eight lanes advance together over their first `blocks` blocks.
+template <class V>
+[[gnu::always_inline]] inline void LaneBlocksBody(uint32_t (*st)[4], const unsigned char* const* p,
+                                                  size_t blocks) {
+  V s[4];
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < kLanes; ++l) s[w][l] = st[l][w];
+  V m[16];
+  for (size_t n = 0; n < blocks; ++n) {
+    for (int j = 0; j < 16; ++j)
+      for (int l = 0; l < kLanes; ++l) m[j][l] = LoadLe32(p[l] + 64 * n + 4 * j);
+    Block(s, m);
+  }
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < kLanes; ++l) st[l][w] = s[w][l];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void LaneBlocksAvx2(uint32_t (*st)[4], const unsigned char* const* p,
+                                                    size_t blocks) {
+  LaneBlocksBody<Lanes>(st, p, blocks);
+}
+#endif
+
+void LaneBlocksPlain(uint32_t (*st)[4], const unsigned char* const* p, size_t blocks) {
+  LaneBlocksBody<Lanes>(st, p, blocks);
+}
+
+using LaneBlocksFn = void (*)(uint32_t (*)[4], const unsigned char* const*, size_t);
+
+LaneBlocksFn PickLaneBlocks() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return LaneBlocksAvx2;
+#endif
+  return LaneBlocksPlain;
+}
+
+const LaneBlocksFn g_laneBlocks = PickLaneBlocks();
+
+// Pads and hashes the last tail (< 64) bytes of a message of total bytes, and writes the digest.
+void Close(uint32_t* st, const unsigned char* tail, size_t tailSize, uint64_t total, char* hex) {
+  unsigned char last[128] = {};
+  if (tailSize) std::memcpy(last, tail, tailSize);
+  last[tailSize] = 0x80;
+  const size_t padded = tailSize < 56 ? 64 : 128;
+  const uint64_t bits = total * 8;
+  for (int i = 0; i < 8; ++i) last[padded - 8 + i] = (unsigned char)(bits >> (8 * i));
+  ScalarBlocks(st, last, padded / 64);
+  static const char digits[] = "0123456789ABCDEF";
+  for (int w = 0; w < 4; ++w)
+    for (int i = 0; i < 4; ++i) {
+      const unsigned byte = (st[w] >> (8 * i)) & 0xff;
+      *hex++ = digits[byte >> 4];
+      *hex++ = digits[byte & 15];
+    }
+}
+
+// Finishes a message whose first `done` bytes (a multiple of 64) are already in st.
+void Finish(uint32_t* st, const unsigned char* data, size_t size, size_t done, char* hex) {
+  ScalarBlocks(st, data + done, (size - done) / 64);
+  const size_t tail = size % 64;
+  Close(st, data + size - tail, tail, size, hex);
+}
+
+// Below this many whole blocks a message is not worth a lane.
+constexpr size_t kMinLaneBlocks = 4;
+
+}  // namespace
+
+void Md5HexTo(QByteArrayView bytes, char* out) {
+  uint32_t st[4] = {kInit[0], kInit[1], kInit[2], kInit[3]};
+  Finish(st, reinterpret_cast<const unsigned char*>(bytes.data()), size_t(bytes.size()), 0, out);
+}
+
+void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
+  int i = 0;
+  while (i < count) {
+    // Gather the next messages long enough to share a pass.
+    int group[kLanes];
+    int n = 0;
+    for (; i < count && n < kLanes; ++i) {
+      if (size_t(messages[i].size()) / 64 >= kMinLaneBlocks)
+        group[n++] = i;
+      else
+        Md5HexTo(messages[i], out[i]);
+    }
+    if (n == 0) break;
+    if (n == 1) {
+      Md5HexTo(messages[group[0]], out[group[0]]);
+      continue;
+    }
+    const unsigned char* p[kLanes];
+    uint32_t st[kLanes][4];
+    size_t common = SIZE_MAX;
+    for (int l = 0; l < kLanes; ++l) {
+      // Idle lanes repeat the first message; their result is dropped.
+      const QByteArrayView m = messages[group[l < n ? l : 0]];
+      p[l] = reinterpret_cast<const unsigned char*>(m.data());
+      common = std::min(common, size_t(m.size()) / 64);
+      std::copy(kInit, kInit + 4, st[l]);
+    }
+    g_laneBlocks(st, p, common);
+    for (int l = 0; l < n; ++l) {
+      const QByteArrayView m = messages[group[l]];
+      Finish(st[l], p[l], size_t(m.size()), common * 64, out[group[l]]);
+    }
+  }
+}
+
+QByteArray Md5Hex(QByteArrayView bytes) {
+  QByteArray hex(32, Qt::Uninitialized);
+  Md5HexTo(bytes, hex.data());
+  return hex;
+}
 
 QByteArray Md5StreamHex(QIODevice* stream) {
   if (!stream || !stream->isReadable()) return {};
   if (!stream->isSequential() && !stream->seek(0)) return {};
-  QCryptographicHash hash(QCryptographicHash::Md5);
-  if (!hash.addData(stream)) return {};
-  return hash.result().toHex().toUpper();
-}
-
-QByteArray Md5Hex(QByteArrayView bytes) {
-  return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper();
+  uint32_t st[4] = {kInit[0], kInit[1], kInit[2], kInit[3]};
+  // Whole blocks go straight through; the tail of each read waits for the next one.
+  QByteArray buf(64 * 1024 + 64, Qt::Uninitialized);
+  auto* b = reinterpret_cast<unsigned char*>(buf.data());
+  size_t held = 0, total = 0;
+  for (;;) {
+    const qint64 got = stream->read(buf.data() + held, 64 * 1024);
+    if (got < 0) return {};
+    if (got == 0) break;
+    held += size_t(got);
+    total += size_t(got);
+    const size_t whole = held / 64;
+    ScalarBlocks(st, b, whole);
+    std::memmove(b, b + whole * 64, held - whole * 64);
+    held -= whole * 64;
+  }
+  // Only the last `held` bytes of the message are still to be hashed.
+  QByteArray hex(32, Qt::Uninitialized);
+  Close(st, b, held, total, hex.data());
+  return hex;
 }
 
 QByteArray BytesToHex(const QByteArray& bytes) {

@@ -1,21 +1,59 @@
 #include "uTransFrame.h"
 
+#include <QIODevice>
 #include <QtEndian>
+
+#include <cstring>
 
 #include "TransTexts.h"
 #include "uMd5.h"
 
-QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
-  QByteArray frame;
-  frame.reserve(kFrameOverhead + (doc ? doc->GetSize() : 0));
-  frame.resize(kFrameHeaderSize);
-  if (doc) doc->WriteStream(frame);
+QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
+  const qsizetype body = doc ? doc->GetSize() : 0;
+  QByteArray frame(kFrameOverhead + body, Qt::Uninitialized);
   char* h = frame.data();
+  if (doc) {
+    TBSONOut out{h + kFrameHeaderSize};
+    doc->WriteTo(out);
+  }
   qToLittleEndian(cmd, h);
-  qToLittleEndian(qint32(frame.size() - kFrameHeaderSize), h + 4);
+  qToLittleEndian(qint32(body), h + 4);
   qToLittleEndian(seq, h + 8);
-  frame.append(Md5Hex(frame));
   return frame;
+}
+
+void SealTransFrames(QByteArray* frames, int count) {
+  constexpr int kBatch = 16;
+  QByteArrayView views[kBatch];
+  char* out[kBatch];
+  for (int done = 0; done < count; done += kBatch) {
+    const int n = qMin(kBatch, count - done);
+    for (int i = 0; i < n; ++i) {
+      QByteArray& f = frames[done + i];
+      char* d = f.data();
+      views[i] = QByteArrayView(d, f.size() - kFrameDigestSize);
+      out[i] = d + f.size() - kFrameDigestSize;
+    }
+    Md5HexMany(views, n, out);
+  }
+}
+
+QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
+  QByteArray frame = BuildUnsealedTransFrame(cmd, seq, doc);
+  char* d = frame.data();
+  Md5HexTo(QByteArrayView(d, frame.size() - kFrameDigestSize), d + frame.size() - kFrameDigestSize);
+  return frame;
+}
+
+void TFrameCutter::DropConsumed() {
+  // The consumed head is dropped only now and then, so that a run of small frames does not move
+  // the tail once per frame.
+  if (FPos > 0 && (FPos == FInputBuf.size() || FPos > 256 * 1024)) {
+    FInputBuf.remove(0, FPos);
+    FCheckedEnd = qMax<qsizetype>(0, FCheckedEnd - FPos);
+    if (FBadAt >= 0) FBadAt -= FPos;
+    FPos = 0;
+  }
 }
 
 void TFrameCutter::Append(const QByteArray& bytes) {
@@ -23,19 +61,54 @@ void TFrameCutter::Append(const QByteArray& bytes) {
 }
 
 void TFrameCutter::Append(const char* data, qsizetype size) {
-  // The consumed head is dropped only now and then, so that a run of small frames does not move
-  // the tail once per frame.
-  if (FPos > 0 && (FPos == FInputBuf.size() || FPos > 256 * 1024)) {
-    FInputBuf.remove(0, FPos);
-    FPos = 0;
-  }
+  DropConsumed();
   FInputBuf.append(data, size);
+}
+
+qint64 TFrameCutter::AppendFrom(QIODevice* device) {
+  DropConsumed();
+  const qint64 available = device->bytesAvailable();
+  if (available <= 0) return 0;
+  const qsizetype old = FInputBuf.size();
+  FInputBuf.resize(old + qsizetype(available));
+  const qint64 got = device->read(FInputBuf.data() + old, available);
+  FInputBuf.resize(old + qMax<qint64>(got, 0));
+  return got;
 }
 
 void TFrameCutter::Clear() {
   FInputBuf.clear();
   FPos = 0;
   FBad = false;
+  FCheckedEnd = 0;
+  FBadAt = -1;
+}
+
+void TFrameCutter::CheckAhead() {
+  // Every whole frame of a sound length from FPos on; the first one is always among them.
+  FViews.clear();
+  const char* base = FInputBuf.constData();
+  qsizetype at = FPos;
+  while (FInputBuf.size() - at >= kFrameHeaderSize && FViews.size() < 64) {
+    const qint32 n = qFromLittleEndian<qint32>(base + at + 4);
+    if (n < 0 || n > kMaxFrameBody || FInputBuf.size() - at < qsizetype(n) + kFrameOverhead) break;
+    FViews.emplace_back(base + at, kFrameHeaderSize + n);
+    at += qsizetype(n) + kFrameOverhead;
+  }
+  FHex.resize(FViews.size() * kFrameDigestSize);
+  FHexOut.resize(FViews.size());
+  for (size_t i = 0; i < FViews.size(); ++i) FHexOut[i] = FHex.data() + i * kFrameDigestSize;
+  Md5HexMany(FViews.data(), int(FViews.size()), FHexOut.data());
+  FBadAt = -1;
+  FCheckedEnd = FPos;
+  for (size_t i = 0; i < FViews.size(); ++i) {
+    const QByteArrayView& v = FViews[i];
+    if (std::memcmp(v.data() + v.size(), FHexOut[i], kFrameDigestSize) != 0) {
+      FBadAt = v.data() - base;
+      break;
+    }
+    FCheckedEnd = v.data() - base + v.size() + kFrameDigestSize;
+  }
 }
 
 TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, QString* error) {
@@ -53,8 +126,10 @@ TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, 
   }
   const qsizetype total = qsizetype(n) + kFrameOverhead;
   if (Buffered() < total) return Result::NeedMore;
-  const QByteArrayView digest(h + kFrameHeaderSize + n, kFrameDigestSize);
-  if (Md5Hex(QByteArrayView(h, kFrameHeaderSize + n)) != digest) {
+  if (FPos >= FCheckedEnd && FPos != FBadAt) {
+    CheckAhead();
+  }
+  if (FPos == FBadAt) {
     FBad = true;
     if (error) *error = TransText::kBadDigest;
     return Result::Bad;

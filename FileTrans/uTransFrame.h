@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 #include "uBson.h"
+
+class QIODevice;
 
 enum : qint32 {
   CMD_LOGIN = 1,
@@ -43,6 +47,10 @@ struct TTransFrame {
 
 // One whole frame; doc == nullptr gives the 44-byte heartbeat frame without a body.
 QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc);
+// The same frame with its last 32 bytes still to be filled by SealTransFrames. A sender of many
+// frames builds several and seals them together, which costs a fraction of sealing each alone.
+QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc);
+void SealTransFrames(QByteArray* frames, int count);
 
 // Cuts whole frames out of a connection's byte stream and checks each: the body length must lie in
 // 0 .. kMaxFrameBody, the digest must match, and the body must be one readable document.
@@ -52,6 +60,8 @@ class TFrameCutter {
 
   void Append(const QByteArray& bytes);
   void Append(const char* data, qsizetype size);
+  // Appends what the device holds, read straight into the buffer; the count read, -1 on error.
+  qint64 AppendFrom(QIODevice* device);
   // The next frame in *frame and *doc; Bad leaves a readable reason in *error, and the stream
   // cannot be trusted after it.
   Result Next(TTransFrame* frame, TBSONDocument* doc, QString* error);
@@ -59,7 +69,17 @@ class TFrameCutter {
   void Clear();
 
  private:
+  void DropConsumed();
+  void CheckAhead();
+
   QByteArray FInputBuf;
   qsizetype FPos = 0;
   bool FBad = false;
+  // The digests of the whole frames buffered are checked together, ahead of their turn: the
+  // frames from FPos up to FCheckedEnd are sound, and the frame at FBadAt (-1: none) is not.
+  qsizetype FCheckedEnd = 0;
+  qsizetype FBadAt = -1;
+  std::vector<QByteArrayView> FViews;
+  std::vector<char> FHex;
+  std::vector<char*> FHexOut;
 };

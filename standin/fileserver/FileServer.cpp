@@ -180,7 +180,7 @@ class FileServerSession : public QObject {
 
   void OnRead() {
     if (closed) return;
-    cutter.Append(sock->readAll());
+    cutter.AppendFrom(sock);
     TTransFrame frame;
     TBSONDocument doc;
     QString error;

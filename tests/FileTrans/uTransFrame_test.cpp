@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -47,6 +48,120 @@ TEST(TransFrame, DigestAndHexAreUpperCase) {
   EXPECT_EQ(Md5StreamHex(&buf), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(Md5StreamHex(nullptr), "");
   EXPECT_EQ(BytesToHex("\x01\xAB\xBD\xCC"), "01ABBDCC");
+}
+
+QByteArray Patterned(qsizetype size, int salt) {
+  QByteArray b(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) b[i] = char(i * 131 + salt + (i >> 9));
+  return b;
+}
+
+QByteArray QtMd5(QByteArrayView bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper();
+}
+
+TEST(TransFrame, DigestMatchesTheReferenceAroundEveryPaddingEdge) {
+  const QByteArray bytes = Patterned(70000, 7);
+  for (qsizetype n : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 255, 256, 1000, 8236, 8237, 70000})
+    EXPECT_EQ(Md5Hex(bytes.left(n)), QtMd5(bytes.left(n))) << n;
+  QBuffer buf;
+  buf.setData(bytes);
+  buf.open(QIODevice::ReadOnly);
+  EXPECT_EQ(Md5StreamHex(&buf), QtMd5(bytes));
+}
+
+TEST(TransFrame, DigestsOfManyMessagesEachMatchTheirOwn) {
+  const QByteArray bytes = Patterned(80000, 3);
+  // Groups of every size up to two full passes, with equal, mixed, short and empty messages.
+  const std::vector<std::vector<qsizetype>> groups = {
+      {8236},
+      {8236, 8236},
+      {8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236},
+      {8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 44, 8236, 8236, 8236, 8236, 8236, 8236, 8236},
+      {0, 300, 255, 9000, 12, 64, 4096, 4097, 65, 127},
+      {640, 1000},
+      {20000, 256, 70000}};
+  for (size_t g = 0; g < groups.size(); ++g) {
+    std::vector<QByteArrayView> views;
+    std::vector<QByteArray> hex;
+    std::vector<char*> out;
+    for (size_t i = 0; i < groups[g].size(); ++i) {
+      views.emplace_back(bytes.constData() + i * 5, groups[g][i]);
+      hex.emplace_back(32, '?');
+    }
+    for (QByteArray& h : hex) out.push_back(h.data());
+    Md5HexMany(views.data(), int(views.size()), out.data());
+    for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(hex[i], QtMd5(views[i])) << g << "/" << i;
+  }
+}
+
+std::vector<QByteArray> DataFrames(int count) {
+  std::vector<QByteArray> frames;
+  const QByteArray block = Patterned(kTransBlockSize, 11);
+  for (int i = 0; i < count; ++i) {
+    TBSONDocument doc;
+    doc.AddString("uid", "U").AddBinary("fdata", i == count - 1 ? block.left(100) : block);
+    frames.push_back(BuildUnsealedTransFrame(CMD_UPLOAD_DATA, quint32(i + 1), &doc));
+  }
+  return frames;
+}
+
+TEST(TransFrame, FramesSealedTogetherEqualFramesBuiltOneByOne) {
+  std::vector<QByteArray> frames = DataFrames(19);
+  SealTransFrames(frames.data(), int(frames.size()));
+  const QByteArray block = Patterned(kTransBlockSize, 11);
+  for (int i = 0; i < 19; ++i) {
+    TBSONDocument doc;
+    doc.AddString("uid", "U").AddBinary("fdata", i == 18 ? block.left(100) : block);
+    EXPECT_EQ(frames[size_t(i)], BuildTransFrame(CMD_UPLOAD_DATA, quint32(i + 1), &doc)) << i;
+  }
+}
+
+TEST(FrameCutter, HandsOutTheSoundFramesBeforeOneWithAWrongDigest) {
+  for (int bad : {0, 1, 7, 8, 20, 39}) {
+    std::vector<QByteArray> frames = DataFrames(40);
+    SealTransFrames(frames.data(), int(frames.size()));
+    QByteArray stream;
+    for (QByteArray& f : frames) stream += f;
+    stream[qsizetype(bad) * frames[0].size() + 100] ^= 1;
+    TFrameCutter cutter;
+    cutter.Append(stream);
+    TTransFrame frame;
+    TBSONDocument doc;
+    QString error;
+    int got = 0;
+    TFrameCutter::Result r;
+    while ((r = cutter.Next(&frame, &doc, &error)) == TFrameCutter::Result::Frame) {
+      EXPECT_EQ(frame.seq, quint32(got + 1));
+      ++got;
+    }
+    EXPECT_EQ(r, TFrameCutter::Result::Bad) << bad;
+    EXPECT_EQ(got, bad);
+    EXPECT_TRUE(error.contains(QStringLiteral("校验"))) << error.toStdString();
+  }
+}
+
+TEST(FrameCutter, ReadsADeviceStraightIntoItsBuffer) {
+  std::vector<QByteArray> frames = DataFrames(5);
+  SealTransFrames(frames.data(), int(frames.size()));
+  QByteArray stream;
+  for (QByteArray& f : frames) stream += f;
+  QBuffer dev;
+  dev.setData(stream.left(20000));
+  dev.open(QIODevice::ReadOnly);
+  TFrameCutter cutter;
+  EXPECT_EQ(cutter.AppendFrom(&dev), 20000);
+  TTransFrame frame;
+  TBSONDocument doc;
+  QString error;
+  int got = 0;
+  while (cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) ++got;
+  EXPECT_EQ(got, 2);
+  cutter.Append(stream.mid(20000));
+  while (cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) ++got;
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(cutter.Buffered(), 0);
+  EXPECT_EQ(static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data().size(), 100);
 }
 
 // Feeds the pieces one by one and returns the commands of the frames handed out after each piece.
