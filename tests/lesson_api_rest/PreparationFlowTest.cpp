@@ -123,6 +123,13 @@ TEST_F(PreparationFlowTest, FromANewTaskToAnExcellentCountyPackage) {
   ASSERT_TRUE(RuvApi.AuditSharedPackageList(pass, error)) << S(error);
   EXPECT_EQ(Listed(9, task.ID, pending, "(3)"), nullptr);
 
+  // The teacher in charge hears of the decision.
+  SignIn("teacher01");
+  lMessage news;
+  ASSERT_TRUE(RuvApi.GetNoReadList(kTeacher01, news, error)) << S(error);
+  EXPECT_TRUE(std::any_of(news.begin(), news.end(),
+                          [&](const rMessage& m) { return m.TaskID == task.ID && m.MessageType == 6; }));
+
   // Shared at school: teachers of the school see it among the system's shared packages.
   SignIn("teacher02");
   rTaskList shared;
