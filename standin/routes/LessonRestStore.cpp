@@ -1,6 +1,15 @@
 // The store of the task families beside the task tree: participants, share changes and review
 // decisions, scores, favourites folders, templates, discussion, comments and messages; and the
-// demo data that fills the lesson-preparation windows.
+// demo data that fills the lesson-preparation windows:
+//   tasks     1001 teacher01's, teacher02 taking part; 2001 teacher02's, teacher01 invited and
+//             not answering; 2003 teacher01's, stopped, teacher02 taking part
+//   packages  3001-3010 teacher01's and 3011-3015 teacher02's, one in each share state 1-15 with
+//             the changes and decisions that led there (3007 and 3009 excellent)
+//   people    school01 (school 111), county01 (county 11), city01 (city 1) review; school02
+//             reviews school 112 only
+//   favourites, templates 1-3 (two lesson-plan templates, one package template shared with school
+//             111), discussion on node 1003, a comment on 3009, and teacher01's messages: one
+//             unread, one read, one overdue
 #include "LessonRest.h"
 
 namespace {
