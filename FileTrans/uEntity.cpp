@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <utility>
 
 #include "AnsiCodec.h"
 #include "TransEvents.h"
@@ -485,11 +486,42 @@ void TSourceSend::run() {
   const qint32 endCmd = FUpdate ? CMD_UPDATE_END : CMD_UPLOAD_END;
   TBSONDocument doc;
   doc.AddString("uid", uuid);
+  // Frames are built and sealed a few at a time: their digests share one pass.
+  constexpr int kBatch = 8;
+  std::array<QByteArray, kBatch> frames;
+  std::array<qint64, kBatch> reached{};
   for (;;) {
     if (session->isStop) return;
-    const qint64 offset = FBegin + FTransferred;
-    const qint64 len = qMin(kTransBlockSize, FEnd - offset);
-    if (len <= 0) {
+    int n = 0;
+    bool readFailed = false;
+    qint64 at = FTransferred;
+    for (; n < kBatch; ++n) {
+      const qint64 offset = FBegin + at;
+      const qint64 len = qMin(kTransBlockSize, FEnd - offset);
+      if (len <= 0) break;
+      QByteArray block;
+      if (f.seek(offset)) block = f.read(len);
+      if (block.size() != len) {
+        readFailed = true;
+        break;
+      }
+      doc.AddBinary("fdata", block);
+      frames[size_t(n)] = BuildUnsealedTransFrame(dataCmd, ++intseq, &doc);
+      at += len;
+      reached[size_t(n)] = at;
+    }
+    SealTransFrames(frames.data(), n);
+    for (int i = 0; i < n; ++i) {
+      QByteArray frame = std::exchange(frames[size_t(i)], {});
+      if (!WaitForRoom(frame.size())) return;
+      FTransferred = reached[size_t(i)];
+      hand(std::move(frame), FTransferred, false);
+    }
+    if (readFailed) {
+      fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());
+      return;
+    }
+    if (n < kBatch) {
       // Nothing left, also when the server held the whole file from the start.
       TBSONDocument end;
       end.AddString("uid", uuid);
@@ -497,17 +529,6 @@ void TSourceSend::run() {
       if (WaitForRoom(frame.size())) hand(frame, FTransferred, true);
       return;
     }
-    QByteArray block;
-    if (f.seek(offset)) block = f.read(len);
-    if (block.size() != len) {
-      fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());
-      return;
-    }
-    doc.AddBinary("fdata", block);
-    const QByteArray frame = BuildTransFrame(dataCmd, ++intseq, &doc);
-    if (!WaitForRoom(frame.size())) return;
-    FTransferred += len;
-    hand(frame, FTransferred, false);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <utility>
 
 #include "AnsiCodec.h"
 #include "uTransFrame.h"
@@ -132,8 +133,10 @@ class FileServerSession : public QObject {
 
   // ---- output with the fault switches ----
 
-  void Emit(qint32 cmd, const TBSONDocument* doc) {
-    QByteArray frame = BuildTransFrame(cmd, ++seq, doc);
+  void Emit(qint32 cmd, const TBSONDocument* doc) { Write(BuildTransFrame(cmd, ++seq, doc)); }
+
+  // A whole frame, through the fault switches.
+  void Write(QByteArray frame) {
     if (S->fault == QLatin1String("bad-digest")) frame[frame.size() - 1] = frame.back() == 'A' ? 'B' : 'A';
     if (S->fault == QLatin1String("huge-length")) qToLittleEndian(qint32(0x7fffffff), frame.data() + 4);
     if (S->fault == QLatin1String("split")) {
@@ -380,8 +383,11 @@ class FileServerSession : public QObject {
     Pump();
   }
 
-  // Streams download blocks while the socket keeps up.
+  // Streams download blocks while the socket keeps up. Without fault switches the blocks go out a
+  // few at a time, their digests computed together.
   void Pump() {
+    constexpr int kBatch = 8;
+    QByteArray frames[kBatch];
     while (sending && !closed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
         sending = false;
@@ -389,19 +395,30 @@ class FileServerSession : public QObject {
         Emit(CMD_DOWNLOAD_END, &end);
         return;
       }
-      const qint64 len = qMin(kTransBlockSize, sendEnd - sendPos);
-      src.seek(sendPos);
-      const QByteArray block = src.read(len);
-      if (block.size() != len) {
+      const int batch = S->fault.isEmpty() ? kBatch : 1;
+      int n = 0;
+      bool readFailed = false;
+      for (; n < batch && sendPos < sendEnd; ++n) {
+        const qint64 len = qMin(kTransBlockSize, sendEnd - sendPos);
+        src.seek(sendPos);
+        const QByteArray block = src.read(len);
+        if (block.size() != len) {
+          readFailed = true;
+          break;
+        }
+        TBSONDocument r = Reply(0);
+        const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos;
+        r.AddInt64("csize", offset).AddBinary("fdata", block);
+        frames[n] = BuildUnsealedTransFrame(CMD_DOWNLOAD_DATA, ++seq, &r);
+        sendPos += len;
+      }
+      SealTransFrames(frames, n);
+      for (int i = 0; i < n; ++i) Write(std::exchange(frames[i], {}));
+      if (readFailed) {
         Close();
         return;
       }
-      TBSONDocument r = Reply(0);
-      const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos;
-      r.AddInt64("csize", offset).AddBinary("fdata", block);
-      Emit(CMD_DOWNLOAD_DATA, &r);
-      sendPos += len;
-      ++blocks;
+      blocks += n;
       if (S->FaultCount(QStringLiteral("stall-after")) == blocks) {
         sending = false;
         return;
