@@ -143,6 +143,9 @@ class TApi {
   bool GetTemplateList(const rTemplateType& TemplateListParam, rTempList& data, QString& exceptionstr);
   bool GetTemplateDetail(qint64 templateID, rTemplate& data, QString& exceptionstr);
   bool GetTemplateRangeList(qint64 TemplateID, lTemplateRange& data, QString& exceptionstr);
+  // The list reply into data; false, data untouched, when a list is missing or a nested text is
+  // no JSON array.
+  static bool ReadTemplateList(const Json& reply, rTempList& data);
 
   // ---- System parameters and update times ----
   bool GetSystemParamList(lSystemParam& data, QString& exceptionstr);

@@ -146,20 +146,23 @@ bool TApi::UpdateTemplateShareRange(rTemplate& editTemplate, QString& exceptions
   return s::Action(Http().UpdateTemplateShareRange(editTemplate), exceptionstr, "updateResult");
 }
 
+bool TApi::ReadTemplateList(const Json& r, rTempList& data) {
+  if (!s::IsList(r, "TemplateList") || !s::IsList(r, "RangeList")) return false;
+  // Read into a copy: a broken nested text fails the whole reply and leaves data as it was.
+  const Json& arr = qjson::Member(r, "TemplateList");
+  rTempList out = data;
+  const qsizetype n = arr.is_array() ? qsizetype(arr.size()) : 0;
+  out.List.resize(n);
+  for (qsizetype i = 0; i < n; ++i)
+    if (!ReadTemplate(arr[size_t(i)], out.List[i], true)) return false;
+  ReadList(r, "RangeList", out.TemplateRange, {&kRange});
+  data = out;
+  return true;
+}
+
 bool TApi::GetTemplateList(const rTemplateType& TemplateListParam, rTempList& data, QString& exceptionstr) {
-  return s::Read(Http().GetTemplateList(TemplateListParam), exceptionstr, [&](const Json& r) {
-    if (!s::IsList(r, "TemplateList") || !s::IsList(r, "RangeList")) return false;
-    // Read into a copy: a broken nested text fails the whole reply and leaves data as it was.
-    const Json& arr = qjson::Member(r, "TemplateList");
-    rTempList out = data;
-    const qsizetype n = arr.is_array() ? qsizetype(arr.size()) : 0;
-    out.List.resize(n);
-    for (qsizetype i = 0; i < n; ++i)
-      if (!ReadTemplate(arr[size_t(i)], out.List[i], true)) return false;
-    ReadList(r, "RangeList", out.TemplateRange, {&kRange});
-    data = out;
-    return true;
-  });
+  return s::Read(Http().GetTemplateList(TemplateListParam), exceptionstr,
+                 [&](const Json& r) { return ReadTemplateList(r, data); });
 }
 
 bool TApi::GetTemplateDetail(qint64 templateID, rTemplate& data, QString& exceptionstr) {

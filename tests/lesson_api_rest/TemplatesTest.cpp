@@ -47,35 +47,26 @@ TEST_F(TemplatesTest, EachOperationSendsItsPathAndBody) {
       R"("TemplateType":2,"TemplateContent":"[{\"Topic\":\"课前预习\",\"TemplateID\":0},{\"Topic\":\"教案\",\"TemplateID\":1}]",)"
       R"("ShareRange":1,"RangeList":[{"ID":0,"GradeID":7,"SubjectID":2,"LessonID":0}]})";
   const Case cases[] = {
-      {"template/CreateTemplate", [&](QString& e) {
-    RuvApi.CreateTemplate(t, e); },
+      {"template/CreateTemplate", [&](QString& e) { RuvApi.CreateTemplate(t, e); },
        R"({"TeacherID":101,"UserName":"王老师","Name":"模板",)" + tail},
       // No entries: the text of an empty array; no ranges: an empty array.
-      {"template/CreateTemplate", [&](QString& e) {
-    RuvApi.CreateTemplate(empty, e); },
+      {"template/CreateTemplate", [&](QString& e) { RuvApi.CreateTemplate(empty, e); },
        R"({"TeacherID":101,"UserName":"王老师","Name":"模板","TemplateType":2,"TemplateContent":"[]","ShareRange":1,)"
        R"("RangeList":[]})"},
-      {"template/UpdateTemplate", [&](QString& e) {
-    RuvApi.UpdateTemplate(t, e); },
+      {"template/UpdateTemplate", [&](QString& e) { RuvApi.UpdateTemplate(t, e); },
        R"({"ID":999001,"TeacherID":101,"UserName":"王老师","Name":"模板",)" + tail},
-      {"template/DeleteTemplateByID", [&](QString& e) {
-    RuvApi.DeleteTemplateByID(999001, e); },
+      {"template/DeleteTemplateByID", [&](QString& e) { RuvApi.DeleteTemplateByID(999001, e); },
        R"({"templateID":999001})"},
-      {"template/DeleteTemplateList", [&](QString& e) {
-    RuvApi.DeleteTemplateList(several, e); },
+      {"template/DeleteTemplateList", [&](QString& e) { RuvApi.DeleteTemplateList(several, e); },
        R"j({"IDList":"(999001,999002)"})j"},
       // Only the ID and the department, whatever else the record holds.
-      {"Template/UpdateTemplateShareRange", [&](QString& e) {
-    RuvApi.UpdateTemplateShareRange(t, e); },
+      {"Template/UpdateTemplateShareRange", [&](QString& e) { RuvApi.UpdateTemplateShareRange(t, e); },
        R"({"ID":999001,"ShareDeptID":111})"},
-      {"Template/GetTemplateList", [&](QString& e) {
-    RuvApi.GetTemplateList(q, list, e); },
+      {"Template/GetTemplateList", [&](QString& e) { RuvApi.GetTemplateList(q, list, e); },
        R"({"TemplateType":1,"TeacherID":101,"DeptID":111,"Range":1,"GradeID":7,"SubjectID":2,"LessonID":0})"},
-      {"Template/GetTemplateDetail", [&](QString& e) {
-    RuvApi.GetTemplateDetail(999001, detail, e); },
+      {"Template/GetTemplateDetail", [&](QString& e) { RuvApi.GetTemplateDetail(999001, detail, e); },
        R"({"templateID":999001})"},
-      {"Template/GetTemplateRangeList", [&](QString& e) {
-    RuvApi.GetTemplateRangeList(999001, ranges, e); },
+      {"Template/GetTemplateRangeList", [&](QString& e) { RuvApi.GetTemplateRangeList(999001, ranges, e); },
        R"({"TemplateID":999001})"},
   };
   for (const Case& c : cases) {
@@ -196,6 +187,44 @@ TEST_F(TemplatesTest, OnlyTheCreatorChangesSharesAndDeletes) {
   ASSERT_TRUE(RuvApi.DeleteTemplateList({QStringLiteral("(%1)").arg(t.ID)}, error)) << S(error);
   const std::vector<qint64> left = IdsOf(ListOf(1).List);
   EXPECT_EQ(std::find(left.begin(), left.end(), t.ID), left.end());
+}
+
+// The list reading on reply texts of every shape the nested members come in.
+TEST(TemplateListReply, NestedTextsAndTheirEdgeCases) {
+  struct Case {
+    const char* what;
+    const char* reply;
+    bool ok;
+    int templates, entries, ranges;  // entries and ranges of the first template
+  };
+  const Case cases[] = {
+      {"ranges as text",
+       R"({"TemplateList":[{"ID":1,"TemplateContent":"[{\"Topic\":\"a\",\"TemplateID\":0}]",)"
+       R"("RangeList":"[{\"ID\":1,\"GradeID\":7,\"SubjectID\":2,\"LessonID\":0}]"}],"RangeList":[]})",
+       true, 1, 1, 1},
+      {"ranges null", R"({"TemplateList":[{"ID":1,"TemplateContent":"[]","RangeList":null}],"RangeList":[]})",
+       true, 1, 0, 0},
+      {"ranges an empty text",
+       R"({"TemplateList":[{"ID":1,"TemplateContent":"[]","RangeList":""}],"RangeList":[]})", true, 1, 0, 0},
+      {"a null template list", R"({"TemplateList":null,"RangeList":null})", true, 0, 0, 0},
+      {"entries that are no array",
+       R"({"TemplateList":[{"ID":1,"TemplateContent":"{\"Topic\":1}"}],"RangeList":[]})", false, 2, 0, 0},
+      {"entries that are no JSON", R"({"TemplateList":[{"ID":1,"TemplateContent":"[{"}],"RangeList":[]})",
+       false, 2, 0, 0},
+      {"no template list", R"({"RangeList":[]})", false, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qjson::Json reply;
+    ASSERT_TRUE(qjson::ParseObject(QByteArray(c.reply), reply));
+    rTempList data;
+    data.List.resize(2);  // what a failed read must leave
+    EXPECT_EQ(UApiIntf_Ruv::TApi::ReadTemplateList(reply, data), c.ok);
+    ASSERT_EQ(data.List.size(), c.templates);
+    if (!c.ok || c.templates == 0) continue;
+    EXPECT_EQ(data.List[0].TemplateContent.size(), c.entries);
+    EXPECT_EQ(data.List[0].RangeList.size(), c.ranges);
+  }
 }
 
 }  // namespace
