@@ -211,7 +211,7 @@ TEST(SupportAddress, OnlyHttpAddressesWithAHost) {
       {"HTTPS://support.example.com", "HTTPS://support.example.com"},
       {"http://support.example.com/a b", "http://support.example.com/a%20b"},
       {"javascript:alert(1)", ""},
-      {"mailto:someone@example.com", ""},
+      {"http://", ""},
   };
   for (const auto& c : cases) {
     const QUrl url = SupportAddress(QString::fromUtf8(c.setting));
@@ -236,11 +236,16 @@ TEST_F(MainWindowTest, LogoutAsksThenSignsInAgain) {
   // its modal showing and the main window returns.
   boxes.calls.clear();
   bool filled = false;
-  QTimer::singleShot(0, [&] {
+  // The sign-out request runs an event loop of its own: act only once the login window shows.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!frmLogin->isVisible()) return;
+    poll.stop();
     filled = frmLogin->cbb_UserAccount->text() == QLatin1String("teacher01") &&
              frmLogin->edt_UserPassword->text() == Password();
     frmLogin->btn_Login->click();
   });
+  poll.start(10);
   frmMain->btn_loginout->click();
   EXPECT_EQ(boxes.Texts(), QStringList{kAskLogout});
   EXPECT_TRUE(filled);
@@ -255,15 +260,19 @@ TEST_F(MainWindowTest, LogoutAsksThenSignsInAgain) {
 TEST_F(MainWindowTest, LogoutWithoutSignInAgainEndsTheProgram) {
   SignIn();
   TBoxes boxes;
-  QTimer::singleShot(0, [&] { frmLogin->btn_Cancel->click(); });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!frmLogin->isVisible()) return;
+    poll.stop();
+    frmLogin->btn_Cancel->click();
+  });
+  poll.start(10);
   frmMain->btn_loginout->click();
   EXPECT_FALSE(CurLoginInfo.loginFlag);
   EXPECT_EQ(terminated_, 1);
 }
 
-class ShellExitTest : public ShellWindowsTest {};
-
-TEST_F(ShellExitTest, ExitAsksAndCancelKeepsTheWindow) {
+TEST_F(MainWindowTest, ExitAsksAndCancelKeepsTheWindow) {
   SignIn();
   TBoxes boxes;
   boxes.answers = {{QMessageBox::Cancel, {}}};
@@ -275,6 +284,9 @@ TEST_F(ShellExitTest, ExitAsksAndCancelKeepsTheWindow) {
   EXPECT_EQ(terminated_, 0);
   ResApi.loginout();
 }
+
+// A stand-in of its own: no request of another test may have reached its sign-out.
+class ShellExitTest : public ShellWindowsTest {};
 
 TEST_F(ShellExitTest, ExitAfterALostConnectionSkipsTheServerButEmptiesTheWorkFolder) {
   SignIn();
