@@ -5,8 +5,8 @@
 //             not answering; 2003 teacher01's, stopped, teacher02 taking part
 //   packages  3001-3010 teacher01's and 3011-3015 teacher02's, one in each share state 1-15 with
 //             the changes and decisions that led there (3007 and 3009 excellent)
-//   people    school01 (school 111), county01 (county 11), city01 (city 1) review; school02
-//             reviews school 112 only
+//             and 3016 of teacher05 (a school of county 12) waiting for its county's review
+//   people    school01 (school 111), county01 (county 11), city01 (city 1) review
 //   favourites, templates 1-3 (two lesson-plan templates, one package template shared with school
 //             111), discussion on node 1003, a comment on 3009, and teacher01's messages: one
 //             unread, one read, one overdue
@@ -196,18 +196,6 @@ void AddHistory(TStore& s, qint64 pid, qint64 master, int finalState) {
 
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
-  // A second school of the county with a reviewer of its own: a reviewer of the right level
-  // but of another department.
-  s.Exec(QStringLiteral(
-             "INSERT OR IGNORE INTO Dept (ID, ParentID, Name, DeptType, DeptAcronym) VALUES (112, 11, ?, 3, "
-             "'DYXX')"),
-         {QStringLiteral("青山区第一小学")});
-  const QByteArray salt = NewSalt();
-  s.Exec(
-      QStringLiteral(
-          "INSERT OR IGNORE INTO User (ID, Name, RealName, DeptID, UserSex, Role, AuditLevel, Salt, Hash) "
-          "VALUES (211, 'school02', ?, 112, ?, 'reviewer', 3, ?, ?)"),
-      {QStringLiteral("孙主任"), QStringLiteral("女"), salt, PasswordHash(ctx.keys.InitialPassword, salt)});
   const QVariantMap maths = {{"Subject", 2},    {"SubjectName", QStringLiteral("数学")},
                              {"Grade", 7},      {"GradeName", QStringLiteral("七年级")},
                              {"ClassTypes", 1}, {"ClassHour", 1},
@@ -260,6 +248,8 @@ void Demo(TContext& ctx) {
       {3013, 102, "去括号", kFinished, 12, false, 9, 3.0},
       {3014, 102, "整式的加减运算", kFinished, 13, false, 11, 3.5},
       {3015, 102, "一元一次方程的解法", kFinished, 15, false, 30, 4.0},
+      // A package of another county's school, waiting there: out of reach of this county's reviewer.
+      {3016, 105, "一元一次方程的应用", kFinished, 6, false, 1, 0},
   };
   int seq = 0;
   for (const TDemoPack& p : packs) {

@@ -208,7 +208,7 @@ TEST_F(SharingTest, EachStepLeadsFromItsStateToTheNext) {
       {"the teacher withdraws", "teacher01", Cancel, fresh, 3, 0, 0, "", 1},
       {"and asks again", "teacher01", Create, fresh, 2, 2, 3, "", 2},
       {"a teacher does not review", "teacher01", Audit, fresh, 4, 3, 0, notReviewer, 2},
-      {"a reviewer of another school does not", "school02", Audit, fresh, 4, 3, 0, notReviewer, 2},
+      {"a reviewer of another county does not", "county01", Audit, 3016, 9, 7, 0, notReviewer, 6},
       {"a pass must lead to the passed state", "school01", Audit, fresh, 4, 7, 0,
        QStringLiteral("共享状态与审核操作不一致。"), 2},
       {"the school passes", "school01", Audit, fresh, 4, 3, 0, "", 3},
