@@ -174,6 +174,26 @@ QByteArrayView TBSONReader::ReadCStringView() {
   return s;
 }
 
+void TBSONReader::ReadCStringInto(QByteArray& into) {
+  const QByteArrayView s = ReadCStringView();
+  if (into.isDetached() && into.capacity() >= s.size()) {
+    into.resize(s.size());
+    if (!s.isEmpty()) std::memcpy(into.data(), s.data(), size_t(s.size()));
+  } else {
+    into = QByteArray(s.data(), s.size());
+  }
+}
+
+void TBSONReader::ReadBytesInto(qsizetype n, QByteArray& into) {
+  const char* p = Take(n);
+  if (into.isDetached() && into.capacity() >= n) {
+    into.resize(n);
+    if (n > 0) std::memcpy(into.data(), p, size_t(n));
+  } else {
+    into = QByteArray(p, n);
+  }
+}
+
 QByteArray TBSONReader::ReadBytes(qsizetype n) {
   const char* p = Take(n);
   return QByteArray(p, n);
@@ -281,13 +301,17 @@ TBSONItem& TBSONDocument::GetItem(int i) const {
   return *FItems[size_t(i)];
 }
 
-int TBSONDocument::IndexOf(const QByteArray& name) const {
-  for (size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i]->elname == name) return int(i);
+int TBSONDocument::IndexOf(QByteArrayView name) const {
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const QByteArray& n = FItems[i]->elname;
+    if (n.size() == name.size() &&
+        (name.isEmpty() || std::memcmp(n.constData(), name.data(), size_t(name.size())) == 0))
+      return int(i);
+  }
   return -1;
 }
 
-TBSONItem& TBSONDocument::GetValue(const QByteArray& name) const {
+TBSONItem& TBSONDocument::GetValue(QByteArrayView name) const {
   return GetItem(IndexOf(name));
 }
 
@@ -320,19 +344,37 @@ void TBSONDocument::WriteStream(QByteArray& out) const {
 }
 
 void TBSONDocument::ReadStream(TBSONReader& in) {
-  Clear();
-  if (++in.depth > kBsonMaxDepth) throw EBSONException("BSON document nested too deep");
-  in.ReadInt32();
-  for (;;) {
-    const quint8 code = in.ReadByte();
-    if (code == 0) break;
-    QByteArray name = BsonName(in.ReadCStringView());
-    std::unique_ptr<TBSONItem> item = NewItem(code);
-    item->ReadStream(in);
-    item->elname = std::move(name);
-    if (FItems.empty()) FItems.reserve(8);
-    FItems.push_back(std::move(item));
+  size_t count = 0;
+  try {
+    if (++in.depth > kBsonMaxDepth) throw EBSONException("BSON document nested too deep");
+    in.ReadInt32();
+    for (;;) {
+      const quint8 code = in.ReadByte();
+      if (code == 0) break;
+      const QByteArrayView name = in.ReadCStringView();
+      if (count < FItems.size() && FItems[count]->fromReader && FItems[count]->eltype == code) {
+        TBSONItem& item = *FItems[count];
+        item.ReadStream(in);
+        if (item.elname != name) item.elname = BsonName(name);
+      } else {
+        std::unique_ptr<TBSONItem> item = NewItem(code);
+        item->fromReader = true;
+        item->ReadStream(in);
+        item->elname = BsonName(name);
+        if (count < FItems.size()) {
+          FItems[count] = std::move(item);
+        } else {
+          if (FItems.empty()) FItems.reserve(8);
+          FItems.push_back(std::move(item));
+        }
+      }
+      ++count;
+    }
+  } catch (...) {
+    FItems.resize(count);
+    throw;
   }
+  FItems.resize(count);
   --in.depth;
 }
 
@@ -441,7 +483,7 @@ void TBSONStringItem::WriteValue(TBSONOut& out) const {
 void TBSONStringItem::ReadStream(TBSONReader& in) {
   // The peer's length prefix is not trusted: the value runs to its terminator.
   in.ReadInt32();
-  FValue = in.ReadCString();
+  in.ReadCStringInto(FValue);
 }
 
 QByteArray TBSONStringItem::ToString() const {
@@ -515,7 +557,7 @@ void TBSONBinaryItem::ReadStream(TBSONReader& in) {
   const qint32 len = in.ReadInt32();
   if (len < 0 || len > in.Remaining()) throw EBSONException("BSON binary length out of range");
   FSubtype = in.ReadByte();
-  FData = in.ReadBytes(len);
+  in.ReadBytesInto(len, FData);
   FLen = len;
 }
 
@@ -547,8 +589,8 @@ void TBSONRegExItem::WriteValue(TBSONOut& out) const {
 }
 
 void TBSONRegExItem::ReadStream(TBSONReader& in) {
-  FPattern = in.ReadCString();
-  FOptions = in.ReadCString();
+  in.ReadCStringInto(FPattern);
+  in.ReadCStringInto(FOptions);
 }
 
 QByteArray TBSONRegExItem::ToString() const {
@@ -567,7 +609,7 @@ void TBSONScopedJSItem::WriteValue(TBSONOut& out) const {
 
 void TBSONScopedJSItem::ReadStream(TBSONReader& in) {
   FLen = in.ReadInt32();
-  FCode = in.ReadCString();
+  in.ReadCStringInto(FCode);
   FScope->ReadStream(in);
 }
 

@@ -67,6 +67,9 @@ class TBSONReader {
   QByteArray ReadCString();          // up to and excluding the next zero byte, which is consumed
   QByteArrayView ReadCStringView();  // the same, without a copy
   QByteArray ReadBytes(qsizetype n);
+  // The same into an array of the caller's, whose own buffer is reused when it is not shared.
+  void ReadCStringInto(QByteArray& into);
+  void ReadBytesInto(qsizetype n, QByteArray& into);
   TBSONObjectID ReadOID();
   qsizetype Pos() const { return FPos; }
   qsizetype Remaining() const { return FSize - FPos; }
@@ -119,6 +122,8 @@ class TBSONItem {
   quint8 eltype;
   QByteArray elname;
   bool fnull;
+  // Made by the reader for its code: a document read again reuses it for an element of that code.
+  bool fromReader = false;
 
   const QByteArray& Name() const { return elname; }
   void SetName(const QByteArray& name);
@@ -186,10 +191,10 @@ class TBSONDocument {
   int Count() const { return int(FItems.size()); }
   TBSONItem& GetItem(int i) const;
   TBSONItem& Items(int i) const { return GetItem(i); }
-  int IndexOf(const QByteArray& name) const;
-  bool HasItem(const QByteArray& name) const { return IndexOf(name) >= 0; }
-  TBSONItem& GetValue(const QByteArray& name) const;
-  TBSONItem& Values(const QByteArray& name) const { return GetValue(name); }
+  int IndexOf(QByteArrayView name) const;
+  bool HasItem(QByteArrayView name) const { return IndexOf(name) >= 0; }
+  TBSONItem& GetValue(QByteArrayView name) const;
+  TBSONItem& Values(QByteArrayView name) const { return GetValue(name); }
   // Appends the item under the name; an item of that name already present is replaced in place.
   void SetValue(const QByteArray& name, std::unique_ptr<TBSONItem> item);
   void Clear() { FItems.clear(); }
@@ -197,7 +202,9 @@ class TBSONDocument {
   void WriteStream(QByteArray& out) const;
   // Writes into space of GetSize() bytes at the cursor.
   void WriteTo(TBSONOut& out) const;
-  // Reads one document at the cursor. Raises EBSONException; the items read before a bad one stay.
+  // Reads one document at the cursor, in place of the present items. Raises EBSONException; the
+  // items read before a bad one stay. Items of the same code at the same place are read into
+  // again rather than made anew, as a connection reads frame after frame of one shape.
   void ReadStream(TBSONReader& in);
   QByteArray ToBytes() const;
   // Reads a whole document from bytes; false with the reader's message when they are not one.

@@ -138,8 +138,10 @@ TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, 
   frame->length = n;
   frame->seq = qFromLittleEndian<quint32>(h + 8);
   FPos += total;
-  doc->Clear();
-  if (n == 0) return Result::Frame;
+  if (n == 0) {
+    doc->Clear();
+    return Result::Frame;
+  }
   try {
     TBSONReader in(h + kFrameHeaderSize, n);
     doc->ReadStream(in);

@@ -255,6 +255,42 @@ TEST(BsonDocument, KeepsTheRegressionInputsOfTheFuzzerRefusedOrRead) {
   }
 }
 
+TEST(BsonDocument, ADocumentReadAgainHoldsOnlyTheNewBytes) {
+  TBSONDocument a, b, c;
+  a.AddString("uid", "first-uid-longer-than-the-next")
+      .AddInt("code", 5)
+      .AddBinary("fdata", QByteArray(300, 'a'));
+  b.AddString("fname", "x").AddInt64("code", 7);
+  c.AddString("uid", "U").AddBinary("fdata", QByteArray(10, 'c')).AddBool("Islast", true);
+  const std::vector<QByteArray> sequence = {a.ToBytes(), b.ToBytes(), c.ToBytes(), a.ToBytes(), c.ToBytes()};
+  TBSONDocument r;
+  QByteArray held;
+  for (size_t i = 0; i < sequence.size(); ++i) {
+    TBSONReader in(sequence[i]);
+    r.ReadStream(in);
+    // The bytes read back are the bytes read, whatever the document held before.
+    EXPECT_EQ(r.ToBytes(), sequence[i]) << i;
+    // A value a caller kept from the previous read is not touched by this one.
+    if (i == 1) {
+      EXPECT_EQ(held, "first-uid-longer-than-the-next");
+    } else if (i == 3) {
+      EXPECT_EQ(held, "U");
+    }
+    held = r.GetValue("uid").AsString();
+  }
+  EXPECT_EQ(r.GetValue("code").AsInteger(), 0);
+  EXPECT_TRUE(r.GetValue("Islast").AsBoolean());
+
+  // A bad element in a re-read leaves only the items before it.
+  QByteArray bad = a.ToBytes();
+  bad[bad.indexOf("code") - 1] = char(BSON_NULL);
+  TBSONReader in(bad);
+  EXPECT_THROW(r.ReadStream(in), EBSONException);
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.GetValue("uid").AsString(), "first-uid-longer-than-the-next");
+  EXPECT_FALSE(r.HasItem("fdata"));
+}
+
 TEST(BsonDocument, SavesAndLoadsAWholeFile) {
   TBSONDocument doc;
   doc.AddString("k", "v").AddInt64("n", -1);
