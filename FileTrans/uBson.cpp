@@ -379,8 +379,10 @@ void TBSONDocument::ReadStream(TBSONReader& in) {
 }
 
 QByteArray TBSONDocument::ToBytes() const {
-  QByteArray out;
-  WriteStream(out);
+  // Allocated at its final size at once: growing an empty array costs a reallocation path.
+  QByteArray out(GetSize(), Qt::Uninitialized);
+  TBSONOut o{out.data()};
+  WriteTo(o);
   return out;
 }
 
