@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "QovHttp.h"
 #include "ShellFixture.h"
@@ -83,6 +84,38 @@ TEST_F(LoginWindowTest, SignInEntersTheSystemAndRemembersTheAccount) {
   EXPECT_EQ(login->Userinfos.first().sPassword, Password());
   EXPECT_TRUE(login->Userinfos.first().Remember);
   ResApi.loginout();
+}
+
+// A stand-in of its own, so that the sign-out it sees is the cancel's.
+class LoginCancelTest : public ShellWindowsTest {};
+
+TEST_F(LoginCancelTest, CancelDuringTheSignInSlidesBackAndClosesTheServerSession) {
+  // The sign-in request waits on the server; the cancel is clicked while it waits and the key that
+  // comes back afterwards is signed out again.
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/UserPortal/User/Login"), QStringLiteral("delay"), 800));
+  TBoxes boxes;
+  TfrmLogin* login = ShowLogin();
+  login->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+  login->edt_UserPassword->setText(Password());
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (login->btn_CancelLogin->isHidden()) return;
+    poll.stop();
+    login->btn_CancelLogin->click();
+  });
+  poll.start(10);
+  login->btn_Login->click();
+  EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(login->CancelLogin);
+  EXPECT_TRUE(LoginCancelFlag);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(entered_, 0);
+  EXPECT_TRUE(login->isVisible());
+  EXPECT_EQ(login->Notebook_Login->currentWidget(), login->Page_Login);
+  EXPECT_FALSE(login->btn_Login->isHidden());
+  EXPECT_TRUE(login->btn_CancelLogin->isHidden());
+  EXPECT_TRUE(ResApi.LoginKey.isEmpty());
+  EXPECT_TRUE(standin().LastRequest(QStringLiteral("/UserPortal/User/Logout")).value("Seen", false));
 }
 
 TEST_F(LoginWindowTest, CheckBoxesFollowEachOther) {
