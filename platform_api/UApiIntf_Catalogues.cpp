@@ -31,23 +31,6 @@ TInt64s IdsOf(const Json& list) {
   return ids;
 }
 
-// The catalogue as it stands in the cache, as one object per top entry with its whole sub-tree.
-Json CachedCatalog(const QString& user) {
-  Json all = Json::array();
-  QString text;
-  DataCache->DC_QueryCataSortInfo(user, -1, text);
-  Json sorts;
-  if (!qjson::ParseObject(text, sorts)) return all;
-  for (const Json& top : qjson::Member(sorts, "CatalogEntryInfos")) {
-    QString one;
-    Json tree;
-    if (DataCache->DC_QueryCatalogInfo(user, qjson::Int(top, "EntryID"), one) &&
-        qjson::ParseObject(one, tree))
-      for (const Json& node : qjson::Member(tree, "CatalogEntryInfos")) all.push_back(node);
-  }
-  return all;
-}
-
 }  // namespace
 
 namespace UApiIntf {
@@ -94,19 +77,14 @@ void TApi::FillResourceCatalogs(const Json& entries, CatalogsList& list) {
   }
 }
 
-// The local catalogue is replaced only by a catalogue that arrived whole: a failed download or a
-// failed store keeps the catalogue that was there.
+// The local catalogue is replaced only by a catalogue that arrived whole, and in one bracket: a
+// failed download or a failed store keeps the catalogue that was there.
 bool TApi::QueryAllCatalog(QString& exceptstr) {
   Json obj;
   if (!Accept(THttpObj(LoginKey).QueryCatalogInfo(-1, true), obj, exceptstr)) return false;
-  const QString user = CurLoginInfo.UserName;
   const Json& entries = qjson::Member(obj, "CatalogEntryInfos");
-  const Json list = entries.is_array() ? entries : Json::array();
-  const Json previous = CachedCatalog(user);
-  DataCache->DC_ClearCatalogInfo(user);
-  if (DataCache->DC_InsertCatalogInfo(user, list)) return true;
-  DataCache->DC_ClearCatalogInfo(user);
-  if (!previous.empty()) DataCache->DC_InsertCatalogInfo(user, previous);
+  if (DataCache->DC_ReplaceCatalogInfo(CurLoginInfo.UserName, entries.is_array() ? entries : Json::array()))
+    return true;
   exceptstr = QStringLiteral("资源目录保存失败。");
   return false;
 }

@@ -61,6 +61,11 @@ class TIDataCache {
   // Empties cataloginfo (every account) when the table exists.
   bool DC_ClearLocalCataLogInfo();
   bool DC_ClearCatalogInfo(const QString& sUserName);
+  // A catalogue refresh: the rows of every account go and the trees come in under sUserName, in
+  // pre-order with their RootID, all in one bracket, so that a failure keeps the old catalogue
+  // whole. Every account's rows go because the table holds one catalogue, the platform's, and the
+  // readers that list the sorts do not filter by account: stale rows would show twice.
+  bool DC_ReplaceCatalogInfo(const QString& sUserName, const json& CataLogJson);
   // The children of CatalogID (rows of the account), each with its children: a list of nodes.
   json DC_QueryCatalogInfoList(const QString& sUserName, qint64 CatalogID);
   // retstr = {"CatalogEntryInfos":[the node Catalog with its sub-tree]}; false (retstr empty) when

@@ -160,6 +160,16 @@ bool TIDataCache::DC_ClearCatalogInfo(const QString& sUserName) {
   });
 }
 
+bool TIDataCache::DC_ReplaceCatalogInfo(const QString& sUserName, const json& CataLogJson) {
+  return Write([&](TDataModuleMain& db) {
+    db.ExecuteSQL(QStringLiteral("delete from cataloginfo"));
+    TQuery q;
+    q.Prepare(&db, InsertStatement(QStringLiteral("cataloginfo"), true));
+    NodeWriter writer(q, sUserName, true);
+    writer.Walk(CataLogJson, 0, true);
+  });
+}
+
 TIDataCache::json TIDataCache::DC_QueryCatalogInfoList(const QString& sUserName, qint64 CatalogID) {
   return Read("DC_QueryCatalogInfoList", json::array(), [&](TDataModuleMain& db) {
     QSet<qint64> path;

@@ -133,6 +133,60 @@ TEST_F(Cache, TheFourLocalClearsEmptyTheirTables) {
   EXPECT_TRUE(cache.DC_ClearLocalQuestion());
 }
 
+// A refresh is one bracket: a refused row, a missing table or no database keeps every old row;
+// a good refresh leaves only the new tree, under the refreshing account.
+TEST_F(Cache, ACatalogueRefreshReplacesTheOldRowsOrKeepsThem) {
+  const QString kRows = QStringLiteral(
+      "select group_concat(user_name||':'||EntryID||'/'||RootID, ' ') "
+      "from (select * from cataloginfo order by rowid)");
+  const json good =
+      json::array({Node(20, 0, "学科", json::array({Node(21, 20, "语文")})), Node(400, 0, "媒体")});
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    json catalogue;
+    bool stored;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"a refused row late in the tree", [] {},
+       json::array({Node(30, 0, "学科", json::array({Node(31, 30, "bad")}))}), false,
+       "teacher1:10/10 teacher1:11/10 teacher2:10/10"},
+      {"no database", [] { DataModuleMain = nullptr; }, good, false,
+       "teacher1:10/10 teacher1:11/10 teacher2:10/10"},
+      {"an empty reply empties the catalogue", [] {}, json::array(), true, nullptr},
+      {"a good refresh", [] {}, good, true, "teacher1:20/20 teacher1:21/20 teacher1:400/400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataModuleMain = db.module.get();
+    ASSERT_TRUE(cache.DC_ClearLocalCataLogInfo());
+    ASSERT_TRUE(cache.DC_InsertCatalogInfo(
+        QStringLiteral("teacher1"), json::array({Node(10, 0, "旧", json::array({Node(11, 10, "旧子")}))})));
+    ASSERT_TRUE(cache.DC_InsertCatalogInfo(QStringLiteral("teacher2"), json::array({Node(10, 0, "旧")})));
+    db.module->ExecuteSQL(
+        QStringLiteral("create trigger refuse before insert on cataloginfo when "
+                       "new.EntryName='bad' begin select raise(abort,'refused'); end"));
+    c.before();
+    EXPECT_EQ(cache.DC_ReplaceCatalogInfo(QStringLiteral("teacher1"), c.catalogue), c.stored);
+    DataModuleMain = db.module.get();
+    EXPECT_FALSE(db.module->InTransaction());
+    TQuery q;
+    db.module->QuerySQL(q, kRows);
+    EXPECT_EQ(q.Fields(0).IsNull() ? std::string("(none)") : q.Fields(0).AsString().toStdString(),
+              c.rows ? c.rows : "(none)");
+    q.Close();
+    db.module->ExecuteSQL(QStringLiteral("drop trigger refuse"));
+  }
+  // The refreshed tree reads back through the cache's own readers.
+  QString ret;
+  ASSERT_TRUE(cache.DC_QueryCatalogInfo(QStringLiteral("teacher1"), 20, ret));
+  EXPECT_TRUE(ret.contains(QStringLiteral("语文")));
+  // Without the table there is nothing to replace and the refresh says so.
+  db.module->ExecuteSQL(QStringLiteral("drop table cataloginfo"));
+  EXPECT_FALSE(cache.DC_ReplaceCatalogInfo(QStringLiteral("teacher1"), good));
+}
+
 TEST_F(Cache, CatalogueRowsTakeTheirTopLevelRootInPreOrder) {
   const json reply = json::array(
       {Node(10, 0, "学科",

@@ -184,6 +184,54 @@ TEST_F(CataloguesTest, AFailedRefreshKeepsTheCatalogueThatWasThere) {
   }
 }
 
+// The catalogue of an earlier sign-in stays whole when the new one cannot be stored, and goes
+// whole, with every other account's copy, when it can.
+TEST_F(CataloguesTest, ARefreshThatCannotBeStoredKeepsTheOldCatalogueAndAGoodOneReplacesIt) {
+  using Json = qjson::Json;
+  auto oldTree = [](qint64 id) {
+    return Json::array(
+        {Json{{"EntryID", id},
+              {"ParentEntryID", 0},
+              {"EntryName", "旧目录"},
+              {"ChildCatalogEntryInfos",
+               Json::array({Json{{"EntryID", id + 1}, {"ParentEntryID", id}, {"EntryName", "旧子目录"}}})}}});
+  };
+  const QString kAll = "select count(*) from cataloginfo";
+  const QString kOld = "select count(*) from cataloginfo where EntryName in ('旧目录','旧子目录')";
+  struct Case {
+    const char* name;
+    const char* refuse;  // a trigger's condition on the inserted row; none when empty
+    bool stored;
+    qint64 oldRows, allRows;
+  };
+  const Case cases[] = {
+      {"the media catalogue is refused", "new.EntryID = 400", false, 3, 3},
+      {"the deepest entry is refused", "new.EntryID = 10211", false, 3, 3},
+      {"nothing is refused", "", true, 0, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(DataCache->DC_ClearLocalCataLogInfo());
+    ASSERT_TRUE(DataCache->DC_InsertCatalogInfo("teacher01", oldTree(900)));
+    ASSERT_TRUE(DataCache->DC_InsertCatalogInfo("teacher02",
+                                                Json::array({oldTree(950)[0]["ChildCatalogEntryInfos"][0]})));
+    if (*c.refuse)
+      DataModuleMain->ExecuteSQL(QString("create trigger refuse before insert on cataloginfo when %1 "
+                                         "begin select raise(abort,'refused'); end")
+                                     .arg(c.refuse));
+    QString e;
+    EXPECT_EQ(ResApi.QueryAllCatalog(e), c.stored);
+    EXPECT_EQ(e, c.stored ? "" : "资源目录保存失败。");
+    if (*c.refuse) DataModuleMain->ExecuteSQL("drop trigger refuse");
+    EXPECT_EQ(CacheCount(kOld), c.oldRows);
+    EXPECT_EQ(CacheCount(kAll), c.allRows);
+    if (c.stored) {
+      EXPECT_EQ(CacheCount("select count(*) from cataloginfo where user_name = :u", {{"u", "teacher01"}}),
+                25);
+    }
+  }
+}
+
 TEST_F(CataloguesTest, ResourceCataloguesFlattenEachEntrysSubtree) {
   QString e;
   TCatalogInfos eighth = {{102, ""}};
