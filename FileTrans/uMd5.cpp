@@ -126,6 +126,16 @@ LaneBlocksFn PickLaneBlocks() {
 
 const LaneBlocksFn g_laneBlocks = PickLaneBlocks();
 
+void ToHex(const uint32_t* st, char* hex) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (int w = 0; w < 4; ++w)
+    for (int i = 0; i < 4; ++i) {
+      const unsigned byte = (st[w] >> (8 * i)) & 0xff;
+      *hex++ = digits[byte >> 4];
+      *hex++ = digits[byte & 15];
+    }
+}
+
 // Pads and hashes the last tail (< 64) bytes of a message of total bytes, and writes the digest.
 void Close(uint32_t* st, const unsigned char* tail, size_t tailSize, uint64_t total, char* hex) {
   unsigned char last[128] = {};
@@ -135,13 +145,7 @@ void Close(uint32_t* st, const unsigned char* tail, size_t tailSize, uint64_t to
   const uint64_t bits = total * 8;
   for (int i = 0; i < 8; ++i) last[padded - 8 + i] = (unsigned char)(bits >> (8 * i));
   ScalarBlocks(st, last, padded / 64);
-  static const char digits[] = "0123456789ABCDEF";
-  for (int w = 0; w < 4; ++w)
-    for (int i = 0; i < 4; ++i) {
-      const unsigned byte = (st[w] >> (8 * i)) & 0xff;
-      *hex++ = digits[byte >> 4];
-      *hex++ = digits[byte & 15];
-    }
+  ToHex(st, hex);
 }
 
 // Finishes a message whose first `done` bytes (a multiple of 64) are already in st.
@@ -189,10 +193,31 @@ void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
       std::copy(kInit, kInit + 4, st[l]);
     }
     g_laneBlocks(st, p, common);
-    for (int l = 0; l < n; ++l) {
-      const QByteArrayView m = messages[group[l]];
-      Finish(st[l], p[l], size_t(m.size()), common * 64, out[group[l]]);
+    bool sameSize = true;
+    for (int l = 1; l < n; ++l) sameSize = sameSize && messages[group[l]].size() == messages[group[0]].size();
+    if (!sameSize) {
+      for (int l = 0; l < n; ++l) {
+        const QByteArrayView m = messages[group[l]];
+        Finish(st[l], p[l], size_t(m.size()), common * 64, out[group[l]]);
+      }
+      continue;
     }
+    // A run of frames of one size (the data frames of a file) pads in the lanes as well.
+    const size_t size = size_t(messages[group[0]].size());
+    const size_t tail = size - common * 64;
+    const size_t padded = tail < 56 ? 64 : 128;
+    unsigned char last[kLanes][128];
+    const unsigned char* lp[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      std::memset(last[l], 0, padded);
+      if (tail) std::memcpy(last[l], p[l] + common * 64, tail);
+      last[l][tail] = 0x80;
+      const uint64_t bits = uint64_t(size) * 8;
+      for (int i = 0; i < 8; ++i) last[l][padded - 8 + i] = (unsigned char)(bits >> (8 * i));
+      lp[l] = last[l];
+    }
+    g_laneBlocks(st, lp, padded / 64);
+    for (int l = 0; l < n; ++l) ToHex(st[l], out[group[l]]);
   }
 }
 
