@@ -267,7 +267,8 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
         Fail(TransText::kBlockOutside);
         return;
       }
-      if (!fs.seek(csize) || fs.write(bytes) != bytes.size()) {
+      // A seek flushes the file's write buffer; blocks in order need none.
+      if ((fs.pos() != csize && !fs.seek(csize)) || fs.write(bytes) != bytes.size()) {
         Fail(TransText::kCannotWrite + sourceobj->sFileName);
         return;
       }
@@ -402,7 +403,22 @@ void TSourceUpload::PumpFrame(const QByteArray& frame, qint64 transferred, bool 
   if (FReleased || FDone || !clientsocket) return;
   clientsocket->write(frame);
   if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
-  if (isEnd) return;
+  if (!isEnd) Progressed(transferred);
+}
+
+void TSourceUpload::PumpFrames(const QByteArray& frames, const std::vector<qint64>& reached) {
+  if (FReleased || FDone || !clientsocket) return;
+  // One write for the run: the socket sends it in a few large pieces instead of one per frame.
+  clientsocket->write(frames);
+  if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
+  QPointer<TSourceUpload> self(this);
+  for (qint64 transferred : reached) {
+    Progressed(transferred);
+    if (!self || FReleased || FDone) return;
+  }
+}
+
+void TSourceUpload::Progressed(qint64 transferred) {
   TSOURCEThread& range = Range();
   range.iOffsetDownload = transferred;
   const qint64 span = range.iOffsetEnd - range.iOffsetBegin;
@@ -469,6 +485,10 @@ void TSourceSend::run() {
         session, [session, frame, transferred, isEnd] { session->PumpFrame(frame, transferred, isEnd); },
         Qt::QueuedConnection);
   };
+  auto handRun = [session](QByteArray run, std::vector<qint64> reached) {
+    QMetaObject::invokeMethod(
+        session, [session, run, reached] { session->PumpFrames(run, reached); }, Qt::QueuedConnection);
+  };
   auto fail = [session](QString tag, QString reason) {
     QMetaObject::invokeMethod(
         session, [session, tag, reason] { session->PumpFailed(tag, reason); }, Qt::QueuedConnection);
@@ -511,11 +531,15 @@ void TSourceSend::run() {
       reached[size_t(n)] = at;
     }
     SealTransFrames(frames.data(), n);
-    for (int i = 0; i < n; ++i) {
-      QByteArray frame = std::exchange(frames[size_t(i)], {});
-      if (!WaitForRoom(frame.size())) return;
-      FTransferred = reached[size_t(i)];
-      hand(std::move(frame), FTransferred, false);
+    if (n > 0) {
+      qsizetype total = 0;
+      for (int i = 0; i < n; ++i) total += frames[size_t(i)].size();
+      QByteArray run;
+      run.reserve(total);
+      for (int i = 0; i < n; ++i) run.append(std::exchange(frames[size_t(i)], {}));
+      if (!WaitForRoom(run.size())) return;
+      FTransferred = reached[size_t(n - 1)];
+      handRun(std::move(run), std::vector<qint64>(reached.begin(), reached.begin() + n));
     }
     if (readFailed) {
       fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());

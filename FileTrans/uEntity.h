@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include "uTransFrame.h"
 #include "uVars.h"
@@ -118,6 +119,8 @@ class TSourceUpload : public TSourceSession {
 
   // Called on this session's thread by its pump.
   void PumpFrame(const QByteArray& frame, qint64 transferred, bool isEnd);
+  // Data frames that follow one another, in one write; reached[i] is the offset after frame i.
+  void PumpFrames(const QByteArray& frames, const std::vector<qint64>& reached);
   void PumpFailed(const QString& tag, const QString& reason);
 
   // Shared with the pump: bytes handed over and not yet taken by the kernel.
@@ -134,6 +137,7 @@ class TSourceUpload : public TSourceSession {
  private:
   void StartPump();
   void StopPump();
+  void Progressed(qint64 transferred);
   qint32 Cmd(qint32 uploadCmd) const { return FUpdate ? uploadCmd + 10 : uploadCmd; }
 
   bool FUpdate;

@@ -400,7 +400,7 @@ class FileServerSession : public QObject {
       bool readFailed = false;
       for (; n < batch && sendPos < sendEnd; ++n) {
         const qint64 len = qMin(kTransBlockSize, sendEnd - sendPos);
-        src.seek(sendPos);
+        if (src.pos() != sendPos) src.seek(sendPos);
         const QByteArray block = src.read(len);
         if (block.size() != len) {
           readFailed = true;
@@ -413,7 +413,17 @@ class FileServerSession : public QObject {
         sendPos += len;
       }
       SealTransFrames(frames, n);
-      for (int i = 0; i < n; ++i) Write(std::exchange(frames[i], {}));
+      if (batch > 1 && n > 1) {
+        // One write for the run, so that the socket sends large pieces.
+        qsizetype total = 0;
+        for (int i = 0; i < n; ++i) total += frames[i].size();
+        QByteArray run;
+        run.reserve(total);
+        for (int i = 0; i < n; ++i) run.append(std::exchange(frames[i], {}));
+        sock->write(run);
+      } else {
+        for (int i = 0; i < n; ++i) Write(std::exchange(frames[i], {}));
+      }
       if (readFailed) {
         Close();
         return;
