@@ -17,6 +17,7 @@
 #include "uDataModule.h"
 #include "uLogin.h"
 #include "uShellGlobals.h"
+#include "uSite.h"
 #include "uVars.h"
 #include "unitMain.h"
 
@@ -48,7 +49,8 @@ void Free(QPointer<T>& p) {
 }
 
 // The road without a sign-in: the forms go in the order they came, and the main window's
-// destruction (the shutdown) empties the work folder. The configuration is not saved again.
+// destruction (the shutdown) empties the work folder and frees the portal. The configuration is
+// not saved again.
 int EndWithoutSignIn() {
   Free(frmLogin);
   Free(frmMain);
@@ -86,14 +88,12 @@ int main(int argc, char** argv) {
   InstallDataModuleMessages();
   DataModuleMain = new TDataModuleMain(&app);
   rvActionsResource = new TrvActionsResource(&app);
+  // The portal is the first window: it stays hidden until a sign-in succeeds.
+  frmSite = new TfrmSite;
   frmMain = new TfrmMain(QCoreApplication::arguments().mid(1));
   if (!frmMain->StartupOk()) return EndWithoutSignIn();
   Form_PromptBox = new TForm_PromptBox;
 
-  // Until the portal arrives, the main window is the first window after a sign-in.
-  TfrmLogin::EnterSystemHook = [] {
-    if (frmMain) frmMain->showMaximized();
-  };
   frmLogin = new TfrmLogin;
   if (!frmLogin->ImagesOk()) return EndWithoutSignIn();
   frmLogin->exec();

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +34,7 @@
 #include "uFormHome.h"
 #include "uLogin.h"
 #include "uShellGlobals.h"
+#include "uSite.h"
 #include "uStartupParam.h"
 #include "unitSharePrepare.h"
 
@@ -366,6 +368,11 @@ void TfrmMain::FormDestroy() {
   QString temp;
   GetTempDir(temp);
   if (!temp.isEmpty()) DeleteDirectoryTree(temp + QStringLiteral("Qov/"), false);
+  if (frmSite) {
+    TfrmSite* site = frmSite.data();
+    frmSite.clear();
+    delete site;
+  }
   if (ShellTerminate) ShellTerminate();
 }
 
@@ -521,8 +528,17 @@ void TfrmMain::actTeachExecute() {
 }
 
 void TfrmMain::btnRuvClick() {
-  // The portal window comes with the sign-in's portal; until then the main window is the first
-  // window after sign-in and this button has nothing to return to.
+  if (frmSite)
+    frmSite->tmr_GetData->setInterval(300);
+  else
+    frmSite = new TfrmSite;
+  if (frmSite->isVisible()) {
+    frmSite->raise();
+    frmSite->activateWindow();
+  } else {
+    frmSite->bShow = true;
+    frmSite->show();
+  }
 }
 
 // ---- Help ---------------------------------------------------------------------------------------
@@ -645,6 +661,7 @@ void TfrmMain::SizeFollowUp() {
 void TfrmMain::btn_loginoutClick() {
   if (!MsgBoxOkCancel(kAskLogout, AppTitle())) return;
   if (!frmLogin) return;
+  if (frmSite) frmSite->hide();
   hide();
   if (IniOptions) {
     if (!ConnectTimeOut && UploadUserConfigHook) UploadUserConfigHook(CurUserInfo.ID);
@@ -655,6 +672,7 @@ void TfrmMain::btn_loginoutClick() {
   if (!ConnectTimeOut) ResApi.loginout();
   SingleSignOn = false;
   FreeDockedPages();
+  if (frmSite) frmSite->tmr_GetData->setInterval(300);
   frmLogin->exec();
   if (!CurLoginInfo.loginFlag && ShellTerminate) ShellTerminate();
 }
