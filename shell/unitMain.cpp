@@ -31,6 +31,7 @@
 #include "UnitResForms.h"
 #include "UnitTeaching.h"
 #include "iniconfig.h"
+#include "iniconfig_Ruv.h"
 #include "uFormHome.h"
 #include "uLogin.h"
 #include "uShellGlobals.h"
@@ -337,7 +338,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
   if (!icon.isNull()) img_tx->setPixmap(QPixmap::fromImage(icon));
   if (IniOptions) {
     IniOptions->iThisLoginTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (UploadUserConfigHook) UploadUserConfigHook(CurUserInfo.ID);
+    UpdateRuvUserConfig(*IniOptions, CurUserInfo.ID);
   }
   ApplyUserRights();
 }
@@ -358,8 +359,7 @@ void TfrmMain::FormDestroy() {
   FreeDockedPages();
   if (CurLoginInfo.loginFlag) {
     if (IniOptions) {
-      if (!RuvApiUrl.trimmed().isEmpty() && !ConnectTimeOut && UploadUserConfigHook)
-        UploadUserConfigHook(CurUserInfo.ID);
+      if (!RuvApiUrl.trimmed().isEmpty() && !ConnectTimeOut) UpdateRuvUserConfig(*IniOptions, CurUserInfo.ID);
       delete IniOptions;
       IniOptions = nullptr;
     }
@@ -664,7 +664,7 @@ void TfrmMain::btn_loginoutClick() {
   if (frmSite) frmSite->hide();
   hide();
   if (IniOptions) {
-    if (!ConnectTimeOut && UploadUserConfigHook) UploadUserConfigHook(CurUserInfo.ID);
+    if (!ConnectTimeOut) UpdateRuvUserConfig(*IniOptions, CurUserInfo.ID);
     delete IniOptions;
     IniOptions = new TIniOptions(AppPath);
   }

@@ -42,10 +42,6 @@ class TfrmMain : public QMainWindow {
   // server calls.
   bool ConnectTimeOut = false;
 
-  // The per-user settings upload of exit, logout and every showing (user ID); false after its own
-  // message. Filled in by the per-user settings.
-  static inline std::function<bool(qint64 userId)> UploadUserConfigHook;
-
   // Menu and tool bar parts used by the pages and by tests.
   QWidget* sPanel1;
   QLabel* img_tx;
