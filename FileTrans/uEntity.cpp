@@ -507,7 +507,7 @@ void TSourceSend::run() {
   TBSONDocument doc;
   doc.AddString("uid", uuid);
   // Frames are built and sealed a few at a time: their digests share one pass.
-  constexpr int kBatch = 8;
+  constexpr int kBatch = 16;
   std::array<QByteArray, kBatch> frames;
   std::array<qint64, kBatch> reached{};
   for (;;) {

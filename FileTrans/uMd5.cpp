@@ -8,7 +8,7 @@
 
 namespace {
 
-// RFC 1321. One body serves the plain 32-bit state and the eight-lane vector state.
+// RFC 1321. One body serves the plain 32-bit state and the vector states of 8 and 16 lanes.
 constexpr uint32_t kK[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -20,8 +20,10 @@ constexpr uint32_t kK[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-constexpr int kLanes = 8;
-typedef uint32_t Lanes __attribute__((vector_size(4 * kLanes)));
+// Messages hashed side by side: 16 where the vector unit has 512-bit registers, else 8.
+constexpr int kMaxLanes = 16;
+typedef uint32_t Lanes8 __attribute__((vector_size(32)));
+typedef uint32_t Lanes16 __attribute__((vector_size(64)));
 
 #define MD5_ROTL(x, s) (((x) << (s)) | ((x) >> (32 - (s))))
 #define MD5_STEP(F, a, b, c, d, i, g, s) a = b + MD5_ROTL(a + F(b, c, d) + m[g] + kK[i], s)
@@ -87,44 +89,55 @@ void ScalarBlocks(uint32_t* st, const unsigned char* p, size_t blocks) {
   }
 }
 
-// The eight lanes advance together over their first `blocks` blocks.
-template <class V>
+// The lanes advance together over their first `blocks` blocks.
+template <class V, int L>
 [[gnu::always_inline]] inline void LaneBlocksBody(uint32_t (*st)[4], const unsigned char* const* p,
                                                   size_t blocks) {
   V s[4];
   for (int w = 0; w < 4; ++w)
-    for (int l = 0; l < kLanes; ++l) s[w][l] = st[l][w];
+    for (int l = 0; l < L; ++l) s[w][l] = st[l][w];
   V m[16];
   for (size_t n = 0; n < blocks; ++n) {
     for (int j = 0; j < 16; ++j)
-      for (int l = 0; l < kLanes; ++l) m[j][l] = LoadLe32(p[l] + 64 * n + 4 * j);
+      for (int l = 0; l < L; ++l) m[j][l] = LoadLe32(p[l] + 64 * n + 4 * j);
     Block(s, m);
   }
   for (int w = 0; w < 4; ++w)
-    for (int l = 0; l < kLanes; ++l) st[l][w] = s[w][l];
+    for (int l = 0; l < L; ++l) st[l][w] = s[w][l];
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx512f"))) void LaneBlocksAvx512(uint32_t (*st)[4], const unsigned char* const* p,
+                                                         size_t blocks) {
+  LaneBlocksBody<Lanes16, 16>(st, p, blocks);
+}
 __attribute__((target("avx2"))) void LaneBlocksAvx2(uint32_t (*st)[4], const unsigned char* const* p,
                                                     size_t blocks) {
-  LaneBlocksBody<Lanes>(st, p, blocks);
+  LaneBlocksBody<Lanes8, 8>(st, p, blocks);
 }
 #endif
 
 void LaneBlocksPlain(uint32_t (*st)[4], const unsigned char* const* p, size_t blocks) {
-  LaneBlocksBody<Lanes>(st, p, blocks);
+  LaneBlocksBody<Lanes8, 8>(st, p, blocks);
 }
 
 using LaneBlocksFn = void (*)(uint32_t (*)[4], const unsigned char* const*, size_t);
 
-LaneBlocksFn PickLaneBlocks() {
+struct TLaneUnits {
+  LaneBlocksFn wide = nullptr;            // 16 lanes, where there are
+  LaneBlocksFn narrow = LaneBlocksPlain;  // 8 lanes
+};
+
+TLaneUnits PickLaneUnits() {
+  TLaneUnits u;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return LaneBlocksAvx2;
+  if (__builtin_cpu_supports("avx2")) u.narrow = LaneBlocksAvx2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) u.wide = LaneBlocksAvx512;
 #endif
-  return LaneBlocksPlain;
+  return u;
 }
 
-const LaneBlocksFn g_laneBlocks = PickLaneBlocks();
+const TLaneUnits g_units = PickLaneUnits();
 
 void ToHex(const uint32_t* st, char* hex) {
   static const char digits[] = "0123456789ABCDEF";
@@ -166,12 +179,13 @@ void Md5HexTo(QByteArrayView bytes, char* out) {
 }
 
 void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
+  const int maxLanes = g_units.wide ? 16 : 8;
   int i = 0;
   while (i < count) {
     // Gather the next messages long enough to share a pass.
-    int group[kLanes];
+    int group[kMaxLanes];
     int n = 0;
-    for (; i < count && n < kLanes; ++i) {
+    for (; i < count && n < maxLanes; ++i) {
       if (size_t(messages[i].size()) / 64 >= kMinLaneBlocks)
         group[n++] = i;
       else
@@ -182,17 +196,19 @@ void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
       Md5HexTo(messages[group[0]], out[group[0]]);
       continue;
     }
-    const unsigned char* p[kLanes];
-    uint32_t st[kLanes][4];
+    const LaneBlocksFn blocks = n > 8 ? g_units.wide : g_units.narrow;
+    const int lanes = n > 8 ? 16 : 8;
+    const unsigned char* p[kMaxLanes];
+    uint32_t st[kMaxLanes][4];
     size_t common = SIZE_MAX;
-    for (int l = 0; l < kLanes; ++l) {
+    for (int l = 0; l < lanes; ++l) {
       // Idle lanes repeat the first message; their result is dropped.
       const QByteArrayView m = messages[group[l < n ? l : 0]];
       p[l] = reinterpret_cast<const unsigned char*>(m.data());
       common = std::min(common, size_t(m.size()) / 64);
       std::copy(kInit, kInit + 4, st[l]);
     }
-    g_laneBlocks(st, p, common);
+    blocks(st, p, common);
     bool sameSize = true;
     for (int l = 1; l < n; ++l) sameSize = sameSize && messages[group[l]].size() == messages[group[0]].size();
     if (!sameSize) {
@@ -206,17 +222,17 @@ void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
     const size_t size = size_t(messages[group[0]].size());
     const size_t tail = size - common * 64;
     const size_t padded = tail < 56 ? 64 : 128;
-    unsigned char last[kLanes][128];
-    const unsigned char* lp[kLanes];
-    for (int l = 0; l < kLanes; ++l) {
+    const uint64_t bits = uint64_t(size) * 8;
+    unsigned char last[kMaxLanes][128];
+    const unsigned char* lp[kMaxLanes];
+    for (int l = 0; l < lanes; ++l) {
       std::memset(last[l], 0, padded);
       if (tail) std::memcpy(last[l], p[l] + common * 64, tail);
       last[l][tail] = 0x80;
-      const uint64_t bits = uint64_t(size) * 8;
-      for (int i = 0; i < 8; ++i) last[l][padded - 8 + i] = (unsigned char)(bits >> (8 * i));
+      for (int k = 0; k < 8; ++k) last[l][padded - 8 + k] = (unsigned char)(bits >> (8 * k));
       lp[l] = last[l];
     }
-    g_laneBlocks(st, lp, padded / 64);
+    blocks(st, lp, padded / 64);
     for (int l = 0; l < n; ++l) ToHex(st[l], out[group[l]]);
   }
 }

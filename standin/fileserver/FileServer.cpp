@@ -386,7 +386,7 @@ class FileServerSession : public QObject {
   // Streams download blocks while the socket keeps up. Without fault switches the blocks go out a
   // few at a time, their digests computed together.
   void Pump() {
-    constexpr int kBatch = 8;
+    constexpr int kBatch = 16;
     QByteArray frames[kBatch];
     while (sending && !closed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
