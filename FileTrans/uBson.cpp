@@ -302,11 +302,14 @@ TBSONItem& TBSONDocument::GetItem(int i) const {
 }
 
 int TBSONDocument::IndexOf(QByteArrayView name) const {
+  const qsizetype size = name.size();
+  const char* data = name.data();
   for (size_t i = 0; i < FItems.size(); ++i) {
     const QByteArray& n = FItems[i]->elname;
-    if (n.size() == name.size() &&
-        (name.isEmpty() || std::memcmp(n.constData(), name.data(), size_t(name.size())) == 0))
-      return int(i);
+    if (n.size() != size) continue;
+    // The protocol's names are shared, so the same text usually sits at the same address.
+    const char* d = n.constData();
+    if (size == 0 || d == data || (d[0] == data[0] && std::memcmp(d, data, size_t(size)) == 0)) return int(i);
   }
   return -1;
 }
