@@ -5,6 +5,7 @@
 #include <QHash>
 #include <mutex>
 
+#include "AnswerChecks.h"
 #include "QuorinCryptUit.h"
 #include "StoreResources.h"
 
@@ -113,14 +114,9 @@ qint64 UserByName(TStore& s, QString name) {
   return s.Scalar("SELECT ID FROM User WHERE Name = ?", {name}).toLongLong();
 }
 
-// Accounts whose answers were checked, and when: a reset without the old password needs one a few
-// minutes old at most, and uses it up.
+// Guards the wrong-answer counts. The record of right answers is shared with the lesson-preparation
+// reset (AnswerChecks.h), so either reset can use the check.
 std::mutex g_verifiedMutex;
-QHash<qint64, QDateTime>& Verified() {
-  static QHash<qint64, QDateTime> v;
-  return v;
-}
-constexpr int kVerifiedSeconds = 300;
 // Wrong answers per account: after this many within the window the check refuses until it passes.
 struct TFailures {
   int count = 0;
@@ -191,7 +187,7 @@ Json VerifyUserConfirmingQuestion(TCall& call) {
   std::lock_guard lock(g_verifiedMutex);
   if (Locked(user)) return ResultReply(false);
   if (ok) {
-    Verified().insert(user, QDateTime::currentDateTimeUtc());
+    RecordAnswerCheck(user);
     Failures().remove(user);
   } else if (user > 0) {
     CountFailure(user);
@@ -265,13 +261,7 @@ Json ResetUserPassword(TCall& call) {
   const qint64 user = UserByName(s, qjson::Text(call.body, "Name"));
   const QString password = DecryptStr(qjson::Text(call.body, "pwd"), call.ctx->keys.DefaultKey);
   if (user <= 0 || password.isEmpty()) return ResultReply(false);
-  bool allowed = call.userId == user;
-  {
-    std::lock_guard lock(g_verifiedMutex);
-    const QDateTime at = Verified().value(user);
-    if (at.isValid() && at.secsTo(QDateTime::currentDateTimeUtc()) <= kVerifiedSeconds) allowed = true;
-    if (allowed) Verified().remove(user);
-  }
+  const bool allowed = call.userId == user || TakeAnswerCheck(user);
   if (!allowed) return PlatformFail(QStringLiteral("请先回答密保问题。"));
   const QByteArray salt = NewSalt();
   return ResultReply(

@@ -266,6 +266,27 @@ TEST_F(UsersTest, PasswordsAndAccountNames) {
   EXPECT_FALSE(RuvApi.UpdateUserName({101, "mine"}, error));
 }
 
+TEST_F(UsersTest, AResetWithoutSignInTakesTheAnswerCheckOfThatAccount) {
+  const QString key = standin().Keys().DefaultKey;
+  QString error;
+  SignIn("teacher04");
+  ASSERT_TRUE(ResApi.UpdateQuestion(1, 2, 3, "q1", "a", "q2", "b", "q3", "c", error)) << error.toStdString();
+  ResApi.loginout();
+  // Answers of another account do not open this one.
+  EXPECT_FALSE(RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher03", EncryptStr("x1", key)), error));
+  ASSERT_TRUE(ResApi.CheckQuestion(1, 2, 3, "", "", "", "a", "b", "c", "teacher04", error));
+  ASSERT_TRUE(RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher04", EncryptStr("reset-pw", key)), error))
+      << error.toStdString();
+  // The check is used up by the reset.
+  EXPECT_FALSE(RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher04", EncryptStr("again", key)), error));
+  EXPECT_TRUE(ResApi.login("teacher04", EncryptStr("reset-pw", key), error)) << error.toStdString();
+  // Back to the initial password for the other cases.
+  ResApi.loginout();
+  ASSERT_TRUE(ResApi.CheckQuestion(1, 2, 3, "", "", "", "a", "b", "c", "teacher04", error));
+  EXPECT_TRUE(RuvApi.RevertPwd_NoAuthr(
+      lessonbase_test::Account("teacher04", EncryptStr(standin().Keys().InitialPassword, key)), error));
+}
+
 TEST_F(UsersTest, InvitableTeachersLeaveOutTheMasterAndTheCaller) {
   SignIn("teacher02");
   QString error;
