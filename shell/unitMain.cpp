@@ -35,6 +35,7 @@
 #include "uFormHome.h"
 #include "uLogin.h"
 #include "uShellGlobals.h"
+#include "uSkinManager.h"
 #include "uSite.h"
 #include "uStartupParam.h"
 #include "unitSharePrepare.h"
@@ -598,22 +599,11 @@ void TfrmMain::BuildSkinMenu(const QString& current) {
 }
 
 void TfrmMain::ApplySkin(const QString& name, bool save) {
-  QString sheet;
-  bool change = true;
-  if (name == kDefaultSkin || name.trimmed().isEmpty()) {
-    sheet.clear();  // the plain built-in style
-  } else {
-    QFile file(AppPath + QStringLiteral("Skins/") + name + QStringLiteral(".asz"));
-    if (file.open(QIODevice::ReadOnly))
-      sheet = QString::fromUtf8(file.readAll());
-    else
-      change = false;  // a skin that disappeared: the one in use stays
-  }
-  // Setting a style sheet restyles every widget; the same sheet again is skipped.
-  if (change && sheet != appliedSheet_) {
-    appliedSheet_ = sheet;
-    qApp->setStyleSheet(sheet);
-  }
+  // The skin manager keeps the skin in use when the file disappeared or is no style sheet.
+  TSkinManager* skins = SkinMgr();
+  skins->SetSkinDirectory(AppPath + QStringLiteral("Skins"));
+  const bool builtIn = name == kDefaultSkin || name.trimmed().isEmpty();
+  skins->SetSkinName(builtIn ? TSkinManager::BuiltInSkin : name);
   if (IniOptions && name != IniOptions->sSkinName) {
     IniOptions->sSkinName = name;
     if (save) IniOptions->SaveConfig();

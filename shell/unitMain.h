@@ -134,7 +134,6 @@ class TfrmMain : public QMainWindow {
   bool startupOk_ = true;
   bool destroyed_ = false;
   QActionGroup* skinGroup_ = nullptr;
-  QString appliedSheet_;
 };
 
 extern QPointer<TfrmMain> frmMain;

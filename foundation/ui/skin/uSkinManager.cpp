@@ -27,6 +27,8 @@ bool TSkinManager::SetSkinName(const QString& name) {
     if (decoder.hasError()) return false;
   }
   skinName_ = builtIn ? BuiltInSkin : name;
+  // Setting a style sheet restyles every widget: the same sheet again is skipped.
+  if (text == styleSheet_) return true;
   styleSheet_ = text;
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(styleSheet_);
   return true;
