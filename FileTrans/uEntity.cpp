@@ -504,48 +504,54 @@ void TSourceSend::run() {
   }
   const qint32 dataCmd = FUpdate ? CMD_UPDATE_DATA : CMD_UPLOAD_DATA;
   const qint32 endCmd = FUpdate ? CMD_UPDATE_END : CMD_UPLOAD_END;
+  // The file is read a run of blocks at a time, and the run's frames are built one after another
+  // in one array and sealed together: their digests share one pass and the run is one write.
+  constexpr int kBatch = 16;
+  constexpr qint64 kRun = kBatch * kTransBlockSize;
+  QByteArray chunk;
   TBSONDocument doc;
   doc.AddString("uid", uuid);
-  // Frames are built and sealed a few at a time: their digests share one pass.
-  constexpr int kBatch = 16;
-  std::array<QByteArray, kBatch> frames;
-  std::array<qint64, kBatch> reached{};
+  std::vector<qsizetype> starts;
+  std::vector<qint64> reached;
   for (;;) {
     if (session->isStop) return;
-    int n = 0;
+    const qint64 offset = FBegin + FTransferred;
+    const qint64 want = qBound<qint64>(0, FEnd - offset, kRun);
+    qint64 got = 0;
+    if (want > 0) {
+      chunk.clear();
+      if (f.pos() == offset || f.seek(offset)) chunk = f.read(want);
+      got = chunk.size();
+    }
+    QByteArray run;
+    run.reserve(want + kBatch * (kFrameOverhead + 64 + uuid.size()));
+    starts.clear();
+    reached.clear();
     bool readFailed = false;
-    qint64 at = FTransferred;
-    for (; n < kBatch; ++n) {
-      const qint64 offset = FBegin + at;
-      const qint64 len = qMin(kTransBlockSize, FEnd - offset);
-      if (len <= 0) break;
-      QByteArray block;
-      if (f.seek(offset)) block = f.read(len);
-      if (block.size() != len) {
+    for (qint64 at = 0; at < want; at += kTransBlockSize) {
+      const qint64 len = qMin(kTransBlockSize, want - at);
+      if (at + len > got) {
         readFailed = true;
         break;
       }
-      doc.AddBinary("fdata", block);
-      frames[size_t(n)] = BuildUnsealedTransFrame(dataCmd, ++intseq, &doc);
-      at += len;
-      reached[size_t(n)] = at;
+      // The block is copied once, into its frame.
+      doc.AddBinary("fdata", QByteArray::fromRawData(chunk.constData() + at, len));
+      starts.push_back(AppendUnsealedTransFrame(run, dataCmd, ++intseq, &doc));
+      reached.push_back(FTransferred + at + len);
     }
-    SealTransFrames(frames.data(), n);
+    doc.AddBinary("fdata", QByteArray());
+    const int n = int(starts.size());
     if (n > 0) {
-      qsizetype total = 0;
-      for (int i = 0; i < n; ++i) total += frames[size_t(i)].size();
-      QByteArray run;
-      run.reserve(total);
-      for (int i = 0; i < n; ++i) run.append(std::exchange(frames[size_t(i)], {}));
+      SealTransFramesAt(run, starts.data(), n);
       if (!WaitForRoom(run.size())) return;
-      FTransferred = reached[size_t(n - 1)];
-      handRun(std::move(run), std::vector<qint64>(reached.begin(), reached.begin() + n));
+      FTransferred = reached.back();
+      handRun(std::move(run), reached);
     }
     if (readFailed) {
       fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());
       return;
     }
-    if (n < kBatch) {
+    if (want < kRun) {
       // Nothing left, also when the server held the whole file from the start.
       TBSONDocument end;
       end.AddString("uid", uuid);

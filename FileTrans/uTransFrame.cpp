@@ -38,6 +38,38 @@ void SealTransFrames(QByteArray* frames, int count) {
   }
 }
 
+qsizetype AppendUnsealedTransFrame(QByteArray& out, qint32 cmd, quint32 seq, const TBSONDocument* doc) {
+  const qsizetype body = doc ? doc->GetSize() : 0;
+  const qsizetype start = out.size();
+  out.resize(start + kFrameOverhead + body);
+  char* h = out.data() + start;
+  if (doc) {
+    TBSONOut o{h + kFrameHeaderSize};
+    doc->WriteTo(o);
+  }
+  qToLittleEndian(cmd, h);
+  qToLittleEndian(qint32(body), h + 4);
+  qToLittleEndian(seq, h + 8);
+  return start;
+}
+
+void SealTransFramesAt(QByteArray& frames, const qsizetype* starts, int count) {
+  constexpr int kBatch = 16;
+  QByteArrayView views[kBatch];
+  char* out[kBatch];
+  char* d = frames.data();
+  for (int done = 0; done < count; done += kBatch) {
+    const int n = qMin(kBatch, count - done);
+    for (int i = 0; i < n; ++i) {
+      char* f = d + starts[done + i];
+      const qint32 body = qFromLittleEndian<qint32>(f + 4);
+      views[i] = QByteArrayView(f, kFrameHeaderSize + body);
+      out[i] = f + kFrameHeaderSize + body;
+    }
+    Md5HexMany(views, n, out);
+  }
+}
+
 QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
   QByteArray frame = BuildUnsealedTransFrame(cmd, seq, doc);
   char* d = frame.data();

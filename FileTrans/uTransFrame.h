@@ -51,6 +51,10 @@ QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc);
 // frames builds several and seals them together, which costs a fraction of sealing each alone.
 QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc);
 void SealTransFrames(QByteArray* frames, int count);
+// The same frames one after another in one array: each is appended unsealed at the returned
+// offset, and the frames starting at the given offsets are then sealed together.
+qsizetype AppendUnsealedTransFrame(QByteArray& out, qint32 cmd, quint32 seq, const TBSONDocument* doc);
+void SealTransFramesAt(QByteArray& frames, const qsizetype* starts, int count);
 
 // Cuts whole frames out of a connection's byte stream and checks each: the body length must lie in
 // 0 .. kMaxFrameBody, the digest must match, and the body must be one readable document.

@@ -139,6 +139,8 @@ const SizeCase kSizes[] = {
     {"one_block", 8192, ""},
     {"block_and_one", 8193, ""},
     {"several_mib", 3 * 1024 * 1024 + 17, ""},
+    {"sixteen_blocks", 16 * 8192, ""},
+    {"sixteen_blocks_and_one", 16 * 8192 + 1, ""},
     {"frames_split", 70000, "split"},
     {"frames_packed", 70000, "pack"},
 };
@@ -282,6 +284,27 @@ TEST_F(Transfers, InterruptedUploadResumesUnderItsTicket) {
   EXPECT_EQ(ReadFile(Stored("UP2")), bytes);
   ASSERT_FALSE(second.values.empty());
   EXPECT_GE(second.values.front(), int(held * 100 / bytes.size()));
+}
+
+TEST_F(Transfers, UploadWhoseFileShrinksFailsWithTheReadError) {
+  const QByteArray bytes = Content(300000, 4);
+  ASSERT_TRUE(WriteFile(work + "/shrinks.bin", bytes));
+  Receiver r;
+  QString error, uid;
+  ASSERT_TRUE(TransUploadFile("UP3", "shrinks.bin", work, kHost, Port(), 0, &r, &error, &uid));
+  // The pump has not read yet: it waits before its first block.
+  ASSERT_TRUE(QFile::resize(work + "/shrinks.bin", 150000));
+  ASSERT_TRUE(WaitFor([&] { return r.Failed() || r.Finished() > 0; }));
+  EXPECT_TRUE(r.Failed());
+  EXPECT_TRUE(r.error.startsWith(TransText::kCannotRead)) << r.error.toStdString();
+  EXPECT_EQ(r.Finished(), 0);
+  // The failing job drops its connection, so the server may hold fewer blocks; what it holds are
+  // whole blocks of the file's start, none from beyond the missing bytes.
+  WaitFor([] { return false; }, 300);
+  const QByteArray held = ReadFile(Stored("UP3.part"));
+  EXPECT_LE(held.size(), 150000 / 8192 * 8192);
+  EXPECT_EQ(held.size() % 8192, 0);
+  EXPECT_EQ(held, bytes.left(held.size()));
 }
 
 TEST_F(Transfers, TransferWhoseServerHoldsEverythingFinishes) {
