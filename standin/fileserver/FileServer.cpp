@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "AnsiCodec.h"
 #include "uTransFrame.h"
@@ -383,11 +384,10 @@ class FileServerSession : public QObject {
     Pump();
   }
 
-  // Streams download blocks while the socket keeps up. Without fault switches the blocks go out a
-  // few at a time, their digests computed together.
+  // Streams download blocks while the socket keeps up. Without fault switches a run of 16 blocks
+  // is read at once and its frames are built in place in one array, sealed together and written
+  // at once; with a fault switch the blocks go one by one through it.
   void Pump() {
-    constexpr int kBatch = 16;
-    QByteArray frames[kBatch];
     while (sending && !closed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
         sending = false;
@@ -395,36 +395,35 @@ class FileServerSession : public QObject {
         Emit(CMD_DOWNLOAD_END, &end);
         return;
       }
-      const int batch = S->fault.isEmpty() ? kBatch : 1;
+      const bool plain = S->fault.isEmpty();
+      const qint64 want = qMin((plain ? 16 : 1) * kTransBlockSize, sendEnd - sendPos);
+      if (src.pos() != sendPos) src.seek(sendPos);
+      const QByteArray chunk = src.read(want);
+      QByteArray run;
+      run.reserve(want + 16 * (kFrameOverhead + 64));
+      starts.clear();
+      TBSONDocument r = Reply(0);
       int n = 0;
       bool readFailed = false;
-      for (; n < batch && sendPos < sendEnd; ++n) {
-        const qint64 len = qMin(kTransBlockSize, sendEnd - sendPos);
-        if (src.pos() != sendPos) src.seek(sendPos);
-        const QByteArray block = src.read(len);
-        if (block.size() != len) {
+      for (qint64 at = 0; at < want; at += kTransBlockSize, ++n) {
+        const qint64 len = qMin(kTransBlockSize, want - at);
+        if (at + len > chunk.size()) {
           readFailed = true;
           break;
         }
-        TBSONDocument r = Reply(0);
         const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos;
-        r.AddInt64("csize", offset).AddBinary("fdata", block);
-        frames[n] = BuildUnsealedTransFrame(CMD_DOWNLOAD_DATA, ++seq, &r);
+        r.AddInt64("csize", offset).AddBinary("fdata", QByteArray::fromRawData(chunk.constData() + at, len));
+        starts.push_back(AppendUnsealedTransFrame(run, CMD_DOWNLOAD_DATA, ++seq, &r));
         sendPos += len;
       }
-      SealTransFrames(frames, n);
-      if (batch > 1 && n > 1) {
-        // One write for the run, so that the socket sends large pieces.
-        qsizetype total = 0;
-        for (int i = 0; i < n; ++i) total += frames[i].size();
-        QByteArray run;
-        run.reserve(total);
-        for (int i = 0; i < n; ++i) run.append(std::exchange(frames[i], {}));
-        sock->write(run);
-      } else {
-        for (int i = 0; i < n; ++i) Write(std::exchange(frames[i], {}));
+      SealTransFramesAt(run, starts.data(), n);
+      if (plain) {
+        if (n > 0) sock->write(run);
+      } else if (n > 0) {
+        Write(run);
       }
       if (readFailed) {
+        // The file ended short of what it claimed.
         Close();
         return;
       }
@@ -455,6 +454,7 @@ class FileServerSession : public QObject {
   QFile part, src;
   QList<QByteArray> pieces;
   QByteArray held;
+  std::vector<qsizetype> starts;
   QTimer splitTimer, packTimer;
 };
 
