@@ -15,7 +15,10 @@
 
 namespace {
 TransTimings g_timings;
-}
+// What a connection takes from the kernel per read: a fast server then waits in the kernel's
+// buffers instead of piling up in ours.
+constexpr qint64 kReadBufferSize = 512 * 1024;
+}  // namespace
 
 TransTimings& TransTimingsForTest() {
   return g_timings;
@@ -74,6 +77,7 @@ void TSourceSession::Connect() {
   }
   FInputBuf.Clear();
   clientsocket = new QTcpSocket(this);
+  clientsocket->setReadBufferSize(kReadBufferSize);
   connect(clientsocket, &QTcpSocket::connected, this, [this] {
     idleTimer.start(TransTiming().idleMs);
     HandleConnected();

@@ -111,6 +111,8 @@ struct FileServer::Impl {
 class FileServerSession : public QObject {
  public:
   FileServerSession(FileServer::Impl* server, QTcpSocket* socket) : QObject(socket), S(server), sock(socket) {
+    // A fast uploader waits in the kernel's buffers rather than in ours.
+    sock->setReadBufferSize(512 * 1024);
     connect(sock, &QTcpSocket::readyRead, this, [this] { OnRead(); });
     connect(sock, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
     connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
