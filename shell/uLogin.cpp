@@ -1,5 +1,8 @@
 #include "uLogin.h"
 
+#include "UForget.h"
+#include "uPostLogin.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -586,7 +589,8 @@ void TfrmLogin::ForgetPasswordClick() {
     cbb_UserAccount->setFocus();
     return;
   }
-  if (ForgetPasswordHook && ForgetPasswordHook(CurLoginInfo.UserName)) edt_UserPassword->clear();
+  if (ForgetPasswordHook ? ForgetPasswordHook(CurLoginInfo.UserName) : ShowForgetPassword(CurLoginInfo.UserName))
+    edt_UserPassword->clear();
 }
 
 // ---- Showing ------------------------------------------------------------------------------------
@@ -752,43 +756,7 @@ void TfrmLogin::btn_LoginClick() {
   img_UserIcon2->repaint();
   btn_CancelLogin->show();
 
-  CurLoginInfo.UserName = cbb_UserAccount->text();
-  CurLoginInfo.Userpwd = EncryptStr(edt_UserPassword->text());
-  if (!CheckPoint()) return;
-  antiFreeze_ = true;
-
-  QString reason;
-  if (!ResApi.login(CurLoginInfo.UserName, CurLoginInfo.Userpwd, reason)) {
-    CurLoginInfo.loginFlag = false;
-    antiFreeze_ = false;
-    if (CancelLogin) return;
-    MsgInfo(reason);
-    BackToLoginPage();
-    return;
-  }
-  if (!CurUserInfo.RealName.trimmed().isEmpty()) lbl_UserAccount->setText(CurUserInfo.RealName);
-  if (!CurUserInfo.Icon.trimmed().isEmpty()) {
-    const QPixmap pic = QuietPicture(CurUserInfo.Icon, DefaultUserIcon);
-    img_UserIcon->setPixmap(pic);
-    img_UserIcon2->setPixmap(pic);
-  }
-  CurUserInfo.Password = CurLoginInfo.Userpwd;
-  CurUserInfo.KeepPasswod = chk_KeepPassword->isChecked();
-  CurUserInfo.AutoLogin = chk_AutoLogin->isChecked();
-
-  if (!CheckPoint()) return;
-  if (LoadRuvUserInfoHook) {
-    Hint(kLoadingRuvUser);
-    QString why;
-    if (!LoadRuvUserInfoHook(CurUserInfo.ID, why)) {
-      MsgError(kRuvUserFailed + why);
-      return;
-    }
-  }
-  if (!CheckPoint()) return;
-  SaveLoginAccount();
-  CurLoginInfo.loginFlag = true;
-  Enter();
+  RunPostLoginSequence(*this);
 }
 
 void TfrmLogin::Enter() {

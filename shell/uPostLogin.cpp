@@ -116,6 +116,8 @@ void EnterAfterGuide(TfrmLogin& w) {
 // A refused forced dialog: no sign-in, the login window closes with Cancel.
 void CloseWithoutSignIn(TfrmLogin& w) {
   CurLoginInfo.loginFlag = false;
+  // The program ends here: the session the sign-in opened must not stay open on the server.
+  if (!ResApi.LoginKey.trimmed().isEmpty()) ResApi.loginout();
   w.SetAntiFreeze(false);
   w.reject();
 }

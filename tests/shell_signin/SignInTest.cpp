@@ -1,0 +1,276 @@
+// The sign-in road through the real login window against the real stand-in, with every request
+// passing a recording relay: the order of the requests, the gate's forced dialogs, the
+// single-sign-on result post, the textbook/chapter update check and the portal.
+#include <httplib.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "CommonIntf_Ruv.h"
+#include "RequestJournal.h"
+#include "ShellFixture.h"
+#include "UApiIntf_Ruv.h"
+#include "UGuideFrm.h"
+#include "UUserInfoGuid.h"
+#include "uLoading.h"
+#include "uPostLogin.h"
+#include "uSite.h"
+
+using namespace shelltest;
+
+namespace {
+
+class SignInTest : public ShellWindowsTest {
+ protected:
+  void SetUp() override {
+    ShellWindowsTest::SetUp();
+    ASSERT_TRUE(journal_.Start(standin().HttpPort()));
+    // Every request of the road goes through the relay.
+    ResApiUrl = journal_.Base() + QStringLiteral("/TirvAPI/");
+    ResUserUrl = journal_.Base() + QStringLiteral("/UserPortal/");
+    RuvApiUrl = journal_.Base() + QStringLiteral("/RuvAPI/");
+    UserPortalUrl = ResUserUrl;
+    frmMain = new TfrmMain({Param()});
+    ASSERT_TRUE(frmMain->StartupOk());
+    ResApiUrl = journal_.Base() + QStringLiteral("/TirvAPI/");
+    ResUserUrl = journal_.Base() + QStringLiteral("/UserPortal/");
+    RuvApiUrl = journal_.Base() + QStringLiteral("/RuvAPI/");
+    UserPortalUrl = ResUserUrl;
+    frmSite = new TfrmSite;
+    // A fresh program: no key of an earlier sign-in in either client.
+    RuvApi.SetLoginID(QString());
+    journal_.Clear();
+  }
+  void TearDown() override {
+    delete frmSite.data();
+    ShellWindowsTest::TearDown();
+  }
+
+  // Types the account and password and clicks the login button.
+  void SignIn(const QString& account, const QString& password) {
+    TfrmLogin* login = ShowLogin();
+    login->cbb_UserAccount->setText(account);
+    login->edt_UserPassword->setText(password);
+    login->btn_Login->click();
+  }
+
+  // The first modal dialog of type T that shows is handed to act (on the event loop).
+  template <class T>
+  void OnModal(std::function<void(T*)> act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+      if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        timer->stop();
+        timer->deleteLater();
+        act(dlg);
+      }
+    });
+    timer->start(10);
+  }
+
+  // The position of each expected path in the journal, in order; fails at the first missing.
+  static void ExpectInOrder(const QStringList& journal, const QStringList& expected) {
+    int from = 0;
+    for (const QString& path : expected) {
+      const int at = int(journal.indexOf(path, from));
+      ASSERT_GE(at, 0) << path.toStdString() << " missing after position " << from << " in\n"
+                       << journal.join(QLatin1Char('\n')).toStdString();
+      from = at + 1;
+    }
+  }
+
+  signintest::TRequestJournal journal_;
+};
+
+TEST_F(SignInTest, NormalSignInMakesTheRequestsInOrderAndOpensThePortal) {
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(frmSite->isVisible());
+  EXPECT_FALSE(frmLogin->isVisible());
+  EXPECT_EQ(frmLogin->result(), QDialog::Accepted);
+  ExpectInOrder(journal_.Paths(), {
+                                      "/UserPortal/User/Login",
+                                      "/UserPortal/User/QueryAllConfirmingQuestion",
+                                      "/UserPortal/User/QueryUserConfirmingQuestion",
+                                      "/RuvAPI/RuvUser/GetRuvUserInfo",
+                                      "/RuvAPI/RuvUser/GetRuvUserConfig",
+                                      "/RuvAPI/Template/GetSystemParamList",
+                                      "/RuvAPI/Books/GetLessonTypeList",
+                                      "/RuvAPI/TirvCatalog/GetPressList",
+                                      "/RuvAPI/TirvCatalog/GetSubjectList",
+                                      "/RuvAPI/TirvCatalog/GetGradeList",
+                                      "/RuvAPI/Teacher/GetTeacherInfoList",
+                                      "/RuvAPI/Template/GetUpdatetime",
+                                      "/RuvAPI/Books/GetBooksList",
+                                      "/RuvAPI/Books/GetChapterList",
+                                      "/RuvAPI/RuvUser/GetCityCountySchoolList",
+                                      "/RuvAPI/RuvUser/GetUserDepts",
+                                      "/TirvAPI/RCCatManage/QueryCatalogLastUpdateTime",
+                                  });
+  EXPECT_FALSE(journal_.Paths().contains(QStringLiteral("/sso-result")));
+  EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SignInTest, SchoolUserPortalShowsTheSchoolFiguresAndNoSchoolRanking) {
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  const QString chart = QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo");
+  ASSERT_TRUE(WaitFor([&] { return journal_.Paths().contains(chart) && !frmLoading; }));
+  EXPECT_TRUE(frmSite->lbl_SharedCount->text().startsWith(QStringLiteral("校共享总量：")))
+      << frmSite->lbl_SharedCount->text().toStdString();
+  EXPECT_EQ(frmSite->lbl_RankingCaption->text(), QStringLiteral("教师排行榜"));
+  EXPECT_FALSE(frmSite->lbl_SchoolCount->isVisibleTo(frmSite));
+  EXPECT_FALSE(frmSite->pnl_TeacherRanking->isVisibleTo(frmSite));
+  EXPECT_DOUBLE_EQ(frmSite->ChartMaximum(), 10.1);
+  EXPECT_EQ(frmSite->RegionLevel(), 3);
+  const QStringList paths = journal_.Paths();
+  EXPECT_FALSE(paths.contains(QStringLiteral("/RuvAPI/Site/GetSchoolRankingList")));
+  ExpectInOrder(paths, {"/RuvAPI/Site/GetChoicePacksList", "/RuvAPI/Site/GetHotPacksList",
+                        "/RuvAPI/Site/GetNewSharedPacksList", "/RuvAPI/Site/GetSiteBaseInfo",
+                        "/RuvAPI/Site/GetTeacherRankingList", "/RuvAPI/Site/GetRegionalPacksInfo"});
+  EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SignInTest, LoaderFailureShowsItsFixedTextWhileTheLoadingBoxShows) {
+  standin().SetFault(QStringLiteral("/RuvAPI/Site/GetChoicePacksList"), QStringLiteral("envelope"));
+  TBoxes boxes;
+  QString loadingText;
+  boxes.onBox = [&](const TMsgBoxCall&) {
+    if (frmLoading) loadingText = frmLoading->lbl_Hint->text();
+  };
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  ASSERT_TRUE(WaitFor([&] { return journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo")) && !frmLoading; }));
+  ASSERT_EQ(boxes.calls.size(), 1) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(boxes.calls[0].Text, QStringLiteral("获取精品备课包列表失败！"));
+  EXPECT_EQ(loadingText, QStringLiteral("正在加载门户数据，请稍候..."));
+  // The other parts still load.
+  EXPECT_TRUE(frmSite->lbl_AllCount->text().size() > QStringLiteral("备课包总量：").size());
+}
+
+TEST_F(SignInTest, WrongPasswordShowsTheReasonAndReturnsToTheLoginPage) {
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), QStringLiteral("wrong-password"));
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  ASSERT_EQ(boxes.calls.size(), 1);
+  EXPECT_EQ(boxes.calls[0].Kind, TMsgBoxKind::Info);
+  EXPECT_FALSE(boxes.calls[0].Text.trimmed().isEmpty());
+  EXPECT_EQ(frmLogin->Notebook_Login->currentWidget(), frmLogin->Page_Login);
+  EXPECT_TRUE(frmLogin->btn_Login->isVisibleTo(frmLogin));
+  EXPECT_FALSE(frmLogin->btn_CancelLogin->isVisibleTo(frmLogin));
+  EXPECT_FALSE(frmSite->isVisible());
+  EXPECT_EQ(journal_.Paths(), QStringList{QStringLiteral("/UserPortal/User/Login")});
+}
+
+TEST_F(SignInTest, RefusedQuestionSetUpEndsWithoutSignIn) {
+  TBoxes boxes;
+  bool guideShown = false;
+  OnModal<TGuideFrm>([&](TGuideFrm* dlg) {
+    guideShown = true;
+    dlg->reject();
+  });
+  // school01 has no security questions yet.
+  SignIn(QStringLiteral("school01"), Password());
+  EXPECT_TRUE(guideShown);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(frmLogin->result(), QDialog::Rejected);
+  EXPECT_FALSE(frmSite->isVisible());
+}
+
+TEST_F(SignInTest, FirstSignInWithoutProfileGetsTheProfileDialogAndRefusingEndsTheProgram) {
+  // teacher02 answers three questions first, but has no QQ number.
+  QString reason;
+  ASSERT_TRUE(ResApi.login(QStringLiteral("teacher02"), EncryptStr(Password()), reason)) << reason.toStdString();
+  ASSERT_TRUE(ResApi.UpdateQuestion(1, 2, 3, QStringLiteral("您母亲的姓名是？"), QStringLiteral("甲"),
+                                    QStringLiteral("您父亲的姓名是？"), QStringLiteral("乙"),
+                                    QStringLiteral("您的出生地是？"), QStringLiteral("丙"), reason))
+      << reason.toStdString();
+  ResApi.loginout();
+  journal_.Clear();
+  TBoxes boxes;
+  bool profileShown = false;
+  OnModal<TUserInfoFormGuid>([&](TUserInfoFormGuid* dlg) {
+    profileShown = true;
+    EXPECT_EQ(dlg->edt_Name->text(), QStringLiteral("teacher02"));
+    dlg->reject();
+  });
+  SignIn(QStringLiteral("teacher02"), Password());
+  EXPECT_TRUE(profileShown);
+  EXPECT_GE(terminated_, 1);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_FALSE(frmSite->isVisible());
+}
+
+TEST_F(SignInTest, SingleSignOnPostsExactlyOneResultForm) {
+  httplib::Client control("127.0.0.1", standin().HttpPort());
+  auto r = control.Post("/__standin/startup", R"({"sso":"teacher01"})", "application/json");
+  ASSERT_TRUE(r && r->status == 200);
+  qjson::Json reply;
+  ASSERT_TRUE(qjson::ParseObject(QByteArray::fromStdString(r->body), reply));
+  SingleSignOn = true;
+  ParamUserID = qjson::Int(reply, "UserID");
+  ParamAccount = QStringLiteral("teacher01");
+  ParamToken = QStringLiteral("token-7f3a");
+  ParamResultUrl = journal_.Base() + QStringLiteral("/sso-result");
+  TBoxes boxes;
+  ShowLogin();  // signs on by itself
+  ASSERT_TRUE(WaitFor([] { return CurLoginInfo.loginFlag && frmSite && frmSite->isVisible(); }))
+      << boxes.Texts().join(QLatin1Char('|')).toStdString();
+  SingleSignOn = false;
+  const QList<signintest::TFormPost> posts = journal_.SsoPosts();
+  ASSERT_EQ(posts.size(), 1);
+  EXPECT_EQ(posts[0].contentType, QByteArrayLiteral("application/x-www-form-urlencoded"));
+  EXPECT_EQ(posts[0].userAgent, QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+  EXPECT_FALSE(posts[0].hasIdentity);
+  const QByteArray prefix = QByteArrayLiteral("QuorinResult=");
+  ASSERT_TRUE(posts[0].body.startsWith(prefix));
+  const QString value = QUrl::fromPercentEncoding(posts[0].body.mid(prefix.size()));
+  const QString sep = QStringLiteral("\u3016\u3017");
+  ASSERT_TRUE(value.startsWith(ParamToken + sep)) << value.toStdString();
+  EXPECT_EQ(DecryptStr(value.mid(ParamToken.size() + sep.size()), QovKeys().StartupKey), QStringLiteral("Succeed"));
+  // The post comes after the portal's sign-in requests, never before the user is in.
+  EXPECT_GT(journal_.Paths().indexOf(QStringLiteral("/sso-result")),
+            journal_.Paths().indexOf(QStringLiteral("/RuvAPI/RuvUser/GetUserDepts")));
+}
+
+TEST_F(SignInTest, NewerChaptersAloneDownloadOnlyTheChapters) {
+  QString reason;
+  ASSERT_TRUE(ResApi.login(QStringLiteral("teacher01"), EncryptStr(Password()), reason));
+  lUpdateHistory times;
+  ASSERT_TRUE(RuvApi.GetUpdatetime(times, reason)) << reason.toStdString();
+  ResApi.loginout();
+  QString books, chapters;
+  for (const rUpdateHistory& t : times) {
+    if (t.TableName == QLatin1String("ta_ruv_books")) books = t.LastTime;
+    if (t.TableName == QLatin1String("ta_ruv_chapter")) chapters = t.LastTime;
+  }
+  ASSERT_FALSE(books.isEmpty());
+  ASSERT_FALSE(chapters.isEmpty());
+  DataModuleMain->ExecuteSQL(QStringLiteral("delete from UpdateHistory"));
+  DataModuleMain->ExecuteSQL(QStringLiteral("insert into UpdateHistory (TableName, LastTime) values (:n, :t)"),
+                             {{QStringLiteral("n"), QStringLiteral("ta_ruv_books")}, {QStringLiteral("t"), books}});
+  DataModuleMain->ExecuteSQL(QStringLiteral("insert into UpdateHistory (TableName, LastTime) values (:n, :t)"),
+                             {{QStringLiteral("n"), QStringLiteral("ta_ruv_chapter")},
+                              {QStringLiteral("t"), QStringLiteral("2000-01-01 00:00:00")}});
+  journal_.Clear();
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  const QStringList paths = journal_.Paths();
+  EXPECT_FALSE(paths.contains(QStringLiteral("/RuvAPI/Books/GetBooksList")));
+  EXPECT_TRUE(paths.contains(QStringLiteral("/RuvAPI/Books/GetChapterList")));
+  TQuery q;
+  DataModuleMain->QuerySQL(q, QStringLiteral("select TableName, LastTime from UpdateHistory order by TableName"));
+  QStringList rows;
+  for (; !q.Eof(); q.Next()) rows << q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString();
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("ta_ruv_books=") + books, QStringLiteral("ta_ruv_chapter=") + chapters}));
+}
+
+}  // namespace

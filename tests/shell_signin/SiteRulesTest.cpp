@@ -1,0 +1,85 @@
+// The portal's rules and the new-name checks, as tables.
+#include <gtest/gtest.h>
+
+#include "uChangeUserName.h"
+#include "uSite.h"
+
+namespace {
+
+TEST(SiteRules, OwnRegionTakesTheNarrowestKnownRegion) {
+  struct Case {
+    rUserDepts depts;
+    qint64 id;
+    int level;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{0, 111, QStringLiteral("实验中学"), 11, QStringLiteral("青山区"), 1, QStringLiteral("滨江市")}, 111, 3, "实验中学"},
+      {{0, 0, QString(), 11, QStringLiteral("青山区"), 1, QStringLiteral("滨江市")}, 11, 4, "青山区"},
+      {{0, 0, QString(), 0, QString(), 1, QStringLiteral("滨江市")}, 1, 5, "滨江市"},
+      {{0, 0, QString(), 0, QString(), 0, QString()}, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const uSite::TRegion r = uSite::OwnRegion(c.depts);
+    EXPECT_EQ(r.ID, c.id);
+    EXPECT_EQ(r.Level, c.level);
+    EXPECT_EQ(r.Name, QString::fromUtf8(c.name));
+  }
+}
+
+TEST(SiteRules, MainWindowButtonPictureFollowsTheFirstRole) {
+  const std::pair<const char*, int> cases[] = {{"1000", 0}, {"1111", 0}, {"0010", 1}, {"0001", 1},
+                                               {"0110", 1}, {"0100", 2}, {"0000", -1}, {"", -1}};
+  for (const auto& [power, picture] : cases) EXPECT_EQ(uSite::RuvButtonPicture(QString::fromLatin1(power)), picture) << power;
+}
+
+TEST(SiteRules, ChartAxisEndByLevel) {
+  const struct {
+    int level;
+    double window, full;
+  } cases[] = {{5, 7.1, 11.1}, {6, 7.1, 11.1}, {4, 6.1, 10.1}, {3, 10.1, 14.1}, {2, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(uSite::ChartAxisMaximum(c.level, false), c.window) << c.level;
+    EXPECT_DOUBLE_EQ(uSite::ChartAxisMaximum(c.level, true), c.full) << c.level;
+  }
+}
+
+TEST(SiteRules, GridRowsFitTheGridHeight) {
+  // {packages or entries, grid height, package rows, teacher ranking rows}
+  const int cases[][4] = {{3, 280, 4, 4}, {20, 280, 11, 10}, {9, 280, 10, 10}, {8, 280, 9, 9},
+                          {0, 280, 1, 1}, {5, 27, 1, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(uSite::PackGridRows(c[0], c[1]), c[2]) << c[0] << " in " << c[1];
+    EXPECT_EQ(uSite::TeacherRankingRows(c[0], c[1]), c[3]) << c[0] << " in " << c[1];
+  }
+}
+
+TEST(SiteRules, RankingPlaces) {
+  const struct {
+    int rank;
+    bool school;
+    const char* text;
+  } cases[] = {{99999, true, "-"}, {99999, false, "99999"}, {4, true, "4"}, {3, true, ""}, {1, false, ""}};
+  for (const auto& c : cases) EXPECT_EQ(uSite::RankPlaceText(c.rank, c.school), QString::fromLatin1(c.text)) << c.rank;
+}
+
+TEST(ChangeUserNameRules, ChecksInTheirOrder) {
+  using namespace uChangeUserName;
+  const QString old = QStringLiteral("110101199003074258");
+  const std::pair<const char*, QString> cases[] = {
+      {"", kNeedName},
+      {"ab_12", kTooShort},
+      {"110101199003074258", kSameName},
+      {"123456", kNumeric},
+      {"12.5e3", kNumeric},
+      // Eighteen digits that form a valid identity number are refused as a number first.
+      {"11010119900307425", kNumeric},
+      {"11010519491231002x", kIdCard},
+      {"teacher_07", QString()},
+      {"-12345-", QString()},
+  };
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(TfrmChangeUserName::LocalCheck(QString::fromLatin1(name), old), expected) << name;
+}
+
+}  // namespace
