@@ -33,11 +33,14 @@
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uFormHome.h"
+#include "uInviterTask.h"
 #include "uLogin.h"
+#include "uMessage.h"
 #include "uShellGlobals.h"
 #include "uSkinManager.h"
 #include "uSite.h"
 #include "uStartupParam.h"
+#include "uUserCenter.h"
 #include "unitSharePrepare.h"
 
 QPointer<TfrmMain> frmMain;
@@ -326,6 +329,9 @@ void TfrmMain::BuildWindow() {
   connect(mi_Support, &QAction::triggered, this, &TfrmMain::mi_SupportClick);
   connect(btn_loginout, &QToolButton::clicked, this, &TfrmMain::btn_loginoutClick);
   connect(btnRuv, &QToolButton::clicked, this, &TfrmMain::btnRuvClick);
+  connect(btn_PerInfo, &QToolButton::clicked, this, [] { ShowModalWindow(frmUserCenter); });
+  connect(btn_optset, &QToolButton::clicked, this, [] { ShowModalWindow(frmMessage); });
+  connect(N7, &QAction::triggered, this, [] { ShowModalWindow(frmInviterTask); });
 }
 
 // ---- Start-up, showing, shutdown ----------------------------------------------------------------

@@ -177,6 +177,16 @@ bool TIDataCache::DC_ClearLocalQuestion() {
 
 // ---- remembered accounts -----------------------------------------------------------------------
 
+bool TIDataCache::DC_UpdateLoginPassword(const QString& /*pUserName*/, const QString& pPassword) {
+  if (QovKeys().AccountKey.isEmpty()) return false;
+  const QString account = EncryptStr(CurUserInfo.Name, QovKeys().AccountKey);
+  return Write([&](TDataModuleMain& db) {
+    db.ExecuteSQL(
+        QStringLiteral("update LoginList set UserPassword=:password where UserAccount=:account and KeepPassword=1"),
+        {{QStringLiteral("password"), pPassword}, {QStringLiteral("account"), account}});
+  });
+}
+
 bool TIDataCache::DC_UpateLoginList(const QString& /*pUserName*/, const QString& pUserIcon) {
   // Without the account-name key the stored form of the name cannot be made.
   if (QovKeys().AccountKey.isEmpty()) return false;

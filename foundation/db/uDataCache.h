@@ -53,6 +53,9 @@ class TIDataCache {
   // Sets the picture of the signed-in user's remembered account (its enciphered account name);
   // pUserName is not used.
   bool DC_UpateLoginList(const QString& pUserName, const QString& pUserIcon);
+  // After a password change: the signed-in user's remembered account that keeps its password
+  // stores the new enciphered one, so that its next automatic sign-in works; pUserName is not used.
+  bool DC_UpdateLoginPassword(const QString& pUserName, const QString& pPassword);
 
   // ---- catalogues and media types ---------------------------------------------------------------
   // Stores every node of the trees in pre-order, RootID = the top-level node's EntryID, in one
