@@ -79,7 +79,8 @@ TFormForget::TFormForget(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(b);
   }
   layout->addLayout(buttons);
-  for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2}) e->installEventFilter(this);
+  for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2})
+    e->installEventFilter(this);
   connect(btn_ok, &QPushButton::clicked, this, &TFormForget::btn_okClick);
   connect(btn_cancle, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -136,9 +137,9 @@ void TFormForget::btn_okClick() {
     if (!CheckBox(e)) return;
   if (UserQuest.size() != 3) return;
   QString reason;
-  if (!ResApi.CheckQuestion(UserQuest[0].ID, UserQuest[1].ID, UserQuest[2].ID, lbledt_q1->text(), lbledt_q2->text(),
-                            lbledt_q3->text(), lbledt_a1->text(), lbledt_a2->text(), lbledt_a3->text(),
-                            CurLoginInfo.UserName, reason)) {
+  if (!ResApi.CheckQuestion(UserQuest[0].ID, UserQuest[1].ID, UserQuest[2].ID, lbledt_q1->text(),
+                            lbledt_q2->text(), lbledt_q3->text(), lbledt_a1->text(), lbledt_a2->text(),
+                            lbledt_a3->text(), CurLoginInfo.UserName, reason)) {
     MsgInfo(kWrongAnswers);
     return;
   }

@@ -78,8 +78,8 @@ void TGuideFrm::Button_AddVerifyClick() {
   const bool ok = ResApi.UpdateQuestion(
       ComboBox_q_1->currentData().toLongLong(), ComboBox_q_2->currentData().toLongLong(),
       ComboBox_q_3->currentData().toLongLong(), ComboBox_q_1->currentText(), LabeledEdit_a_1->text(),
-      ComboBox_q_2->currentText(), LabeledEdit_a_2->text(), ComboBox_q_3->currentText(), LabeledEdit_a_3->text(),
-      reason);
+      ComboBox_q_2->currentText(), LabeledEdit_a_2->text(), ComboBox_q_3->currentText(),
+      LabeledEdit_a_3->text(), reason);
   if (ok) {
     accept();
   } else {

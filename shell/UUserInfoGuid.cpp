@@ -97,7 +97,8 @@ TUserInfoFormGuid::TUserInfoFormGuid(QWidget* parent) : QDialog(parent) {
   new TFieldFilter(edt_WorkingPhone, TFieldFilter::DigitsAnd(QStringLiteral("-")), kWorkPhoneChars);
   new TFieldFilter(edt_HomePhone, TFieldFilter::DigitsAnd(QStringLiteral("-")), kHomePhoneChars);
   new TFieldFilter(edt_IdentityCode, TFieldFilter::DigitsAnd(QStringLiteral("Xx")), kIdCardChars);
-  for (QLineEdit* e : {edt_IdentityCode, edt_Mail, edt_Mobile, edt_QQ, edt_RealName}) e->installEventFilter(this);
+  for (QLineEdit* e : {edt_IdentityCode, edt_Mail, edt_Mobile, edt_QQ, edt_RealName})
+    e->installEventFilter(this);
 
   connect(btn_Browser, &QPushButton::clicked, this, &TUserInfoFormGuid::btn_BrowserClick);
   connect(btn_OK, &QPushButton::clicked, this, &TUserInfoFormGuid::btn_OKClick);
@@ -235,7 +236,9 @@ void TUserInfoFormGuid::btn_OKClick() {
   u.HomePhone = edt_HomePhone->text().trimmed();
   u.Mail = edt_Mail->text().trimmed();
   u.QQ = edt_QQ->text().trimmed();
-  u.UserSex = rb_man->isChecked() ? QStringLiteral("1") : rb_Woman->isChecked() ? QStringLiteral("2") : QString();
+  u.UserSex = rb_man->isChecked()     ? QStringLiteral("1")
+              : rb_Woman->isChecked() ? QStringLiteral("2")
+                                      : QString();
   u.Icon = pictureBase64_;
   if (ResApi.UpdateUserInfo(u) != QStringLiteral("成功")) {
     MsgBoxInfo(kUpdateFailed, kUpdateCaption);

@@ -43,10 +43,14 @@ TfrmChangeUserName::TfrmChangeUserName(QWidget* parent) : QDialog(parent) {
   sButton1->setAutoDefault(false);
   layout->addWidget(sButton1, 0, Qt::AlignRight);
   // Capital letters and every other sign are dropped without a word.
-  new TFieldFilter(edt_NewUserName, [](QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-           c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('@');
-  }, QString());
+  new TFieldFilter(
+      edt_NewUserName,
+      [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_') ||
+               c == QLatin1Char('-') || c == QLatin1Char('@');
+      },
+      QString());
   connect(sButton1, &QPushButton::clicked, this, &TfrmChangeUserName::sButton1Click);
 }
 

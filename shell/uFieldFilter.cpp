@@ -5,12 +5,8 @@
 #include "UnitFunctionsUi.h"
 
 TFieldFilter::TFieldFilter(QLineEdit* edit, TAllowed allowed, QString message)
-    : QObject(edit), edit_(edit), allowed_(std::move(allowed)), message_(std::move(message)), last_(edit->text()) {
+    : QObject(edit), edit_(edit), allowed_(std::move(allowed)), message_(std::move(message)) {
   connect(edit_, &QLineEdit::textEdited, this, &TFieldFilter::Edited);
-  // Text set by the program (filling from the record) is taken as it is.
-  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-    if (!edit_->isModified()) last_ = t;
-  });
 }
 
 TFieldFilter::TAllowed TFieldFilter::Digits() {
@@ -22,18 +18,17 @@ TFieldFilter::TAllowed TFieldFilter::DigitsAnd(const QString& extra) {
 }
 
 void TFieldFilter::Edited(const QString& text) {
-  bool ok = true;
-  for (QChar c : text)
-    if (!allowed_(c)) {
-      ok = false;
-      break;
-    }
-  if (ok) {
-    last_ = text;
-    return;
+  QString kept;
+  int cursor = edit_->cursorPosition();
+  const int caret = cursor;
+  for (int i = 0; i < text.size(); ++i) {
+    if (allowed_(text.at(i)))
+      kept += text.at(i);
+    else if (i < caret)
+      --cursor;
   }
-  const int cursor = qMax(0, edit_->cursorPosition() - int(text.size() - last_.size()));
-  edit_->setText(last_);
-  edit_->setCursorPosition(qMin(cursor, int(last_.size())));
+  if (kept.size() == text.size()) return;
+  edit_->setText(kept);
+  edit_->setCursorPosition(qMax(0, cursor));
   if (!message_.isEmpty()) MsgInfo(message_);
 }

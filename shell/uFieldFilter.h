@@ -1,7 +1,7 @@
 #pragma once
 // Character filters of the account dialogs' edit boxes. They judge the text after every edit, so
-// that a paste, a drop or an input method cannot bring in what a key press may not: a refused
-// edit puts the box back as it was and shows the box's message (none for a silent filter).
+// that a paste, a drop or an input method cannot bring in what a key press may not: refused
+// characters are dropped and the box's message is shown (none for a silent filter).
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -23,5 +23,4 @@ class TFieldFilter : public QObject {
   QLineEdit* edit_;
   TAllowed allowed_;
   QString message_;
-  QString last_;
 };

@@ -11,8 +11,8 @@
 #include <QUrl>
 
 #include "CommonIntf.h"
-#include "CommonIntf_Ruv.h"
 #include "CommonIntfUi.h"
+#include "CommonIntf_Ruv.h"
 #include "QovHttp.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
@@ -55,7 +55,9 @@ bool CheckPoint(TfrmLogin& w) {
   return false;
 }
 
-QString ImagesDir() { return AppDir + QStringLiteral("Images/"); }
+QString ImagesDir() {
+  return AppDir + QStringLiteral("Images/");
+}
 
 void BackToLoginPage(TfrmLogin& w) {
   w.Notebook_Login->setCurrentWidget(w.Page_Login);
@@ -122,7 +124,9 @@ void CloseWithoutSignIn(TfrmLogin& w) {
   w.reject();
 }
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -189,7 +193,8 @@ bool CheckTextbookUpdates(TfrmLogin& w) {
     try {
       if (!DataModuleMain || !DataModuleMain->Connected()) throw EDatabaseError(0, kNoLocalDatabase);
       TQuery q;
-      DataModuleMain->QuerySQL(q, QStringLiteral("select LastTime from UpdateHistory where TableName = :name"),
+      DataModuleMain->QuerySQL(q,
+                               QStringLiteral("select LastTime from UpdateHistory where TableName = :name"),
                                {{QStringLiteral("name"), e.TableName}});
       const QDateTime server = QDateTime::fromString(e.LastTime.trimmed(), format);
       if (!server.isValid()) throw EDatabaseError(0, QStringLiteral("“%1”不是有效的时间。").arg(e.LastTime));
@@ -256,8 +261,9 @@ void PostSsoResult() {
   r.url = ParamResultUrl;
   r.body = SsoResultForm(ParamToken, QovKeys().StartupKey);
   r.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
-  r.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("text/html, */*")},
-               {QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)")}};
+  r.headers = {
+      {QByteArrayLiteral("Accept"), QByteArrayLiteral("text/html, */*")},
+      {QByteArrayLiteral("User-Agent"), QByteArrayLiteral("Mozilla/3.0 (compatible; Indy Library)")}};
   r.readTimeoutMs = qovtransport::ReadTimeoutMs();
   // The portal's answer is not examined: the user is already in.
   qovhttp::Post(r);
@@ -356,7 +362,8 @@ void RunPostLoginSequence(TfrmLogin& w) {
   if (!CheckPoint(w)) return;
   Hint(w, kCheckingCatalog);
   QString lastUpdate;
-  if (ResApi.QueryCatalogLastUpdateTime(lastUpdate, reason) && IniOptions && lastUpdate != IniOptions->iLastUpdateTime) {
+  if (ResApi.QueryCatalogLastUpdateTime(lastUpdate, reason) && IniOptions &&
+      lastUpdate != IniOptions->iLastUpdateTime) {
     ResApi.ClearLocalCataLogInfo();
     Hint(w, kUpdatingCatalog);
     if (ResApi.QueryAllCatalog(reason)) {
@@ -379,8 +386,8 @@ void RunPostLoginSequence(TfrmLogin& w) {
     }
     return;
   }
-  const bool contactsComplete = !CurUserInfo.Mobile.trimmed().isEmpty() && !CurUserInfo.QQ.trimmed().isEmpty() &&
-                                !CurUserInfo.Mail.trimmed().isEmpty();
+  const bool contactsComplete = !CurUserInfo.Mobile.trimmed().isEmpty() &&
+                                !CurUserInfo.QQ.trimmed().isEmpty() && !CurUserInfo.Mail.trimmed().isEmpty();
   w.SaveLoginAccount();
   if (contactsComplete) {
     CurLoginInfo.loginFlag = true;

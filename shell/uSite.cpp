@@ -24,8 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWindow>
 
 #include "CommonIntf.h"
@@ -279,7 +279,8 @@ TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) {
   hotHead->addStretch();
   cbbIndex = new QComboBox(hot);
   cbbIndex->setObjectName(QStringLiteral("cbbIndex"));
-  cbbIndex->addItems({QStringLiteral("收藏量"), QStringLiteral("浏览量"), QStringLiteral("评论量"), QStringLiteral("评分")});
+  cbbIndex->addItems(
+      {QStringLiteral("收藏量"), QStringLiteral("浏览量"), QStringLiteral("评论量"), QStringLiteral("评分")});
   cbbIndex->setCurrentIndex(0);
   hotHead->addWidget(cbbIndex);
   hotLayout->addLayout(hotHead);
@@ -416,7 +417,8 @@ void TfrmSite::FitColumns() {
   }
   AdvGrid_NewSharedPacksList->setColumnWidth(0, 32);
   AdvGrid_NewSharedPacksList->setColumnWidth(2, 0);
-  AdvGrid_NewSharedPacksList->setColumnWidth(1, qMax(0, AdvGrid_NewSharedPacksList->viewport()->width() - 32));
+  AdvGrid_NewSharedPacksList->setColumnWidth(1,
+                                             qMax(0, AdvGrid_NewSharedPacksList->viewport()->width() - 32));
   for (QTableWidget* g : {AdvGrid_Ranking, AdvGrid_TeacherRanking}) {
     g->setColumnWidth(0, 28);
     g->setColumnWidth(2, 80);
@@ -425,7 +427,8 @@ void TfrmSite::FitColumns() {
 }
 
 void TfrmSite::PlaceOverWorkArea() {
-  if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) setGeometry(s->availableGeometry());
+  if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+    setGeometry(s->availableGeometry());
 }
 
 void TfrmSite::showEvent(QShowEvent* event) {
@@ -440,8 +443,8 @@ void TfrmSite::showEvent(QShowEvent* event) {
 }
 
 bool TfrmSite::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Show && QGuiApplication::platformName() ==
-                                                                               QLatin1String("offscreen"))) {
+  if (e->type() == QEvent::WindowActivate ||
+      (e->type() == QEvent::Show && QGuiApplication::platformName() == QLatin1String("offscreen"))) {
     // Activation: over the work area again, and the data once per showing. The offscreen
     // platform never activates a window, so a showing counts as its activation there.
     PlaceOverWorkArea();
@@ -585,9 +588,10 @@ void TfrmSite::FillPackGrid(QTableWidget* grid, const lPackListResult& packs, bo
     nameCell->setToolTip(p.PackName);
     grid->setItem(r, 1, nameCell);
     if (gradeColumn)
-      grid->setItem(r, 2, Cell(GradeNameByID(GradeList, p.GradeID, false) +
-                                   SubjectNameByID(SubjectList, p.SubjectID, false),
-                               Qt::AlignCenter));
+      grid->setItem(
+          r, 2,
+          Cell(GradeNameByID(GradeList, p.GradeID, false) + SubjectNameByID(SubjectList, p.SubjectID, false),
+               Qt::AlignCenter));
     grid->setItem(r, idColumn, Cell(QString::number(p.PackID), Qt::AlignLeft));
   }
   grid->setUpdatesEnabled(true);
@@ -715,7 +719,8 @@ void TfrmSite::LoadRegionalChart(const rSiteParam& p) {
     return;
   }
   RegionalPacksInfo = info;
-  const double end = FillChart(chart_Regional, series_All, series_Shared, RegionalPacksInfo, p.ShareLevel, false);
+  const double end =
+      FillChart(chart_Regional, series_All, series_Shared, RegionalPacksInfo, p.ShareLevel, false);
   if (end > 0) chartMax_ = end;
 }
 
@@ -764,14 +769,16 @@ void TfrmSite::cbb_CurrentDeptRightButtonClick() {
     chooser_ = new TfrmSelectDept(this);
     frmSelectDept = chooser_;
   }
-  const QPoint below = cbb_CurrentDept->mapToGlobal(QPoint(cbb_CurrentDept->width(), cbb_CurrentDept->height()));
+  const QPoint below =
+      cbb_CurrentDept->mapToGlobal(QPoint(cbb_CurrentDept->width(), cbb_CurrentDept->height()));
   chooser_->move(below.x() - chooser_->width(), below.y());
   chooser_->show();
 }
 
 // ---- The region chooser ------------------------------------------------------------------------
 
-TfrmSelectDept::TfrmSelectDept(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TfrmSelectDept::TfrmSelectDept(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("frmSelectDept"));
   setWindowTitle(QStringLiteral("选择区域"));
   resize(361, 271);
@@ -794,7 +801,8 @@ TfrmSelectDept::TfrmSelectDept(QWidget* parent) : QWidget(parent, Qt::Tool | Qt:
   grid_Query = new QTableWidget(pages);
   grid_Query->setObjectName(QStringLiteral("grid_Query"));
   grid_Query->setColumnCount(3);
-  grid_Query->setHorizontalHeaderLabels({QStringLiteral("DeptID"), QStringLiteral("DeptName"), QStringLiteral("ShareLevel")});
+  grid_Query->setHorizontalHeaderLabels(
+      {QStringLiteral("DeptID"), QStringLiteral("DeptName"), QStringLiteral("ShareLevel")});
   grid_Query->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_Query->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_Query->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -885,13 +893,15 @@ bool TfrmSelectDept::QueryDeptName(const QString& words) {
   try {
     if (!DataModuleMain || !DataModuleMain->Connected()) throw EDatabaseError(0, kNoLocalDatabase);
     TQuery q;
-    DataModuleMain->QuerySQL(q,
-                             QStringLiteral("select DeptID,DeptName,ShareLevel from CityCountySchoolList where "
-                                            "DeptName like :words escape '\\'"),
-                             {{QStringLiteral("words"), QStringLiteral("%") + LikeContains(words) + QStringLiteral("%")}});
+    DataModuleMain->QuerySQL(
+        q,
+        QStringLiteral("select DeptID,DeptName,ShareLevel from CityCountySchoolList where "
+                       "DeptName like :words escape '\\'"),
+        {{QStringLiteral("words"), QStringLiteral("%") + LikeContains(words) + QStringLiteral("%")}});
     QList<QStringList> rows;
     for (; !q.Eof(); q.Next())
-      rows.append({q.FieldByName(QStringLiteral("DeptID")).AsString(), q.FieldByName(QStringLiteral("DeptName")).AsString(),
+      rows.append({q.FieldByName(QStringLiteral("DeptID")).AsString(),
+                   q.FieldByName(QStringLiteral("DeptName")).AsString(),
                    q.FieldByName(QStringLiteral("ShareLevel")).AsString()});
     grid_Query->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r)
@@ -943,8 +953,8 @@ bool TfrmSelectDept::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- The full-screen chart ---------------------------------------------------------------------
 
-TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const QString& sharedTitle, int level,
-                                                 QWidget* parent)
+TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const QString& sharedTitle,
+                                                 int level, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmRegionalPacksReport"));
   auto* layout = new QVBoxLayout(this);

@@ -194,7 +194,8 @@ extern QPointer<TfrmSelectDept> frmSelectDept;
 class TfrmRegionalPacksReport : public QDialog {
   Q_OBJECT
  public:
-  TfrmRegionalPacksReport(const QString& caption, const QString& sharedTitle, int level, QWidget* parent = nullptr);
+  TfrmRegionalPacksReport(const QString& caption, const QString& sharedTitle, int level,
+                          QWidget* parent = nullptr);
   double ChartMaximum() const { return chartMax_; }
   QLabel* lbl_Caption;
   QPushButton* btn_ExitFullScreen;

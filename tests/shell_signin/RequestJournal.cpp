@@ -56,7 +56,9 @@ bool TRequestJournal::Start(int standinPort) {
   return true;
 }
 
-QString TRequestJournal::Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+QString TRequestJournal::Base() const {
+  return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
 
 QStringList TRequestJournal::Paths() {
   std::lock_guard lock(mutex_);

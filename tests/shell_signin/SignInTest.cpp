@@ -147,7 +147,9 @@ TEST_F(SignInTest, LoaderFailureShowsItsFixedTextWhileTheLoadingBoxShows) {
   };
   SignIn(QStringLiteral("teacher01"), Password());
   ASSERT_TRUE(CurLoginInfo.loginFlag);
-  ASSERT_TRUE(WaitFor([&] { return journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo")) && !frmLoading; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo")) && !frmLoading;
+  }));
   ASSERT_EQ(boxes.calls.size(), 1) << boxes.Texts().join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(boxes.calls[0].Text, QStringLiteral("获取精品备课包列表失败！"));
   EXPECT_EQ(loadingText, QStringLiteral("正在加载门户数据，请稍候..."));
@@ -187,7 +189,8 @@ TEST_F(SignInTest, RefusedQuestionSetUpEndsWithoutSignIn) {
 TEST_F(SignInTest, FirstSignInWithoutProfileGetsTheProfileDialogAndRefusingEndsTheProgram) {
   // teacher02 answers three questions first, but has no QQ number.
   QString reason;
-  ASSERT_TRUE(ResApi.login(QStringLiteral("teacher02"), EncryptStr(Password()), reason)) << reason.toStdString();
+  ASSERT_TRUE(ResApi.login(QStringLiteral("teacher02"), EncryptStr(Password()), reason))
+      << reason.toStdString();
   ASSERT_TRUE(ResApi.UpdateQuestion(1, 2, 3, QStringLiteral("您母亲的姓名是？"), QStringLiteral("甲"),
                                     QStringLiteral("您父亲的姓名是？"), QStringLiteral("乙"),
                                     QStringLiteral("您的出生地是？"), QStringLiteral("丙"), reason))
@@ -234,7 +237,8 @@ TEST_F(SignInTest, SingleSignOnPostsExactlyOneResultForm) {
   const QString value = QUrl::fromPercentEncoding(posts[0].body.mid(prefix.size()));
   const QString sep = QStringLiteral("\u3016\u3017");
   ASSERT_TRUE(value.startsWith(ParamToken + sep)) << value.toStdString();
-  EXPECT_EQ(DecryptStr(value.mid(ParamToken.size() + sep.size()), QovKeys().StartupKey), QStringLiteral("Succeed"));
+  EXPECT_EQ(DecryptStr(value.mid(ParamToken.size() + sep.size()), QovKeys().StartupKey),
+            QStringLiteral("Succeed"));
   // The post comes after the portal's sign-in requests, never before the user is in.
   EXPECT_GT(journal_.Paths().indexOf(QStringLiteral("/sso-result")),
             journal_.Paths().indexOf(QStringLiteral("/RuvAPI/RuvUser/GetUserDepts")));
@@ -254,11 +258,13 @@ TEST_F(SignInTest, NewerChaptersAloneDownloadOnlyTheChapters) {
   ASSERT_FALSE(books.isEmpty());
   ASSERT_FALSE(chapters.isEmpty());
   DataModuleMain->ExecuteSQL(QStringLiteral("delete from UpdateHistory"));
-  DataModuleMain->ExecuteSQL(QStringLiteral("insert into UpdateHistory (TableName, LastTime) values (:n, :t)"),
-                             {{QStringLiteral("n"), QStringLiteral("ta_ruv_books")}, {QStringLiteral("t"), books}});
-  DataModuleMain->ExecuteSQL(QStringLiteral("insert into UpdateHistory (TableName, LastTime) values (:n, :t)"),
-                             {{QStringLiteral("n"), QStringLiteral("ta_ruv_chapter")},
-                              {QStringLiteral("t"), QStringLiteral("2000-01-01 00:00:00")}});
+  DataModuleMain->ExecuteSQL(
+      QStringLiteral("insert into UpdateHistory (TableName, LastTime) values (:n, :t)"),
+      {{QStringLiteral("n"), QStringLiteral("ta_ruv_books")}, {QStringLiteral("t"), books}});
+  DataModuleMain->ExecuteSQL(
+      QStringLiteral("insert into UpdateHistory (TableName, LastTime) values (:n, :t)"),
+      {{QStringLiteral("n"), QStringLiteral("ta_ruv_chapter")},
+       {QStringLiteral("t"), QStringLiteral("2000-01-01 00:00:00")}});
   journal_.Clear();
   TBoxes boxes;
   SignIn(QStringLiteral("teacher01"), Password());
@@ -267,10 +273,12 @@ TEST_F(SignInTest, NewerChaptersAloneDownloadOnlyTheChapters) {
   EXPECT_FALSE(paths.contains(QStringLiteral("/RuvAPI/Books/GetBooksList")));
   EXPECT_TRUE(paths.contains(QStringLiteral("/RuvAPI/Books/GetChapterList")));
   TQuery q;
-  DataModuleMain->QuerySQL(q, QStringLiteral("select TableName, LastTime from UpdateHistory order by TableName"));
+  DataModuleMain->QuerySQL(
+      q, QStringLiteral("select TableName, LastTime from UpdateHistory order by TableName"));
   QStringList rows;
   for (; !q.Eof(); q.Next()) rows << q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString();
-  EXPECT_EQ(rows, (QStringList{QStringLiteral("ta_ruv_books=") + books, QStringLiteral("ta_ruv_chapter=") + chapters}));
+  EXPECT_EQ(rows, (QStringList{QStringLiteral("ta_ruv_books=") + books,
+                               QStringLiteral("ta_ruv_chapter=") + chapters}));
 }
 
 }  // namespace

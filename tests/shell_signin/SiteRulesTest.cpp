@@ -14,7 +14,10 @@ TEST(SiteRules, OwnRegionTakesTheNarrowestKnownRegion) {
     const char* name;
   };
   const Case cases[] = {
-      {{0, 111, QStringLiteral("实验中学"), 11, QStringLiteral("青山区"), 1, QStringLiteral("滨江市")}, 111, 3, "实验中学"},
+      {{0, 111, QStringLiteral("实验中学"), 11, QStringLiteral("青山区"), 1, QStringLiteral("滨江市")},
+       111,
+       3,
+       "实验中学"},
       {{0, 0, QString(), 11, QStringLiteral("青山区"), 1, QStringLiteral("滨江市")}, 11, 4, "青山区"},
       {{0, 0, QString(), 0, QString(), 1, QStringLiteral("滨江市")}, 1, 5, "滨江市"},
       {{0, 0, QString(), 0, QString(), 0, QString()}, 0, 0, ""},
@@ -28,9 +31,10 @@ TEST(SiteRules, OwnRegionTakesTheNarrowestKnownRegion) {
 }
 
 TEST(SiteRules, MainWindowButtonPictureFollowsTheFirstRole) {
-  const std::pair<const char*, int> cases[] = {{"1000", 0}, {"1111", 0}, {"0010", 1}, {"0001", 1},
+  const std::pair<const char*, int> cases[] = {{"1000", 0}, {"1111", 0}, {"0010", 1},  {"0001", 1},
                                                {"0110", 1}, {"0100", 2}, {"0000", -1}, {"", -1}};
-  for (const auto& [power, picture] : cases) EXPECT_EQ(uSite::RuvButtonPicture(QString::fromLatin1(power)), picture) << power;
+  for (const auto& [power, picture] : cases)
+    EXPECT_EQ(uSite::RuvButtonPicture(QString::fromLatin1(power)), picture) << power;
 }
 
 TEST(SiteRules, ChartAxisEndByLevel) {
@@ -46,8 +50,8 @@ TEST(SiteRules, ChartAxisEndByLevel) {
 
 TEST(SiteRules, GridRowsFitTheGridHeight) {
   // {packages or entries, grid height, package rows, teacher ranking rows}
-  const int cases[][4] = {{3, 280, 4, 4}, {20, 280, 11, 10}, {9, 280, 10, 10}, {8, 280, 9, 9},
-                          {0, 280, 1, 1}, {5, 27, 1, 1}};
+  const int cases[][4] = {{3, 280, 4, 4}, {20, 280, 11, 10}, {9, 280, 10, 10},
+                          {8, 280, 9, 9}, {0, 280, 1, 1},    {5, 27, 1, 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(uSite::PackGridRows(c[0], c[1]), c[2]) << c[0] << " in " << c[1];
     EXPECT_EQ(uSite::TeacherRankingRows(c[0], c[1]), c[3]) << c[0] << " in " << c[1];
@@ -60,7 +64,8 @@ TEST(SiteRules, RankingPlaces) {
     bool school;
     const char* text;
   } cases[] = {{99999, true, "-"}, {99999, false, "99999"}, {4, true, "4"}, {3, true, ""}, {1, false, ""}};
-  for (const auto& c : cases) EXPECT_EQ(uSite::RankPlaceText(c.rank, c.school), QString::fromLatin1(c.text)) << c.rank;
+  for (const auto& c : cases)
+    EXPECT_EQ(uSite::RankPlaceText(c.rank, c.school), QString::fromLatin1(c.text)) << c.rank;
 }
 
 TEST(ChangeUserNameRules, ChecksInTheirOrder) {
