@@ -1,11 +1,15 @@
 // The message window: deleting ticked messages, marking read, answering an invitation; and the
 // invitation window's state texts.
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include "HomeFixture.h"
+#include "uFormHome.h"
 #include "uInviterTask.h"
 #include "uMessage.h"
 
@@ -129,6 +133,23 @@ TEST_F(MessageAnswerTest, AgreeingToAnInvitationJoinsTheTask) {
     if (tasks.lvTask->topLevelItem(i)->text(7) == "2001")
       joined = tasks.lvTask->topLevelItem(i)->text(2) == "同意";
   EXPECT_TRUE(joined);
+}
+
+TEST_F(MessageTest, ClosingUpdatesTheHomeCounters) {
+  frmFormHome = new TfrmFormHome;
+  frmFormHome->slbl_MessageNum->setText(QStringLiteral("-"));
+  TfrmMessage* w = Open();
+  w->close();
+  const auto sent = Sent(QStringLiteral("/RuvAPI/Task/GetFirstCountsList"));
+  EXPECT_EQ(qjson::Int(sent, "UserID") + qjson::Int(sent, "TeacherID"), 101);
+  lCountsList counts;
+  QString error;
+  ASSERT_TRUE(RuvApi.GetFirstNum(101, counts, error)) << S(error);
+  const auto unread =
+      std::find_if(counts.begin(), counts.end(), [](const rCountsEntity& e) { return e.Flag == 4; });
+  ASSERT_NE(unread, counts.end());
+  EXPECT_EQ(frmFormHome->slbl_MessageNum->text(), QString::number(unread->Counts));
+  delete frmFormHome.data();
 }
 
 TEST_F(MessageTest, JoinStateTexts) {

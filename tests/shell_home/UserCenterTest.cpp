@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include "CommonIntfUi.h"
 #include "HomeFixture.h"
 #include "QovKeys.h"
 #include "TestEnv.h"
@@ -173,6 +174,32 @@ TEST_F(UserCenterTest, ConfirmationAnswersMustMatch) {
   wizard.edt_SetA_A[1]->setText(answers[1]);
   EXPECT_TRUE(wizard.btn_SetA_Next->isEnabled());
   EXPECT_TRUE(wizard.lbl_SetA_Err[1]->text().isEmpty());
+}
+
+TEST_F(PasswordChangeTest, SavedProfileCarriesTheNewPicture) {
+  SignIn(QStringLiteral("teacher05"));
+  ASSERT_FALSE(CurUserInfo.Icon.isEmpty());
+  TfrmUserCenter* c = Open();
+  EXPECT_FALSE(c->HeadPicture.isNull());
+  EXPECT_EQ(c->edt_QQ->text(), "800105");
+  c->btn_ResetHeadIcon->click();
+  const QString path = File(QStringLiteral("head.png"), PngOfSize(2000));
+  TResetHeadIconForm::ChooseFileHook = [path] { return path; };
+  c->ChildForm->btn_browser->click();
+  TResetHeadIconForm::ChooseFileHook = nullptr;
+  c->ChildForm->btn_OK->click();
+  EXPECT_EQ(c->HeadPicture.size(), QSize(40, 40));
+  c->edt_WorkingPhone->setText(QStringLiteral("0571-7654321"));
+  boxes_->calls.clear();
+  c->btn_OK->click();
+  EXPECT_EQ(boxes_->Texts(), (QStringList{kAskUpdate, kUpdated}));
+  EXPECT_EQ(CurUserInfo.WorkingPhone, "0571-7654321");
+  EXPECT_EQ(Base64ToImage(CurUserInfo.Icon).size(), QSize(40, 40));
+  TUserInfo stored;
+  QString error;
+  ASSERT_TRUE(ResApi.QueryUserInfo(CurUserInfo.ID, stored, error)) << S(error);
+  EXPECT_EQ(stored.WorkingPhone, "0571-7654321");
+  EXPECT_EQ(stored.Icon.remove('\r').remove('\n'), QString(CurUserInfo.Icon).remove('\r').remove('\n'));
 }
 
 TEST_F(PasswordChangeTest, ChangedPasswordReachesTheRememberedAccount) {
