@@ -2,8 +2,11 @@
 // box of a failed load.
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include "HomeFixture.h"
+#include "UnitPreForms.h"
 #include "uFormHome.h"
 
 namespace {
@@ -110,6 +113,37 @@ TEST_F(HomePageTest, FailedLoadShowsTheServersText) {
   EXPECT_EQ(S(boxes_->calls[0].Text),
             S(kLoadHomeFailed + QStringLiteral("\r\n错误信息：测试故障：服务器处理失败。")));
   EXPECT_TRUE(page->frmHomeFinishedPacks.isEmpty());
+}
+
+TEST_F(HomePageTest, RemovingAFavouriteRefreshesItsListAndTheCounters) {
+  TfrmFormHome* page = Page(1200, 700);
+  page->RefreshHomePage();
+  ASSERT_FALSE(page->frmHomeFavoritePacks.isEmpty());
+  const QString favourites = QStringLiteral("/RuvAPI/Task/GetFirstFavoriteList");
+  const QString counts = QStringLiteral("/RuvAPI/Task/GetFirstCountsList");
+  // Closing the detail window unchanged refreshes nothing; a removed favourite (its button
+  // disabled) reloads the favourites and the counters.
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed);
+    TfrmHomeCard* card = page->frmHomeFavoritePacks.first();
+    const qint64 id = card->ID;
+    QString state;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(frmPreTaskInfo);
+      state = frmPreTaskInfo->HomeState;
+      EXPECT_EQ(frmPreTaskInfo->CurrentTaskID, id);
+      EXPECT_EQ(frmPreTaskInfo->OptState, sBrowse);
+      EXPECT_EQ(frmPreTaskInfo->btnAddFavorite->text(), kRemoveFavorite);
+      if (removed) frmPreTaskInfo->btnAddFavorite->setEnabled(false);
+      frmPreTaskInfo->reject();
+    });
+    emit card->NameClicked();
+    EXPECT_EQ(state, kFavoriteState);
+    EXPECT_FALSE(frmPreTaskInfo);
+    EXPECT_EQ(Seen(favourites), removed);
+    EXPECT_EQ(Seen(counts), removed);
+  }
+  EXPECT_TRUE(page->RefreshFavoritedPacksState);
 }
 
 TEST_F(HomePageTest, LongNamesEndInDots) {
