@@ -29,6 +29,8 @@ TResetHeadIconForm::TResetHeadIconForm(TfrmUserCenter* centre, QWidget* parent)
   setObjectName(QStringLiteral("ResetHeadIconForm"));
   setWindowTitle(QStringLiteral("修改头像"));
   setAutoFillBackground(true);
+  // Its own OK and Cancel free it, so that the centre can open a fresh one.
+  setAttribute(Qt::WA_DeleteOnClose, true);
   auto* row = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(QStringLiteral("当前头像"), this));

@@ -465,7 +465,6 @@ void TfrmUserCenter::CloseHeadIconForm() {
   if (!ChildForm) return;
   TResetHeadIconForm* form = ChildForm;
   ChildForm.clear();
-  form->close();
   delete form;
 }
 

@@ -3,6 +3,7 @@
 // password change with the remembered account.
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -189,6 +190,14 @@ TEST_F(PasswordChangeTest, SavedProfileCarriesTheNewPicture) {
   TResetHeadIconForm::ChooseFileHook = nullptr;
   c->ChildForm->btn_OK->click();
   EXPECT_EQ(c->HeadPicture.size(), QSize(40, 40));
+  // A chooser that closed itself leaves room for a new one.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(c->ChildForm);
+  c->btn_ResetHeadIcon->click();
+  ASSERT_TRUE(c->ChildForm);
+  c->ChildForm->btn_Cancel->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(c->ChildForm);
   c->edt_WorkingPhone->setText(QStringLiteral("0571-7654321"));
   boxes_->calls.clear();
   c->btn_OK->click();
