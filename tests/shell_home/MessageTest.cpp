@@ -37,8 +37,9 @@ class MessageTest : public SignedInTest {
   TfrmMessage* window_ = nullptr;
 };
 
-// Answering consumes the demo invitation: a suite (and stand-in) of its own.
+// Answering consumes the demo invitation: suites (and stand-ins) of their own.
 class MessageAnswerTest : public MessageTest {};
+class InvitationWindowTest : public MessageTest {};
 
 TEST_F(MessageTest, DeletingTickedReadMessagesSendsTheirIdList) {
   SignIn(QStringLiteral("teacher05"));
@@ -150,6 +151,29 @@ TEST_F(MessageTest, ClosingUpdatesTheHomeCounters) {
   ASSERT_NE(unread, counts.end());
   EXPECT_EQ(frmFormHome->slbl_MessageNum->text(), QString::number(unread->Counts));
   delete frmFormHome.data();
+}
+
+TEST_F(InvitationWindowTest, RefusingAPendingInvitation) {
+  TfrmInviterTask w;
+  EXPECT_EQ(w.pcMain->currentIndex(), 1);
+  EXPECT_FALSE(w.pcMain->isTabVisible(0));
+  w.LoadInvitations();
+  ASSERT_EQ(w.lvInvitation->topLevelItemCount(), 1);
+  EXPECT_EQ(w.lvInvitation->topLevelItem(0)->text(1), "2001");
+
+  boxes_->calls.clear();
+  w.btnDisagree->click();
+  EXPECT_EQ(boxes_->Texts(), QStringList{uInviterTask::kNothingSelected});
+  EXPECT_FALSE(Seen(QStringLiteral("/RuvAPI/Task/UpdateStateTaskTeacher")));
+
+  w.lvInvitation->setCurrentItem(w.lvInvitation->topLevelItem(0));
+  w.btnDisagree->click();
+  const auto sent = Sent(QStringLiteral("/RuvAPI/Task/UpdateStateTaskTeacher"));
+  EXPECT_EQ(qjson::Int(sent, "TaskID"), 2001);
+  EXPECT_EQ(qjson::Int(sent, "State"), 3);
+  EXPECT_EQ(S(qjson::Text(sent, "message")), "");
+  EXPECT_EQ(boxes_->Texts(), (QStringList{uInviterTask::kNothingSelected, uInviterTask::kRefused}));
+  EXPECT_EQ(w.lvInvitation->topLevelItemCount(), 0);
 }
 
 TEST_F(MessageTest, JoinStateTexts) {
