@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "RequestJournal.h"
 #include "ShellFixture.h"
 #include "UApiIntf_Ruv.h"
+#include "UForget.h"
 #include "UGuideFrm.h"
 #include "UUserInfoGuid.h"
 #include "uLoading.h"
@@ -279,6 +282,84 @@ TEST_F(SignInTest, NewerChaptersAloneDownloadOnlyTheChapters) {
   for (; !q.Eof(); q.Next()) rows << q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString();
   EXPECT_EQ(rows, (QStringList{QStringLiteral("ta_ruv_books=") + books,
                                QStringLiteral("ta_ruv_chapter=") + chapters}));
+}
+
+TEST_F(SignInTest, RegionChosenInTheChooserReloadsThePortalForThatRegion) {
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  ASSERT_TRUE(WaitFor([&] {
+    return journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo")) && !frmLoading;
+  }));
+  frmSite->cbb_CurrentDeptRightButtonClick();
+  ASSERT_TRUE(frmSelectDept);
+  EXPECT_GT(frmSelectDept->tv_DeptTree->topLevelItemCount(), 0);
+  // An empty search asks for a name; a search by part of the name finds the county.
+  frmSelectDept->btn_QueryClick();
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("请输入要查询的名称！")});
+  frmSelectDept->edt_DeptName->setText(QStringLiteral("青山区教育"));
+  frmSelectDept->btn_QueryClick();
+  ASSERT_EQ(frmSelectDept->grid_Query->rowCount(), 1);
+  EXPECT_EQ(frmSelectDept->grid_Query->item(0, 1)->text(), QStringLiteral("青山区教育局"));
+  journal_.Clear();
+  emit frmSelectDept->grid_Query->cellDoubleClicked(0, 1);
+  EXPECT_FALSE(frmSelectDept->isVisible());
+  EXPECT_EQ(frmSite->RegionLevel(), 4);
+  EXPECT_EQ(frmSite->cbb_CurrentDept->text(), QStringLiteral("青山区教育局"));
+  EXPECT_TRUE(frmSite->lbl_SharedCount->text().startsWith(QStringLiteral("区共享总量：")));
+  EXPECT_EQ(frmSite->lbl_RankingCaption->text(), QStringLiteral("学校排行榜"));
+  EXPECT_TRUE(frmSite->pnl_TeacherRanking->isVisibleTo(frmSite));
+  EXPECT_DOUBLE_EQ(frmSite->ChartMaximum(), 6.1);
+  EXPECT_TRUE(journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetSchoolRankingList")));
+  EXPECT_EQ(boxes.calls.size(), 1) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SignInTest, ForgottenPasswordNeedsTheRightAnswersAndThenTheNewPasswordSignsIn) {
+  TBoxes boxes;
+  // school01 has no questions: the dialog is not shown.
+  ASSERT_FALSE(ShowForgetPassword(QStringLiteral("school01")));
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("未设置密保问题！")});
+  boxes.calls.clear();
+  ASSERT_TRUE(FormForget);
+  CurLoginInfo.UserName = QStringLiteral("teacher01");
+  ASSERT_TRUE(FormForget->CheckQuestion());
+  EXPECT_EQ(FormForget->lbledt_q1->text(), QStringLiteral("您母亲的姓名是？"));
+  TFormForget& f = *FormForget;
+  // A short new password is refused in its label before anything is sent.
+  f.lbledt_a1->setText(QStringLiteral("张兰"));
+  f.lbledt_a2->setText(QStringLiteral("滨江"));
+  f.lbledt_a3->setText(QStringLiteral("错的"));
+  f.lbledt_newpwd->setText(QStringLiteral("12345"));
+  f.lbledt_newpwd2->setText(QStringLiteral("12345"));
+  f.btn_ok->click();
+  EXPECT_EQ(f.sLabel4->text(), QStringLiteral("密码长度不允许少于6位！"));
+  EXPECT_TRUE(boxes.calls.isEmpty());
+  f.lbledt_newpwd->setText(QStringLiteral("n3w-pass"));
+  f.lbledt_newpwd2->setText(QStringLiteral("n3w-pass"));
+  f.btn_ok->click();
+  EXPECT_TRUE(f.sLabel4->text().isEmpty());
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("密保回答错误，请重新输入！")});
+  boxes.calls.clear();
+  f.lbledt_a3->setText(QStringLiteral("刘老师"));
+  f.btn_ok->click();
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("重置密码成功，请使用新密码登录！")});
+  EXPECT_EQ(f.result(), QDialog::Accepted);
+  EXPECT_TRUE(f.lbledt_a1->text().isEmpty());
+  QString reason;
+  EXPECT_FALSE(ResApi.login(QStringLiteral("teacher01"), EncryptStr(Password()), reason));
+  EXPECT_TRUE(ResApi.login(QStringLiteral("teacher01"), EncryptStr(QStringLiteral("n3w-pass")), reason))
+      << reason.toStdString();
+  ResApi.loginout();
+  // The kept dialog serves again: the initial password comes back for the other tests.
+  boxes.calls.clear();
+  ASSERT_TRUE(f.CheckQuestion());
+  f.lbledt_a1->setText(QStringLiteral("张兰"));
+  f.lbledt_a2->setText(QStringLiteral("滨江"));
+  f.lbledt_a3->setText(QStringLiteral("刘老师"));
+  f.lbledt_newpwd->setText(Password());
+  f.lbledt_newpwd2->setText(Password());
+  f.btn_ok->click();
+  EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("重置密码成功，请使用新密码登录！")});
 }
 
 }  // namespace
