@@ -5,12 +5,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrlQuery>
 
 #include "CommonIntf_Ruv.h"
@@ -133,6 +134,18 @@ TEST_F(SignInTest, SchoolUserPortalShowsTheSchoolFiguresAndNoSchoolRanking) {
   EXPECT_FALSE(frmSite->pnl_TeacherRanking->isVisibleTo(frmSite));
   EXPECT_DOUBLE_EQ(frmSite->ChartMaximum(), 10.1);
   EXPECT_EQ(frmSite->RegionLevel(), 3);
+  // The full-screen copy: the same caption, a wider axis, Esc closes it.
+  double fullMax = 0;
+  QString fullCaption;
+  OnModal<TfrmRegionalPacksReport>([&](TfrmRegionalPacksReport* report) {
+    fullMax = report->ChartMaximum();
+    fullCaption = report->lbl_Caption->text();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(report, &esc);
+  });
+  frmSite->btn_FullScreen->click();
+  EXPECT_DOUBLE_EQ(fullMax, 14.1);
+  EXPECT_EQ(fullCaption, QStringLiteral("各教师数据统计"));
   const QStringList paths = journal_.Paths();
   EXPECT_FALSE(paths.contains(QStringLiteral("/RuvAPI/Site/GetSchoolRankingList")));
   ExpectInOrder(paths, {"/RuvAPI/Site/GetChoicePacksList", "/RuvAPI/Site/GetHotPacksList",
