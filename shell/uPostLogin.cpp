@@ -364,7 +364,8 @@ void RunPostLoginSequence(TfrmLogin& w) {
   QString lastUpdate;
   if (ResApi.QueryCatalogLastUpdateTime(lastUpdate, reason) && IniOptions &&
       lastUpdate != IniOptions->iLastUpdateTime) {
-    ResApi.ClearLocalCataLogInfo();
+    // The refresh replaces the local catalogue in one transaction; emptying it first would lose the
+    // old catalogue whenever the download fails.
     Hint(w, kUpdatingCatalog);
     if (ResApi.QueryAllCatalog(reason)) {
       IniOptions->iLastUpdateTime = lastUpdate;

@@ -297,6 +297,29 @@ TEST_F(SignInTest, NewerChaptersAloneDownloadOnlyTheChapters) {
                                QStringLiteral("ta_ruv_chapter=") + chapters}));
 }
 
+TEST_F(SignInTest, AFailedCatalogueDownloadKeepsTheOldCatalogue) {
+  DataModuleMain->ExecuteSQL(QStringLiteral("delete from cataloginfo"));
+  DataModuleMain->ExecuteSQL(
+      QStringLiteral("insert into cataloginfo (user_name, EntryID, ParentEntryID, EntryName, EntryType, RootID) "
+                     "values (:u, 400, 0, :n, 0, 400)"),
+      {{QStringLiteral("u"), QStringLiteral("teacher01")}, {QStringLiteral("n"), QStringLiteral("媒体类型")}});
+  IniOptions->iLastUpdateTime = QStringLiteral("2000-01-01 00:00:00");  // the server's catalogue is newer
+  standin().SetFault(QStringLiteral("/TirvAPI/RCCatManage/QueryCatalogInfo"), QStringLiteral("envelope"));
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  standin().ClearFaults();
+  ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(journal_.Paths().contains(QStringLiteral("/TirvAPI/RCCatManage/QueryCatalogInfo")));
+  TQuery q;
+  DataModuleMain->QuerySQL(q, QStringLiteral("select EntryID, EntryName from cataloginfo"));
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Fields(0).AsLargeInt(), 400);
+  EXPECT_EQ(q.Fields(1).AsString(), QStringLiteral("媒体类型"));
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(IniOptions->iLastUpdateTime, QStringLiteral("2000-01-01 00:00:00"));  // asked again next time
+}
+
 TEST_F(SignInTest, RegionChosenInTheChooserReloadsThePortalForThatRegion) {
   TBoxes boxes;
   SignIn(QStringLiteral("teacher01"), Password());
