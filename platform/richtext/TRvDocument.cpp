@@ -965,42 +965,41 @@ bool TRvDocument::InsertColumns(QTextCursor& c, bool right) {
   return true;
 }
 
-bool TRvDocument::DeleteRows(QTextCursor& c) {
+namespace {
+// Takes out the selected rows (or columns), else the one under the cursor. Taking them all takes the
+// table itself, cursor and all: Qt would leave an empty table frame behind.
+bool DeleteTableLines(QTextCursor& c, bool rows) {
   QTextTable* t = c.currentTable();
   if (!t) return false;
   int r0, n, c0, m;
   c.selectedTableCells(&r0, &n, &c0, &m);
-  if (n <= 0) {
-    r0 = t->cellAt(c).row();
-    n = 1;
+  int& first = rows ? r0 : c0;
+  int& count = rows ? n : m;
+  if (count <= 0) {
+    const QTextTableCell cell = t->cellAt(c);
+    first = rows ? cell.row() : cell.column();
+    count = 1;
   }
-  if (n >= t->rows()) {
+  if (count >= (rows ? t->rows() : t->columns())) {
     c.setPosition(t->firstPosition() - 1);
     c.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
     c.removeSelectedText();
     return true;
   }
-  t->removeRows(r0, n);
+  if (rows)
+    t->removeRows(first, count);
+  else
+    t->removeColumns(first, count);
   return true;
+}
+}  // namespace
+
+bool TRvDocument::DeleteRows(QTextCursor& c) {
+  return DeleteTableLines(c, true);
 }
 
 bool TRvDocument::DeleteColumns(QTextCursor& c) {
-  QTextTable* t = c.currentTable();
-  if (!t) return false;
-  int r0, n, c0, m;
-  c.selectedTableCells(&r0, &n, &c0, &m);
-  if (m <= 0) {
-    c0 = t->cellAt(c).column();
-    m = 1;
-  }
-  if (m >= t->columns()) {
-    c.setPosition(t->firstPosition() - 1);
-    c.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-    return true;
-  }
-  t->removeColumns(c0, m);
-  return true;
+  return DeleteTableLines(c, false);
 }
 
 bool TRvDocument::MergeCells(QTextCursor& c) {
