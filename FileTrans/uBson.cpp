@@ -149,16 +149,8 @@ double TBSONReader::ReadDouble() {
 }
 
 QByteArray TBSONReader::ReadCString() {
-  const qsizetype limit = qMin(Remaining(), kBsonMaxText + 1);
-  const void* zero = std::memchr(FData + FPos, 0, size_t(limit));
-  if (!zero) {
-    if (limit < Remaining()) throw EBSONException("BSON text longer than 65534 bytes");
-    throw EBSONException("BSON text without terminator");
-  }
-  const qsizetype len = static_cast<const char*>(zero) - (FData + FPos);
-  QByteArray s(FData + FPos, len);
-  FPos += len + 1;
-  return s;
+  const QByteArrayView s = ReadCStringView();
+  return QByteArray(s.data(), s.size());
 }
 
 QByteArrayView TBSONReader::ReadCStringView() {
