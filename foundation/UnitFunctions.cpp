@@ -30,19 +30,26 @@ bool IsAllDigits(const QString& s) {
   return true;
 }
 
-}  // namespace
-
-bool CompressFile(const QString& source, const QString& target, QString* error) {
-  QFile in(source);
+// The source is opened first, so a missing source never leaves an emptied target behind.
+bool OpenSourceAndTarget(QFile& in, QFile& out, const QString& source, const QString& target,
+                         QString* error) {
   if (!in.open(QIODevice::ReadOnly)) {
     SetError(error, QStringLiteral("无法打开文件：%1").arg(source));
     return false;
   }
-  QFile out(target);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     SetError(error, QStringLiteral("无法创建文件：%1").arg(target));
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CompressFile(const QString& source, const QString& target, QString* error) {
+  QFile in(source);
+  QFile out(target);
+  if (!OpenSourceAndTarget(in, out, source, target, error)) return false;
   z_stream zs{};
   if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     SetError(error, QStringLiteral("压缩失败：%1").arg(source));
@@ -78,15 +85,8 @@ bool CompressFile(const QString& source, const QString& target, QString* error) 
 
 bool DecompressFile(const QString& source, const QString& target, QString* error) {
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) {
-    SetError(error, QStringLiteral("无法打开文件：%1").arg(source));
-    return false;
-  }
   QFile out(target);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    SetError(error, QStringLiteral("无法创建文件：%1").arg(target));
-    return false;
-  }
+  if (!OpenSourceAndTarget(in, out, source, target, error)) return false;
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) return false;
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, inflateEnd);
