@@ -9,6 +9,18 @@ namespace {
 
 const QString kFavoritesFolder = QStringLiteral("收藏夹");
 
+// One folder of the current row (dir_id, parent_dir_id, dir_name, dir_type, created_time),
+// without its sub-folders.
+json FolderNode(TQuery& q) {
+  json node = json::object();
+  node["ID"] = q.Fields(0).AsLargeInt();
+  node["ParentID"] = q.Fields(1).AsLargeInt();
+  node["Name"] = S(q.Fields(2).AsString());
+  node["Type"] = q.Fields(3).AsLargeInt();
+  node["Created"] = S(q.Fields(4).AsString());
+  return node;
+}
+
 json FolderList(TDataModuleMain& db, const QString& user, qint64 parent, QSet<qint64>& path) {
   if (path.contains(parent)) return json();
   path.insert(parent);
@@ -19,14 +31,8 @@ json FolderList(TDataModuleMain& db, const QString& user, qint64 parent, QSet<qi
               {{QStringLiteral("user_name"), user}, {QStringLiteral("parent"), parent}});
   json list = json::array();
   for (; !q.Eof(); q.Next()) {
-    json node = json::object();
-    const qint64 id = q.Fields(0).AsLargeInt();
-    node["ID"] = id;
-    node["ParentID"] = q.Fields(1).AsLargeInt();
-    node["Name"] = S(q.Fields(2).AsString());
-    node["Type"] = q.Fields(3).AsLargeInt();
-    node["Created"] = S(q.Fields(4).AsString());
-    node["SubDirectories"] = FolderList(db, user, id, path);
+    json node = FolderNode(q);
+    node["SubDirectories"] = FolderList(db, user, node["ID"].get<qint64>(), path);
     list.push_back(std::move(node));
   }
   path.remove(parent);
@@ -152,16 +158,10 @@ bool TIDataCache::DC_QueryDirectoryInfo(const QString& sUserName, QString& retst
                                "where user_name=:user_name and parent_dir_id=-1"),
                 {{QStringLiteral("user_name"), sUserName}});
     if (q.Eof()) return false;
-    json node = json::object();
-    const qint64 id = q.Fields(0).AsLargeInt();
-    node["ID"] = id;
-    node["ParentID"] = q.Fields(1).AsLargeInt();
-    node["Name"] = S(q.Fields(2).AsString());
-    node["Type"] = q.Fields(3).AsLargeInt();
-    node["Created"] = S(q.Fields(4).AsString());
+    json node = FolderNode(q);
     q.Close();
     QSet<qint64> path{-1};
-    node["SubDirectories"] = FolderList(db, sUserName, id, path);
+    node["SubDirectories"] = FolderList(db, sUserName, node["ID"].get<qint64>(), path);
     json root = json::object();
     root["Directories"] = json::array({std::move(node)});
     retstr = Dump(root);
