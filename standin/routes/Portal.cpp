@@ -94,7 +94,12 @@ void Demo(TContext& ctx) {
               {5, 1, 12, "临江区教育局", 2, 60, 24},
               {4, 11, 111, "青山区实验中学", 1, 70, 30},
               {4, 11, 112, "青山区第一小学", 2, 20, 6},
-              {4, 12, 121, "临江区第二中学", 1, 60, 24}};
+              {4, 12, 121, "临江区第二中学", 1, 60, 24},
+              // A school's figures are its teachers'.
+              {3, 111, 101, "王老师", 1, 12, 7},
+              {3, 111, 201, "张校长", 2, 10, 6},
+              {3, 111, 105, "周老师", 3, 8, 5},
+              {3, 111, 102, "李\"小\"明<初二>", 4, 6, 4}};
   for (const auto& e : subs)
     s.Exec(QStringLiteral("INSERT INTO SiteRegional VALUES (?,?,?,?,?,?,?,?)"),
            {e.level, e.dept, e.sub, QString::fromUtf8(e.name), e.order, e.all, e.shared, at});

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QProcess>
 #include <QUuid>
 
 #include "TestEnv.h"
@@ -35,7 +36,17 @@ QString CopyProgramFolder(bool withProgram) {
   CopyTree(bin + QStringLiteral("/Images"), dir + QStringLiteral("/Images"));
   CopyTree(bin + QStringLiteral("/LibAV"), dir + QStringLiteral("/LibAV"));
   QFile::copy(bin + QStringLiteral("/Qov_Keys.ini"), dir + QStringLiteral("/Qov_Keys.ini"));
+#ifdef QOV_SHELL_RUVDBMAKE
+  // A database of its own, made by the build's tool: the program folder's copy may be one that a
+  // demo or a person has signed in with, and its rows would change what the tests see.
+  QProcess tool;
+  tool.start(QStringLiteral(QOV_SHELL_RUVDBMAKE),
+             {QStringLiteral("--keys"), dir + QStringLiteral("/Qov_Keys.ini"), QStringLiteral("--schema"),
+              QStringLiteral(QOV_SHELL_RUVDB_SCHEMA), QStringLiteral("--out"), dir + QStringLiteral("/RuvDB.abs")});
+  tool.waitForFinished(60000);
+#else
   QFile::copy(bin + QStringLiteral("/RuvDB.abs"), dir + QStringLiteral("/RuvDB.abs"));
+#endif
   if (withProgram) QFile::copy(bin + QStringLiteral("/Teaching"), dir + QStringLiteral("/Teaching"));
   return dir + QLatin1Char('/');
 }
