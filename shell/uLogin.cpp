@@ -85,6 +85,21 @@ QString AccountKey() {
   return QovKeys().AccountKey;
 }
 
+// The remembered accounts live in the LoginList table of the local database; a missing file or
+// table is said once, and the caller leaves the list as it is.
+bool LoginListReady() {
+  const QString file = AppDir + TDataModuleMain::DatabaseFile;
+  if (!QFile::exists(file)) {
+    MsgError(kNoDataFile + file);
+    return false;
+  }
+  if (!DataModuleMain || !DataModuleMain->TableExists(QStringLiteral("LoginList"))) {
+    MsgError(kNoLoginTable);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
@@ -323,15 +338,7 @@ bool TfrmLogin::LoadLoginImages() {
 
 void TfrmLogin::LoadLoginList(bool fillFirst) {
   lst_UserAccount->clear();
-  const QString file = AppDir + TDataModuleMain::DatabaseFile;
-  if (!QFile::exists(file)) {
-    MsgError(kNoDataFile + file);
-    return;
-  }
-  if (!DataModuleMain || !DataModuleMain->TableExists(QStringLiteral("LoginList"))) {
-    MsgError(kNoLoginTable);
-    return;
-  }
+  if (!LoginListReady()) return;
   try {
     lUserInfo rows;
     TQuery q;
@@ -370,15 +377,7 @@ void TfrmLogin::LoadLoginList(bool fillFirst) {
 }
 
 void TfrmLogin::SaveLoginAccount() {
-  const QString file = AppDir + TDataModuleMain::DatabaseFile;
-  if (!QFile::exists(file)) {
-    MsgError(kNoDataFile + file);
-    return;
-  }
-  if (!DataModuleMain || !DataModuleMain->TableExists(QStringLiteral("LoginList"))) {
-    MsgError(kNoLoginTable);
-    return;
-  }
+  if (!LoginListReady()) return;
   const QString account = EncryptStr(CurUserInfo.Name, AccountKey());
   try {
     DataModuleMain->BeginTrans();
@@ -416,15 +415,7 @@ void TfrmLogin::SaveLoginAccount() {
 }
 
 void TfrmLogin::DeleteLoginAccount(const QString& account) {
-  const QString file = AppDir + TDataModuleMain::DatabaseFile;
-  if (!QFile::exists(file)) {
-    MsgError(kNoDataFile + file);
-    return;
-  }
-  if (!DataModuleMain || !DataModuleMain->TableExists(QStringLiteral("LoginList"))) {
-    MsgError(kNoLoginTable);
-    return;
-  }
+  if (!LoginListReady()) return;
   HideAccountList();
   try {
     DataModuleMain->BeginTrans();
