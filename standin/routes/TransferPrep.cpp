@@ -145,18 +145,30 @@ Json CompleteUploadResource(TCall& call) {
   return reply;
 }
 
+// The request's resources into ids, each one passing the caller's check, and the first of them,
+// which names the ticket, into first; a refusal comes back as the reply.
+template <class Allowed>
+std::optional<Json> RequestedResources(TCall& call, Allowed allowed, const QString& refusal,
+                                       QList<qint64>& ids, TRow& first) {
+  TStore& s = call.ctx->store;
+  if (!res::IdList(call.body, "Resources", ids) || ids.isEmpty())
+    return PlatformFail(QStringLiteral("资源列表无法识别。"));
+  for (qint64 id : ids) {
+    const TRow r = res::Resource(s, id);
+    if (!allowed(r)) return PlatformFail(refusal);
+    if (first.isEmpty()) first = r;
+  }
+  return std::nullopt;
+}
+
 // Downloads and previews: every resource must be readable by the caller; the ticket names the first.
 Json PreDownload(TCall& call, const QString& kind) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
-  if (!res::IdList(call.body, "Resources", ids) || ids.isEmpty())
-    return PlatformFail(QStringLiteral("资源列表无法识别。"));
   TRow first;
-  for (qint64 id : ids) {
-    const TRow r = res::Resource(s, id);
-    if (!res::CanRead(s, call.userId, r)) return PlatformFail(QStringLiteral("资源不存在或无权下载。"));
-    if (first.isEmpty()) first = r;
-  }
+  const auto readable = [&](const TRow& r) { return res::CanRead(s, call.userId, r); };
+  if (auto refused = RequestedResources(call, readable, QStringLiteral("资源不存在或无权下载。"), ids, first))
+    return *refused;
   TTicket t;
   t.Kind = kind;
   t.SourceID = first.value("ID").toLongLong();
@@ -191,16 +203,11 @@ Json NotifyDownloadSuspended(TCall& call) {
 }
 
 Json PreUpdateResource(TCall& call) {
-  TStore& s = call.ctx->store;
   QList<qint64> ids;
-  if (!res::IdList(call.body, "Resources", ids) || ids.isEmpty())
-    return PlatformFail(QStringLiteral("资源列表无法识别。"));
   TRow first;
-  for (qint64 id : ids) {
-    const TRow r = res::Resource(s, id);
-    if (!res::Owns(call.userId, r)) return PlatformFail(QStringLiteral("只能更新自己的资源。"));
-    if (first.isEmpty()) first = r;
-  }
+  const auto owned = [&](const TRow& r) { return res::Owns(call.userId, r); };
+  if (auto refused = RequestedResources(call, owned, QStringLiteral("只能更新自己的资源。"), ids, first))
+    return *refused;
   const qint64 deviation = qjson::Int(call.body, "RelDeviation");
   TTicket t;
   t.Kind = QStringLiteral("update");
