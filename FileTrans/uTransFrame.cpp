@@ -8,10 +8,11 @@
 #include "TransTexts.h"
 #include "uMd5.h"
 
-QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
-  const qsizetype body = doc ? doc->GetSize() : 0;
-  QByteArray frame(kFrameOverhead + body, Qt::Uninitialized);
-  char* h = frame.data();
+namespace {
+
+// Header and BSON body of one frame at h, which has room for the whole frame; the digest after
+// them is left to the sealing.
+void WriteUnsealedFrame(char* h, qint32 cmd, quint32 seq, const TBSONDocument* doc, qsizetype body) {
   if (doc) {
     TBSONOut out{h + kFrameHeaderSize};
     doc->WriteTo(out);
@@ -19,6 +20,14 @@ QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument*
   qToLittleEndian(cmd, h);
   qToLittleEndian(qint32(body), h + 4);
   qToLittleEndian(seq, h + 8);
+}
+
+}  // namespace
+
+QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
+  const qsizetype body = doc ? doc->GetSize() : 0;
+  QByteArray frame(kFrameOverhead + body, Qt::Uninitialized);
+  WriteUnsealedFrame(frame.data(), cmd, seq, doc, body);
   return frame;
 }
 
@@ -42,14 +51,7 @@ qsizetype AppendUnsealedTransFrame(QByteArray& out, qint32 cmd, quint32 seq, con
   const qsizetype body = doc ? doc->GetSize() : 0;
   const qsizetype start = out.size();
   out.resize(start + kFrameOverhead + body);
-  char* h = out.data() + start;
-  if (doc) {
-    TBSONOut o{h + kFrameHeaderSize};
-    doc->WriteTo(o);
-  }
-  qToLittleEndian(cmd, h);
-  qToLittleEndian(qint32(body), h + 4);
-  qToLittleEndian(seq, h + 8);
+  WriteUnsealedFrame(out.data() + start, cmd, seq, doc, body);
   return start;
 }
 
