@@ -14,6 +14,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <iterator>
 
 #include "RvMessages.h"
 #include "RvfFormat.h"
@@ -54,34 +55,19 @@ void ClearFailed(const QString& path) {
 // Lesson documents are a few megabytes; a file far beyond that is not read into memory.
 constexpr qint64 kMaxFileSize = 1024ll * 1024 * 1024;
 
+// The file's list-style codes 1 to 8; code 0 and unknown codes read as a disc.
+constexpr QTextListFormat::Style kListStyles[] = {
+    QTextListFormat::ListDisc,       QTextListFormat::ListDisc,       QTextListFormat::ListCircle,
+    QTextListFormat::ListSquare,     QTextListFormat::ListDecimal,    QTextListFormat::ListLowerAlpha,
+    QTextListFormat::ListUpperAlpha, QTextListFormat::ListLowerRoman, QTextListFormat::ListUpperRoman};
+
 quint8 ListStyleCode(QTextListFormat::Style s) {
-  switch (s) {
-    case QTextListFormat::ListDisc:
-      return 1;
-    case QTextListFormat::ListCircle:
-      return 2;
-    case QTextListFormat::ListSquare:
-      return 3;
-    case QTextListFormat::ListDecimal:
-      return 4;
-    case QTextListFormat::ListLowerAlpha:
-      return 5;
-    case QTextListFormat::ListUpperAlpha:
-      return 6;
-    case QTextListFormat::ListLowerRoman:
-      return 7;
-    case QTextListFormat::ListUpperRoman:
-      return 8;
-    default:
-      return 1;
-  }
+  for (quint8 code = 1; code < std::size(kListStyles); ++code)
+    if (kListStyles[code] == s) return code;
+  return 1;
 }
 QTextListFormat::Style ListStyleOf(quint8 code) {
-  static const QTextListFormat::Style styles[] = {
-      QTextListFormat::ListDisc,       QTextListFormat::ListDisc,       QTextListFormat::ListCircle,
-      QTextListFormat::ListSquare,     QTextListFormat::ListDecimal,    QTextListFormat::ListLowerAlpha,
-      QTextListFormat::ListUpperAlpha, QTextListFormat::ListLowerRoman, QTextListFormat::ListUpperRoman};
-  return styles[code <= 8 ? code : 0];
+  return kListStyles[code < std::size(kListStyles) ? code : 0];
 }
 
 quint32 BrushColor(const QBrush& b, quint32 none) {
