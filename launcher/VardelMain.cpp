@@ -28,7 +28,9 @@ constexpr int kDownloadTimeoutMs = 10000;
 
 bool IsElf(const QString& path) {
   QFile f(path);
-  return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("\x7f" "ELF");
+  return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray(
+                                                         "\x7f"
+                                                         "ELF");
 }
 
 bool SyncFile(const QString& path) {
@@ -58,8 +60,8 @@ bool PlaceFile(const QString& source, const QString& target, QString& error) {
     error = QString::fromLocal8Bit(strerror(errno));
     return false;
   }
-  const QString temp = QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName() +
-                       QStringLiteral(".qovnew");
+  const QString temp = QFileInfo(target).absolutePath() + QStringLiteral("/.") +
+                       QFileInfo(target).fileName() + QStringLiteral(".qovnew");
   QFile::remove(temp);
   if (!QFile::copy(source, temp) || !SyncFile(temp)) {
     QFile::remove(temp);
@@ -113,8 +115,7 @@ int TLauncher::Run(const QStringList& arguments) {
   // Only tells other programs that a launcher runs; being held elsewhere never stops a start.
   platformGuard_ = std::make_unique<TNamedGuard>(kPlatformMainGuard);
   platformGuard_->TryAcquire();
-  options_ = std::make_unique<TIniOptions>(programFolder_);
-  ReadPlatformConfig(programFolder_);
+  LoadOptions();
   if (options_->i_MyMutex.isEmpty()) {
     Box(TBox::Warning, text::kNoMutex, text::kCaptionWarning);
     return 0;
@@ -129,12 +130,10 @@ int TLauncher::Run(const QStringList& arguments) {
     return 0;
   }
   QString error;
-  const QString keyFile = programFolder_ + QStringLiteral("Qov_Keys.ini");
-  if (!LoadKeyFile(keyFile, keys_, error)) {
+  if (!LoadKeys(error)) {
     Box(TBox::Error, error, text::kCaptionInfo);
     return 1;
   }
-  SetQovKeys(keys_);
   appPwd_ = DecryptStr(options_->I_AppPwd, keys_.DefaultKey);
   DeleteOverdueLogs(programFolder_, options_->I_LogPastDueDays);
   if (!myGuard_->TryAcquire()) {
@@ -195,6 +194,17 @@ int TLauncher::Run(const QStringList& arguments) {
   return 0;
 }
 
+void TLauncher::LoadOptions() {
+  options_ = std::make_unique<TIniOptions>(programFolder_);
+  ReadPlatformConfig(programFolder_);
+}
+
+bool TLauncher::LoadKeys(QString& error) {
+  if (!LoadKeyFile(programFolder_ + QStringLiteral("Qov_Keys.ini"), keys_, error)) return false;
+  SetQovKeys(keys_);
+  return true;
+}
+
 // ---- server selection ----
 
 void TLauncher::CheckSelectionDone() {
@@ -209,11 +219,11 @@ bool TLauncher::StartApiPass() {
   body["ApplyPasswd"] = qjson::Str(appPwd_);
   QString error;
   std::weak_ptr<bool> alive = alive_;
-  const bool started = GetApiServerInfo(
-      apiList_, kUserPortalBase, kQueryAction, qjson::DumpText(body), options_->iTimeout_Api,
-      options_->iGetFastest_Api, error, [this, alive](int index, const lSvrInfo& servers) {
-        if (auto a = alive.lock(); a && *a) ApiServerSelected(index, servers);
-      });
+  const bool started =
+      GetApiServerInfo(apiList_, kUserPortalBase, kQueryAction, qjson::DumpText(body), options_->iTimeout_Api,
+                       options_->iGetFastest_Api, error, [this, alive](int index, const lSvrInfo& servers) {
+                         if (auto a = alive.lock(); a && *a) ApiServerSelected(index, servers);
+                       });
   if (!started) Box(TBox::Error, text::kApiTestFailed + error, text::kCaptionError);
   return started;
 }
@@ -221,11 +231,11 @@ bool TLauncher::StartApiPass() {
 bool TLauncher::StartFilePass() {
   QString error;
   std::weak_ptr<bool> alive = alive_;
-  const bool started = GetFileServerInfo(
-      fileList_, options_->iTimeout_File, options_->iGetFastest_File, error,
-      [this, alive](int index, const lSvrInfo& servers) {
-        if (auto a = alive.lock(); a && *a) FileServerSelected(index, servers);
-      });
+  const bool started = GetFileServerInfo(fileList_, options_->iTimeout_File, options_->iGetFastest_File,
+                                         error, [this, alive](int index, const lSvrInfo& servers) {
+                                           if (auto a = alive.lock(); a && *a)
+                                             FileServerSelected(index, servers);
+                                         });
   if (!started) Box(TBox::Error, text::kFileTestFailed + error, text::kCaptionError);
   return started;
 }
@@ -318,8 +328,8 @@ bool TLauncher::ParseStartupParam(const QString& param) {
   FilePort = f[10];
   bool portOk = false;
   const int port = FilePort.trimmed().toInt(&portOk);
-  if (ApiHost.trimmed().isEmpty() || FileHost.trimmed().isEmpty() || FilePort.trimmed().isEmpty() || !portOk ||
-      port <= 0 || port > 65535) {
+  if (ApiHost.trimmed().isEmpty() || FileHost.trimmed().isEmpty() || FilePort.trimmed().isEmpty() ||
+      !portOk || port <= 0 || port > 65535) {
     Box(TBox::Error, kServerMessage, text::kCaptionError);
     return false;
   }
@@ -446,8 +456,8 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
       request.readTimeoutMs = kDownloadTimeoutMs;
       request.followRedirects = true;
       int shown = 0;
-      const qovhttp::TResponse response =
-          qovhttp::GetToFile(request, out, announced >= 1 ? announced : kMaxUnannouncedSize, [&](qint64 received) {
+      const qovhttp::TResponse response = qovhttp::GetToFile(
+          request, out, announced >= 1 ? announced : kMaxUnannouncedSize, [&](qint64 received) {
             const int percent = int(qMin<qint64>(100, received * 100 / expected));
             if (percent != shown) {
               shown = percent;
@@ -469,6 +479,8 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
     out.close();
     if (!failure.isEmpty()) {
       upgradeOk_ = false;
+      // The partial copy of the failed file is of no use; the complete ones before it stay.
+      QFile::remove(pending);
       QFile::remove(PendingPath(SelfName()));
       Log(QStringLiteral("DoUpdateKooDemon"), failure);
       Box(TBox::Error, e.FileName + text::kDownloadFailed, title);
@@ -505,7 +517,8 @@ void TLauncher::ReplaceUpgradedFiles() {
   for (const TMove& m : moves) {
     const QString folder = QFileInfo(m.target).absolutePath();
     if (!FolderWritable(folder) || (QFileInfo::exists(m.target) && !QFileInfo(m.target).isFile())) {
-      Log(QStringLiteral("ReplaceUpgradedFiles"), QStringLiteral("%1: %2 is not writable").arg(m.name, folder));
+      Log(QStringLiteral("ReplaceUpgradedFiles"),
+          QStringLiteral("%1: %2 is not writable").arg(m.name, folder));
       return;
     }
   }

@@ -26,7 +26,8 @@ inline const QString kNoMainApp = QStringLiteral("启动应用程序配置为空
 inline const QString kNoAppCode = QStringLiteral("升级应用编码或密码配置为空");
 inline const QString kRunning = QStringLiteral("正在运行");
 inline const QString kMainRunning = QStringLiteral("主程序已经运行");
-inline const QString kNoBoth = QStringLiteral("无法正常连接接口服务器和文件服务器！请检查网络连接或重启程序。");
+inline const QString kNoBoth =
+    QStringLiteral("无法正常连接接口服务器和文件服务器！请检查网络连接或重启程序。");
 inline const QString kNoApi = QStringLiteral("无法正常连接接口服务器！请检查网络连接或重启程序。");
 inline const QString kNoFile = QStringLiteral("无法正常连接文件服务器！请检查网络连接或重启程序。");
 inline const QString kNoApiList = QStringLiteral("接口服务器列表不存在：");
@@ -84,6 +85,11 @@ class TLauncher {
 
   // The update dialog's work, on the view.
   void DoUpdateKooDemon(TUpdateView& view);
+
+  // Step 4 of the start: the settings file; Run calls it, tests of the parts too.
+  void LoadOptions();
+  // The key file beside the program; false with its loader's message.
+  bool LoadKeys(QString& error);
 
   bool ParseStartupParam(const QString& text);
   void BuildBases();

@@ -20,7 +20,8 @@ void WriteLog(const QString& folder, const QString& tag, const QString& text) {
 namespace {
 
 bool IsLauncherLogName(const QString& name) {
-  if (name.size() != 19 || !name.startsWith(QLatin1String("Vardel_")) || !name.endsWith(QLatin1String(".log")))
+  if (name.size() != 19 || !name.startsWith(QLatin1String("Vardel_")) ||
+      !name.endsWith(QLatin1String(".log")))
     return false;
   for (int i = 7; i < 15; ++i)
     if (name[i] < QLatin1Char('0') || name[i] > QLatin1Char('9')) return false;

@@ -46,7 +46,8 @@ bool IsPlainFileName(const QString& name) {
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
   if (name.toUtf8().size() > 255) return false;
   for (QChar c : name)
-    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+      return false;
   return true;
 }
 
@@ -64,7 +65,8 @@ bool Inside(const QString& path, const QString& folder) {
 
 // Why an entry cannot be installed; "" when it can.
 QString EntryFault(const UpgradeFileInfo& e, const QString& rawPath, const TUpgradePlaces& places) {
-  if (!IsPlainFileName(e.FileName)) return QStringLiteral("file name \"%1\" is not one plain name").arg(e.FileName);
+  if (!IsPlainFileName(e.FileName))
+    return QStringLiteral("file name \"%1\" is not one plain name").arg(e.FileName);
   if (!e.Version.trimmed().isEmpty())
     for (const QString& part : VersionParts(e.Version))
       if (!IsWholeNumber(part)) return QStringLiteral("version \"%1\" of %2").arg(e.Version, e.FileName);
@@ -74,9 +76,11 @@ QString EntryFault(const UpgradeFileInfo& e, const QString& rawPath, const TUpgr
     return QStringLiteral("FilePath \"%1\" of %2 names no allowed folder").arg(rawPath, e.FileName);
   if (!rawPath.startsWith(QLatin1String(PlaceholderText(kind))))
     return QStringLiteral("placeholder not at the start of FilePath \"%1\"").arg(rawPath);
-  const QString rest = QString(rawPath).replace(QLatin1Char('\\'), QLatin1Char('/')).mid(int(qstrlen(PlaceholderText(kind))));
+  const QString rest =
+      QString(rawPath).replace(QLatin1Char('\\'), QLatin1Char('/')).mid(int(qstrlen(PlaceholderText(kind))));
   for (const QString& part : rest.split(QLatin1Char('/')))
-    if (part.trimmed() == QLatin1String("..")) return QStringLiteral("FilePath \"%1\" climbs with \"..\"").arg(rawPath);
+    if (part.trimmed() == QLatin1String(".."))
+      return QStringLiteral("FilePath \"%1\" climbs with \"..\"").arg(rawPath);
   if (kind == kAbsolute && !rest.startsWith(QLatin1Char('/')))
     return QStringLiteral("FilePath \"%1\" is not a full path").arg(rawPath);
   const QString target = TargetPath(e, places);
@@ -100,11 +104,16 @@ QString ResolveUpgradePath(const QString& path, const TUpgradePlaces& places) {
   rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
   if (!rest.isEmpty() && !rest.endsWith(QLatin1Char('/'))) rest += QLatin1Char('/');
   switch (kind) {
-    case kRelative: return places.ProgramFolder + rest;
-    case kAbsolute: return rest;
-    case kCommon: return places.CommonFolder + rest;
-    case kTemp: return places.TempFolder + rest;
-    default: return places.SystemFolder + rest;
+    case kRelative:
+      return places.ProgramFolder + rest;
+    case kAbsolute:
+      return rest;
+    case kCommon:
+      return places.CommonFolder + rest;
+    case kTemp:
+      return places.TempFolder + rest;
+    default:
+      return places.SystemFolder + rest;
   }
 }
 
@@ -152,7 +161,11 @@ QString ReadVersionNote(QIODevice& file) {
     return out.size() == n;
   };
   QByteArray head;
-  if (!readAt(0, 64, head) || !head.startsWith("\x7f" "ELF") || head[4] != 2 || head[5] != 1) return none;
+  if (!readAt(0, 64, head) ||
+      !head.startsWith("\x7f"
+                       "ELF") ||
+      head[4] != 2 || head[5] != 1)
+    return none;
   const uchar* h = reinterpret_cast<const uchar*>(head.constData());
   const quint64 shoff = qFromLittleEndian<quint64>(h + 0x28);
   const quint16 shentsize = qFromLittleEndian<quint16>(h + 0x3A);
@@ -201,7 +214,8 @@ bool CheckResponseText(const QByteArray& utf8, QString& reason) {
     return false;
   }
   if (!qjson::Text(obj, "ErrorCode").isEmpty() || !qjson::Text(obj, "Message").isEmpty()) {
-    reason = QStringLiteral("the service refused: %1 %2").arg(qjson::Text(obj, "ErrorCode"), qjson::Text(obj, "Message"));
+    reason = QStringLiteral("the service refused: %1 %2")
+                 .arg(qjson::Text(obj, "ErrorCode"), qjson::Text(obj, "Message"));
     return false;
   }
   return true;

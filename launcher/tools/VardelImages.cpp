@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const QString folder = QString::fromLocal8Bit(argv[1]);
   if (!QDir().mkpath(folder)) return 1;
-  const bool a = Band(491, 300, QStringLiteral("Orvanta"), 34).save(folder + QStringLiteral("/InfoBackImg.png"));
-  const bool b =
-      Band(376, 110, QStringLiteral("Orvanta 升级"), 26).save(folder + QStringLiteral("/Frame_Product_Launcher.png"));
+  const bool a =
+      Band(491, 300, QStringLiteral("Orvanta"), 34).save(folder + QStringLiteral("/InfoBackImg.png"));
+  const bool b = Band(376, 110, QStringLiteral("Orvanta 升级"), 26)
+                     .save(folder + QStringLiteral("/Frame_Product_Launcher.png"));
   return a && b ? 0 : 1;
 }

@@ -17,9 +17,15 @@ class TWidgetUi : public vardel::TLauncherUi {
  public:
   void ShowBox(vardel::TBox kind, const QString& text, const QString& caption) override {
     switch (kind) {
-      case vardel::TBox::Warning: MsgBoxWarning(text, caption); break;
-      case vardel::TBox::Error: MsgBoxError(text, caption); break;
-      default: MsgBoxInfo(text, caption); break;
+      case vardel::TBox::Warning:
+        MsgBoxWarning(text, caption);
+        break;
+      case vardel::TBox::Error:
+        MsgBoxError(text, caption);
+        break;
+      default:
+        MsgBoxInfo(text, caption);
+        break;
     }
   }
   void ShowStartWindow(const QString& programFolder, const QString& title) override {

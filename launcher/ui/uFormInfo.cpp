@@ -11,7 +11,8 @@
 namespace vardel {
 namespace {
 const QString kDesignInfo = QStringLiteral("    提示    ");
-const QString kDots[] = {QStringLiteral("    \u00b7\u00b7    "), QStringLiteral("    \u00b7\u00b7\u00b7\u00b7    "),
+const QString kDots[] = {QStringLiteral("    \u00b7\u00b7    "),
+                         QStringLiteral("    \u00b7\u00b7\u00b7\u00b7    "),
                          QStringLiteral("    \u00b7\u00b7\u00b7\u00b7\u00b7\u00b7    ")};
 }  // namespace
 

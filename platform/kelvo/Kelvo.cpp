@@ -59,7 +59,8 @@ bool ReadApiLine(const QString& line, rSvrInfo& s) {
     if (close < 0) return false;
     host = rest.left(close + 1);
     const QString after = rest.mid(close + 1);
-    if (!after.isEmpty() && (!after.startsWith(QLatin1Char(':')) || !ReadPort(after.mid(1), port))) return false;
+    if (!after.isEmpty() && (!after.startsWith(QLatin1Char(':')) || !ReadPort(after.mid(1), port)))
+      return false;
     if (QHostAddress(host.mid(1, host.size() - 2)).isNull()) return false;
   } else {
     const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
@@ -110,7 +111,9 @@ lSvrInfo ReadList(const QStringList& list, bool (*read)(const QString&, rSvrInfo
 class TPass : public QObject {
  public:
   TPass(lSvrInfo servers, int timeoutMs, bool fastest, TSvrInfoCallback callback)
-      : servers_(std::move(servers)), timeoutMs_(qMax(1, timeoutMs)), fastest_(fastest),
+      : servers_(std::move(servers)),
+        timeoutMs_(qMax(1, timeoutMs)),
+        fastest_(fastest),
         callback_(std::move(callback)) {
     manager_.setProxy(QNetworkProxy::NoProxy);
     manager_.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -120,7 +123,8 @@ class TPass : public QObject {
   void StartApi(const QString& basePath, const QString& action, const QByteArray& body) {
     for (int i = 0; i < servers_.size(); ++i) {
       const rSvrInfo& s = servers_[i];
-      const QString url = s.Address + (s.Port.isEmpty() ? QString() : QLatin1Char(':') + s.Port) + basePath + action;
+      const QString url =
+          s.Address + (s.Port.isEmpty() ? QString() : QLatin1Char(':') + s.Port) + basePath + action;
       QNetworkRequest req{QUrl(url)};
       req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
       req.setRawHeader("Connection", "close");
@@ -132,8 +136,9 @@ class TPass : public QObject {
           servers_[i].ResultInfo = QString::fromUtf8(reply->readAll());
           End(i, true, QString());
         } else {
-          End(i, false, reply->error() != QNetworkReply::NoError ? reply->errorString()
-                                                                 : QStringLiteral("HTTP %1").arg(status));
+          End(i, false,
+              reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                       : QStringLiteral("HTTP %1").arg(status));
         }
         reply->deleteLater();
       });

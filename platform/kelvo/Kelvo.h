@@ -25,10 +25,10 @@
 class QThread;
 
 struct rSvrInfo {
-  int Index = -1;      // position in the list of usable servers
-  bool Test = false;   // the probe has ended
-  QString Address;     // API: scheme + "://" + host; file: the host
-  QString Port;        // may be empty for an API server without a port
+  int Index = -1;     // position in the list of usable servers
+  bool Test = false;  // the probe has ended
+  QString Address;    // API: scheme + "://" + host; file: the host
+  QString Port;       // may be empty for an API server without a port
   bool Success = false;
   QString ErrMsg;      // why the probe failed
   QString ResultInfo;  // API: the reply body of the probe

@@ -84,7 +84,8 @@ Json QueryPlain(TContext& ctx, const Json& body) {
   if (!AppAccepted(ctx.store, name, qjson::Text(body, "ApplyPasswd")))
     return Refuse(QStringLiteral("AppRefused"), QStringLiteral("应用名称或密码错误。"));
   Json list = Json::array();
-  for (const TRow& r : ctx.store.Query("SELECT * FROM UpgradePublished WHERE ApplyName = ? ORDER BY FileID", {name})) {
+  for (const TRow& r :
+       ctx.store.Query("SELECT * FROM UpgradePublished WHERE ApplyName = ? ORDER BY FileID", {name})) {
     Json f = Json::object();
     f["FileID"] = r.value("FileID").toLongLong();
     f["FileName"] = qjson::Str(r.value("FileName").toString());
@@ -126,8 +127,8 @@ struct TServed {
 
 TServed FindServed(TContext& ctx, qint64 id) {
   TServed f;
-  const TRows rows =
-      ctx.store.Query("SELECT Stored, Inline, Size, Fault, DropAfter FROM UpgradePublished WHERE FileID = ?", {id});
+  const TRows rows = ctx.store.Query(
+      "SELECT Stored, Inline, Size, Fault, DropAfter FROM UpgradePublished WHERE FileID = ?", {id});
   if (rows.isEmpty()) return f;
   f.found = true;
   f.stored = rows[0].value("Stored").toString();
@@ -212,7 +213,8 @@ void Control(TContext& ctx, const QString& dataDir, const httplib::Request& req,
     const QByteArray salt = NewSalt();
     if (name.isEmpty() || password.isEmpty() ||
         !s.Exec("INSERT OR REPLACE INTO UpgradeApp (Name, Salt, Hash) VALUES (?,?,?)",
-                {name, QString::fromLatin1(salt.toHex()), QString::fromLatin1(PasswordHash(password, salt).toHex())})) {
+                {name, QString::fromLatin1(salt.toHex()),
+                 QString::fromLatin1(PasswordHash(password, salt).toHex())})) {
       res.status = 400;
       return;
     }
@@ -225,12 +227,13 @@ void Control(TContext& ctx, const QString& dataDir, const httplib::Request& req,
     const QString folder = dataDir + QStringLiteral("/upgrade");
     QDir().mkpath(folder);
     qint64 id = 0;
-    if (!s.Exec("INSERT INTO UpgradePublished (ApplyName, FileName, Version, Size, MD5Value, FilePath, RegistFile,"
+    if (!s.Exec("INSERT INTO UpgradePublished (ApplyName, FileName, Version, Size, MD5Value, FilePath, "
+                "RegistFile,"
                 " PublishTime, Fault, DropAfter) VALUES (?,?,?,0,'',?,?,?,?,?)",
                 {qjson::Text(p, "ApplyName"), qjson::Text(p, "FileName"), qjson::Text(p, "Version"),
                  qjson::Text(p, "FilePath"), qjson::Bool(p, "RegistFile") ? 1 : 0,
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), qjson::Text(p, "Fault"),
-                 qjson::Int(p, "DropAfter")},
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 qjson::Text(p, "Fault"), qjson::Int(p, "DropAfter")},
                 &id)) {
       res.status = 400;
       return;
@@ -260,7 +263,8 @@ void Control(TContext& ctx, const QString& dataDir, const httplib::Request& req,
     }
     // A test may publish a wrong digest, or none.
     if (qjson::Has(p, "MD5Value")) md5 = qjson::Text(p, "MD5Value");
-    s.Exec("UPDATE UpgradePublished SET Size = ?, MD5Value = ?, Stored = ? WHERE FileID = ?", {size, md5, stored, id});
+    s.Exec("UPDATE UpgradePublished SET Size = ?, MD5Value = ?, Stored = ? WHERE FileID = ?",
+           {size, md5, stored, id});
     reply["FileID"] = id;
     reply["MD5Value"] = qjson::Str(md5);
   }
@@ -295,7 +299,8 @@ bool ServePlainUpgrade(const httplib::Request& req, httplib::Response& res, TCon
   if (!qjson::ParseObject(Ansi::ToUnicode(QByteArray::fromStdString(req.body)), body)) {
     reply = Refuse(QStringLiteral("BadRequest"), QStringLiteral("请求数据无法识别。"));
   } else if (path == kQueryPath) {
-    if (const int ms = g_queryDelayMs.load(); ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (const int ms = g_queryDelayMs.load(); ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     reply = QueryPlain(ctx, body);
   } else {
     reply = DownloadPlain(ctx, body);
