@@ -105,6 +105,13 @@ QString TLauncher::SelfName() const {
   return QFileInfo(selfPath_).fileName();
 }
 
+bool TLauncher::IsSelf(const UpgradeFileInfo& e) const {
+  // Only an entry whose target is the running launcher is the launcher's own copy; a file of that
+  // name elsewhere is installed like any other.
+  return e.FileName.compare(SelfName(), Qt::CaseInsensitive) == 0 &&
+         QFileInfo(TargetPath(e, places_)).absoluteFilePath() == QFileInfo(selfPath_).absoluteFilePath();
+}
+
 QString TLauncher::PendingPath(const QString& fileName) const {
   return programFolder_ + QStringLiteral("TmpFiles/") + fileName + QStringLiteral(".Upd");
 }
@@ -489,7 +496,7 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
       return;
     }
     checked_.append(pending);
-    if (e.FileName.compare(SelfName(), Qt::CaseInsensitive) == 0) selfChecked_ = true;
+    if (IsSelf(e)) selfChecked_ = true;
     ++downloaded;
     view.SetAllProgress((i * 90 + 90) / n);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -507,7 +514,7 @@ void TLauncher::ReplaceUpgradedFiles() {
   QList<TMove> moves;
   for (const UpgradeFileInfo& e : upgradeList_) {
     // The launcher's own copy waits for RunMainProgram, which puts it over the running file.
-    if (e.FileName.compare(SelfName(), Qt::CaseInsensitive) == 0) continue;
+    if (IsSelf(e)) continue;
     const QString source = PendingPath(e.FileName);
     if (!checked_.contains(source)) continue;
     moves.append({source, TargetPath(e, places_), e.FileName});

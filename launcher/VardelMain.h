@@ -123,6 +123,7 @@ class TLauncher {
   bool InstallSelf();
   void RunMainProgram(bool withArguments, const QStringList& arguments);
   QString SelfName() const;
+  bool IsSelf(const UpgradeFileInfo& e) const;
   QString PendingPath(const QString& fileName) const;
 
   TLauncherUi& ui_;
