@@ -11,6 +11,7 @@
 
 #include "AnsiCodec.h"
 #include "TestEnv.h"
+#include "VardelMain.h"
 #include "VardelSystem.h"
 #include "VardelUpgrade.h"
 
@@ -346,6 +347,51 @@ TEST(LauncherParts, ServerListsDecodeByTheirByteOrderMark) {
     const QStringList lines = DecodeServerList(c.bytes);
     ASSERT_EQ(lines.size(), 2) << c.name;
     EXPECT_EQ(lines[0], line) << c.name;
+  }
+}
+
+// The launcher's windows are not part of these tests; boxes are collected.
+class TQuietUi : public TLauncherUi {
+ public:
+  void ShowBox(TBox, const QString& text, const QString& caption) override { boxes << caption + '\t' + text; }
+  void ShowStartWindow(const QString&, const QString&) override {}
+  void SetStage(const QString&) override {}
+  void CloseStartWindow() override {}
+  void ShowUpdateDialog(TLauncher&) override {}
+  QStringList boxes;
+};
+
+TEST(LauncherParts, TheBasesAreNormalisedAndCarryThePortOnlyWhenGiven) {
+  const struct {
+    const char* userBase;
+    const char* downBase;
+    const char* port;
+    const char* upgrade;
+    const char* files;
+  } cases[] = {
+      {"UserPortal", "/UpgradeFiles/", "8080", "http://h.example:8080/UserPortal/",
+       "http://h.example:8080/UpgradeFiles/"},
+      {"/UserPortal/", "UpgradeFiles", "", "http://h.example/UserPortal/", "http://h.example/UpgradeFiles/"},
+      {"", "  ", " ", "http://h.example/", "http://h.example/"},
+      {"a/b", "/c", "81", "http://h.example:81/a/b/", "http://h.example:81/c/"},
+  };
+  const QString folder = qovtest::EnvRoot() + QStringLiteral("/bases/");
+  QDir().mkpath(folder);
+  for (const auto& c : cases) {
+    QFile ini(folder + kIniFileName);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(
+        QStringLiteral("[Base]\nUserBaseUrl=%1\nDownFileUrl=%2\n").arg(c.userBase, c.downBase).toUtf8());
+    ini.close();
+    TQuietUi ui;
+    TLauncher launcher(ui, folder, folder + QStringLiteral("Vardel"));
+    launcher.LoadOptions();
+    launcher.ApiHost = QStringLiteral("http://h.example");
+    launcher.ApiPort = QString::fromUtf8(c.port);
+    launcher.BuildBases();
+    EXPECT_EQ(launcher.UpgradeBaseUrl, QString::fromUtf8(c.upgrade)) << c.userBase;
+    EXPECT_EQ(launcher.FileBaseUrl, QString::fromUtf8(c.files)) << c.downBase;
+    EXPECT_TRUE(ui.boxes.isEmpty());
   }
 }
 
