@@ -21,7 +21,8 @@ TResponse Post(const TRequest& request) {
   // Straight to the server, as the platform's clients always went: a proxy from the environment
   // would also catch the loopback stand-in.
   manager.setProxy(QNetworkProxy::NoProxy);
-  manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  manager.setRedirectPolicy(request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                    : QNetworkRequest::ManualRedirectPolicy);
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
   for (const auto& h : request.headers) req.setRawHeader(h.first, h.second);

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace qovhttp {
 
@@ -18,6 +21,8 @@ struct TRequest {
   THeaders headers;
   int readTimeoutMs = 15000;  // no byte for this long ends the exchange
   bool letUserInput = false;  // the wait lets user input through (a sign-in the user may cancel)
+  // Follow redirects, never from https to http nor to another scheme (the launcher's calls).
+  bool followRedirects = false;
 };
 
 struct TResponse {
@@ -28,5 +33,17 @@ struct TResponse {
 };
 
 TResponse Post(const TRequest& request);
+
+// HEAD of request.url (body and content type unused); the reply's Content-Length, -1 when it sent
+// none, goes to contentLength.
+TResponse Head(const TRequest& request, qint64& contentLength);
+
+// Progress of a streamed GET: bytes received so far.
+using TProgress = std::function<void(qint64 received)>;
+
+// GET of request.url streamed into out (opened for writing by the caller) with the same wait and
+// read time-out as Post; body stays empty. More than maxBytes received fails the exchange
+// ("more data than announced") instead of filling the disk.
+TResponse GetToFile(const TRequest& request, QIODevice& out, qint64 maxBytes, const TProgress& progress);
 
 }  // namespace qovhttp

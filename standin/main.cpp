@@ -22,6 +22,7 @@
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
 #include "routes/StartupParam.h"
+#include "routes/UpgradeService.h"
 
 namespace {
 
@@ -206,8 +207,10 @@ int main(int argc, char** argv) {
   });
 
   standin::AddStartupControls(svr, ctx, [&fileServer] { return int(fileServer.Port()); });
+  standin::AddUpgradeService(svr, ctx, dataDir);
 
   svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    if (standin::ServePlainUpgrade(req, res, ctx)) return;
     const QString path = QString::fromStdString(req.path);
     const standin::TRouter::TRoute* route = router.Find(path);
     if (!route) {

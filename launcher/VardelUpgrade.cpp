@@ -1,0 +1,264 @@
+#include "VardelUpgrade.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include "QovJson.h"
+
+namespace vardel {
+namespace {
+
+struct TPlaceholder {
+  int kind;
+  const char* text;
+};
+// Searched in this order; the lengths are those of the texts.
+const TPlaceholder kPlaceholders[] = {{kSystem, "<qov_systempath>"},
+                                      {kTemp, "<qov_tmppath>"},
+                                      {kCommon, "<qov_commpath>"},
+                                      {kAbsolute, "<qov_absolutepath>"},
+                                      {kRelative, "<qov_relativepath>"}};
+
+const char* PlaceholderText(int kind) {
+  for (const auto& p : kPlaceholders)
+    if (p.kind == kind) return p.text;
+  return "";
+}
+
+QStringList VersionParts(const QString& version) {
+  QStringList parts = version.split(QLatin1Char('.'));
+  if (!parts.isEmpty() && parts.last().trimmed().isEmpty()) parts.removeLast();
+  return parts;
+}
+
+bool IsWholeNumber(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty() || t.size() > 18) return false;
+  for (QChar c : t)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+  return true;
+}
+
+bool IsPlainFileName(const QString& name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  if (name.toUtf8().size() > 255) return false;
+  for (QChar c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+      return false;
+  return true;
+}
+
+bool IsHexDigest(const QString& md5) {
+  if (md5.size() != 32) return false;
+  for (QChar c : md5)
+    if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))) return false;
+  return true;
+}
+
+bool Inside(const QString& path, const QString& folder) {
+  const QString f = QDir::cleanPath(folder) + QLatin1Char('/');
+  return (QDir::cleanPath(path) + QLatin1Char('/')).startsWith(f);
+}
+
+// Why an entry cannot be installed; "" when it can.
+QString EntryFault(const UpgradeFileInfo& e, const QString& rawPath, const TUpgradePlaces& places) {
+  if (!IsPlainFileName(e.FileName))
+    return QStringLiteral("file name \"%1\" is not one plain name").arg(e.FileName);
+  if (!e.Version.trimmed().isEmpty())
+    for (const QString& part : VersionParts(e.Version))
+      if (!IsWholeNumber(part)) return QStringLiteral("version \"%1\" of %2").arg(e.Version, e.FileName);
+  if (!IsHexDigest(e.MD5)) return QStringLiteral("no MD5Value of 32 hex digits for %1").arg(e.FileName);
+  const int kind = GetPathKind(rawPath);
+  if (kind != kRelative && kind != kCommon && kind != kAbsolute)
+    return QStringLiteral("FilePath \"%1\" of %2 names no allowed folder").arg(rawPath, e.FileName);
+  if (!rawPath.startsWith(QLatin1String(PlaceholderText(kind))))
+    return QStringLiteral("placeholder not at the start of FilePath \"%1\"").arg(rawPath);
+  const QString rest =
+      QString(rawPath).replace(QLatin1Char('\\'), QLatin1Char('/')).mid(int(qstrlen(PlaceholderText(kind))));
+  for (const QString& part : rest.split(QLatin1Char('/')))
+    if (part.trimmed() == QLatin1String(".."))
+      return QStringLiteral("FilePath \"%1\" climbs with \"..\"").arg(rawPath);
+  if (kind == kAbsolute && !rest.startsWith(QLatin1Char('/')))
+    return QStringLiteral("FilePath \"%1\" is not a full path").arg(rawPath);
+  const QString target = TargetPath(e, places);
+  if (!Inside(target, places.ProgramFolder) && !Inside(target, places.CommonFolder))
+    return QStringLiteral("target \"%1\" lies outside the installation").arg(target);
+  return QString();
+}
+
+}  // namespace
+
+int GetPathKind(const QString& path) {
+  for (const auto& p : kPlaceholders)
+    if (path.contains(QLatin1String(p.text))) return p.kind;
+  return kNoPlaceholder;
+}
+
+QString ResolveUpgradePath(const QString& path, const TUpgradePlaces& places) {
+  const int kind = GetPathKind(path);
+  if (kind == kNoPlaceholder) return QString();
+  QString rest = path.mid(int(qstrlen(PlaceholderText(kind))));
+  rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  if (!rest.isEmpty() && !rest.endsWith(QLatin1Char('/'))) rest += QLatin1Char('/');
+  switch (kind) {
+    case kRelative:
+      return places.ProgramFolder + rest;
+    case kAbsolute:
+      return rest;
+    case kCommon:
+      return places.CommonFolder + rest;
+    case kTemp:
+      return places.TempFolder + rest;
+    default:
+      return places.SystemFolder + rest;
+  }
+}
+
+QString TargetPath(const UpgradeFileInfo& info, const TUpgradePlaces& places) {
+  return ResolveUpgradePath(info.FileRelativePath, places) + info.FileName;
+}
+
+QString NormaliseVersion(QString version) {
+  return version.replace(QStringLiteral(", "), QStringLiteral("."))
+      .replace(QLatin1Char(','), QLatin1Char('.'))
+      .replace(QChar(0xFF0C), QLatin1Char('.'));
+}
+
+bool NeedsUpdate(const QString& publishedVersion, const QString& publishedMD5, const QString& localVersion,
+                 const QString& localMD5) {
+  // Without a version only the digests tell; a server may write its digest in lower case.
+  if (publishedVersion.trimmed().isEmpty()) return publishedMD5.compare(localMD5, Qt::CaseInsensitive) != 0;
+  const QStringList published = VersionParts(NormaliseVersion(publishedVersion));
+  const QStringList local = VersionParts(NormaliseVersion(localVersion));
+  for (int i = 0;; ++i) {
+    const bool pubDone = i >= published.size();
+    const bool locDone = i >= local.size();
+    if (pubDone) return false;
+    if (locDone) return true;
+    const qulonglong p = published[i].trimmed().toULongLong();
+    const qulonglong l = local[i].trimmed().toULongLong();
+    if (p != l) return p > l;
+  }
+}
+
+QString GetFileMD5(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  if (!hash.addData(&f)) return QString();
+  return QString::fromLatin1(hash.result().toHex().toUpper());
+}
+
+QString ReadVersionNote(QIODevice& file) {
+  const QString none = QStringLiteral("0.0.0.0");
+  const qint64 size = file.size();
+  auto readAt = [&](qint64 at, qint64 n, QByteArray& out) {
+    if (at < 0 || n < 0 || at > size || n > size - at || !file.seek(at)) return false;
+    out = file.read(n);
+    return out.size() == n;
+  };
+  QByteArray head;
+  if (!readAt(0, 64, head) ||
+      !head.startsWith("\x7f"
+                       "ELF") ||
+      head[4] != 2 || head[5] != 1)
+    return none;
+  const uchar* h = reinterpret_cast<const uchar*>(head.constData());
+  const quint64 shoff = qFromLittleEndian<quint64>(h + 0x28);
+  const quint16 shentsize = qFromLittleEndian<quint16>(h + 0x3A);
+  const quint16 shnum = qFromLittleEndian<quint16>(h + 0x3C);
+  if (shentsize != 64 || shnum == 0 || shoff > quint64(size)) return none;
+  QByteArray table;
+  if (!readAt(qint64(shoff), qint64(shnum) * 64, table)) return none;
+  for (int s = 0; s < shnum; ++s) {
+    const uchar* sh = reinterpret_cast<const uchar*>(table.constData()) + s * 64;
+    if (qFromLittleEndian<quint32>(sh + 4) != 7) continue;  // SHT_NOTE
+    const quint64 off = qFromLittleEndian<quint64>(sh + 0x18);
+    const quint64 len = qFromLittleEndian<quint64>(sh + 0x20);
+    QByteArray notes;
+    if (len > (1 << 20) || off > quint64(size) || !readAt(qint64(off), qint64(len), notes)) continue;
+    qsizetype at = 0;
+    while (notes.size() - at >= 12) {
+      const uchar* n = reinterpret_cast<const uchar*>(notes.constData()) + at;
+      const quint32 namesz = qFromLittleEndian<quint32>(n);
+      const quint32 descsz = qFromLittleEndian<quint32>(n + 4);
+      const quint32 type = qFromLittleEndian<quint32>(n + 8);
+      const quint64 nameEnd = 12 + ((quint64(namesz) + 3) & ~quint64(3));
+      const quint64 end = nameEnd + ((quint64(descsz) + 3) & ~quint64(3));
+      if (end > quint64(notes.size() - at)) break;
+      if (namesz == 4 && type == 1 && notes.mid(at + 12, 4) == QByteArray("Qov\0", 4)) {
+        QByteArray desc = notes.mid(at + qsizetype(nameEnd), qsizetype(descsz));
+        const qsizetype nul = desc.indexOf('\0');
+        if (nul >= 0) desc.truncate(nul);
+        return QString::fromLatin1(desc.left(64));
+      }
+      at += qsizetype(end);
+    }
+  }
+  return none;
+}
+
+QString GetFileVersionText(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("0.0.0.0");
+  return ReadVersionNote(f);
+}
+
+bool CheckResponseText(const QByteArray& utf8, QString& reason) {
+  qjson::Json obj;
+  if (!qjson::ParseObject(utf8, obj)) {
+    reason = QStringLiteral("the reply is no JSON object");
+    return false;
+  }
+  if (!qjson::Text(obj, "ErrorCode").isEmpty() || !qjson::Text(obj, "Message").isEmpty()) {
+    reason = QStringLiteral("the service refused: %1 %2")
+                 .arg(qjson::Text(obj, "ErrorCode"), qjson::Text(obj, "Message"));
+    return false;
+  }
+  return true;
+}
+
+bool ParseUpgradeReply(const QByteArray& utf8, const TUpgradePlaces& places, TUpgradeFileInfo& list,
+                       QString& reason) {
+  if (!CheckResponseText(utf8, reason)) return false;
+  qjson::Json obj;
+  qjson::ParseObject(utf8, obj);
+  const qjson::Json& infos = qjson::Member(obj, "UpgradeFileInfos");
+  if (!infos.is_array()) {
+    reason = QStringLiteral("the reply lacks \"UpgradeFileInfos\"");
+    return false;
+  }
+  TUpgradeFileInfo parsed;
+  for (const qjson::Json& item : infos) {
+    if (!item.is_object()) {
+      reason = QStringLiteral("an entry of \"UpgradeFileInfos\" is no object");
+      return false;
+    }
+    UpgradeFileInfo e;
+    e.FileID = qjson::Int(item, "FileID");
+    e.FileName = qjson::Text(item, "FileName");
+    e.Version = NormaliseVersion(qjson::Text(item, "Version"));
+    e.Size = qjson::Int(item, "Size");
+    e.MD5 = qjson::Text(item, "MD5Value");
+    const QString rawPath = qjson::Text(item, "FilePath");
+    e.FileRelativePath = rawPath;
+    e.FileRelativePath.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!e.FileRelativePath.isEmpty() && !e.FileRelativePath.endsWith(QLatin1Char('/')))
+      e.FileRelativePath += QLatin1Char('/');
+    e.NeedRegist = qjson::Bool(item, "RegistFile");
+    e.PublishTime = qjson::Text(item, "PublishTime");
+    const QString fault = EntryFault(e, rawPath, places);
+    if (!fault.isEmpty()) {
+      reason = fault;
+      return false;
+    }
+    parsed.append(e);
+  }
+  list.append(parsed);
+  return true;
+}
+
+}  // namespace vardel

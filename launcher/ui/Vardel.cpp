@@ -1,0 +1,67 @@
+// Vardel: the program a teacher starts. It checks its settings and guards, picks the servers (or
+// takes them from a portal's start-up parameter), brings the installation up to date and starts
+// the main program.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+
+#include "UnitFunctionsUi.h"
+#include "VardelMain.h"
+#include "uFormInfo.h"
+#include "uMorvaneUpdateFrm.h"
+
+namespace {
+
+class TWidgetUi : public vardel::TLauncherUi {
+ public:
+  void ShowBox(vardel::TBox kind, const QString& text, const QString& caption) override {
+    switch (kind) {
+      case vardel::TBox::Warning:
+        MsgBoxWarning(text, caption);
+        break;
+      case vardel::TBox::Error:
+        MsgBoxError(text, caption);
+        break;
+      default:
+        MsgBoxInfo(text, caption);
+        break;
+    }
+  }
+  void ShowStartWindow(const QString& programFolder, const QString& title) override {
+    folder_ = programFolder;
+    title_ = title;
+    QApplication::setApplicationDisplayName(title);
+    form_ = new vardel::TFormInfo(programFolder, title);
+    form_->setAttribute(Qt::WA_DeleteOnClose);
+    form_->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void SetStage(const QString& text) override {
+    if (form_) form_->lbl_Info->setText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void CloseStartWindow() override {
+    if (form_) form_->close();
+  }
+  void ShowUpdateDialog(vardel::TLauncher& launcher) override {
+    vardel::ShowUpdateDialog(launcher, folder_, title_);
+  }
+
+ private:
+  QPointer<vardel::TFormInfo> form_;
+  QString folder_, title_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+  TWidgetUi ui;
+  vardel::TLauncher launcher(ui, folder, QCoreApplication::applicationFilePath());
+  QStringList arguments = QCoreApplication::arguments();
+  arguments.removeFirst();
+  return launcher.Run(arguments);
+}
