@@ -31,13 +31,19 @@ QStringList Lines(const QString& text) {
 }  // namespace
 
 void GetRuvUserConfig(TIniOptions& options, qint64 UserID) {
+  const QString path = UserIniPath(options);
+  // The file on disk is the last upload, possibly another account's: it never outlives a new
+  // sign-in, or the next upload would send that account's settings under this one.
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  QFile::remove(path);
+  options.iTaskParam.clear();
+  options.iContentViewStyle = 0;
+  options.iPrevLoginTime.clear();
+
   QString error;
   const QString text = RuvApi.GetRuvUserConfig(UserID, error);
-  // Nothing usable from the server: the last settings stay on disk rather than being lost with a
-  // reply that failed.
   if (text.trimmed().isEmpty()) return;
 
-  const QString path = UserIniPath(options);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
   for (const QString& line : Lines(text)) file.write((line + QLatin1Char('\n')).toUtf8());
