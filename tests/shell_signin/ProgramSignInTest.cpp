@@ -45,13 +45,15 @@ class ProgramSignInTest : public qovtest::StandinTest {
     return qjson::Text(reply, "StartupParam").toStdString();
   }
 
-  qint64 SsoResultPosts() {
+  // What the stand-in, as the portal, kept of the last result post.
+  qjson::Json SsoResult() {
     httplib::Client control("127.0.0.1", standin().HttpPort());
     const auto r = control.Get("/__standin/ssoresult");
-    qjson::Json reply;
-    if (!r || !qjson::ParseObject(QByteArray::fromStdString(r->body), reply)) return -1;
-    return qjson::Int(reply, "Posts");
+    qjson::Json reply = qjson::Json::object();
+    if (r) qjson::ParseObject(QByteArray::fromStdString(r->body), reply);
+    return reply;
   }
+  qint64 SsoResultPosts() { return qjson::Int(SsoResult(), "Posts"); }
 };
 
 // Runs Teaching until the single sign-on has been reported back (the user is in), then ends it;
@@ -87,6 +89,11 @@ TEST_F(ProgramSignInTest, TheLessonPreparationErrorBoxesAppear) {
   ASSERT_FALSE(param.isEmpty());
   const QStringList boxes = SignOnAndCollectBoxes(folder, param, [this] { return SsoResultPosts(); });
   const QString reason = QStringLiteral("测试故障：服务器处理失败。");
+  // The program reported the sign-on back as a form with the token of its parameter.
+  const qjson::Json result = SsoResult();
+  EXPECT_EQ(qjson::Int(result, "Posts"), 1);
+  EXPECT_TRUE(qjson::Text(result, "Body").startsWith(QStringLiteral("QuorinResult=")));
+  EXPECT_EQ(qjson::Text(result, "ContentType"), QStringLiteral("application/x-www-form-urlencoded"));
   EXPECT_EQ(boxes, (QStringList{QStringLiteral("提示\t获取系统参数列表失败！\\r\\r错误信息：") + reason,
                                 QStringLiteral("提示\t获取出版社列表失败！\\r\\r错误信息：") + reason}));
 }
