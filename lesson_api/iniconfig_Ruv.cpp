@@ -11,6 +11,7 @@
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
 #include "iniconfig.h"
+#include "uVars.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ const QString kLineBreak = QStringLiteral("\r\n");
 
 QString UserIniPath(const TIniOptions& options) {
   return options.AppDir() + QLatin1String(kUserIniName);
+}
+
+// The user whose settings this sign-in could not download (0: none). Their upload would replace
+// the settings the server still holds with the defaults, so it is held back until a download
+// succeeds.
+qint64& NotDownloadedUser() {
+  static qint64 user = 0;
+  return user;
 }
 
 QStringList Lines(const QString& text) {
@@ -41,7 +50,9 @@ void GetRuvUserConfig(TIniOptions& options, qint64 UserID) {
   options.iPrevLoginTime.clear();
 
   QString error;
-  const QString text = RuvApi.GetRuvUserConfig(UserID, error);
+  bool ok = false;
+  const QString text = RuvApi.GetRuvUserConfig(UserID, error, &ok);
+  NotDownloadedUser() = ok ? 0 : UserID;
   if (text.trimmed().isEmpty()) return;
 
   QSaveFile file(path);
@@ -70,6 +81,11 @@ bool UpdateRuvUserConfig(TIniOptions& options, qint64 /*UserID*/) {
   QString text;
   if (file.open(QIODevice::ReadOnly)) text = Lines(QString::fromUtf8(file.readAll())).join(kLineBreak);
 
+  if (NotDownloadedUser() != 0 && NotDownloadedUser() == CurUserInfo.ID) {
+    WriteLog(QStringLiteral("UpdateRuvUserConfig"),
+             QStringLiteral("本次登录未能取得服务器上的个人设置，未上传，以免覆盖。"));
+    return false;
+  }
   rUserConfigParam param;
   param.UserID = CurUserInfo.ID;
   param.Config = text;

@@ -105,6 +105,32 @@ TEST_F(UserConfigTest, AnAccountWithoutSettingsNeverInheritsTheLastOnes) {
   EXPECT_EQ(back.iTaskParam, QStringList{QStringLiteral("1|teacher01|7|3101|0|模板")});
 }
 
+// A download that failed leaves the defaults in memory; uploading them would wipe the settings the
+// server still holds, so nothing goes up until a download succeeds again.
+TEST_F(UserConfigTest, AFailedDownloadHoldsBackTheUpload) {
+  {
+    TIniOptions first(db->folder);
+    first.iContentViewStyle = 5;
+    ASSERT_TRUE(UpdateRuvUserConfig(first, CurUserInfo.ID));
+  }
+  standin().SetFault("/RuvAPI/RuvUser/GetRuvUserConfig", "envelope");
+  TIniOptions options(db->folder);
+  GetRuvUserConfig(options, CurUserInfo.ID);
+  EXPECT_EQ(options.iContentViewStyle, 0);
+  standin().SetFault("/RuvAPI/RuvUser/GetRuvUserConfig", "");
+  EXPECT_FALSE(UpdateRuvUserConfig(options, CurUserInfo.ID));
+  EXPECT_TRUE(boxes.isEmpty());
+  // The server kept its copy; after a good download uploads go up again.
+  TIniOptions again(db->folder);
+  GetRuvUserConfig(again, CurUserInfo.ID);
+  EXPECT_EQ(again.iContentViewStyle, 5);
+  again.iContentViewStyle = 6;
+  EXPECT_TRUE(UpdateRuvUserConfig(again, CurUserInfo.ID));
+  TIniOptions last(db->folder);
+  GetRuvUserConfig(last, CurUserInfo.ID);
+  EXPECT_EQ(last.iContentViewStyle, 6);
+}
+
 TEST_F(UserConfigTest, AFailedUploadSaysSoAndKeepsTheLocalValues) {
   standin().SetFault("/RuvAPI/RuvUser/UpdateRuvUserConfig", "envelope");
   TIniOptions options(db->folder);
