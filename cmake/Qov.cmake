@@ -83,3 +83,13 @@ function(qov_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
+
+# qov_link_time(target): after each link, the program file gets an ELF section ".qov_linktime"
+# holding the link time (seconds since 1970 UTC, decimal), which the About box shows.
+find_program(QOV_OBJCOPY NAMES objcopy REQUIRED)
+function(qov_link_time target)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.linktime")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND sh -c "date -u +%s > \"$1\" && \"$2\" --add-section .qov_linktime=\"$1\" --set-section-flags .qov_linktime=noload,readonly \"$3\"" qov_link_time "${stamp}" "${QOV_OBJCOPY}" "$<TARGET_FILE:${target}>"
+    VERBATIM)
+endfunction()

@@ -4,7 +4,9 @@
 #include <pcre2.h>
 #include <zlib.h>
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,22 +204,70 @@ QDateTime ParseDateTimeYMD(const QString& text, bool* ok) {
   return QDateTime();
 }
 
-bool GetExeBuildTime(QString& text) {
-  // __DATE__ is "Mmm dd yyyy" (day padded with a blank), __TIME__ "hh:mm:ss": the compiler's clock.
-  static const char kDate[] = __DATE__;
-  static const char kTime[] = __TIME__;
-  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  int month = 0;
-  for (int i = 0; i < 12; ++i)
-    if (QByteArray(kDate, 3) == months[i]) month = i + 1;
-  const int day = QByteArray(kDate + 4, 2).trimmed().toInt();
-  const int year = QByteArray(kDate + 7, 4).toInt();
-  const QDateTime dt(QDate(year, month, day),
-                     QTime::fromString(QString::fromLatin1(kTime), QStringLiteral("HH:mm:ss")));
-  if (!dt.isValid()) return false;
-  text = dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+namespace {
+
+template <class T>
+bool ReadLE(const QByteArray& bytes, qint64 offset, T& value) {
+  if (offset < 0 || offset + qint64(sizeof(T)) > bytes.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) value |= T(quint8(bytes[offset + qint64(i)])) << (8 * i);
   return true;
+}
+
+// The content of one named section of a 64-bit little-endian ELF file; empty when absent.
+QByteArray ElfSection(QFile& file, const QByteArray& name) {
+  const QByteArray header = file.read(64);
+  if (header.size() < 64 ||
+      !header.startsWith("\x7f"
+                         "ELF") ||
+      header[4] != 2 || header[5] != 1)
+    return {};
+  quint64 shoff = 0;
+  quint16 shentsize = 0, shnum = 0, shstrndx = 0;
+  if (!ReadLE(header, 0x28, shoff) || !ReadLE(header, 0x3A, shentsize) || !ReadLE(header, 0x3C, shnum) ||
+      !ReadLE(header, 0x3E, shstrndx) || shentsize < 64 || shstrndx >= shnum)
+    return {};
+  if (!file.seek(qint64(shoff))) return {};
+  const QByteArray table = file.read(qint64(shentsize) * shnum);
+  if (table.size() < qint64(shentsize) * shnum) return {};
+  auto section = [&](quint16 index, quint32& nameAt, quint64& offset, quint64& size) {
+    const qint64 at = qint64(index) * shentsize;
+    return ReadLE(table, at, nameAt) && ReadLE(table, at + 0x18, offset) && ReadLE(table, at + 0x20, size);
+  };
+  quint32 unused = 0;
+  quint64 namesAt = 0, namesSize = 0;
+  if (!section(shstrndx, unused, namesAt, namesSize) || namesSize > (1u << 24) || !file.seek(qint64(namesAt)))
+    return {};
+  const QByteArray names = file.read(qint64(namesSize));
+  for (quint16 i = 0; i < shnum; ++i) {
+    quint32 nameAt = 0;
+    quint64 offset = 0, size = 0;
+    if (!section(i, nameAt, offset, size) || nameAt >= quint32(names.size())) continue;
+    if (names.mid(nameAt).split('\0').value(0) != name) continue;
+    if (size > 64 || !file.seek(qint64(offset))) return {};
+    return file.read(qint64(size));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool GetFileBuildTime(const QString& path, QString& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  bool ok = false;
+  // Seconds since 1970-01-01 00:00:00 UTC, as decimal digits.
+  const qint64 stamp = ElfSection(file, kLinkTimeSection).trimmed().toLongLong(&ok);
+  if (!ok || stamp <= 0) return false;
+  const QDateTime utc = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC);
+  text = utc.addSecs(8 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return true;
+}
+
+bool GetExeBuildTime(QString& text) {
+  const QString self = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                    : QStringLiteral("/proc/self/exe");
+  return GetFileBuildTime(self, text);
 }
 
 void WrapTextLines(const QString& text, int lineLength, int maxLength, QString& result) {

@@ -50,8 +50,13 @@ void ListFilesByMask(QStringList& list, const QString& pathWithMask);
 // and *ok false when the text does not convert.
 QDateTime ParseDateTimeYMD(const QString& text, bool* ok = nullptr);
 
-// The time this program's foundation was compiled, as "yyyy-MM-dd HH:mm:ss".
+// The time the running program was linked, as "yyyy-MM-dd HH:mm:ss" at a fixed eight hours ahead
+// of UTC: the stamp that the build writes into the program file's ELF section ".qov_linktime"
+// (qov_link_time in cmake/Qov.cmake). False when the file holds none or cannot be read.
+inline constexpr const char* kLinkTimeSection = ".qov_linktime";
 bool GetExeBuildTime(QString& text);
+// The same for any program or library file.
+bool GetFileBuildTime(const QString& file, QString& text);
 
 // Cuts the text into lines of lineLength characters separated by a carriage return, showing at
 // most maxLength characters; a cut text ends in "...".

@@ -977,6 +977,12 @@ extern lVerifyState VerifyStateList;
 extern lVerifyKind VerifyKindList;
 extern lMsgState MsgStateList;
 extern lUpdateHistory UpdateTimeList;
+// The share changes, packages, subjects and grades of the rows a review page has selected for its
+// next action; the review pages fill them and copy them into their change records.
+extern lChangeID SelChangeIDList;
+extern lPackageID SelPackageIDList;
+extern lSubjectIDList SelSubjectIDList;
+extern lGradeIDList SelGradeIDList;
 extern lLessonType LessonTypeList;
 extern lSystemParam SystemParamList;
 extern bool TemplatePickMode;

@@ -175,7 +175,8 @@ class TApi {
   // ---- Users and departments ----
   bool GetRuvUserInfo(qint64 UserID, rUser& data, QString& exceptionstr);
   bool GetRuvUserGradeSubject(qint64 UserID, rUserSubjectGrade& data, QString& exceptionstr);
-  QString GetRuvUserConfig(qint64 UserID, QString& exceptionstr);
+  // *ok (when given) tells a failed request from a user without settings: both give "".
+  QString GetRuvUserConfig(qint64 UserID, QString& exceptionstr, bool* ok = nullptr);
   bool UpdateRuvUserConfig(rUserConfigParam& aUserConfigParam, QString& exceptionstr);
   bool GetRuvUserList(const rUserSearch& aSearch, rUserList& vUserList, QString& exceptionstr);
   bool GetNewRuvUserList(const rRuvUserSearch& aSearch, rRuvUserList& vUserList, QString& exceptionstr);

@@ -324,13 +324,14 @@ bool TApi::GetRuvUserGradeSubject(qint64 UserID, rUserSubjectGrade& data, QStrin
                       [&](const Json& r) { return ReadUserInfo(r, data, kUserSubjectGrade); });
 }
 
-QString TApi::GetRuvUserConfig(qint64 UserID, QString& exceptionstr) {
+QString TApi::GetRuvUserConfig(qint64 UserID, QString& exceptionstr, bool* ok) {
   QString config;
-  strict::Read(Http().GetRuvUserConfig(UserID), exceptionstr, [&](const Json& r) {
+  const bool read = strict::Read(Http().GetRuvUserConfig(UserID), exceptionstr, [&](const Json& r) {
     if (!qjson::Has(r, "Config")) return false;
     config = qjson::Text(r, "Config");
     return true;
   });
+  if (ok) *ok = read;
   return config;
 }
 

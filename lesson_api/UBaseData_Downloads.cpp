@@ -26,9 +26,12 @@ const TTable kBaseData = {
     "entry_group) values ",
     7, QString(), QString()};
 
-TTable Messages(TTable t, const char* what) {
-  t.fetchFailed = QStringLiteral("获取%1列表失败！").arg(QString::fromUtf8(what)) + kRuvErrorSeparator;
-  t.saveFailed = QStringLiteral("保存%1信息失败！").arg(QString::fromUtf8(what)) + kRuvErrorSeparator;
+// fetched names what the fetch message says was asked for, saved what the save message says was
+// stored; they differ only for the teachers' pairs ("教师信息" and "教师").
+TTable Messages(TTable t, const char* fetched, const char* saved = nullptr) {
+  t.fetchFailed = QStringLiteral("获取%1列表失败！").arg(QString::fromUtf8(fetched)) + kRuvErrorSeparator;
+  t.saveFailed =
+      QStringLiteral("保存%1信息失败！").arg(QString::fromUtf8(saved ? saved : fetched)) + kRuvErrorSeparator;
   return t;
 }
 
@@ -46,7 +49,7 @@ const TTable kBooks =
 const TTable kChapters =
     Messages({"Insert into Chapters(ID,BooksID,Name,PID,SortID,ChapterType) values ", 6, {}, {}}, "章节");
 const TTable kTeacherInfo =
-    Messages({"Insert into TeacherInfo(TeacherID,SubjectID,GradeID) values ", 3, {}, {}}, "教师");
+    Messages({"Insert into TeacherInfo(TeacherID,SubjectID,GradeID) values ", 3, {}, {}}, "教师信息", "教师");
 const TTable kOrgs =
     Messages({"Insert into CityCountySchoolList(DeptID,DeptName,ParentId,ShareLevel) values ", 4, {}, {}},
              "市/区县/校");

@@ -11,6 +11,7 @@
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
 #include "iniconfig.h"
+#include "uVars.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ QString UserIniPath(const TIniOptions& options) {
   return options.AppDir() + QLatin1String(kUserIniName);
 }
 
+// The user whose settings this sign-in could not download (0: none). Their upload would replace
+// the settings the server still holds with the defaults, so it is held back until a download
+// succeeds.
+qint64& NotDownloadedUser() {
+  static qint64 user = 0;
+  return user;
+}
+
 QStringList Lines(const QString& text) {
   static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
   return text.split(breaks);
@@ -31,13 +40,21 @@ QStringList Lines(const QString& text) {
 }  // namespace
 
 void GetRuvUserConfig(TIniOptions& options, qint64 UserID) {
+  const QString path = UserIniPath(options);
+  // The file on disk is the last upload, possibly another account's: it never outlives a new
+  // sign-in, or the next upload would send that account's settings under this one.
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  QFile::remove(path);
+  options.iTaskParam.clear();
+  options.iContentViewStyle = 0;
+  options.iPrevLoginTime.clear();
+
   QString error;
-  const QString text = RuvApi.GetRuvUserConfig(UserID, error);
-  // Nothing usable from the server: the last settings stay on disk rather than being lost with a
-  // reply that failed.
+  bool ok = false;
+  const QString text = RuvApi.GetRuvUserConfig(UserID, error, &ok);
+  NotDownloadedUser() = ok ? 0 : UserID;
   if (text.trimmed().isEmpty()) return;
 
-  const QString path = UserIniPath(options);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
   for (const QString& line : Lines(text)) file.write((line + QLatin1Char('\n')).toUtf8());
@@ -64,6 +81,11 @@ bool UpdateRuvUserConfig(TIniOptions& options, qint64 /*UserID*/) {
   QString text;
   if (file.open(QIODevice::ReadOnly)) text = Lines(QString::fromUtf8(file.readAll())).join(kLineBreak);
 
+  if (NotDownloadedUser() != 0 && NotDownloadedUser() == CurUserInfo.ID) {
+    WriteLog(QStringLiteral("UpdateRuvUserConfig"),
+             QStringLiteral("本次登录未能取得服务器上的个人设置，未上传，以免覆盖。"));
+    return false;
+  }
   rUserConfigParam param;
   param.UserID = CurUserInfo.ID;
   param.Config = text;

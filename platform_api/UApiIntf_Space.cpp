@@ -171,13 +171,16 @@ bool TApi::QueryMyResource(qint64 Dir, const QString& Keys, TMyResources& Resour
   return Run(THttpObj(LoginKey).QueryMyResource(Dir, Keys), excStr, [&](const Json& obj) {
     static const apifields::TFields<TMyResource> kAuthors = resfields::Authors<TMyResource>();
     static const apifields::TFields<TMyResource> kCore = resfields::Core<TMyResource>();
-    const QString user = CurLoginInfo.UserName;
-    DataCache->DC_ClearMyResource(user, Dir);
     TMyResources list;
     apifields::ReadList(obj, "MyResourceInfos", list, {&kAuthors, &kCore});
     const Json& members = qjson::Member(obj, "MyResourceInfos");
     for (qsizetype i = 0; i < list.size(); ++i) resfields::ReadStatus(members[size_t(i)], list[i]);
     Resourceinfos = list;
+    // Only a whole listing replaces the cached folder: the answer to a search holds the matching
+    // rows alone, and caching it would hide the rest of the folder from later local searches.
+    if (!Keys.trimmed().isEmpty()) return;
+    const QString user = CurLoginInfo.UserName;
+    DataCache->DC_ClearMyResource(user, Dir);
     DataCache->DC_InsertMyResource(user, Dir, list);
   });
 }

@@ -8,6 +8,7 @@
 #include "LockFile.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
+#include "UBaseData.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "UnitResForms.h"
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
   ShellTerminate = [] { QCoreApplication::exit(0); };
 
   InstallDataModuleMessages();
+  // The lesson-preparation side reports its download and loader failures through this box; it
+  // has no widgets of its own.
+  SetRuvErrorBox([](const QString& text) { MsgError(text); });
   DataModuleMain = new TDataModuleMain(&app);
   rvActionsResource = new TrvActionsResource(&app);
   // The portal is the first window: it stays hidden until a sign-in succeeds.

@@ -310,8 +310,8 @@ rTaskFirstParam TfrmFormHome::Request() const {
   rTaskFirstParam p;
   p.ShareCount = sharetop;
   p.TopCount = childtop;
-  p.TeacherID = qint32(CurUserInfo.ID);
-  p.DeptID = qint32(CurUserInfo.Department.ID);
+  p.TeacherID = CurUserInfo.ID;
+  p.DeptID = CurUserInfo.Department.ID;
   return p;
 }
 
@@ -371,7 +371,7 @@ bool TfrmFormHome::LoadSharedPacks() {
 
 bool TfrmFormHome::GetFirstNumList() {
   QString error;
-  const bool ok = RuvApi.GetFirstNum(qint32(CurUserInfo.ID), fFirstNumList, error);
+  const bool ok = RuvApi.GetFirstNum(CurUserInfo.ID, fFirstNumList, error);
   if (!ok) MsgError(kLoadNumFailed + kErrorSeparator + error);
   return ok;
 }
@@ -525,7 +525,7 @@ void TfrmFormHome::OpenCard(TfrmHomeCard* card, int kind) {
   if (frmPreTaskInfo) {
     const QPushButton* b = frmPreTaskInfo->btnAddFavorite;
     if (kind == kFavorite) changed = b->text() == kRemoveFavorite && !b->isEnabled();
-    if (kind == kShared) changed = b->text() == kAddFavorite && b->property("Tag").toInt() > 0;
+    if (kind == kShared) changed = b->text() == kAddFavorite && b->property("Tag").toLongLong() > 0;
     delete frmPreTaskInfo.data();
     frmPreTaskInfo.clear();
   }

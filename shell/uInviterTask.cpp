@@ -24,7 +24,7 @@ QString uInviterTask::JoinStateText(int state) {
 namespace {
 
 qint64 Teacher() {
-  return qint32(CurUserInfo.ID);
+  return CurUserInfo.ID;
 }
 
 QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers) {

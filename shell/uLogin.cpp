@@ -580,7 +580,8 @@ void TfrmLogin::ForgetPasswordClick() {
     cbb_UserAccount->setFocus();
     return;
   }
-  if (ForgetPasswordHook ? ForgetPasswordHook(CurLoginInfo.UserName) : ShowForgetPassword(CurLoginInfo.UserName))
+  if (ForgetPasswordHook ? ForgetPasswordHook(CurLoginInfo.UserName)
+                         : ShowForgetPassword(CurLoginInfo.UserName))
     edt_UserPassword->clear();
 }
 
@@ -684,33 +685,6 @@ QPixmap TfrmLogin::CaptureLoginInfo() {
   return Notebook_Login->grab(QRect(QPoint(0, 0), img_LoginInfo->size()));
 }
 
-void TfrmLogin::Hint(const QString& text) {
-  lbl_LoginingHint->setText(text);
-  lbl_LoginingHint->repaint();
-}
-
-bool TfrmLogin::CheckPoint() {
-  QCoreApplication::processEvents();
-  if (!CancelLogin) return true;
-  // A cancel clicked while the sign-in request was waiting found no key yet; the key that came
-  // back afterwards must not leave a session open on the server.
-  if (!ResApi.LoginKey.trimmed().isEmpty()) {
-    CurLoginInfo.loginFlag = false;
-    ResApi.loginout();
-  }
-  return false;
-}
-
-void TfrmLogin::BackToLoginPage() {
-  Notebook_Login->setCurrentWidget(Page_Login);
-  Notebook_Login->show();
-  if (imgLogin) imgLogin->hide();
-  btn_CancelLogin->hide();
-  btn_Login->show();
-  btn_Cancel->show();
-  btn_Setup->setVisible(setupPictures_ && SetupPicturesExist());
-}
-
 void TfrmLogin::btn_LoginClick() {
   HideAccountList();
   if (!SingleSignOn && !ValidateLoginInput()) return;
@@ -748,18 +722,6 @@ void TfrmLogin::btn_LoginClick() {
   btn_CancelLogin->show();
 
   RunPostLoginSequence(*this);
-}
-
-void TfrmLogin::Enter() {
-  if (!CheckPoint()) return;
-  Hint(kEntering);
-  DelayWithMessages(500);
-  if (!CheckPoint()) return;
-  hide();
-  Notebook_Login->setCurrentWidget(Page_Login);
-  antiFreeze_ = false;
-  if (EnterSystemHook) EnterSystemHook();
-  accept();
 }
 
 void TfrmLogin::btn_CancelLoginClick() {

@@ -46,9 +46,6 @@ inline const QString kNeedAccount = QStringLiteral("请输入账号！");
 inline const QString kNeedUserName = QStringLiteral("请填写用户名！");
 inline const QString kAskDelete = QStringLiteral("确认要从列表中删除此账号吗？");
 inline const QString kSigningIn = QStringLiteral("正在登录...");
-inline const QString kEntering = QStringLiteral("正在进入系统...");
-inline const QString kLoadingRuvUser = QStringLiteral("正在获取备授课用户信息...");
-inline const QString kRuvUserFailed = QStringLiteral("获取备授课用户信息失败！\r\r错误信息：");
 }  // namespace uLogin
 
 class TfrmLogin : public QDialog {
@@ -75,10 +72,7 @@ class TfrmLogin : public QDialog {
   bool AntiFreezeActive() const { return antiFreeze_; }
   void SetAntiFreeze(bool on) { antiFreeze_ = on; }
 
-  // The steps after the sign-in call that later parts of the sign-in fill in. LoadRuvUserInfo:
-  // the user's lesson-preparation record (with the role text); false after its own message stops
-  // the sign-in on the signing-in page. EnterSystem: shows the program's first window.
-  static inline std::function<bool(qint64 userId, QString& reason)> LoadRuvUserInfoHook;
+  // Shows the program's first window when no portal window exists (tests stand in for it).
   static inline std::function<void()> EnterSystemHook;
   // The forgotten-password dialog; true when it closed with OK.
   static inline std::function<bool(const QString& account)> ForgetPasswordHook;
@@ -142,10 +136,6 @@ class TfrmLogin : public QDialog {
   void ForgetPasswordClick();
   void ShowUserPicture(const QString& base64);
   void ClearInputs();
-  void BackToLoginPage();
-  void Hint(const QString& text);
-  bool CheckPoint();
-  void Enter();
   bool SetupPicturesExist() const;
   QString ImagesDir() const;
 

@@ -36,7 +36,7 @@ constexpr int kUnreadText = 4, kUnreadFlag = 6, kUnreadType = 7, kUnreadTask = 8
 constexpr int kReadID = 7;
 
 qint64 Teacher() {
-  return qint32(CurUserInfo.ID);
+  return CurUserInfo.ID;
 }
 
 struct TColumn {

@@ -299,6 +299,9 @@ void RunPostLoginSequence(TfrmLogin& w) {
     BackToLoginPage(w);
     return;
   }
+  // A cancel clicked while the sign-in call was waiting must stop here, before the rename dialog
+  // and the question requests; the check point also signs the new session out.
+  if (!CheckPoint(w)) return;
   if (!CurUserInfo.RealName.trimmed().isEmpty()) w.lbl_UserAccount->setText(CurUserInfo.RealName);
   ShowUserPicture(w);
   CurUserInfo.Password = CurLoginInfo.Userpwd;

@@ -72,6 +72,16 @@ double ChartAxisMaximum(int level, bool fullScreen) {
   return 0;
 }
 
+int WidenedBarCount(int bars, int& divisor, int lastVisible) {
+  int n = 0;
+  do {
+    divisor = divisor < 1 ? 2 : divisor + 1;
+    n = qMax(1, bars / divisor);
+    // One bar cannot get fewer: the loop ends there even when one was already in view.
+  } while (n == lastVisible && n > 1);
+  return n;
+}
+
 int PackGridRows(int packages, int gridHeight) {
   return qMin(packages, qMax(0, gridHeight / kRowHeight)) + 1;
 }
@@ -212,6 +222,16 @@ double FillChart(QChartView* view, QBarSet* all, QBarSet* shared, const lRegiona
   return end;
 }
 
+// A hidden chart button beside the others of its header.
+QPushButton* HiddenChartButton(QWidget* parent, QBoxLayout* layout, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAutoDefault(false);
+  b->hide();
+  layout->addWidget(b);
+  return b;
+}
+
 QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QLatin1String(name));
@@ -326,8 +346,11 @@ TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) {
   btn_FullScreen = new QPushButton(QStringLiteral("全屏查看"), stat);
   btn_FullScreen->setObjectName(QStringLiteral("btn_FullScreen"));
   statHead->addWidget(btn_FullScreen);
+  btn_Max = HiddenChartButton(stat, statHead, "btn_Max", kWidenChart);
+  btn_Restore = HiddenChartButton(stat, statHead, "btn_Restore", kRestoreChart);
   statLayout->addLayout(statHead);
   chart_Regional = NewChart(stat, &series_All, &series_Shared);
+  ChartWidening.Attach(chart_Regional, btn_Max, btn_Restore);
   statLayout->addWidget(chart_Regional, 1);
   pnl_TeacherRanking = new QWidget(spl_Lower);
   pnl_TeacherRanking->setObjectName(QStringLiteral("pnl_TeacherRanking"));
@@ -710,6 +733,7 @@ void TfrmSite::LoadTeacherRanking(const rSiteParam& p) {
 }
 
 void TfrmSite::LoadRegionalChart(const rSiteParam& p) {
+  ChartWidening.Reset();
   series_All->remove(0, series_All->count());
   series_Shared->remove(0, series_Shared->count());
   lRegionalPacksInfo info;
@@ -966,6 +990,8 @@ TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const Q
   head->addWidget(lbl_Caption);
   head->addStretch();
   head->addWidget(btn_ExitFullScreen);
+  btn_Max = HiddenChartButton(this, head, "btn_Max", kWidenChart);
+  btn_Restore = HiddenChartButton(this, head, "btn_Restore", kRestoreChart);
   layout->addLayout(head);
   QBarSet* all = nullptr;
   QBarSet* shared = nullptr;
@@ -973,6 +999,7 @@ TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const Q
   shared->setLabel(sharedTitle);
   layout->addWidget(chart_Regional, 1);
   chartMax_ = FillChart(chart_Regional, all, shared, RegionalPacksInfo, level, true);
+  ChartWidening.Attach(chart_Regional, btn_Max, btn_Restore);
   connect(btn_ExitFullScreen, &QPushButton::clicked, this, &QDialog::accept);
   setWindowState(Qt::WindowMaximized);
 }
@@ -983,4 +1010,44 @@ void TfrmRegionalPacksReport::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+// ---- The hidden chart widening -------------------------------------------------------------------
+
+void TChartWidening::Attach(QChartView* view, QPushButton* widen, QPushButton* restore) {
+  view_ = view;
+  widen_ = widen;
+  restore_ = restore;
+  QObject::connect(widen, &QPushButton::clicked, widen, [this] { Widen(); });
+  QObject::connect(restore, &QPushButton::clicked, restore, [this] { Restore(); });
+  Reset();
+}
+
+void TChartWidening::Reset() {
+  divisor_ = 0;
+  lastVisible_ = 0;
+  if (restore_) restore_->setEnabled(false);
+  if (widen_) widen_->setEnabled(true);
+}
+
+void TChartWidening::Widen() {
+  auto* x = qobject_cast<QBarCategoryAxis*>(view_->chart()->axes(Qt::Horizontal).value(0));
+  if (!x || !widen_->isEnabled()) return;
+  widen_->setEnabled(false);
+  const QStringList bars = x->categories();
+  const int n = uSite::WidenedBarCount(int(bars.size()), divisor_, lastVisible_);
+  lastVisible_ = n;
+  if (!bars.isEmpty()) x->setRange(bars.first(), bars.at(qMin(n, int(bars.size())) - 1));
+  widen_->setEnabled(n != 1);
+  restore_->setEnabled(true);
+}
+
+void TChartWidening::Restore() {
+  auto* x = qobject_cast<QBarCategoryAxis*>(view_->chart()->axes(Qt::Horizontal).value(0));
+  const QStringList bars = x ? x->categories() : QStringList();
+  if (!bars.isEmpty()) x->setRange(bars.first(), bars.last());
+  divisor_ = 0;
+  lastVisible_ = 0;
+  restore_->setEnabled(false);
+  widen_->setEnabled(true);
 }

@@ -37,6 +37,8 @@ inline const QString kBaseInfoFailed = QStringLiteral("获取门户概况失败�
 inline const QString kSchoolRankingFailed = QStringLiteral("获取学校排行榜失败！");
 inline const QString kTeacherRankingFailed = QStringLiteral("获取教师排行榜失败！");
 inline const QString kChartFailed = QStringLiteral("获取区域备课包统计数据失败！");
+inline const QString kWidenChart = QStringLiteral("加宽图表");
+inline const QString kRestoreChart = QStringLiteral("还原默认图表");
 inline const QString kDeptQueryFailed = QStringLiteral("查询组织机构信息失败！");
 inline const QString kNeedDeptName = QStringLiteral("请输入要查询的名称！");
 inline const QString kAskExit = QStringLiteral("确定退出系统？");
@@ -65,6 +67,9 @@ TRegion OwnRegion(const rUserDepts& depts);
 int RuvButtonPicture(const QString& userPower);
 // The end of the chart's bottom axis for a level, in the window or full screen; 0 leaves it.
 double ChartAxisMaximum(int level, bool fullScreen);
+// The hidden widening of a chart: raises the divisor (to 2 from below 1, else by 1) until the
+// bars in view, bars / divisor and at least 1, differ from lastVisible; returns that count.
+int WidenedBarCount(int bars, int& divisor, int lastVisible);
 // Rows of a package grid: the shown packages plus the invisible first row.
 int PackGridRows(int packages, int gridHeight);
 // Rows of the teacher ranking in a grid of that height, the header included.
@@ -74,6 +79,24 @@ QString RankPlaceText(int rank, bool school);
 }  // namespace uSite
 
 class TfrmSelectDept;
+
+// The two hidden buttons of a chart, "加宽图表" and "还原默认图表", and their counters: widening shows
+// fewer, wider bars from the first one; restoring shows them all again. A chart load resets both.
+class TChartWidening {
+ public:
+  void Attach(QChartView* view, QPushButton* widen, QPushButton* restore);
+  void Reset();
+  void Widen();
+  void Restore();
+  int VisibleBars() const { return lastVisible_; }
+
+ private:
+  QChartView* view_ = nullptr;
+  QPushButton* widen_ = nullptr;
+  QPushButton* restore_ = nullptr;
+  int divisor_ = 0;
+  int lastVisible_ = 0;
+};
 
 class TfrmSite : public QWidget {
   Q_OBJECT
@@ -136,6 +159,9 @@ class TfrmSite : public QWidget {
   QChartView* chart_Regional;
   QBarSet* series_All;
   QBarSet* series_Shared;
+  QPushButton* btn_Max;      // "加宽图表", hidden
+  QPushButton* btn_Restore;  // "还原默认图表", hidden
+  TChartWidening ChartWidening;
   QWidget* pnl_TeacherRanking;
   QSplitter* spl_Lower;
 
@@ -200,6 +226,9 @@ class TfrmRegionalPacksReport : public QDialog {
   QLabel* lbl_Caption;
   QPushButton* btn_ExitFullScreen;
   QChartView* chart_Regional;
+  QPushButton* btn_Max;      // "加宽图表", hidden
+  QPushButton* btn_Restore;  // "还原默认图表", hidden
+  TChartWidening ChartWidening;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

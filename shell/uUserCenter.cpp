@@ -503,7 +503,7 @@ bool TfrmUserCenter::SaveSubjectGrades() {
   for (int i = 0; i < lv_SubjectGrade->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = lv_SubjectGrade->topLevelItem(i);
     rTeacherInfo t;
-    t.TeacherID = qint32(CurUserInfo.ID);
+    t.TeacherID = CurUserInfo.ID;
     t.SubjectID = item->text(1).toLongLong();
     t.GradeID = item->text(2).toLongLong();
     rows.append(t);

@@ -15,6 +15,13 @@ inline QString Now() {
   return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// Unread messages older than this many days are overdue: the unread tab and the home page's
+// unread counter leave them out alike.
+inline constexpr int kOverdueDays = 30;
+inline QString OverdueBefore() {
+  return QDateTime::currentDateTime().addDays(-kOverdueDays).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // Task states of the store: the wire's 0 in progress and -1 stopped, and 1 for a finished task,
 // which is a package from then on.
 inline constexpr int kInProgress = 0, kStopped = -1, kFinished = 1;
@@ -159,18 +166,37 @@ inline int ScopeOfState(int state) {
   }
 }
 
+// Its own people and a reviewer whose department holds the package's school.
+inline bool IsOwnOrReviewer(TStore& s, qint64 userId, const TRow& root) {
+  if (IsParticipant(s, userId, root)) return true;
+  const TReviewer rv = Reviewer(s, userId);
+  return rv.level > 0 && DeptWithin(s, PackageDept(s, root), rv.dept);
+}
+
 // A shared package is visible inside the region of its scope; its own people always see it.
 inline bool CanSeePackage(TStore& s, qint64 userId, const TRow& root) {
   if (root.isEmpty()) return false;
-  if (IsParticipant(s, userId, root)) return true;
-  const TReviewer rv = Reviewer(s, userId);
+  if (IsOwnOrReviewer(s, userId, root)) return true;
   const qint64 dept = PackageDept(s, root);
-  if (rv.level > 0 && DeptWithin(s, dept, rv.dept)) return true;
   const int state = root.value("VerifyState").toInt();
   if (!IsSharedState(state)) return false;
   const qint64 region = DeptOfType(s, dept, ScopeOfState(state));
   return region > 0 && DeptWithin(s, UserDept(s, userId), region);
 }
+
+// Who may read a task or package: its own people, a reviewer whose department holds the
+// package's school, and, once the package is finished, anyone inside the region its share scope
+// names (school, county or city).
+inline bool CanReadTask(TStore& s, qint64 userId, const TRow& root) {
+  if (root.isEmpty()) return false;
+  if (IsOwnOrReviewer(s, userId, root)) return true;
+  if (root.value("TaskState").toInt() != kFinished) return false;
+  const int scope = root.value("SharedScope").toInt();
+  if (scope < kSchool || scope > kCity) return false;
+  const qint64 region = DeptOfType(s, PackageDept(s, root), scope);
+  return region > 0 && DeptWithin(s, UserDept(s, userId), region);
+}
+inline const QString kNoReadRight = QStringLiteral("您无权查看此备课任务。");
 
 // An array member of numbers, strictly: nullopt when it is no array or holds anything else.
 inline std::optional<QList<qint64>> IdArray(const Json& body, const char* key) {

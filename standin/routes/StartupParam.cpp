@@ -25,6 +25,15 @@ struct TGrant {
 std::mutex g_mutex;
 QHash<qint64, TGrant> g_grants;
 
+// The last single-sign-on result post the stand-in received as the portal.
+struct TSsoResult {
+  qint64 posts = 0;
+  std::string body;
+  std::string contentType;
+};
+std::mutex g_resultMutex;
+TSsoResult g_lastResult;
+
 std::string Reply(const Json& j) {
   const QByteArray b = qjson::Dump(j);
   return std::string(b.constData(), size_t(b.size()));
@@ -88,9 +97,27 @@ void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<in
     reply["UserID"] = userId;
     res.set_content(Reply(reply), "application/json");
   });
-  // The portal's side of the sign-on result: accepted, not examined.
-  server.Post("/__standin/ssoresult",
-              [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
+  // The portal's side of the sign-on result: accepted and kept, so that a test can read the last
+  // post back with a GET: {"Posts": how many came, "Body": the last form text, "ContentType": its type}.
+  server.Post("/__standin/ssoresult", [](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard lock(g_resultMutex);
+      ++g_lastResult.posts;
+      g_lastResult.body = req.body;
+      g_lastResult.contentType = req.get_header_value("Content-Type");
+    }
+    res.set_content("OK", "text/plain");
+  });
+  server.Get("/__standin/ssoresult", [](const httplib::Request&, httplib::Response& res) {
+    Json reply = Json::object();
+    {
+      std::lock_guard lock(g_resultMutex);
+      reply["Posts"] = g_lastResult.posts;
+      reply["Body"] = qjson::Str(QString::fromStdString(g_lastResult.body));
+      reply["ContentType"] = qjson::Str(QString::fromStdString(g_lastResult.contentType));
+    }
+    res.set_content(Reply(reply), "application/json");
+  });
 }
 
 }  // namespace standin

@@ -15,7 +15,8 @@ struct TContext;
 
 // Plain JSON control paths beside the fault switches:
 //   POST /__standin/startup   {} or {"sso": ACCOUNT}  ->  {"StartupParam": TEXT, "UserID": N}
-//   POST /__standin/ssoresult (the form post that reports a single sign-on back)
+//   POST /__standin/ssoresult (the form post that reports a single sign-on back; kept)
+//   GET  /__standin/ssoresult  ->  {"Posts": N, "Body": TEXT, "ContentType": TEXT} of the last post
 // The parameter names 127.0.0.1 with the HTTP port the request came in on and the file server's
 // port; ACCOUNT must be a user of the store. Registered before the catch-all route.
 void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<int()> filePort);

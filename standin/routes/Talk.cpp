@@ -10,8 +10,6 @@ using namespace standin::lessonrest;
 
 const QString kNotAuthor = QStringLiteral("只能修改或删除自己发表的内容。");
 const QString kNoEntry = QStringLiteral("内容不存在。");
-// Unread messages older than this are overdue.
-constexpr int kOverdueDays = 30;
 
 Json TalkJson(TStore& s, const TRow& r) {
   Json e = Json::object();
@@ -173,8 +171,7 @@ Json Messages(TCall& call, TWhich which) {
   TStore& s = call.ctx->store;
   if (qjson::Int(call.body, "TeacherID") != call.userId)
     return RuvFail(kNotYours, QStringLiteral("Forbidden"));
-  const QString overdue =
-      QDateTime::currentDateTime().addDays(-kOverdueDays).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const QString overdue = OverdueBefore();
   QString where = QStringLiteral("ToTeacherID = ?");
   QVariantList params = {call.userId};
   switch (which) {

@@ -307,7 +307,9 @@ THome Home(TStore& s, qint64 user, int top, int shareCount) {
     }
   }
   h.counts[3] =
-      s.Scalar(QStringLiteral("SELECT count(*) FROM RuvMessage WHERE ToTeacherID = ? AND IsRead = 0"), {user})
+      s.Scalar(QStringLiteral("SELECT count(*) FROM RuvMessage WHERE ToTeacherID = ? AND IsRead = 0 "
+                              "AND CreateTime >= ?"),
+               {user, OverdueBefore()})
           .toInt();
   return h;
 }

@@ -1,5 +1,6 @@
 // Task trees: the nodes of tasks and packages (root, folders, lesson plans, resources, links)
 // and the reads of a task's content, its record and one resource node.
+#include "LessonRest.h"
 #include "Standin.h"
 
 namespace {
@@ -68,8 +69,8 @@ void Node(TStore& s, qint64 id, qint64 parent, int kind, int seq, const QString&
          values);
 }
 
-// One task of teacher01 with its folders, a lesson plan, two resources and a link. Its commit
-// time is the servers' "unset" date.
+// One task of teacher01 with its folders, a lesson plan, two resources and a link; in progress
+// and not shared. Its commit time is the servers' "unset" date.
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
   Node(s, 1001, 0, 1, 1, QStringLiteral("七年级数学·有理数的加法"),
@@ -83,7 +84,7 @@ void Demo(TContext& ctx) {
         {"ChaptersName", QStringLiteral("1.3 有理数的加减法")},
         {"PackType", 0},
         {"ClassHour", 2},
-        {"SharedScope", 3},
+        {"SharedScope", 2},
         {"PreparClass", QStringLiteral("七(1)班、七(2)班")},
         {"ClassTypes", 1},
         {"Pageviews", 12},
@@ -113,6 +114,8 @@ Json GetTaskContent(TCall& call) {
   const TRows rows = call.ctx->store.Query(
       QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? ORDER BY ParentID, LevelSeq, ID"), {taskID});
   if (rows.isEmpty()) return RuvFail(QStringLiteral("备课任务不存在。"));
+  if (!lessonrest::CanReadTask(call.ctx->store, call.userId, lessonrest::Root(call.ctx->store, taskID)))
+    return RuvFail(lessonrest::kNoReadRight);
   Json tasks = Json::array(), folders = Json::array(), resources = Json::array(), links = Json::array();
   for (const TRow& r : rows) {
     switch (r.value("ResourceKind").toInt()) {
@@ -141,6 +144,8 @@ Json GetTaskDetail(TCall& call) {
   const TRows rows =
       call.ctx->store.Query(QStringLiteral("SELECT * FROM TaskNode WHERE ID = ? AND ResourceKind = 1"),
                             {qjson::Int(call.body, "taskID")});
+  if (!rows.isEmpty() && !lessonrest::CanReadTask(call.ctx->store, call.userId, rows.first()))
+    return RuvFail(lessonrest::kNoReadRight);
   Json reply = RuvOk();
   reply["task"] = rows.isEmpty() ? Json("") : NodeJson(rows.first());
   return reply;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <zlib.h>
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include "TestEnv.h"
@@ -236,6 +242,46 @@ TEST(DateHelpers, ParseAndBuildTime) {
   ParseDateTimeYMD(stamp, &ok);
   EXPECT_TRUE(ok) << stamp.toStdString();
   EXPECT_EQ(stamp.size(), 19);
+}
+
+// The build time is the program file's own link stamp (UTC + 8 hours), not a compile time: it
+// sits within moments of the file's modification and follows a rewritten stamp.
+TEST(DateHelpers, BuildTimeIsTheLinkStampOfTheFile) {
+  const QString self = QCoreApplication::applicationFilePath();
+  QString stamp;
+  ASSERT_TRUE(GetFileBuildTime(self, stamp));
+  const QDateTime linked = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const QDateTime written = QFileInfo(self).lastModified().toUTC().addSecs(8 * 3600);
+  EXPECT_LE(std::abs(QDateTime(linked.date(), linked.time(), Qt::UTC)
+                         .secsTo(QDateTime(written.date(), written.time(), Qt::UTC))),
+            120)
+      << stamp.toStdString();
+
+  const QString copy = Path("stamped-program");
+  QFile::remove(copy);
+  ASSERT_TRUE(QFile::copy(self, copy));
+  const QString value = Path("stamp.txt");
+  WriteRaw(value, "1700000000\n");
+  ASSERT_EQ(QProcess::execute(QStringLiteral("objcopy"), {QStringLiteral("--update-section"),
+                                                          QStringLiteral(".qov_linktime=") + value, copy}),
+            0);
+  ASSERT_TRUE(GetFileBuildTime(copy, stamp));
+  EXPECT_EQ(stamp, QStringLiteral("2023-11-15 06:13:20"));
+
+  // Files without a stamp: none is made up.
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } bad[] = {{"not an ELF file", "MZ\x90\0 a Windows program"},
+             {"a cut ELF header", QByteArray("\x7f"
+                                             "ELF\x02\x01\x01",
+                                             7)},
+             {"empty", QByteArray()}};
+  for (const auto& b : bad) {
+    WriteRaw(Path("unstamped"), b.bytes);
+    EXPECT_FALSE(GetFileBuildTime(Path("unstamped"), stamp)) << b.name;
+  }
+  EXPECT_FALSE(GetFileBuildTime(Path("no such file"), stamp));
 }
 
 }  // namespace

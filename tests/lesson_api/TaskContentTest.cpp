@@ -144,6 +144,50 @@ TEST_F(TaskContentTest, TaskDetailAndResourceDetail) {
   EXPECT_EQ(res.PreparingName, QStringLiteral("数轴演示.pdf"));
 }
 
+// Only the task's people, a reviewer over its school, and (once it is a finished package) the
+// region its share scope names may read a task; everyone else gets the refusal in the envelope.
+// Task 1001 is teacher01's, in progress, teacher02 taking part; 3003 is shared with school 111,
+// 3009 with the city, 3001 is not shared; teacher05 teaches in another county of the city.
+TEST_F(TaskContentTest, OnlyTheTrustedReadATask) {
+  const struct {
+    const char* account;
+    qint64 task;
+    bool reads;
+  } cases[] = {
+      {"teacher01", 1001, true},  {"teacher02", 1001, true},  {"school01", 1001, true},
+      {"county01", 1001, true},   {"city01", 1001, true},     {"teacher05", 1001, false},
+      {"teacher02", 3003, true},  {"teacher05", 3003, false}, {"teacher05", 3009, true},
+      {"teacher02", 3001, false}, {"admin01", 1001, false},
+  };
+  const QString refusal = QStringLiteral("您无权查看此备课任务。");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.account) + " " + std::to_string(c.task));
+    ResApi.loginout();
+    QString error;
+    ASSERT_TRUE(ResApi.login(
+        c.account, EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey), error))
+        << error.toStdString();
+    rTaskInfo info;
+    error.clear();
+    EXPECT_EQ(RuvApi.GetTaskContent(c.task, CurUserInfo.ID, info, error), c.reads);
+    EXPECT_EQ(error, c.reads ? QString() : refusal);
+    EXPECT_EQ(info.TaskList.isEmpty(), !c.reads);
+    rTask task;
+    error.clear();
+    EXPECT_EQ(RuvApi.GetTaskDetail(c.task, task, error), c.reads);
+    EXPECT_EQ(task.ID, c.reads ? c.task : 0);
+    EXPECT_EQ(error, c.reads ? QString() : refusal);
+  }
+  // The demo task is in progress and not shared.
+  ResApi.loginout();
+  QString error;
+  ASSERT_TRUE(ResApi.login("teacher01",
+                           EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey), error));
+  rTask demo;
+  ASSERT_TRUE(RuvApi.GetTaskDetail(1001, demo, error)) << error.toStdString();
+  EXPECT_EQ(demo.SharedScope, 2);
+}
+
 TEST_F(TaskContentTest, TaskReadsNeedASignIn) {
   ResApi.loginout();
   RuvApi.SetLoginID(QString());

@@ -143,3 +143,29 @@ TEST(SystemParamEnabled, OnlyForExactlyOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The review pages' program-wide selections hold whole 64-bit IDs and go into a change record as
+// they are.
+TEST(ReviewSelections, CarryWholeIdsIntoTheChangeRecord) {
+  const qint64 wide = (qint64(1) << 33) + 3009;
+  SelPackageIDList = {wide, 3010};
+  SelSubjectIDList = {2, 2};
+  SelGradeIDList = {7, 8};
+  SelChangeIDList = {(qint64(1) << 32) + 71, 72};
+  rSharedNew n;
+  n.PackageIDList = SelPackageIDList;
+  n.SubjectIDList = SelSubjectIDList;
+  n.GradeIDList = SelGradeIDList;
+  n.ChangeIDList = SelChangeIDList;
+  EXPECT_EQ(n.PackageIDList, (lID{wide, 3010}));
+  EXPECT_EQ(n.ChangeIDList, (lID{(qint64(1) << 32) + 71, 72}));
+  EXPECT_EQ(n.GradeIDList, (lID{7, 8}));
+  SelPackageIDList.clear();
+  SelSubjectIDList.clear();
+  SelGradeIDList.clear();
+  SelChangeIDList.clear();
+}
+
+}  // namespace

@@ -168,6 +168,61 @@ TEST_F(DownloadsTest, FailuresKeepTheOldRowsAndSayWhy) {
   EXPECT_TRUE(boxes.isEmpty());
 }
 
+// Every download names what failed: its fetch text when the server refuses, its save text when
+// the database does; both followed by the reason.
+TEST_F(DownloadsTest, EachDownloadSaysWhatFailed) {
+  struct Case {
+    const char* path;
+    const char* table;
+    std::function<bool()> download;
+    QString fetchFailed;
+    QString saveFailed;
+  };
+  lCatalog catalogs;
+  lBooks books;
+  lChapter chapters;
+  lTeacherList pairs;
+  lCityAndCounty orgs;
+  const Case cases[] = {
+      {"TirvCatalog/GetPressList", "BaseData", [&] { return DownloadPressList(catalogs, true); },
+       QStringLiteral("获取出版社列表失败！"), QStringLiteral("保存出版社信息失败！")},
+      {"TirvCatalog/GetSubjectList", "BaseData", [&] { return DownloadSubjectList(catalogs, true); },
+       QStringLiteral("获取学科列表失败！"), QStringLiteral("保存学科信息失败！")},
+      {"TirvCatalog/GetGradeList", "BaseData", [&] { return DownloadGradeList(catalogs, true); },
+       QStringLiteral("获取年级列表失败！"), QStringLiteral("保存年级信息失败！")},
+      {"TirvCatalog/GetCatalogList", "Catalog", [&] { return DownloadCatalogList(0, catalogs, true); },
+       QStringLiteral("获取编目列表失败！"), QStringLiteral("保存编目信息失败！")},
+      {"Books/GetBooksList", "Books", [&] { return DownloadBooksList(books, true); },
+       QStringLiteral("获取教材列表失败！"), QStringLiteral("保存教材信息失败！")},
+      {"Books/GetChapterList", "Chapters", [&] { return DownloadChapterList(0, chapters, true); },
+       QStringLiteral("获取章节列表失败！"), QStringLiteral("保存章节信息失败！")},
+      {"Teacher/GetTeacherInfoList", "TeacherInfo", [&] { return DownloadTeacherInfoList(101, pairs, true); },
+       QStringLiteral("获取教师信息列表失败！"), QStringLiteral("保存教师信息失败！")},
+      {"RuvUser/GetCityCountySchoolList", "CityCountySchoolList",
+       [&] { return DownloadCityCountySchoolList(11, orgs, true); },
+       QStringLiteral("获取市/区县/校列表失败！"), QStringLiteral("保存市/区县/校信息失败！")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QString path = QStringLiteral("/RuvAPI/") + QLatin1String(c.path);
+    boxes.clear();
+    standin().SetFault(path, "envelope");
+    EXPECT_FALSE(c.download());
+    EXPECT_EQ(boxes, QStringList{c.fetchFailed + "\r\r错误信息：测试故障：服务器处理失败。"});
+    standin().SetFault(path, "");
+
+    boxes.clear();
+    Exec(
+        QStringLiteral("create trigger refuse before insert on %1 begin select raise(abort, '拒绝写入'); end")
+            .arg(QLatin1String(c.table)));
+    EXPECT_FALSE(c.download());
+    Exec("drop trigger refuse");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(c.saveFailed + "\r\r错误信息：")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("拒绝写入"))) << boxes[0].toStdString();
+  }
+}
+
 TEST_F(DownloadsTest, LoadersReportTheirFailures) {
   struct Case {
     const char* path;

@@ -57,26 +57,78 @@ TEST_F(UserConfigTest, SettingsTravelThroughTheServer) {
   EXPECT_TRUE(again.iTaskParam.isEmpty());
 }
 
-// An empty settings text or a failed reply never wipes the local file, and leaves the fields.
-TEST_F(UserConfigTest, NothingFromTheServerKeepsFileAndFields) {
+// The file on disk is the last account's: a sign-in whose server holds nothing (or answers badly)
+// starts from the defaults, and the next upload carries none of the earlier account's settings.
+TEST_F(UserConfigTest, AnAccountWithoutSettingsNeverInheritsTheLastOnes) {
+  {
+    TIniOptions first(db->folder);
+    first.iTaskParam = QStringList{QStringLiteral("1|teacher01|7|3101|0|模板")};
+    first.iContentViewStyle = 3;
+    first.iThisLoginTime = "2026-12-15 08:00:00";
+    ASSERT_TRUE(UpdateRuvUserConfig(first, CurUserInfo.ID));
+  }
   struct Case {
     const char* account;
     const char* fault;
   };
-  for (const Case& c : {Case{"teacher02", ""}, Case{"teacher01", "envelope"}, Case{"teacher01", "badtag"}}) {
+  for (const Case& c : {Case{"teacher02", ""}, Case{"teacher02", "envelope"}, Case{"teacher02", "badtag"}}) {
     SCOPED_TRACE(std::string(c.account) + " " + c.fault);
     SignIn(c.account);
     standin().SetFault("/RuvAPI/RuvUser/GetRuvUserConfig", c.fault);
-    WriteUserIni("[Task]\nContentViewStyle=3\n");
     TIniOptions options(db->folder);
+    options.iTaskParam = QStringList{"stale"};
     options.iContentViewStyle = 1;
     options.iPrevLoginTime = "before";
     GetRuvUserConfig(options, CurUserInfo.ID);
-    EXPECT_EQ(ReadUserIni(), "[Task]\nContentViewStyle=3\n");
-    EXPECT_EQ(options.iContentViewStyle, 1);
-    EXPECT_EQ(options.iPrevLoginTime, "before");
+    EXPECT_FALSE(QFile::exists(UserIni()));
+    EXPECT_TRUE(options.iTaskParam.isEmpty());
+    EXPECT_EQ(options.iContentViewStyle, 0);
+    EXPECT_EQ(options.iPrevLoginTime, "");
     EXPECT_TRUE(boxes.isEmpty());
+    standin().SetFault("/RuvAPI/RuvUser/GetRuvUserConfig", "");
+    // Put the earlier account's file back for the next case, as a logout would have left it.
+    WriteUserIni(QByteArray("[Task]\nContentViewStyle=3\n[Marker]\nOf=teacher01\n"));
   }
+  // teacher02's upload holds its own values only.
+  TIniOptions own(db->folder);
+  GetRuvUserConfig(own, CurUserInfo.ID);
+  own.iContentViewStyle = 2;
+  ASSERT_TRUE(UpdateRuvUserConfig(own, CurUserInfo.ID));
+  const QString sent = Sent("/RuvAPI/RuvUser/UpdateRuvUserConfig");
+  EXPECT_FALSE(sent.contains(QStringLiteral("Marker"))) << sent.toStdString();
+  EXPECT_TRUE(sent.contains(QStringLiteral("ContentViewStyle=2"))) << sent.toStdString();
+  // teacher01 still finds their own settings.
+  SignIn("teacher01");
+  TIniOptions back(db->folder);
+  GetRuvUserConfig(back, CurUserInfo.ID);
+  EXPECT_EQ(back.iContentViewStyle, 3);
+  EXPECT_EQ(back.iTaskParam, QStringList{QStringLiteral("1|teacher01|7|3101|0|模板")});
+}
+
+// A download that failed leaves the defaults in memory; uploading them would wipe the settings the
+// server still holds, so nothing goes up until a download succeeds again.
+TEST_F(UserConfigTest, AFailedDownloadHoldsBackTheUpload) {
+  {
+    TIniOptions first(db->folder);
+    first.iContentViewStyle = 5;
+    ASSERT_TRUE(UpdateRuvUserConfig(first, CurUserInfo.ID));
+  }
+  standin().SetFault("/RuvAPI/RuvUser/GetRuvUserConfig", "envelope");
+  TIniOptions options(db->folder);
+  GetRuvUserConfig(options, CurUserInfo.ID);
+  EXPECT_EQ(options.iContentViewStyle, 0);
+  standin().SetFault("/RuvAPI/RuvUser/GetRuvUserConfig", "");
+  EXPECT_FALSE(UpdateRuvUserConfig(options, CurUserInfo.ID));
+  EXPECT_TRUE(boxes.isEmpty());
+  // The server kept its copy; after a good download uploads go up again.
+  TIniOptions again(db->folder);
+  GetRuvUserConfig(again, CurUserInfo.ID);
+  EXPECT_EQ(again.iContentViewStyle, 5);
+  again.iContentViewStyle = 6;
+  EXPECT_TRUE(UpdateRuvUserConfig(again, CurUserInfo.ID));
+  TIniOptions last(db->folder);
+  GetRuvUserConfig(last, CurUserInfo.ID);
+  EXPECT_EQ(last.iContentViewStyle, 6);
 }
 
 TEST_F(UserConfigTest, AFailedUploadSaysSoAndKeepsTheLocalValues) {

@@ -256,6 +256,9 @@ TEST_F(SharingTest, EachStepLeadsFromItsStateToTheNext) {
     }
     EXPECT_EQ(ok, c.error.isEmpty());
     EXPECT_EQ(error, c.error);
+    // Read by the city's reviewer, who may read every package of the city: the acting teacher may
+    // not read another's package that is not shared.
+    SignIn("city01");
     EXPECT_EQ(StateOf(c.package), c.after);
   }
 }

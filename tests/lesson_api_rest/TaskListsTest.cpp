@@ -251,7 +251,8 @@ TEST_F(TaskListsTest, TeacherListsAndHomeCards) {
   struct Counter {
     int flag, counts;
   };
-  for (const Counter c : {Counter{1, 2}, Counter{2, 10}, Counter{3, 2}, Counter{4, 2}}) {
+  // Unread messages: the one unread message of the unread tab; the overdue one is not counted.
+  for (const Counter c : {Counter{1, 2}, Counter{2, 10}, Counter{3, 2}, Counter{4, 1}}) {
     SCOPED_TRACE(c.flag);
     auto it = std::find_if(home.HomeCountsList.begin(), home.HomeCountsList.end(),
                            [&](const rCountsEntity& e) { return e.Flag == c.flag; });

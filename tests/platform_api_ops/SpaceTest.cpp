@@ -171,6 +171,18 @@ TEST_F(SpaceTest, ListingAFolderAlwaysAsksWhileASearchIsAnsweredLocally) {
             QStringLiteral(R"({"Dir":%1,"Keys":"朗读"})").arg(teaching));
   ASSERT_EQ(found.size(), 1);
   EXPECT_EQ(found[0].ID, 3007);
+  EXPECT_EQ(
+      CacheCount("select count(*) from UserSpace_ResourceInfo where user_name = :u", {{"u", "teacher01"}}),
+      0);
+
+  // The server's filtered answer never replaces the cached folder: after a listing, a search sent
+  // to the server, then a local search of "." still finds the whole folder.
+  ASSERT_TRUE(ResApi.QueryMyResource(teaching, "", list, e, true));
+  ASSERT_TRUE(ResApi.QueryMyResource(teaching, QStringLiteral("朗读"), found, e, false));
+  ASSERT_EQ(found.size(), 1);
+  standin().SetFault(kApi + "RcManage/QueryMyResource", "envelope");
+  ASSERT_TRUE(ResApi.QueryMyResource(teaching, QStringLiteral("."), found, e, true));
+  EXPECT_EQ(found.size(), 12);
 }
 
 TEST_F(SpaceTest, DeletingAndMovingResources) {

@@ -333,6 +333,45 @@ TEST_F(RvEditorTest, ClosingAModifiedDocumentAsksToSave) {
   }
 }
 
+// The five style templates the new-document action offers, pinned row by row.
+TEST(RvActionsStyleTemplates, FiveTemplatesOfNewDocuments) {
+  const struct {
+    const char* name;
+    const char* font;
+    double points;
+    bool bold, italic, underline;
+    QColor color;
+    int before, after;
+    bool keepWithNext;
+    int outline;
+    bool charOnly;
+  } rows[] = {
+      {"Normal", "Arial", 10, false, false, false, Qt::black, 0, 0, false, 0, false},
+      {"heading 1", "Arial", 16, true, false, false, Qt::black, 16, 4, true, 1, false},
+      {"heading 2", "Arial", 14, true, true, false, Qt::black, 0, 0, false, 2, false},
+      {"heading 3", "Arial", 13, true, false, false, Qt::black, 0, 0, false, 3, false},
+      {"Hyperlink", "", 0, false, false, true, Qt::blue, 0, 0, false, 0, true},
+  };
+  const QVector<TRvStyleTemplate> t = TrvActionsResource::DefaultStyleTemplates();
+  ASSERT_EQ(t.size(), int(std::size(rows)));
+  for (int i = 0; i < t.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    const auto& r = rows[i];
+    EXPECT_EQ(t[i].name, QLatin1String(r.name));
+    EXPECT_EQ(t[i].font, QLatin1String(r.font));
+    EXPECT_DOUBLE_EQ(t[i].points, r.points);
+    EXPECT_EQ(t[i].bold, r.bold);
+    EXPECT_EQ(t[i].italic, r.italic);
+    EXPECT_EQ(t[i].underline, r.underline);
+    EXPECT_EQ(t[i].color, r.color);
+    EXPECT_EQ(t[i].spaceBefore, r.before);
+    EXPECT_EQ(t[i].spaceAfter, r.after);
+    EXPECT_EQ(t[i].keepWithNext, r.keepWithNext);
+    EXPECT_EQ(t[i].outlineLevel, r.outline);
+    EXPECT_EQ(t[i].charOnly, r.charOnly);
+  }
+}
+
 TEST(RvActionsUnattended, BoxesGoToTheLogAndTakeTheirDefault) {
   QTemporaryDir dir;
   const QString log = dir.filePath(QStringLiteral("boxes.log"));

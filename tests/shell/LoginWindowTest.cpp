@@ -55,7 +55,8 @@ TEST_F(LoginWindowTest, WrongPasswordKeepsTheWindowOnTheInputPage) {
   login->btn_Login->click();
   ASSERT_EQ(boxes.calls.size(), 1);
   EXPECT_EQ(boxes.calls.first().Kind, TMsgBoxKind::Info);
-  EXPECT_FALSE(boxes.calls.first().Text.isEmpty());
+  // The reason the platform gives for a wrong password, word for word.
+  EXPECT_EQ(boxes.calls.first().Text, QStringLiteral("登录密码有误！"));
   EXPECT_TRUE(login->isVisible());
   EXPECT_EQ(login->Notebook_Login->currentWidget(), login->Page_Login);
   EXPECT_FALSE(login->btn_Login->isHidden());
@@ -116,6 +117,10 @@ TEST_F(LoginCancelTest, CancelDuringTheSignInSlidesBackAndClosesTheServerSession
   EXPECT_TRUE(login->btn_CancelLogin->isHidden());
   EXPECT_TRUE(ResApi.LoginKey.isEmpty());
   EXPECT_TRUE(standin().LastRequest(QStringLiteral("/UserPortal/User/Logout")).value("Seen", false));
+  // The sequence stopped right after the sign-in call: no question request went out.
+  for (const char* path : {"/UserPortal/User/QueryAllConfirmingQuestion",
+                           "/UserPortal/User/QueryUserConfirmingQuestion", "/RuvAPI/RuvUser/GetRuvUserInfo"})
+    EXPECT_FALSE(standin().LastRequest(QLatin1String(path)).value("Seen", true)) << path;
 }
 
 TEST_F(LoginWindowTest, CheckBoxesFollowEachOther) {

@@ -13,6 +13,7 @@
 
 #include "ShellFixture.h"
 #include "TIniFile.h"
+#include "UBaseData.h"
 #include "UnitAdminForms.h"
 #include "UnitFunctions.h"
 #include "UnitPreForms.h"
@@ -310,6 +311,35 @@ TEST_F(ShellExitTest, ExitAfterALostConnectionSkipsTheServerButEmptiesTheWorkFol
   EXPECT_TRUE(QDir(work).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
   EXPECT_EQ(IniOptions, nullptr);  // freed, and so saved
   EXPECT_TRUE(QFile::exists(dir_ + QStringLiteral("Qov_Ruv.ini")));
+  ResApi.LoginKey.clear();
+}
+
+// A stand-in of its own: the settings upload and the sign-out it must not see are this test's.
+class ShellLostLogoutTest : public ShellWindowsTest {};
+
+TEST_F(ShellLostLogoutTest, LogoutAfterALostConnectionUploadsNothingAndSignsNothingOut) {
+  SignIn();
+  frmMain->ConnectTimeOut = true;
+  // Had the settings gone up, the refused upload would say so in a box.
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/RuvUser/UpdateRuvUserConfig"), "envelope"));
+  SetRuvErrorBox([](const QString& text) { MsgError(text); });
+  TBoxes boxes;
+  QTimer poll;
+  bool loginShown = false;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!frmLogin->isVisible()) return;
+    poll.stop();
+    loginShown = true;
+    frmLogin->btn_Cancel->click();
+  });
+  poll.start(10);
+  frmMain->btn_loginout->click();
+  EXPECT_EQ(boxes.Texts(), QStringList{kAskLogout});
+  EXPECT_TRUE(loginShown);
+  SetRuvErrorBox({});
+  EXPECT_FALSE(standin().LastRequest(QStringLiteral("/UserPortal/User/Logout")).value("Seen", true));
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(terminated_, 1);
   ResApi.LoginKey.clear();
 }
 

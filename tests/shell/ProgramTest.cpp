@@ -26,10 +26,7 @@ TRun RunTeaching(const QString& folder, const QStringList& args) {
   const QString log = folder + QStringLiteral("boxes.log");
   QFile::remove(log);
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QOV_MSGBOX_LOG"), log);
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(env);
+  p.setProcessEnvironment(UnattendedEnvironment(log));
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(folder + QStringLiteral("Teaching"), args);
   TRun run;
@@ -39,10 +36,7 @@ TRun RunTeaching(const QString& folder, const QStringList& args) {
     return run;
   }
   run.exitCode = p.exitCode();
-  QFile f(log);
-  if (f.open(QIODevice::ReadOnly))
-    for (const QByteArray& line : f.readAll().split('\n'))
-      if (!line.isEmpty()) run.boxes.append(QString::fromUtf8(line));
+  run.boxes = ReadBoxLog(log);
   return run;
 }
 

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QProcess>
+#include <QThread>
 #include <QUuid>
 
 #include "TestEnv.h"
@@ -40,15 +40,32 @@ QString CopyProgramFolder(bool withProgram) {
   // A database of its own, made by the build's tool: the program folder's copy may be one that a
   // demo or a person has signed in with, and its rows would change what the tests see.
   QProcess tool;
-  tool.start(QStringLiteral(QOV_SHELL_RUVDBMAKE),
-             {QStringLiteral("--keys"), dir + QStringLiteral("/Qov_Keys.ini"), QStringLiteral("--schema"),
-              QStringLiteral(QOV_SHELL_RUVDB_SCHEMA), QStringLiteral("--out"), dir + QStringLiteral("/RuvDB.abs")});
+  tool.start(
+      QStringLiteral(QOV_SHELL_RUVDBMAKE),
+      {QStringLiteral("--keys"), dir + QStringLiteral("/Qov_Keys.ini"), QStringLiteral("--schema"),
+       QStringLiteral(QOV_SHELL_RUVDB_SCHEMA), QStringLiteral("--out"), dir + QStringLiteral("/RuvDB.abs")});
   tool.waitForFinished(60000);
 #else
   QFile::copy(bin + QStringLiteral("/RuvDB.abs"), dir + QStringLiteral("/RuvDB.abs"));
 #endif
   if (withProgram) QFile::copy(bin + QStringLiteral("/Teaching"), dir + QStringLiteral("/Teaching"));
   return dir + QLatin1Char('/');
+}
+
+QProcessEnvironment UnattendedEnvironment(const QString& boxLog) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_MSGBOX_LOG"), boxLog);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return env;
+}
+
+QStringList ReadBoxLog(const QString& boxLog) {
+  QStringList boxes;
+  QFile f(boxLog);
+  if (f.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (!line.isEmpty()) boxes.append(QString::fromUtf8(line));
+  return boxes;
 }
 
 TQovKeys ProgramKeys() {

@@ -2,6 +2,7 @@
 // Helpers of the shell's tests: a private copy of the program folder, the message boxes answered
 // and recorded through the message-box layer, and waiting on the event loop for a condition.
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 
@@ -16,6 +17,12 @@ QString CopyProgramFolder(bool withProgram);
 
 // The keys of the build's program folder (its database file is keyed with them).
 TQovKeys ProgramKeys();
+
+// The environment of a Teaching run without a person: the offscreen platform, and every message
+// box written to boxLog (and given its default answer).
+QProcessEnvironment UnattendedEnvironment(const QString& boxLog);
+// The lines of such a log, "caption TAB text" each.
+QStringList ReadBoxLog(const QString& boxLog);
 
 // Records every box; each answer is taken from the front of the queue, else the default answer.
 class TBoxes {

@@ -153,6 +153,21 @@ TEST_F(MessageTest, ClosingUpdatesTheHomeCounters) {
   delete frmFormHome.data();
 }
 
+// The home page's unread counter and the unread tab count the same messages: an overdue unread
+// message sits in the overdue tab and in neither of them.
+TEST_F(MessageTest, TheUnreadCounterCountsTheUnreadTab) {
+  TfrmMessage* w = Open();
+  w->pcMain->setCurrentIndex(2);
+  ASSERT_GE(w->lvMessage_Overdue->topLevelItemCount(), 1);
+  lCountsList counts;
+  QString error;
+  ASSERT_TRUE(RuvApi.GetFirstNum(CurUserInfo.ID, counts, error)) << S(error);
+  const auto unread =
+      std::find_if(counts.begin(), counts.end(), [](const rCountsEntity& e) { return e.Flag == 4; });
+  ASSERT_NE(unread, counts.end());
+  EXPECT_EQ(unread->Counts, w->lvMessage->topLevelItemCount());
+}
+
 TEST_F(InvitationWindowTest, RefusingAPendingInvitation) {
   TfrmInviterTask w;
   EXPECT_EQ(w.pcMain->currentIndex(), 1);

@@ -21,6 +21,8 @@
 #include "UForget.h"
 #include "UGuideFrm.h"
 #include "UUserInfoGuid.h"
+#include "UnitPreForms.h"
+#include "uChangeUserName.h"
 #include "uLoading.h"
 #include "uPostLogin.h"
 #include "uSite.h"
@@ -179,7 +181,7 @@ TEST_F(SignInTest, WrongPasswordShowsTheReasonAndReturnsToTheLoginPage) {
   EXPECT_FALSE(CurLoginInfo.loginFlag);
   ASSERT_EQ(boxes.calls.size(), 1);
   EXPECT_EQ(boxes.calls[0].Kind, TMsgBoxKind::Info);
-  EXPECT_FALSE(boxes.calls[0].Text.trimmed().isEmpty());
+  EXPECT_EQ(boxes.calls[0].Text, QStringLiteral("登录密码有误！"));
   EXPECT_EQ(frmLogin->Notebook_Login->currentWidget(), frmLogin->Page_Login);
   EXPECT_TRUE(frmLogin->btn_Login->isVisibleTo(frmLogin));
   EXPECT_FALSE(frmLogin->btn_CancelLogin->isVisibleTo(frmLogin));
@@ -297,12 +299,160 @@ TEST_F(SignInTest, NewerChaptersAloneDownloadOnlyTheChapters) {
                                QStringLiteral("ta_ruv_chapter=") + chapters}));
 }
 
+TEST_F(SignInTest, CancelDuringTheTextbookDownloadWritesNoUpdateTime) {
+  DataModuleMain->ExecuteSQL(QStringLiteral("delete from UpdateHistory"));  // both tables are due
+  DataModuleMain->ExecuteSQL(QStringLiteral("delete from Books"));
+  DataModuleMain->ExecuteSQL(QStringLiteral("insert into Books values (1, 'kept', '', '', '', '')"));
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Books/GetBooksList"), QStringLiteral("delay"), 600));
+  TBoxes boxes;
+  QString hintAtCancel;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!frmLogin || frmLogin->lbl_LoginingHint->text() != uPostLogin::kUpdatingBooks) return;
+    poll.stop();
+    hintAtCancel = frmLogin->lbl_LoginingHint->text();
+    frmLogin->btn_CancelLogin->click();
+  });
+  poll.start(5);
+  SignIn(QStringLiteral("teacher01"), Password());
+  EXPECT_EQ(hintAtCancel, uPostLogin::kUpdatingBooks);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_EQ(entered_, 0);
+  EXPECT_FALSE(frmSite->isVisible());
+  EXPECT_EQ(frmLogin->Notebook_Login->currentWidget(), frmLogin->Page_Login);
+  TQuery q;
+  DataModuleMain->QuerySQL(q, QStringLiteral("select count(*) from UpdateHistory"));
+  EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+  DataModuleMain->QuerySQL(q, QStringLiteral("select BookName from Books"));
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("kept"));
+  EXPECT_FALSE(journal_.Paths().contains(QStringLiteral("/RuvAPI/Books/GetChapterList")));
+  EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A stand-in of its own: the test renames an account.
+class IdentityNumberSignInTest : public SignInTest {};
+
+// An account still named by an identity number takes a new name before anything else is loaded,
+// is remembered under it and signs in again with it.
+TEST_F(IdentityNumberSignInTest, AccountTakesANewNameFirst) {
+  const QString idName = QStringLiteral("440524188001010014");
+  {
+    // teacher02 (no security questions yet) is named by the number first.
+    QString reason;
+    ASSERT_TRUE(ResApi.login(QStringLiteral("teacher02"), EncryptStr(Password()), reason))
+        << reason.toStdString();
+    rUserIDList user;
+    user.UserID = CurUserInfo.ID;
+    user.UserName = idName;
+    ASSERT_TRUE(RuvApi.UpdateUserName(user, reason)) << reason.toStdString();
+    ResApi.loginout();
+    CurUserInfo = TUserInfo();
+    journal_.Clear();
+  }
+  TBoxes boxes;
+  QStringList pathsAtRename;
+  OnModal<TfrmChangeUserName>([&](TfrmChangeUserName* dlg) {
+    pathsAtRename = journal_.Paths();
+    dlg->edt_NewUserName->setText(QStringLiteral("teacher06"));
+    dlg->sButton1->click();
+  });
+  // It has no security questions yet: the set-up that follows is refused.
+  bool guideShown = false;
+  OnModal<TGuideFrm>([&](TGuideFrm* dlg) {
+    guideShown = true;
+    dlg->reject();
+  });
+  SignIn(idName, Password());
+  EXPECT_EQ(pathsAtRename, QStringList{QStringLiteral("/UserPortal/User/Login")});
+  EXPECT_TRUE(guideShown);
+  EXPECT_EQ(CurUserInfo.Name, QStringLiteral("teacher06"));
+  EXPECT_EQ(RememberedAccounts(), QStringList{QStringLiteral("teacher06")});
+  const QStringList paths = journal_.Paths();
+  ExpectInOrder(paths, {"/UserPortal/User/Login", "/RuvAPI/RuvUser/UpdateUserName", "/UserPortal/User/Logout",
+                        "/UserPortal/User/Login", "/UserPortal/User/QueryAllConfirmingQuestion"});
+  EXPECT_TRUE(qjson::Text(standin().LastRequest(QStringLiteral("/UserPortal/User/Login")), "Plain")
+                  .contains(QStringLiteral("teacher06")));
+  EXPECT_TRUE(boxes.Texts().contains(QStringLiteral("用户名已成功修改为：teacher06")))
+      << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Closing the portal asks first: Cancel keeps it, OK ends the program.
+TEST_F(SignInTest, ClosingThePortalAsksAndOnlyOkEnds) {
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  ASSERT_TRUE(WaitFor([&] { return !frmLoading && frmSite->isVisible(); }));
+  boxes.calls.clear();
+  boxes.answers = {{QMessageBox::Cancel, {}}};
+  frmSite->close();
+  EXPECT_EQ(boxes.Texts(), QStringList{uSite::kAskExit});
+  EXPECT_TRUE(frmSite->isVisible());
+  EXPECT_EQ(terminated_, 0);
+  boxes.calls.clear();
+  boxes.answers = {{QMessageBox::Ok, {}}};
+  frmSite->close();
+  EXPECT_EQ(boxes.Texts(), QStringList{uSite::kAskExit});
+  EXPECT_FALSE(frmSite->isVisible());
+  EXPECT_EQ(terminated_, 1);
+}
+
+// A double click on a listed package opens the detail window read-only for that package.
+TEST_F(SignInTest, PackageDoubleClickOpensItsDetailWindowToBrowse) {
+  TBoxes boxes;
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  ASSERT_TRUE(WaitFor([&] {
+    return journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo")) && !frmLoading;
+  }));
+  QTableWidget* grid = frmSite->AdvGrid_ChoicePacksList;
+  int row = -1;
+  qint64 id = 0;
+  for (int r = 0; r < grid->rowCount() && row < 0; ++r) {
+    const QTableWidgetItem* cell = grid->item(r, grid->columnCount() - 1);
+    bool ok = false;
+    if (cell) id = cell->text().toLongLong(&ok);
+    if (ok) row = r;
+  }
+  ASSERT_GE(row, 0) << "no package listed";
+  struct {
+    bool shown = false;
+    QString state;
+    bool exportShown = false, loadShown = true;
+    FormOptState mode = sNormal;
+    qint64 id = 0;
+  } seen;
+  OnModal<TfrmPreTaskInfo>([&](TfrmPreTaskInfo* dlg) {
+    seen.shown = true;
+    seen.state = dlg->lblTaskState->text();
+    seen.exportShown = !dlg->btnExportPacks->isHidden();
+    seen.loadShown = !dlg->btnLoadPacks->isHidden();
+    seen.mode = dlg->OptState;
+    seen.id = dlg->CurrentTaskID;
+    dlg->reject();
+  });
+  emit grid->cellDoubleClicked(row, 0);
+  ASSERT_TRUE(seen.shown);
+  EXPECT_EQ(seen.state, QStringLiteral("任务进展状态：已完成"));
+  EXPECT_TRUE(seen.exportShown);
+  EXPECT_FALSE(seen.loadShown);
+  EXPECT_EQ(seen.mode, sBrowse);
+  EXPECT_EQ(seen.id, id);
+  EXPECT_TRUE(frmPreTaskInfo.isNull());
+  // The hidden first row holds no package: nothing opens.
+  seen.shown = false;
+  emit grid->cellDoubleClicked(-1, 0);
+  EXPECT_FALSE(seen.shown);
+}
+
 TEST_F(SignInTest, AFailedCatalogueDownloadKeepsTheOldCatalogue) {
   DataModuleMain->ExecuteSQL(QStringLiteral("delete from cataloginfo"));
   DataModuleMain->ExecuteSQL(
-      QStringLiteral("insert into cataloginfo (user_name, EntryID, ParentEntryID, EntryName, EntryType, RootID) "
-                     "values (:u, 400, 0, :n, 0, 400)"),
-      {{QStringLiteral("u"), QStringLiteral("teacher01")}, {QStringLiteral("n"), QStringLiteral("媒体类型")}});
+      QStringLiteral(
+          "insert into cataloginfo (user_name, EntryID, ParentEntryID, EntryName, EntryType, RootID) "
+          "values (:u, 400, 0, :n, 0, 400)"),
+      {{QStringLiteral("u"), QStringLiteral("teacher01")},
+       {QStringLiteral("n"), QStringLiteral("媒体类型")}});
   IniOptions->iLastUpdateTime = QStringLiteral("2000-01-01 00:00:00");  // the server's catalogue is newer
   standin().SetFault(QStringLiteral("/TirvAPI/RCCatManage/QueryCatalogInfo"), QStringLiteral("envelope"));
   TBoxes boxes;

@@ -1,6 +1,11 @@
 // The portal's rules and the new-name checks, as tables.
 #include <gtest/gtest.h>
 
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QPushButton>
+
 #include "uChangeUserName.h"
 #include "uSite.h"
 
@@ -48,6 +53,61 @@ TEST(SiteRules, ChartAxisEndByLevel) {
   }
 }
 
+TEST(SiteRules, WideningShowsFewerBarsUntilOne) {
+  // {bars, divisor before, bars in view before, bars in view after, divisor after}
+  const int cases[][5] = {{9, 0, 0, 4, 2}, {9, 2, 4, 3, 3}, {9, 3, 3, 2, 4}, {9, 4, 2, 1, 5},
+                          {8, 0, 4, 2, 3}, {4, 2, 2, 1, 3}, {3, 0, 0, 1, 2}, {1, 0, 0, 1, 2},
+                          {1, 2, 1, 1, 3}, {0, 0, 0, 1, 2}, {9, -1, 0, 4, 2}};
+  for (const auto& c : cases) {
+    int divisor = c[1];
+    EXPECT_EQ(uSite::WidenedBarCount(c[0], divisor, c[2]), c[3]) << c[0] << "/" << c[1] << " from " << c[2];
+    EXPECT_EQ(divisor, c[4]) << c[0] << "/" << c[1] << " from " << c[2];
+  }
+}
+
+// The hidden buttons of the full-screen chart: widening narrows the axis to the first bars until
+// one is left, restoring shows them all and starts the counters again.
+TEST(SiteRules, HiddenChartButtonsWidenAndRestore) {
+  RegionalPacksInfo.clear();
+  for (int i = 1; i <= 9; ++i) {
+    rRegionalPacksInfo r;
+    r.DeptName = QStringLiteral("第%1学校").arg(i);
+    r.AllPacksCount = 10 + i;
+    r.SharedPacksCount = i;
+    RegionalPacksInfo.append(r);
+  }
+  TfrmRegionalPacksReport report(QStringLiteral("各学校数据统计"), QStringLiteral("区共享总量"), 4);
+  auto* x = qobject_cast<QBarCategoryAxis*>(report.chart_Regional->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(x, nullptr);
+  const QStringList bars = x->categories();
+  ASSERT_EQ(bars.size(), 9);
+  EXPECT_TRUE(report.btn_Max->isHidden());
+  EXPECT_TRUE(report.btn_Restore->isHidden());
+  EXPECT_EQ(report.btn_Max->text(), QStringLiteral("加宽图表"));
+  EXPECT_EQ(report.btn_Restore->text(), QStringLiteral("还原默认图表"));
+  EXPECT_TRUE(report.btn_Max->isEnabled());
+  EXPECT_FALSE(report.btn_Restore->isEnabled());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    for (int inView : {4, 3, 2, 1}) {
+      report.btn_Max->click();
+      EXPECT_EQ(report.ChartWidening.VisibleBars(), inView);
+      EXPECT_EQ(x->min(), bars.first());
+      EXPECT_EQ(x->max(), bars.at(inView - 1));
+      EXPECT_EQ(report.btn_Max->isEnabled(), inView != 1);
+      EXPECT_TRUE(report.btn_Restore->isEnabled());
+    }
+    report.btn_Max->click();  // disabled at one bar: nothing changes
+    EXPECT_EQ(report.ChartWidening.VisibleBars(), 1);
+    report.btn_Restore->click();
+    EXPECT_EQ(x->min(), bars.first());
+    EXPECT_EQ(x->max(), bars.last());
+    EXPECT_TRUE(report.btn_Max->isEnabled());
+    EXPECT_FALSE(report.btn_Restore->isEnabled());
+  }
+  RegionalPacksInfo.clear();
+}
+
 TEST(SiteRules, GridRowsFitTheGridHeight) {
   // {packages or entries, grid height, package rows, teacher ranking rows}
   const int cases[][4] = {{3, 280, 4, 4}, {20, 280, 11, 10}, {9, 280, 10, 10},
@@ -78,7 +138,7 @@ TEST(ChangeUserNameRules, ChecksInTheirOrder) {
       {"123456", kNumeric},
       {"12.5e3", kNumeric},
       // Eighteen digits that form a valid identity number are refused as a number first.
-      {"11010119900307425", kNumeric},
+      {"440524188001010014", kNumeric},
       {"11010519491231002x", kIdCard},
       {"teacher_07", QString()},
       {"-12345-", QString()},
