@@ -91,7 +91,9 @@ TEST_F(PackFavoritesTest, FoldersAndTheirPackages) {
                     : op == "add" ? RuvApi.AddPackToFavorite(pack, err)
                                   : RuvApi.DeletePackFromFavorite(pack, err);
     EXPECT_EQ(ok, c.result) << S(err);
-    if (op == "check") EXPECT_EQ(apiBol, c.apiBol);
+    if (op == "check") {
+      EXPECT_EQ(apiBol, c.apiBol);
+    }
     ASSERT_TRUE(RuvApi.GetPackageIDList(id, ids, error));
     EXPECT_EQ(std::vector<qint64>(ids.begin(), ids.end()),
               std::vector<qint64>(c.after.begin(), c.after.end()));
