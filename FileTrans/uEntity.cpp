@@ -79,6 +79,9 @@ void TSourceSession::Connect() {
     clientsocket->deleteLater();
   }
   FInputBuf.Clear();
+  // Every frame is handled before the next bytes are read: a block is copied once, from the
+  // receive buffer to the file's run, not first into its document.
+  FInputBuf.SetBorrowBinaries(true);
   clientsocket = new QTcpSocket(this);
   clientsocket->setReadBufferSize(kReadBufferSize);
   connect(clientsocket, &QTcpSocket::connected, this, [this] {
@@ -301,7 +304,8 @@ bool TSourceDownload::WriteBlock(qint64 at, const QByteArray& bytes) {
     if (!FlushBlocks()) return false;
     FPendingAt = at;
   }
-  FPending.append(bytes);
+  // By pointer and length: the bytes live in the receive buffer and must be copied, never shared.
+  FPending.append(bytes.constData(), bytes.size());
   return FPending.size() < kWriteBehind || FlushBlocks();
 }
 

@@ -188,6 +188,7 @@ TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, 
   }
   try {
     TBSONReader in(h + kFrameHeaderSize, n);
+    in.borrowBinaries = FBorrow;
     doc->ReadStream(in);
   } catch (const EBSONException& e) {
     FBad = true;

@@ -113,6 +113,8 @@ class FileServerSession : public QObject {
   FileServerSession(FileServer::Impl* server, QTcpSocket* socket) : QObject(socket), S(server), sock(socket) {
     // A fast uploader waits in the kernel's buffers rather than in ours.
     sock->setReadBufferSize(512 * 1024);
+    // Frames are handled as they are cut: upload blocks go from the receive buffer to the file.
+    cutter.SetBorrowBinaries(true);
     connect(sock, &QTcpSocket::readyRead, this, [this] { OnRead(); });
     connect(sock, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
     connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
@@ -355,7 +357,8 @@ class FileServerSession : public QObject {
       Close();
       return;
     }
-    partPending.append(data);
+    // By pointer and length: the block lives in the receive buffer and must be copied.
+    partPending.append(data.constData(), data.size());
     partHeld += data.size();
     if (partPending.size() >= 64 * 1024 && !FlushPart()) {
       Close();

@@ -254,6 +254,36 @@ TEST(FrameCutter, TakesTheDigestInEitherLetterCase) {
   }
 }
 
+TEST(FrameCutter, BorrowedBinariesReferToTheBufferAndCopiedOnesOutliveIt) {
+  QByteArray block(8192, Qt::Uninitialized);
+  for (int i = 0; i < block.size(); ++i) block[i] = char(i * 7 + 3);
+  TBSONDocument data;
+  data.AddString("uid", "U").AddBinary("fdata", block);
+  const QByteArray frame = BuildTransFrame(CMD_UPLOAD_DATA, 1, &data);
+  for (const bool borrow : {false, true}) {
+    SCOPED_TRACE(borrow ? "borrowed" : "copied");
+    TFrameCutter cutter;
+    cutter.SetBorrowBinaries(borrow);
+    cutter.Append(frame + frame);
+    TTransFrame f;
+    TBSONDocument doc;
+    QString error;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(cutter.Next(&f, &doc, &error), TFrameCutter::Result::Frame) << error.toStdString();
+      const QByteArray& got = static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data();
+      EXPECT_EQ(got, block);
+      // A borrowed value owns no buffer of its own.
+      EXPECT_EQ(got.isDetached(), !borrow);
+    }
+    if (!borrow) {
+      const QByteArray kept = static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data();
+      cutter.Clear();
+      cutter.Append(QByteArray(frame.size(), 'x'));
+      EXPECT_EQ(kept, block);
+    }
+  }
+}
+
 QByteArray NotADocument() {
   // The digest is right, the body is not a document.
   QByteArray head(12, '\0');
