@@ -554,7 +554,12 @@ void TBSONBinaryItem::ReadStream(TBSONReader& in) {
   const qint32 len = in.ReadInt32();
   if (len < 0 || len > in.Remaining()) throw EBSONException("BSON binary length out of range");
   FSubtype = in.ReadByte();
-  in.ReadBytesInto(len, FData);
+  if (in.borrowBinaries) {
+    const QByteArrayView v = in.ReadBytesView(len);
+    FData = QByteArray::fromRawData(v.data(), v.size());
+  } else {
+    in.ReadBytesInto(len, FData);
+  }
   FLen = len;
 }
 

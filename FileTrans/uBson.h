@@ -70,11 +70,15 @@ class TBSONReader {
   // The same into an array of the caller's, whose own buffer is reused when it is not shared.
   void ReadCStringInto(QByteArray& into);
   void ReadBytesInto(qsizetype n, QByteArray& into);
+  QByteArrayView ReadBytesView(qsizetype n) { return QByteArrayView(Take(n), n); }
   TBSONObjectID ReadOID();
   qsizetype Pos() const { return FPos; }
   qsizetype Remaining() const { return FSize - FPos; }
 
   int depth = 0;
+  // Binary values refer to the reader's bytes instead of copying them: the document read is then
+  // valid only while those bytes are.
+  bool borrowBinaries = false;
 
  private:
   const char* Take(qsizetype n);

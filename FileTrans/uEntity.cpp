@@ -18,6 +18,9 @@ TransTimings g_timings;
 // What a connection takes from the kernel per read: a fast server then waits in the kernel's
 // buffers instead of piling up in ours.
 constexpr qint64 kReadBufferSize = 512 * 1024;
+// A download writes its file in runs of this size: fewer write calls than block by block, and
+// small enough that the run is still in the cache when it is written.
+constexpr qsizetype kWriteBehind = 64 * 1024;
 }  // namespace
 
 TransTimings& TransTimingsForTest() {
@@ -76,6 +79,9 @@ void TSourceSession::Connect() {
     clientsocket->deleteLater();
   }
   FInputBuf.Clear();
+  // Every frame is handled before the next bytes are read: a block is copied once, from the
+  // receive buffer to the file's run, not first into its document.
+  FInputBuf.SetBorrowBinaries(true);
   clientsocket = new QTcpSocket(this);
   clientsocket->setReadBufferSize(kReadBufferSize);
   connect(clientsocket, &QTcpSocket::connected, this, [this] {
@@ -162,7 +168,6 @@ TSourceDownload::TSourceDownload(TSource* job, int index) : TSourceSession(job, 
     // The connection has gone: a new login asks again from the bytes already held.
     if (FState == Finished || FReleased || Connected()) return;
     if (clientsocket && clientsocket->state() != QAbstractSocket::UnconnectedState) return;
-    FReconnecting = true;
     FState = Connecting;
     Connect();
   });
@@ -186,12 +191,13 @@ void TSourceDownload::HandleConnected() {
 
 void TSourceDownload::HandleDisconnected() {
   if (FState == Finished) return;
-  if (FReconnecting && FState == Connecting) {
-    // The re-activation could not reach the server again.
-    Fail(TransText::kConnectionLost);
+  // The connection has gone, or a re-activation could not reach the server: a file server that is
+  // away for a moment must not end the download, so the re-activation timer tries again for as
+  // long as the job lives. The bytes held stay in the ".tmp".
+  if (!FlushBlocks()) {
+    Fail(TransText::kCannotWrite + sourceobj->sFileName);
     return;
   }
-  // Wait for the re-activation timer; the bytes held stay in the ".tmp".
   FState = Connecting;
   idleTimer.stop();
   if (!checktimer.isActive()) checktimer.start(TransTiming().reactivateMs);
@@ -222,7 +228,6 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
         Fail(Refusal(doc));
         return;
       }
-      FReconnecting = false;
       checktimer.start(TransTiming().reactivateMs);
       FState = Sizing;
       idleTimer.stop();
@@ -239,6 +244,10 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
       const qint64 fsize = doc.GetValue("fsize").AsInt64();
       if (fsize < 0) {
         Fail(TransText::kBlockOutside);
+        return;
+      }
+      if (!FlushBlocks()) {
+        Fail(TransText::kCannotWrite + sourceobj->sFileName);
         return;
       }
       sourceobj->sResSize = sourceobj->sTransEnd = fsize;
@@ -271,8 +280,7 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
         Fail(TransText::kBlockOutside);
         return;
       }
-      // A seek flushes the file's write buffer; blocks in order need none.
-      if ((fs.pos() != csize && !fs.seek(csize)) || fs.write(bytes) != bytes.size()) {
+      if (!WriteBlock(csize, bytes)) {
         Fail(TransText::kCannotWrite + sourceobj->sFileName);
         return;
       }
@@ -291,8 +299,32 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
   }
 }
 
+bool TSourceDownload::WriteBlock(qint64 at, const QByteArray& bytes) {
+  if (at != FPendingAt + FPending.size()) {
+    if (!FlushBlocks()) return false;
+    FPendingAt = at;
+  }
+  // By pointer and length: the bytes live in the receive buffer and must be copied, never shared.
+  FPending.append(bytes.constData(), bytes.size());
+  return FPending.size() < kWriteBehind || FlushBlocks();
+}
+
+bool TSourceDownload::FlushBlocks() {
+  if (FPending.isEmpty()) return true;
+  // A seek flushes the file's own buffer; runs in order need none.
+  const bool ok =
+      fs.isOpen() && (fs.pos() == FPendingAt || fs.seek(FPendingAt)) && fs.write(FPending) == FPending.size();
+  FPendingAt += FPending.size();
+  FPending.truncate(0);  // keeps its room for the next run
+  return ok;
+}
+
 void TSourceDownload::Finish() {
   TSOURCEThread& range = Range();
+  if (!FlushBlocks()) {
+    Fail(TransText::kCannotWrite + sourceobj->sFileName);
+    return;
+  }
   fs.flush();
   const qint64 held = fs.size();
   fs.close();
@@ -322,6 +354,8 @@ void TSourceDownload::Finish() {
 void TSourceDownload::Release() {
   TSourceSession::Release();
   checktimer.stop();
+  // A stopped download keeps every byte received in its ".tmp" for a later resume.
+  FlushBlocks();
   if (fs.isOpen()) fs.close();
 }
 

@@ -98,13 +98,18 @@ class TSourceDownload : public TSourceSession {
   enum State { Connecting, LoggingIn, Sizing, Receiving, Finished };
   void AfterLogin();
   void Finish();
+  // Blocks that follow one another are gathered and written together: one write call per run
+  // instead of one or two per block.
+  bool WriteBlock(qint64 at, const QByteArray& bytes);
+  bool FlushBlocks();
   QString TmpPath() const;
   QString FinalPath() const;
 
   State FState = Connecting;
   QFile fs;
+  QByteArray FPending;  // blocks received and not yet written, from FPendingAt on
+  qint64 FPendingAt = 0;
   QTimer checktimer;
-  bool FReconnecting = false;
 };
 
 class TSourceSend;

@@ -76,6 +76,9 @@ bool TThreadManager::AddOperate(const QString& user, const QString& fileName, co
     if (error) *error = text;
     return false;
   };
+  // The identifier is output only: what the caller's string held from an earlier transfer must
+  // not pass for the server's answer.
+  if (uid) uid->clear();
   if (!IsPlainFileName(fileName)) return fail(TransText::kBadFileName + fileName);
   const QByteArray key = JobKey(user, fileName);
   TSource* job = new TSource;
@@ -87,7 +90,6 @@ bool TThreadManager::AddOperate(const QString& user, const QString& fileName, co
   switch (operate) {
     case uVars::DOWNLOAD:
       job->sTransType = uVars::DOWNSTYLE;
-      job->sUid = uid ? *uid : QString();
       break;
     case uVars::UPLOAD:
     case uVars::UPDATE: {

@@ -22,6 +22,16 @@ void WriteUnsealedFrame(char* h, qint32 cmd, quint32 seq, const TBSONDocument* d
   qToLittleEndian(seq, h + 8);
 }
 
+// A received digest against ours (upper case): peers may write its letters in either case.
+bool SameDigest(const char* received, const char* ours) {
+  if (std::memcmp(received, ours, kFrameDigestSize) == 0) return true;
+  for (int i = 0; i < kFrameDigestSize; ++i) {
+    const char c = received[i] >= 'a' && received[i] <= 'z' ? char(received[i] - 'a' + 'A') : received[i];
+    if (c != ours[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
@@ -137,7 +147,7 @@ void TFrameCutter::CheckAhead() {
   FCheckedEnd = FPos;
   for (size_t i = 0; i < FViews.size(); ++i) {
     const QByteArrayView& v = FViews[i];
-    if (std::memcmp(v.data() + v.size(), FHexOut[i], kFrameDigestSize) != 0) {
+    if (!SameDigest(v.data() + v.size(), FHexOut[i])) {
       FBadAt = v.data() - base;
       break;
     }
@@ -178,6 +188,7 @@ TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, 
   }
   try {
     TBSONReader in(h + kFrameHeaderSize, n);
+    in.borrowBinaries = FBorrow;
     doc->ReadStream(in);
   } catch (const EBSONException& e) {
     FBad = true;

@@ -71,6 +71,9 @@ class TFrameCutter {
   Result Next(TTransFrame* frame, TBSONDocument* doc, QString* error);
   qsizetype Buffered() const { return FInputBuf.size() - FPos; }
   void Clear();
+  // With borrowing on, the binary values of a document from Next refer to this buffer instead of
+  // being copied out of it: they stay valid only until the next Append, AppendFrom or Clear.
+  void SetBorrowBinaries(bool borrow) { FBorrow = borrow; }
 
  private:
   void DropConsumed();
@@ -79,6 +82,7 @@ class TFrameCutter {
   QByteArray FInputBuf;
   qsizetype FPos = 0;
   bool FBad = false;
+  bool FBorrow = false;
   // The digests of the whole frames buffered are checked together, ahead of their turn: the
   // frames from FPos up to FCheckedEnd are sound, and the frame at FBadAt (-1: none) is not.
   qsizetype FCheckedEnd = 0;

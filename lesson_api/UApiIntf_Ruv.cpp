@@ -24,6 +24,8 @@ bool TApi::CreateResult(const Json& json, QString& ExcStr) {
   const bool clean = qjson::ToText(code).isEmpty() && qjson::ToText(message).isEmpty();
   if (clean) return qjson::Has(json, "Result") ? qjson::Bool(json, "Result") : true;
   ExcStr = qjson::ToText(message);
+  // An error code without a message: the text names the code, so that no box showing it is empty.
+  if (ExcStr.isEmpty()) ExcStr = UApiIntf::ErrorCodeMessage(qjson::ToText(code));
   return false;
 }
 

@@ -28,7 +28,12 @@ bool TApi::CheckReply(const Json& obj, QString& err) {
     err = kBadReplyMessage;
     return false;
   }
-  if (!qjson::ToText(code).isEmpty()) return false;
+  // A set error code fails without taking the message; the error text names the code, so that
+  // no box that shows it is empty.
+  if (const QString c = qjson::ToText(code); !c.isEmpty()) {
+    err = ErrorCodeMessage(c);
+    return false;
+  }
   const QString text = qjson::ToText(message);
   if (text.isEmpty()) return true;
   err = text;

@@ -17,6 +17,10 @@ inline const QString kBadPasswordMessage = QStringLiteral("登录密码有误！
 inline const QString kNotAUserMessage = QStringLiteral("您不是合法的Orvanta用户，请联系系统管理员！");
 inline const QString kSsoNoUserMessage = QStringLiteral("用户名或密码错误。");
 inline const QString kBadReplyMessage = QStringLiteral("服务器返回的数据无法识别。");
+// A reply that sets its error code without a message still tells the user which code it carried.
+inline QString ErrorCodeMessage(const QString& code) {
+  return QStringLiteral("服务器返回了错误（错误代码：%1）。").arg(code);
+}
 inline const QString kZeroLoginKey = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
 // How an operation judges its reply.

@@ -1,6 +1,7 @@
 // Download and upload of a 256 MiB file over loopback against the stand-in's file server, beside a
-// raw TCP copy of the same file between two sockets of one process. Goal: transfer rate at least
-// half the raw copy's. The counter peak_rss_mib is the process's peak resident memory so far.
+// raw TCP copy of the same file between two sockets of one process. Goal: each transfer, without
+// its fixed pauses, at least 0.6 of the raw copy's rate (counter vs_raw), peak memory under 64 MiB. The
+// counter peak_rss_mib is the process's peak resident memory so far.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -69,6 +70,15 @@ Env& TheEnv() {
   return env;
 }
 
+// CPU time of the whole process (every thread: the client's, the pump's and the server's).
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+         1000.0;
+}
+
 double PeakRssMib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -95,17 +105,31 @@ class Receiver : public QObject {
   }
 };
 
+// The raw copy's time per file in this run, once BM_RawTcpCopy256MiB has run.
+double g_rawMs = 0;
+
 // fixedWaitMs: the pauses the program keeps on purpose (after the login of a download, before an
-// upload's first block), which are part of the time above.
-void Finish(benchmark::State& state, int fixedWaitMs = 0) {
+// upload's first block), which are part of the time above. vs_raw is the raw copy's time over
+// this transfer's time without those pauses (goal: at least 0.6).
+void Finish(benchmark::State& state, qint64 elapsedMs, int fixedWaitMs = 0) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
   state.counters["fixed_wait_ms"] = fixedWaitMs;
   state.counters["peak_rss_mib"] = PeakRssMib();
+  const double perFile = double(elapsedMs) / double(qMax<int64_t>(1, state.iterations()));
+  if (fixedWaitMs == 0) {
+    g_rawMs = perFile;
+  } else if (g_rawMs > 0) {
+    state.counters["vs_raw"] = g_rawMs / qMax(1.0, perFile - fixedWaitMs);
+  }
 }
 
 void BM_Download256MiB(benchmark::State& state) {
   Env& env = TheEnv();
+  qint64 elapsed = 0;
+  const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     QFile::remove(env.work + "/down.bin");
     Receiver r;
     QString error, uid;
@@ -114,14 +138,20 @@ void BM_Download256MiB(benchmark::State& state) {
       return;
     }
     RunUntil([&] { return r.finished; });
+    elapsed += t.elapsed();
   }
-  Finish(state, TransTiming().downloadLoginWaitMs);
+  state.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
+  Finish(state, elapsed, TransTiming().downloadLoginWaitMs);
 }
 
 void BM_Upload256MiB(benchmark::State& state) {
   Env& env = TheEnv();
   int n = 0;
+  qint64 elapsed = 0;
+  const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     Receiver r;
     QString error, uid;
     if (!TransUploadFile(QString("UPB%1").arg(++n), "big.bin", env.work, "127.0.0.1", env.server->Port(), 0,
@@ -130,14 +160,20 @@ void BM_Upload256MiB(benchmark::State& state) {
       return;
     }
     RunUntil([&] { return r.finished; });
+    elapsed += t.elapsed();
   }
-  Finish(state, TransTiming().uploadInfoWaitMs + TransTiming().pumpStartMs);
+  state.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
+  Finish(state, elapsed, TransTiming().uploadInfoWaitMs + TransTiming().pumpStartMs);
 }
 
 // The same file from one socket to another in this process, file to file, with no framing.
 void BM_RawTcpCopy256MiB(benchmark::State& state) {
   Env& env = TheEnv();
+  qint64 elapsed = 0;
+  const double cpuBefore = ProcessCpuMs();
   for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
     QTcpServer listener;
     listener.listen(QHostAddress::LocalHost, 0);
     QFile in(env.work + "/big.bin");
@@ -162,8 +198,10 @@ void BM_RawTcpCopy256MiB(benchmark::State& state) {
     QObject::connect(&sender, &QTcpSocket::bytesWritten, pump);
     sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     RunUntil([&] { return received >= kSize; });
+    elapsed += t.elapsed();
   }
-  Finish(state);
+  state.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
+  Finish(state, elapsed);
 }
 
 }  // namespace

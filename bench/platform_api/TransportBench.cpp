@@ -174,6 +174,8 @@ QString ContentReply(int nodes) {
 
 void BM_ReadTaskContent10k(benchmark::State& state) {
   const QString reply = ContentReply(10000);
+  const qsizetype size = reply.toUtf8().size();
+  qsizetype nodes = 0;
   for (auto _ : state) {
     rTaskInfo info;
     const QString filtered = UApiHttp_Ruv::THttpObj::UnescapeReply(reply);
@@ -181,9 +183,26 @@ void BM_ReadTaskContent10k(benchmark::State& state) {
     qjson::ParseObject(filtered, obj);
     UApiIntf_Ruv::ReadTaskContent(obj, info);
     benchmark::DoNotOptimize(info.ResourceList.size());
+    nodes = info.TaskList.size() + info.PreparingList.size() + info.ResourceList.size() +
+            info.ReferencesList.size();
   }
+  state.SetBytesProcessed(state.iterations() * size);
+  // Every node read: a reply that failed to parse would pass for a fast read.
+  state.counters["nodes"] = double(nodes);
 }
 BENCHMARK(BM_ReadTaskContent10k)->Unit(benchmark::kMillisecond);
+
+// The yardstick of the read above: nlohmann's own parse of the same bytes into its plain json,
+// nothing else. Goal: the whole read takes at most twice this.
+void BM_BareParseTaskContent10k(benchmark::State& state) {
+  const QByteArray bytes = ContentReply(10000).toUtf8();
+  for (auto _ : state) {
+    nlohmann::json j = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    benchmark::DoNotOptimize(j.size());
+  }
+  state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_BareParseTaskContent10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -113,6 +113,8 @@ class FileServerSession : public QObject {
   FileServerSession(FileServer::Impl* server, QTcpSocket* socket) : QObject(socket), S(server), sock(socket) {
     // A fast uploader waits in the kernel's buffers rather than in ours.
     sock->setReadBufferSize(512 * 1024);
+    // Frames are handled as they are cut: upload blocks go from the receive buffer to the file.
+    cutter.SetBorrowBinaries(true);
     connect(sock, &QTcpSocket::readyRead, this, [this] { OnRead(); });
     connect(sock, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
     connect(sock, &QTcpSocket::disconnected, sock, &QObject::deleteLater);
@@ -127,7 +129,10 @@ class FileServerSession : public QObject {
   }
 
  private:
+  ~FileServerSession() override { FlushPart(); }
+
   void Close() {
+    FlushPart();
     closed = true;
     sending = false;
     sock->abort();
@@ -142,6 +147,10 @@ class FileServerSession : public QObject {
   void Write(QByteArray frame) {
     if (S->fault == QLatin1String("bad-digest")) frame[frame.size() - 1] = frame.back() == 'A' ? 'B' : 'A';
     if (S->fault == QLatin1String("huge-length")) qToLittleEndian(qint32(0x7fffffff), frame.data() + 4);
+    if (S->fault == QLatin1String("lower-digest")) {
+      for (qsizetype i = frame.size() - kFrameDigestSize; i < frame.size(); ++i)
+        frame[i] = char(QChar::toLower(uint(uchar(frame[i]))));
+    }
     if (S->fault == QLatin1String("split")) {
       const qsizetype third = qMax<qsizetype>(1, frame.size() / 3);
       for (qsizetype at = 0; at < frame.size(); at += third) pieces.append(frame.mid(at, third));
@@ -302,6 +311,13 @@ class FileServerSession : public QObject {
     if (ok) S->Completed(ticket, OPT_COPY, copyName, fname);
   }
 
+  bool FlushPart() {
+    if (partPending.isEmpty()) return true;
+    const bool ok = part.isOpen() && part.write(partPending) == partPending.size();
+    partPending.truncate(0);
+    return ok;
+  }
+
   QString PartPath() const { return S->StoredPath(stored) + QStringLiteral(".part"); }
 
   void UploadInfo(qint32 cmd, const TBSONDocument& doc) {
@@ -313,6 +329,7 @@ class FileServerSession : public QObject {
     }
     fsize = doc.GetValue("fsize").AsInt64();
     fileName = Ansi::ToUnicode(doc.GetValue("fname").AsString());
+    FlushPart();
     part.close();
     part.setFileName(PartPath());
     // The bytes held for this ticket are the resume offset, as long as they fit the file.
@@ -322,9 +339,10 @@ class FileServerSession : public QObject {
       return;
     }
     if (part.size() > fsize) part.resize(0);
-    part.seek(part.size());
+    partHeld = part.size();
+    part.seek(partHeld);
     TBSONDocument r = Reply(0);
-    r.AddInt64("csize", part.size()).AddString("uid", uid.toLatin1());
+    r.AddInt64("csize", partHeld).AddString("uid", uid.toLatin1());
     Emit(cmd, &r);
   }
 
@@ -333,13 +351,22 @@ class FileServerSession : public QObject {
     const TBSONItem& item = doc.GetValue("fdata");
     if (item.eltype != BSON_BINARY) return;
     const QByteArray& data = static_cast<const TBSONBinaryItem&>(item).Data();
-    if (part.size() + data.size() > fsize) {
+    // The count is kept here: asking the file for its size would flush its buffer and stat it
+    // for every block. Blocks are written in runs of 64 KiB (larger runs fall out of the cache).
+    if (partHeld + data.size() > fsize) {
       Close();
       return;
     }
-    part.write(data);
+    // By pointer and length: the block lives in the receive buffer and must be copied.
+    partPending.append(data.constData(), data.size());
+    partHeld += data.size();
+    if (partPending.size() >= 64 * 1024 && !FlushPart()) {
+      Close();
+      return;
+    }
     ++blocks;
     if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
+      FlushPart();
       part.flush();
       Close();
     }
@@ -349,8 +376,9 @@ class FileServerSession : public QObject {
     const int opt = cmd == CMD_UPDATE_END ? OPT_UPDATE : OPT_UPLOAD;
     bool ok = part.isOpen() && opttype == opt;
     if (ok) {
+      ok = FlushPart();
       part.flush();
-      ok = part.size() == fsize;
+      ok = ok && part.size() == fsize;
       part.close();
       ok = ok && ReplaceFile(PartPath(), S->StoredPath(stored));
     }
@@ -452,8 +480,9 @@ class FileServerSession : public QObject {
   int framesRead = 0, blocks = 0;
   QString ticket, stored, copyTarget, uid, fileName;
   int opttype = -1;
-  qint64 fsize = 0, sendPos = 0, sendEnd = 0;
+  qint64 fsize = 0, partHeld = 0, sendPos = 0, sendEnd = 0;
   QFile part, src;
+  QByteArray partPending;  // upload blocks not yet written to the ".part"
   QList<QByteArray> pieces;
   QByteArray held;
   std::vector<qsizetype> starts;

@@ -73,6 +73,7 @@ class FileServer : public QObject {
   //   "split"             write every frame in three pieces, a little apart
   //   "pack"              write two frames at a time in one write
   //   "bad-digest"        send frames whose digest is wrong
+  //   "lower-digest"      send frames whose digest is written in lower case
   //   "huge-length"       send a frame header announcing a body of 2 GiB
   //   "block-outside"     send download blocks whose offset lies beyond the file
   void SetFault(const QString& fault);

@@ -143,6 +143,7 @@ const SizeCase kSizes[] = {
     {"sixteen_blocks_and_one", 16 * 8192 + 1, ""},
     {"frames_split", 70000, "split"},
     {"frames_packed", 70000, "pack"},
+    {"lower_case_digests", 70000, "lower-digest"},
 };
 
 class TransfersBySize : public Transfers, public ::testing::WithParamInterface<SizeCase> {};
@@ -261,6 +262,93 @@ TEST_F(Transfers, DroppedDownloadReconnectsAndContinuesFromTheBytesHeld) {
   // Never back to the start: each new connection asked from the last block received.
   EXPECT_TRUE(r.Orderly());
   EXPECT_EQ(r.Finished(), 1);
+}
+
+TEST_F(Transfers, DownloadOutlastsAFileServerThatIsAwayForAMoment) {
+  TransTimingsForTest().reactivateMs = 150;
+  const QByteArray bytes = Content(600000, 17);
+  ASSERT_TRUE(WriteFile(Stored("DL9"), bytes));
+  const quint16 port = Port();
+  // Slow enough that the server can go while blocks are still on their way.
+  server->SetFault("split");
+  Receiver r;
+  bool gone = false;
+  r.onProgress = [&](const TTransferProgressEvent& e) {
+    if (gone || e.progress < 10 || e.progress > 100) return;
+    gone = true;
+    // The server goes away with the connection, and its port stays closed for several
+    // re-activations.
+    QTimer::singleShot(0, [this] { server.reset(); });
+  };
+  QString error, uid;
+  ASSERT_TRUE(TransDownloadFile("DL9", "away.bin", work, kHost, port, &r, &error, &uid))
+      << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return gone && !server; }));
+  WaitFor([&] { return r.Failed() || r.Finished() > 0; }, 5 * TransTiming().reactivateMs);
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_TRUE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("DL9", "away.bin")));
+  EXPECT_FALSE(QFile::exists(work + "/away.bin"));
+
+  server = std::make_unique<standin::FileServer>(standin::FileServerConfig{dataDir, port});
+  ASSERT_TRUE(server->Start(&error)) << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }, 60000));
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(ReadFile(work + "/away.bin"), bytes);
+  EXPECT_FALSE(QFile::exists(work + "/away.bin.tmp"));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(r.Finished(), 1);
+  EXPECT_TRUE(r.Orderly());
+}
+
+TEST_F(Transfers, StoppedDownloadLeavesItsTmpForALaterResume) {
+  const QByteArray bytes = Content(400000, 18);
+  ASSERT_TRUE(WriteFile(Stored("DL10"), bytes));
+  server->SetFault("stall-after:5");
+  Receiver first;
+  QString error, uid;
+  ASSERT_TRUE(Download("DL10", "later.bin", &first, &error, &uid)) << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return first.values.size() == 5; }));
+  EXPECT_TRUE(TransStopDownload("DL10", "later.bin"));
+  EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey("DL10", "later.bin")));
+  WaitFor([] { return false; }, 200);
+  EXPECT_EQ(first.Finished(), 0);
+  EXPECT_FALSE(first.Failed());
+  EXPECT_FALSE(QFile::exists(work + "/later.bin"));
+  ASSERT_EQ(ReadFile(work + "/later.bin.tmp"), bytes.left(5 * 8192));
+
+  server->SetFault("");
+  Receiver second;
+  ASSERT_TRUE(Download("DL10", "later.bin", &second, &error, &uid)) << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return second.Finished() > 0 || second.Failed(); }));
+  EXPECT_FALSE(second.Failed()) << second.error.toStdString();
+  EXPECT_EQ(ReadFile(work + "/later.bin"), bytes);
+  ASSERT_FALSE(second.values.empty());
+  // The resume asks from the bytes held, not from the file's start.
+  EXPECT_EQ(second.values.front(), 5 * 8192 * 100 / 400000);
+}
+
+TEST_F(Transfers, IdentifierIsOutputOnly) {
+  TransTimingsForTest().startWaitMs = 1500;
+  ASSERT_TRUE(WriteFile(Stored("ID2"), Content(1000, 19)));
+  const QString earlier(36, QLatin1Char('E'));
+  struct Row {
+    const char* fault;
+    bool started;
+  } rows[] = {{"silent", false}, {"", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    server->SetFault(row.fault);
+    Receiver r;
+    QString error, uid = earlier;
+    const bool ok = Download("ID2", QStringLiteral("out%1.bin").arg(row.started), &r, &error, &uid);
+    EXPECT_EQ(ok, row.started);
+    EXPECT_NE(uid, earlier);
+    EXPECT_EQ(uid.size() > 30, row.started);
+    EXPECT_EQ(error, row.started ? QString() : TransText::kStartTimeout);
+    if (ok) {
+      ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0; }));
+    }
+  }
 }
 
 TEST_F(Transfers, InterruptedUploadResumesUnderItsTicket) {

@@ -232,6 +232,58 @@ QByteArray LowerDigest() {
   return f.left(f.size() - 32) + f.right(32).toLower();
 }
 
+QByteArray MixedCaseDigest() {
+  QByteArray f = EndFrame();
+  for (qsizetype i = f.size() - 32; i < f.size(); i += 2) f[i] = QChar::toLower(uint(uchar(f[i])));
+  return f;
+}
+
+TEST(FrameCutter, TakesTheDigestInEitherLetterCase) {
+  const QByteArray upper = EndFrame();
+  ASSERT_NE(upper.right(32), upper.right(32).toLower());  // the digest has letters to fold
+  for (const QByteArray& bytes : {upper, LowerDigest(), MixedCaseDigest()}) {
+    SCOPED_TRACE(bytes.right(32).toStdString());
+    TFrameCutter cutter;
+    cutter.Append(bytes);
+    TTransFrame f;
+    TBSONDocument doc;
+    QString error;
+    ASSERT_EQ(cutter.Next(&f, &doc, &error), TFrameCutter::Result::Frame) << error.toStdString();
+    EXPECT_EQ(f.cmd, CMD_UPLOAD_END);
+    EXPECT_EQ(cutter.Buffered(), 0);
+  }
+}
+
+TEST(FrameCutter, BorrowedBinariesReferToTheBufferAndCopiedOnesOutliveIt) {
+  QByteArray block(8192, Qt::Uninitialized);
+  for (int i = 0; i < block.size(); ++i) block[i] = char(i * 7 + 3);
+  TBSONDocument data;
+  data.AddString("uid", "U").AddBinary("fdata", block);
+  const QByteArray frame = BuildTransFrame(CMD_UPLOAD_DATA, 1, &data);
+  for (const bool borrow : {false, true}) {
+    SCOPED_TRACE(borrow ? "borrowed" : "copied");
+    TFrameCutter cutter;
+    cutter.SetBorrowBinaries(borrow);
+    cutter.Append(frame + frame);
+    TTransFrame f;
+    TBSONDocument doc;
+    QString error;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(cutter.Next(&f, &doc, &error), TFrameCutter::Result::Frame) << error.toStdString();
+      const QByteArray& got = static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data();
+      EXPECT_EQ(got, block);
+      // A borrowed value owns no buffer of its own.
+      EXPECT_EQ(got.isDetached(), !borrow);
+    }
+    if (!borrow) {
+      const QByteArray kept = static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data();
+      cutter.Clear();
+      cutter.Append(QByteArray(frame.size(), 'x'));
+      EXPECT_EQ(kept, block);
+    }
+  }
+}
+
 QByteArray NotADocument() {
   // The digest is right, the body is not a document.
   QByteArray head(12, '\0');
@@ -259,7 +311,8 @@ TEST_P(FrameRefused, EndsTheStreamWithAReadableReason) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, FrameRefused,
     ::testing::Values(BadCase{"wrong_digest", WithLength(16).replace(20, 1, "\x01"), "校验"},
-                      BadCase{"lower_case_digest", LowerDigest(), "校验"},
+                      BadCase{"damaged_under_a_lower_case_digest", LowerDigest().replace(20, 1, "\x01"),
+                              "校验"},
                       BadCase{"negative_length", WithLength(-1), "长度"},
                       BadCase{"huge_length", WithLength(0x7fffffff).left(12), "长度"},
                       BadCase{"just_over_bound", WithLength(kMaxFrameBody + 1).left(12), "长度"},

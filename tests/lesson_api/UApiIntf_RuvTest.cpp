@@ -1,6 +1,7 @@
 // The lesson-preparation frame: the envelope with and without "Result", and the reply filter.
 #include <gtest/gtest.h>
 
+#include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
 
 namespace {
@@ -16,7 +17,9 @@ TEST(CreateResult, JudgesTheEnvelope) {
       {R"({"Result":false,"ErrorCode":"","Message":""})", false, "before"},
       {R"({"Result":true,"ErrorCode":"","Message":"任务已停止"})", false, QStringLiteral("任务已停止")},
       {R"({"ErrorCode":"","Message":"任务已停止"})", false, QStringLiteral("任务已停止")},
-      {R"({"ErrorCode":"E7","Message":""})", false, ""},
+      {R"({"ErrorCode":"E7","Message":""})", false, UApiIntf::ErrorCodeMessage("E7")},
+      {R"({"Result":false,"ErrorCode":"1001","Message":""})", false, UApiIntf::ErrorCodeMessage("1001")},
+      {R"({"ErrorCode":"E7","Message":"任务已停止"})", false, QStringLiteral("任务已停止")},
       {R"({"ErrorCode":"","Message":""})", true, "before"},
       {R"({"Result":"true","ErrorCode":"","Message":""})", true, "before"},
       {R"({"Result":true})", false, UApiIntf_Ruv::kBadReplyMessage},

@@ -227,7 +227,8 @@ TEST_F(UApiIntfTest, AFailedEnvelopeOnSignInLeavesTheErrorText) {
   standin().SetFault("/UserPortal/User/Login", "envelope");
   QString error = "unchanged";
   EXPECT_FALSE(ResApi.login("teacher01", Password(), error));
-  EXPECT_EQ(error, "unchanged");  // "ErrorCode" set: the message is not taken
+  // "ErrorCode" set: the message is not taken, and the text names the code.
+  EXPECT_EQ(error, UApiIntf::ErrorCodeMessage("StandinFault"));
   EXPECT_TRUE(ResApi.LoginKey.isEmpty());
 }
 
@@ -241,10 +242,10 @@ TEST(CheckReply, SucceedsOnlyWhenBothTextsAreEmpty) {
   const Case cases[] = {
       {R"({"ErrorCode":"","Message":""})", true, "before"},
       {R"({"ErrorCode":"","Message":"账号已停用"})", false, QStringLiteral("账号已停用")},
-      {R"({"ErrorCode":"E1","Message":"x"})", false, "before"},
-      {R"({"ErrorCode":"E1","Message":""})", false, "before"},
+      {R"({"ErrorCode":"E1","Message":"x"})", false, UApiIntf::ErrorCodeMessage("E1")},
+      {R"({"ErrorCode":"E1","Message":""})", false, UApiIntf::ErrorCodeMessage("E1")},
       {R"({"Message":""})", false, UApiIntf::kBadReplyMessage},
-      {R"({"ErrorCode":0,"Message":""})", false, "before"},
+      {R"({"ErrorCode":0,"Message":""})", false, UApiIntf::ErrorCodeMessage("0")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);

@@ -132,7 +132,8 @@ TEST_F(QuestionsTest, TheQuestionListComesOnceFromTheServerThenFromTheCache) {
   DataCache->DC_ClearLocalQuestion();
   e = "kept";
   EXPECT_FALSE(ResApi.QueryAllQuestion(again, e));
-  EXPECT_EQ(e, "kept");  // a set error code: the message is not taken
+  // A set error code: the message is not taken, the text names the code.
+  EXPECT_EQ(e, UApiIntf::ErrorCodeMessage("StandinFault"));
 }
 
 TEST_F(QuestionsTest, AddQuestionReportsByItsText) {

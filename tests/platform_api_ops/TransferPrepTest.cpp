@@ -252,9 +252,13 @@ TEST_F(TransferPrepTest, AFileUploadedUnderItsIdentifierBecomesADownloadableReso
   ASSERT_TRUE(ResApi.PreDownloadResourceForPreview({meta[0].ID}, e, download));
   Receiver down;
   ASSERT_TRUE(QDir().mkpath(work + "/down"));
+  // The upload's identifier still in the string must not pass for the download's.
+  const QString uploadUid = uid;
   ASSERT_TRUE(TransDownloadFile(download, "plan.doc", work + "/down", "127.0.0.1", standin().FilePort(),
                                 &down, &e, &uid))
       << e.toStdString();
+  EXPECT_GT(uid.size(), 30);
+  EXPECT_NE(uid, uploadUid);
   ASSERT_TRUE(WaitFor(down)) << down.error.toStdString();
   QFile got(work + "/down/plan.doc");
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
