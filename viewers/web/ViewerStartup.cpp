@@ -4,15 +4,19 @@
 
 #include <unistd.h>
 
-#if __has_include("FlashScheme.h")
-#include "FlashScheme.h"
-#define QOV_HAVE_FLASH_SCHEME 1
-#endif
+#include <QWebEngineUrlScheme>
 
 void PrepareViewersBeforeApplication() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#ifdef QOV_HAVE_FLASH_SCHEME
   RegisterFlashScheme();
-#endif
+}
+
+void RegisterFlashScheme() {
+  if (QWebEngineUrlScheme::schemeByName(kFlashScheme).name() == kFlashScheme) return;
+  QWebEngineUrlScheme scheme(kFlashScheme);
+  scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+  scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                  QWebEngineUrlScheme::CorsEnabled);
+  QWebEngineUrlScheme::registerScheme(scheme);
 }
