@@ -41,8 +41,9 @@ QSizeF TPicView::ScaledSize() const {
 void TPicView::UpdateRanges() {
   const QSizeF scaled = ScaledSize();
   const QSize port = viewport()->size();
-  horizontalScrollBar()->setRange(0, qMax(0, int(std::ceil(scaled.width())) - port.width()));
-  verticalScrollBar()->setRange(0, qMax(0, int(std::ceil(scaled.height())) - port.height()));
+  // Rounded, not ceiled: a fit computed in floating point must not leave a one-pixel scroll range.
+  horizontalScrollBar()->setRange(0, qMax(0, int(std::floor(scaled.width() + 0.5)) - port.width()));
+  verticalScrollBar()->setRange(0, qMax(0, int(std::floor(scaled.height() + 0.5)) - port.height()));
   horizontalScrollBar()->setPageStep(port.width());
   verticalScrollBar()->setPageStep(port.height());
   horizontalScrollBar()->setSingleStep(20);
