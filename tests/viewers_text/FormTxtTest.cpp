@@ -99,6 +99,25 @@ TEST_F(TxtFixture, TextTheCodePageCannotHoldIsSavedAsUtf8WithBom) {
   EXPECT_EQ(Read(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("中文 😀 é\r\n").toUtf8());
 }
 
+TEST_F(TxtFixture, CodePageBytesThatWouldReadBackAsUtf8AreSavedAsUtf8WithBom) {
+  // The UTF-8 bytes of "你好" read as code page 936 give a text whose code-page bytes are those same
+  // UTF-8 bytes: saved in the code page, the file would reopen as "你好".
+  const QByteArray utf8 = QStringLiteral("你好").toUtf8();
+  const QString lookalike = Ansi::ToUnicode(utf8);
+  ASSERT_EQ(Ansi::FromUnicode(lookalike), utf8);
+  const QString path = Write("lookalike.txt", Ansi::FromUnicode(QStringLiteral("原文\r\n")));
+  {
+    TForm_TXT form;
+    ASSERT_TRUE(form.InOpenTXTFile(path, false));
+    form.mmo_TXT->setPlainText(lookalike);
+    ASSERT_TRUE(form.InSaveTXTFile(1));
+  }
+  EXPECT_EQ(Read(path), QByteArray("\xEF\xBB\xBF") + lookalike.toUtf8());
+  TForm_TXT again;
+  ASSERT_TRUE(again.InOpenTXTFile(path, false));
+  EXPECT_EQ(again.mmo_TXT->toPlainText(), lookalike);
+}
+
 TEST_F(TxtFixture, SaveTypesAndTheirMessages) {
   const QString path = Write("a.txt", "old");
   {

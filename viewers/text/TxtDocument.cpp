@@ -69,7 +69,9 @@ QByteArray EncodeTxt(const QString& text, TTxtEncoding& encoding, const QString&
   if (lineBreak != QStringLiteral("\n")) lines.replace(u'\n', lineBreak);
   if (encoding == TTxtEncoding::Ansi) {
     const QByteArray ansi = Ansi::FromUnicode(lines);
-    if (Ansi::ToUnicode(ansi) == lines) return ansi;
+    // Code-page bytes that would read back as something else (they happen to be valid UTF-8, or begin
+    // like a BOM) are not written: the reopened file would show other text.
+    if (Ansi::ToUnicode(ansi) == lines && DecodeTxt(ansi).Text == text) return ansi;
     encoding = TTxtEncoding::Utf8Bom;
   }
   switch (encoding) {
