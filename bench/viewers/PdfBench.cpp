@@ -50,7 +50,9 @@ const QString& BigPdf() {
       painter.drawText(QPointF(50, 50), QStringLiteral("第 %1 页 Page %1").arg(page + 1));
       for (int line = 0; line < 40; ++line)
         painter.drawText(QPointF(50, 80 + line * 16),
-                         QStringLiteral("Lesson text line %1 on page %2: 春眠不觉晓，处处闻啼鸟。").arg(line).arg(page + 1));
+                         QStringLiteral("Lesson text line %1 on page %2: 春眠不觉晓，处处闻啼鸟。")
+                             .arg(line)
+                             .arg(page + 1));
       painter.drawImage(QRectF(50, 740, 150, 100), picture);
     }
     painter.end();
@@ -67,7 +69,8 @@ double PdftoppmSeconds(const QStringList& args) {
   QElapsedTimer timer;
   timer.start();
   QProcess process;
-  process.start(QStringLiteral("pdftoppm"), args + QStringList{BigPdf(), WorkDir().filePath(QStringLiteral("out"))});
+  process.start(QStringLiteral("pdftoppm"),
+                args + QStringList{BigPdf(), WorkDir().filePath(QStringLiteral("out"))});
   process.waitForFinished(-1);
   return timer.nsecsElapsed() / 1e9;
 }
@@ -98,8 +101,9 @@ void BM_RenderPageAt150Dpi(benchmark::State& state) {
     const QImage image = RenderWhole(page, 150);
     ours += timer.nsecsElapsed() / 1e9;
     benchmark::DoNotOptimize(image.constBits());
-    theirs += PdftoppmSeconds({QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"), QString::number(page),
-                               QStringLiteral("-l"), QString::number(page), QStringLiteral("-hide-annotations")});
+    theirs += PdftoppmSeconds({QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"),
+                               QString::number(page), QStringLiteral("-l"), QString::number(page),
+                               QStringLiteral("-hide-annotations")});
   }
   state.counters["ours_ms"] = ours * 1000 / state.iterations();
   state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
@@ -121,11 +125,13 @@ void BM_OpenToFirstPage(benchmark::State& state) {
     const QSizeF points = doc.KnownPageSize(0);
     const QSize pixels((points * 150.0 / 72.0).toSize());
     QList<TPdfTileKey> tiles;
-    for (const QRect& r : TPdfDocument::TilesFor(pixels, QRect(QPoint(0, 0), pixels))) tiles.append({0, 15000, 0, r});
+    for (const QRect& r : TPdfDocument::TilesFor(pixels, QRect(QPoint(0, 0), pixels)))
+      tiles.append({0, 15000, 0, r});
     doc.SetWantedTiles(tiles);
     WaitUntil([&] { return doc.PendingTiles() == 0; });
     ours += timer.nsecsElapsed() / 1e9;
-    theirs += PdftoppmSeconds({QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
+    theirs += PdftoppmSeconds(
+        {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
   }
   state.counters["ours_ms"] = ours * 1000 / state.iterations();
   state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
@@ -149,7 +155,8 @@ void PageThrough(TPdfDocument& doc, int pages, int zoom) {
     WaitUntil([&] { return doc.KnownPageSize(page).isValid(); });
     const QSize pixels((doc.KnownPageSize(page) * (dpi100 / 100.0) / 72.0).toSize());
     QList<TPdfTileKey> tiles;
-    for (const QRect& r : TPdfDocument::TilesFor(pixels, QRect(0, 0, 1600, 1000))) tiles.append({page, dpi100, 0, r});
+    for (const QRect& r : TPdfDocument::TilesFor(pixels, QRect(0, 0, 1600, 1000)))
+      tiles.append({page, dpi100, 0, r});
     doc.SetWantedTiles(tiles);
     WaitUntil([&] { return doc.PendingTiles() == 0; });
   }
