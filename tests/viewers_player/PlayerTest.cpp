@@ -165,6 +165,18 @@ TEST_F(PlayerFixture, SeekingAndTheHeldPositionBar) {
   EXPECT_EQ(form.Player()->Position(), 1000000);
 }
 
+TEST_F(PlayerFixture, AMidiFileSeeksThroughItsTempoMapAndEnds) {
+  Playing p(MediaFile("two-tempos.mid"));
+  TfrmPlayer& form = *p.form;
+  ASSERT_TRUE(form.Player()->IsOpen());
+  EXPECT_EQ(p.duration, 2000000);
+  form.trbProcess->setValue(1);  // one second: the tick where the second tempo begins
+  EXPECT_EQ(form.Player()->Position(), 1000000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.ended; }, 10000));
+  EXPECT_TRUE(form.Player()->IsPaused());
+  EXPECT_LT(form.Player()->Position(), 200000);
+}
+
 TEST_F(PlayerFixture, VolumeMuteAndAspect) {
   Playing p(MediaFile("clip.mp4"));
   TfrmPlayer& form = *p.form;
