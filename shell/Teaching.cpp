@@ -12,6 +12,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "UnitResForms.h"
+#include "ViewerStartup.h"
 #include "ZCryptLoader.h"
 #include "iniconfig.h"
 #include "uDataCacheUi.h"
@@ -65,6 +66,7 @@ int EndWithoutSignIn() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  PrepareViewersBeforeApplication();
   TTeachingApplication app(argc, argv);
   TNamedGuard guard(QStringLiteral("Qov_Ruv"));
   if (!guard.TryAcquire()) {
