@@ -112,8 +112,8 @@ void TfrmExportPacks::StartExport() {
   // The package name becomes one plain file name: it can neither climb out of the export folder
   // nor name a folder beside it.
   const QString safeName = SafeFileComponent(CurrentTaskName, QString::number(CurrentTaskID));
-  const QString chosen =
-      QovGetSaveFileName(this, kCaption, QDir::home().filePath(safeName + qovpacks::kExtension), kFilter);
+  const QString chosen = QovGetSaveFileName(
+      this, kCaption, QDir::home().filePath(safeName + qovpacks::kExtension), kFilter, false);
   if (chosen.isEmpty()) return;
   // The question is asked for the name the file gets, after the extension is fixed.
   const QString target = QFileInfo(qovpacks::WithPackExtension(chosen)).absoluteFilePath();
