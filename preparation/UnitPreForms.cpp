@@ -49,10 +49,6 @@ TfrmPreTempPacks::TfrmPreTempPacks(QWidget* parent) : QDialog(parent) {
   Titled(this, "frmPreTempPacks", QStringLiteral("备课包模板管理"));
 }
 
-TfrmPreTempLesson::TfrmPreTempLesson(QWidget* parent) : QDialog(parent) {
-  Titled(this, "frmPreTempLesson", QStringLiteral("教案模板管理"));
-}
-
 TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   Titled(this, "frmPreTaskInfo", QStringLiteral("备课任务详情"));
   auto* l = new QVBoxLayout(this);

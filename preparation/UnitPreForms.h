@@ -52,11 +52,7 @@ class TfrmPreTempPacks : public QDialog {
 };
 
 // "教案模板管理"
-class TfrmPreTempLesson : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmPreTempLesson(QWidget* parent = nullptr);
-};
+#include "UnitPreTempLesson.h"
 
 enum FormOptState { sNormal = 0, sSelect = 1, sBrowse = 2, sWriteLimited = 3 };
 

@@ -63,9 +63,13 @@ QStringList QovGetOpenFileNames(QWidget* parent, const QString& caption, const Q
 }
 
 QString QovGetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed,
-                           const QString& filter) {
+                           const QString& filter, bool confirmOverwrite) {
   const TFileDialogCall call{TFileDialogKind::Save, caption, proposed, filter};
-  return Route(call, [&] { return QFileDialog::getSaveFileName(Owner(parent), caption, proposed, filter); });
+  const QFileDialog::Options options =
+      confirmOverwrite ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite);
+  return Route(call, [&] {
+    return QFileDialog::getSaveFileName(Owner(parent), caption, proposed, filter, nullptr, options);
+  });
 }
 
 QString QovGetExistingDirectory(QWidget* parent, const QString& caption, const QString& directory) {

@@ -32,7 +32,8 @@ QString QovGetOpenFileName(QWidget* parent, const QString& caption, const QStrin
                            const QString& filter = QString());
 QStringList QovGetOpenFileNames(QWidget* parent, const QString& caption, const QString& directory = QString(),
                                 const QString& filter = QString());
+// confirmOverwrite false: the caller asks about an existing file itself (after fixing the name).
 QString QovGetSaveFileName(QWidget* parent, const QString& caption, const QString& proposed = QString(),
-                           const QString& filter = QString());
+                           const QString& filter = QString(), bool confirmOverwrite = true);
 QString QovGetExistingDirectory(QWidget* parent, const QString& caption,
                                 const QString& directory = QString());

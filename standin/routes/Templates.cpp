@@ -135,10 +135,11 @@ Json UpdateShareRange(TCall& call) {
                        {dept, Now(), t.value("ID")}));
 }
 
+// A range names its template in "ID", which is how the list's ranges find their templates.
 Json RangeJson(const TRow& r) {
   Json e = Json::object();
-  for (const char* k : {"ID", "GradeID", "SubjectID", "LessonID"})
-    e[k] = r.value(QLatin1String(k)).toLongLong();
+  e["ID"] = r.value("TemplateID").toLongLong();
+  for (const char* k : {"GradeID", "SubjectID", "LessonID"}) e[k] = r.value(QLatin1String(k)).toLongLong();
   return e;
 }
 

@@ -161,12 +161,25 @@ std::optional<Json> RequestedResources(TCall& call, Allowed allowed, const QStri
   return std::nullopt;
 }
 
+// A file of a package the caller leads or created (the export and resource download of a package).
+bool InOwnPackage(TStore& s, qint64 userId, const TRow& r) {
+  if (r.isEmpty()) return false;
+  return s.Scalar(
+              "SELECT COUNT(*) FROM TaskNode n JOIN TaskNode t ON t.ID = n.TaskID AND t.ResourceKind = 1"
+              " WHERE n.SOURCEID = ? AND n.ResourceKind NOT IN (1, 2, 50) AND (t.Master = ? OR t.Creater = "
+              "?)",
+              {r.value("ID"), userId, userId})
+             .toLongLong() > 0;
+}
+
 // Downloads and previews: every resource must be readable by the caller; the ticket names the first.
 Json PreDownload(TCall& call, const QString& kind) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
   TRow first;
-  const auto readable = [&](const TRow& r) { return res::CanRead(s, call.userId, r); };
+  const auto readable = [&](const TRow& r) {
+    return res::CanRead(s, call.userId, r) || InOwnPackage(s, call.userId, r);
+  };
   if (auto refused = RequestedResources(call, readable, QStringLiteral("资源不存在或无权下载。"), ids, first))
     return *refused;
   TTicket t;

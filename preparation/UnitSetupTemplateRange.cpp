@@ -1,0 +1,316 @@
+#include "UnitSetupTemplateRange.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "UBaseData.h"
+#include "UnitFunctionsUi.h"
+
+QPointer<TfrmSetupTemplateRange> frmSetupTemplateRange;
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+
+TRangeChoices Choices(bool admin, const QList<qint64>& own, const lCatalog& entries, const QString& all,
+                      const std::function<QString(qint64)>& nameOf) {
+  TRangeChoices out;
+  if (admin || own.isEmpty()) {
+    if (entries.isEmpty()) return out;
+    out.append({all, 0, true});
+    for (const rCatalog& e : entries) out.append({e.entry_name, e.entry_id, admin});
+    return out;
+  }
+  out.append({all, 0, true});
+  for (qint64 id : own) out.append({nameOf(id), id, true});
+  for (const rCatalog& e : entries)
+    if (!own.contains(e.entry_id)) out.append({e.entry_name, e.entry_id, false});
+  return out;
+}
+
+template <class Field>
+QList<qint64> Own(const lTeacherList& pairs, Field field) {
+  QList<qint64> ids;
+  for (const rTeacherList& p : pairs)
+    if (!ids.contains(p.*field)) ids.append(p.*field);
+  return ids;
+}
+
+void Fill(QListWidget* list, const TRangeChoices& choices) {
+  list->clear();
+  for (const TRangeChoice& c : choices) {
+    auto* item = new QListWidgetItem(c.Text, list);
+    item->setData(kIdRole, c.ID);
+    item->setData(Qt::CheckStateRole, Qt::Unchecked);
+    item->setFlags(c.Enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+  }
+}
+
+bool Ticked(const QListWidgetItem* item) {
+  return item->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+QList<QListWidgetItem*> TickedItems(const QListWidget* list) {
+  QList<QListWidgetItem*> out;
+  for (int i = 0; i < list->count(); ++i)
+    if (Ticked(list->item(i))) out << list->item(i);
+  return out;
+}
+
+bool RowTicked(const QTreeWidgetItem* item) {
+  return item->checkState(0) == Qt::Checked;
+}
+
+QGroupBox* Group(const QString& title, QWidget* content, QWidget* parent) {
+  auto* g = new QGroupBox(title, parent);
+  auto* l = new QVBoxLayout(g);
+  l->setContentsMargins(4, 4, 4, 4);
+  l->addWidget(content);
+  return g;
+}
+
+}  // namespace
+
+bool IsTemplateAdmin(const QString& userPower) {
+  return userPower.size() >= 3 && userPower.at(2) == QLatin1Char('1');
+}
+
+TRangeChoices GradeChoices(bool admin, const lTeacherList& pairs, const lCatalog& grades) {
+  return Choices(admin, Own(pairs, &rTeacherList::GradeID), grades, kAllGrades,
+                 [&](qint64 id) { return GradeNameByID(grades, id, true); });
+}
+
+TRangeChoices SubjectChoices(bool admin, const lTeacherList& pairs, const lCatalog& subjects) {
+  return Choices(admin, Own(pairs, &rTeacherList::SubjectID), subjects, kAllSubjects,
+                 [&](qint64 id) { return SubjectNameByID(subjects, id, true); });
+}
+
+TRangeChoices LessonTypeChoices(const lLessonType& types) {
+  TRangeChoices out;
+  if (types.isEmpty()) return out;
+  out.append({kAllLessonTypes, 0, true});
+  for (const rLessonType& t : types) out.append({t.LessonType, t.ID, true});
+  return out;
+}
+
+TRangeRow RangeRowOf(const rTemplateRange& range) {
+  TRangeRow r;
+  r.SubjectID = range.SubjectID;
+  r.SubjectText = SubjectNameByID(SubjectList, range.SubjectID, true);
+  r.GradeID = range.GradeID;
+  r.GradeText = GradeNameByID(GradeList, range.GradeID, true);
+  r.LessonID = range.LessonID;
+  r.LessonText = LessonTypeNameByID(range.LessonID, true);
+  return r;
+}
+
+void SetupRangeList(QTreeWidget* list) {
+  list->setColumnCount(7);
+  list->setHeaderHidden(true);
+  list->setRootIsDecorated(false);
+  for (int c = 1; c < 7; ++c) list->setColumnHidden(c, true);
+}
+
+QTreeWidgetItem* AddRangeRow(QTreeWidget* list, const TRangeRow& row, bool checkable) {
+  auto* item =
+      new QTreeWidgetItem(list, QStringList{row.Caption(), QString::number(row.SubjectID), row.SubjectText,
+                                            QString::number(row.GradeID), row.GradeText,
+                                            QString::number(row.LessonID), row.LessonText});
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  if (checkable) item->setCheckState(0, Qt::Unchecked);
+  return item;
+}
+
+TRangeRow RangeRowAt(const QTreeWidgetItem* item) {
+  TRangeRow r;
+  r.SubjectID = item->text(1).toLongLong();
+  r.SubjectText = item->text(2);
+  r.GradeID = item->text(3).toLongLong();
+  r.GradeText = item->text(4);
+  r.LessonID = item->text(5).toLongLong();
+  r.LessonText = item->text(6);
+  return r;
+}
+
+lTemplateRange RangesOf(const QTreeWidget* list, qint64 templateId) {
+  lTemplateRange out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const TRangeRow r = RangeRowAt(list->topLevelItem(i));
+    out.append({templateId, r.GradeID, r.SubjectID, r.LessonID});
+  }
+  return out;
+}
+
+TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmSetupTemplateRange"));
+  setWindowTitle(QStringLiteral("设置模板适用范围"));
+  setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+  resize(720, 520);
+  auto* layout = new QVBoxLayout(this);
+  listsPanel_ = new QWidget(this);
+  auto* lists = new QHBoxLayout(listsPanel_);
+  lists->setContentsMargins(0, 0, 0, 0);
+  lstSubject = new QListWidget(this);
+  lstSubject->setObjectName(QStringLiteral("lstSubject"));
+  lstGrade = new QListWidget(this);
+  lstGrade->setObjectName(QStringLiteral("lstGrade"));
+  lstLessonType = new QListWidget(this);
+  lstLessonType->setObjectName(QStringLiteral("lstLessonType"));
+  lists->addWidget(Group(QStringLiteral("学科列表"), lstSubject, listsPanel_));
+  lists->addWidget(Group(QStringLiteral("年级列表"), lstGrade, listsPanel_));
+  lists->addWidget(Group(QStringLiteral("课程类型"), lstLessonType, listsPanel_));
+  layout->addWidget(listsPanel_, 1);
+  btnAdd = new QPushButton(QStringLiteral("增加"), this);
+  btnAdd->setObjectName(QStringLiteral("btnAdd"));
+  layout->addWidget(btnAdd, 0, Qt::AlignHCenter);
+
+  auto* chosen = new QGroupBox(QStringLiteral("已选适用范围"), this);
+  auto* chosenLayout = new QVBoxLayout(chosen);
+  lvRangeList = new QTreeWidget(chosen);
+  lvRangeList->setObjectName(QStringLiteral("lvRangeList"));
+  SetupRangeList(lvRangeList);
+  chosenLayout->addWidget(lvRangeList);
+  auto* buttons = new QHBoxLayout;
+  chkAll = new QCheckBox(QStringLiteral("全选"), chosen);
+  chkAll->setObjectName(QStringLiteral("chkAll"));
+  btnDelete = new QPushButton(QStringLiteral("删除"), chosen);
+  btnDelete->setObjectName(QStringLiteral("btnDelete"));
+  btnOK = new QPushButton(QStringLiteral("确定"), chosen);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnCancel = new QPushButton(QStringLiteral("取消"), chosen);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addWidget(chkAll);
+  buttons->addStretch();
+  for (QPushButton* b : {btnDelete, btnOK, btnCancel}) {
+    b->setAutoDefault(false);
+    buttons->addWidget(b);
+  }
+  chosenLayout->addLayout(buttons);
+  layout->addWidget(chosen, 1);
+
+  const bool admin = IsTemplateAdmin(CurRuvUser.UserPower);
+  Fill(lstSubject, SubjectChoices(admin, CurRuvUser.TeacherList, SubjectList));
+  Fill(lstGrade, GradeChoices(admin, CurRuvUser.TeacherList, GradeList));
+  Fill(lstLessonType, LessonTypeChoices(LessonTypeList));
+
+  for (QListWidget* list : {lstSubject, lstGrade, lstLessonType})
+    connect(list, &QListWidget::itemClicked, this, &TfrmSetupTemplateRange::ToggleChoice);
+  connect(lvRangeList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ToggleRow(item); });
+  connect(chkAll, &QCheckBox::clicked, this, [this](bool tick) { TickAllRows(tick); });
+  connect(btnAdd, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Add);
+  connect(btnDelete, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Delete);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Confirm);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmSetupTemplateRange::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  // The three groups share the width in thirds.
+  const int third = listsPanel_->width() / 3;
+  for (QObject* child : listsPanel_->children())
+    if (auto* g = qobject_cast<QGroupBox*>(child)) g->setFixedWidth(qMax(60, third - 6));
+}
+
+void TfrmSetupTemplateRange::SetRows(const QList<TRangeRow>& rows) {
+  lvRangeList->clear();
+  for (const TRangeRow& r : rows) AddRangeRow(lvRangeList, r, true);
+  chkAll->setChecked(false);
+}
+
+QList<TRangeRow> TfrmSetupTemplateRange::Rows() const {
+  QList<TRangeRow> rows;
+  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i) rows << RangeRowAt(lvRangeList->topLevelItem(i));
+  return rows;
+}
+
+void TfrmSetupTemplateRange::ToggleChoice(QListWidgetItem* item) {
+  if (!item || !(item->flags() & Qt::ItemIsEnabled)) return;
+  const bool tick = !Ticked(item);
+  item->setData(Qt::CheckStateRole, tick ? Qt::Checked : Qt::Unchecked);
+  item->setSelected(tick);
+}
+
+void TfrmSetupTemplateRange::ToggleRow(QTreeWidgetItem* item) {
+  if (!item) return;
+  const bool tick = !RowTicked(item);
+  item->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
+  item->setSelected(tick);
+  bool all = lvRangeList->topLevelItemCount() > 0;
+  for (int i = 0; i < lvRangeList->topLevelItemCount() && all; ++i)
+    all = RowTicked(lvRangeList->topLevelItem(i));
+  chkAll->setChecked(tick && all);
+}
+
+void TfrmSetupTemplateRange::TickAllRows(bool tick) {
+  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i) {
+    lvRangeList->topLevelItem(i)->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
+    lvRangeList->topLevelItem(i)->setSelected(tick);
+  }
+  chkAll->setChecked(tick);
+}
+
+void TfrmSetupTemplateRange::Add() {
+  const TRangeRow allRange{0, kAllSubjects, 0, kAllGrades, 0, kAllLessonTypes};
+  const QList<QListWidgetItem*> subjects = TickedItems(lstSubject), grades = TickedItems(lstGrade),
+                                types = TickedItems(lstLessonType);
+  QTreeWidgetItem* removeAllRange = nullptr;
+  for (const QListWidgetItem* s : subjects)
+    for (const QListWidgetItem* g : grades)
+      for (const QListWidgetItem* t : types) {
+        const TRangeRow row{s->data(kIdRole).toLongLong(), s->text(),
+                            g->data(kIdRole).toLongLong(), g->text(),
+                            t->data(kIdRole).toLongLong(), t->text()};
+        bool duplicate = false;
+        for (int i = 0; i < lvRangeList->topLevelItemCount() && !duplicate; ++i) {
+          QTreeWidgetItem* existing = lvRangeList->topLevelItem(i);
+          // Narrowing a list that holds only the all-range row asks once whether that row goes;
+          // adding the all-range row itself is no narrowing.
+          if (lvRangeList->topLevelItemCount() == 1 && existing->text(0) == allRange.Caption() &&
+              !allRangeAsked_ && !(row == allRange)) {
+            allRangeAsked_ = true;
+            if (MsgOkCancel(kAllRangeQuestion)) removeAllRange = existing;
+          }
+          duplicate = existing->text(0) == row.Caption() && RangeRowAt(existing) == row;
+        }
+        if (!duplicate) AddRangeRow(lvRangeList, row, true);
+      }
+  if (subjects.isEmpty()) {
+    MsgInfo(kNoSubject);
+  } else if (grades.isEmpty()) {
+    MsgInfo(kNoGrade);
+  } else if (types.isEmpty()) {
+    MsgInfo(kNoLessonType);
+  } else if (removeAllRange) {
+    delete removeAllRange;
+  }
+  chkAll->setChecked(false);
+}
+
+void TfrmSetupTemplateRange::Delete() {
+  QList<QTreeWidgetItem*> ticked;
+  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i)
+    if (RowTicked(lvRangeList->topLevelItem(i))) ticked << lvRangeList->topLevelItem(i);
+  if (ticked.isEmpty()) {
+    MsgInfo(kNothingToDelete);
+    return;
+  }
+  if (!MsgOkCancel(kDeleteQuestion)) return;
+  qDeleteAll(ticked);
+  chkAll->setChecked(false);
+  MsgInfo(kDeleted);
+}
+
+void TfrmSetupTemplateRange::Confirm() {
+  if (lvRangeList->topLevelItemCount() == 0) {
+    MsgInfo(kEmpty);
+    return;
+  }
+  accept();
+}

@@ -1,0 +1,217 @@
+// The range dialog: what each kind of user may tick, the rows "增加" builds in order, duplicates
+// dropped silently, and the one question about the all-range row.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "UnitFunctionsUi.h"
+#include "UnitSetupTemplateRange.h"
+
+namespace {
+
+lCatalog Catalog(std::initializer_list<std::pair<qint64, const char*>> entries) {
+  lCatalog out;
+  for (const auto& [id, name] : entries) {
+    rCatalog c;
+    c.entry_id = id;
+    c.entry_name = QString::fromUtf8(name);
+    out << c;
+  }
+  return out;
+}
+
+struct ChoiceCase {
+  const char* who;
+  bool admin;
+  lTeacherList pairs;
+  TRangeChoices grades;
+};
+
+TEST(RangeChoices, RoleAndTeachingPairsDecideWhatIsEnabled) {
+  const lCatalog grades = Catalog({{7, "七年级"}, {8, "八年级"}, {9, "九年级"}});
+  const ChoiceCase cases[] = {
+      {"administrator",
+       true,
+       {{1, 2, 9}},
+       {{"全年级", 0, true}, {"七年级", 7, true}, {"八年级", 8, true}, {"九年级", 9, true}}},
+      {"teacher without pairs",
+       false,
+       {},
+       {{"全年级", 0, true}, {"七年级", 7, false}, {"八年级", 8, false}, {"九年级", 9, false}}},
+      {"teacher of grade 9 and 7 twice",
+       false,
+       {{1, 2, 9}, {1, 3, 7}, {1, 4, 9}},
+       {{"全年级", 0, true}, {"九年级", 9, true}, {"七年级", 7, true}, {"八年级", 8, false}}},
+  };
+  for (const ChoiceCase& c : cases) EXPECT_EQ(GradeChoices(c.admin, c.pairs, grades), c.grades) << c.who;
+  EXPECT_TRUE(GradeChoices(true, {}, {}).isEmpty());
+  EXPECT_EQ(SubjectChoices(false, {{1, 2, 9}}, Catalog({{1, "语文"}, {2, "数学"}})),
+            (TRangeChoices{{"全学科", 0, true}, {"数学", 2, true}, {"语文", 1, false}}));
+  rLessonType t;
+  t.ID = 1;
+  t.LessonType = QStringLiteral("新授课");
+  EXPECT_EQ(LessonTypeChoices({t}), (TRangeChoices{{"全部课程类型", 0, true}, {"新授课", 1, true}}));
+  EXPECT_TRUE(LessonTypeChoices({}).isEmpty());
+  const char* powers[][2] = {{"0010", "1"}, {"1111", "1"}, {"0001", "0"}, {"01", "0"}, {"", "0"}};
+  for (const auto& p : powers) EXPECT_EQ(IsTemplateAdmin(QString::fromUtf8(p[0])), *p[1] == '1') << p[0];
+}
+
+class RangeDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SubjectList = Catalog({{1, "语文"}, {2, "数学"}, {3, "英语"}});
+    GradeList = Catalog({{7, "七年级"}, {8, "八年级"}, {9, "九年级"}});
+    rLessonType t;
+    t.ID = 1;
+    t.LessonType = QStringLiteral("新授课");
+    LessonTypeList = {t};
+    CurRuvUser = rUser();
+    CurRuvUser.UserPower = QStringLiteral("0010");
+    SetMsgBoxHook([this](const TMsgBoxCall& c) {
+      shown << c.Text;
+      TMsgBoxAnswer a;
+      a.Button = answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst();
+      return a;
+    });
+    dialog = std::make_unique<TfrmSetupTemplateRange>();
+  }
+  void TearDown() override { SetMsgBoxHook({}); }
+
+  void Tick(QListWidget* list, const char* text) {
+    const auto items = list->findItems(QString::fromUtf8(text), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text;
+    dialog->ToggleChoice(items.first());
+  }
+  QStringList Captions() const {
+    QStringList out;
+    for (int i = 0; i < dialog->lvRangeList->topLevelItemCount(); ++i)
+      out << dialog->lvRangeList->topLevelItem(i)->text(0);
+    return out;
+  }
+  const TRangeRow kAll{0, kAllSubjects, 0, kAllGrades, 0, kAllLessonTypes};
+
+  std::unique_ptr<TfrmSetupTemplateRange> dialog;
+  QStringList shown;
+  QList<QMessageBox::StandardButton> answers;
+};
+
+TEST_F(RangeDialog, RowsSubjectBySubjectGradeByGradeAndDuplicatesDroppedSilently) {
+  Tick(dialog->lstSubject, "语文");
+  Tick(dialog->lstSubject, "数学");
+  Tick(dialog->lstGrade, "七年级");
+  Tick(dialog->lstGrade, "八年级");
+  Tick(dialog->lstGrade, "九年级");
+  Tick(dialog->lstLessonType, "新授课");
+  dialog->btnAdd->click();
+  EXPECT_EQ(Captions(), (QStringList{"七年级语文新授课", "八年级语文新授课", "九年级语文新授课",
+                                     "七年级数学新授课", "八年级数学新授课", "九年级数学新授课"}));
+  EXPECT_EQ(RangeRowAt(dialog->lvRangeList->topLevelItem(3)),
+            (TRangeRow{2, "数学", 7, "七年级", 1, "新授课"}));
+  EXPECT_TRUE(shown.isEmpty());
+  // The ticks stay; the same addition again changes nothing and says nothing.
+  dialog->btnAdd->click();
+  EXPECT_EQ(Captions().size(), 6);
+  EXPECT_TRUE(shown.isEmpty());
+  // What is missing is named.
+  Tick(dialog->lstLessonType, "新授课");
+  dialog->btnAdd->click();
+  EXPECT_EQ(shown.value(0), TfrmSetupTemplateRange::kNoLessonType);
+  Tick(dialog->lstGrade, "七年级");
+  Tick(dialog->lstGrade, "八年级");
+  Tick(dialog->lstGrade, "九年级");
+  dialog->btnAdd->click();
+  EXPECT_EQ(shown.value(1), TfrmSetupTemplateRange::kNoGrade);
+  Tick(dialog->lstSubject, "语文");
+  Tick(dialog->lstSubject, "数学");
+  dialog->btnAdd->click();
+  EXPECT_EQ(shown.value(2), TfrmSetupTemplateRange::kNoSubject);
+}
+
+TEST_F(RangeDialog, DisabledItemsCannotBeTicked) {
+  dialog.reset();
+  CurRuvUser.UserPower = QStringLiteral("1000");
+  CurRuvUser.TeacherList = {{1, 2, 8}};
+  dialog = std::make_unique<TfrmSetupTemplateRange>();
+  QListWidgetItem* other = dialog->lstGrade->findItems(QStringLiteral("九年级"), Qt::MatchExactly).first();
+  dialog->ToggleChoice(other);
+  EXPECT_NE(other->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  QListWidgetItem* own = dialog->lstGrade->item(1);
+  EXPECT_EQ(own->text(), QStringLiteral("八年级"));
+  dialog->ToggleChoice(own);
+  EXPECT_EQ(own->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+struct AllRangeCase {
+  const char* name;
+  QMessageBox::StandardButton answer;
+  QStringList after;
+};
+
+class AllRangeQuestion : public RangeDialog, public ::testing::WithParamInterface<AllRangeCase> {};
+
+TEST_P(AllRangeQuestion, AskedOncePerDialogWhenTheListNarrows) {
+  dialog->SetRows({kAll});
+  Tick(dialog->lstSubject, "数学");
+  Tick(dialog->lstGrade, "七年级");
+  Tick(dialog->lstLessonType, "新授课");
+  answers = {GetParam().answer};
+  dialog->btnAdd->click();
+  EXPECT_EQ(shown, QStringList{TfrmSetupTemplateRange::kAllRangeQuestion});
+  EXPECT_EQ(Captions(), GetParam().after);
+  // Later additions in the same dialog do not ask again.
+  Tick(dialog->lstGrade, "八年级");
+  dialog->btnAdd->click();
+  EXPECT_EQ(shown.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AllRangeQuestion,
+    ::testing::Values(AllRangeCase{"ok_leaves_only_the_new_row", QMessageBox::Ok, {"七年级数学新授课"}},
+                      AllRangeCase{"cancel_keeps_the_all_range_row",
+                                   QMessageBox::Cancel,
+                                   {"全年级全学科全部课程类型", "七年级数学新授课"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RangeDialog, AddingTheAllRangeRowItselfNeverAsks) {
+  dialog->SetRows({kAll});
+  Tick(dialog->lstSubject, "全学科");
+  Tick(dialog->lstGrade, "全年级");
+  Tick(dialog->lstLessonType, "全部课程类型");
+  dialog->btnAdd->click();
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(Captions(), QStringList{"全年级全学科全部课程类型"});
+  EXPECT_EQ(dialog->Rows(), QList<TRangeRow>{kAll});
+}
+
+TEST_F(RangeDialog, DeleteTicksAndConfirm) {
+  dialog->SetRows({kAll, TRangeRow{2, "数学", 7, "七年级", 1, "新授课"}});
+  dialog->btnDelete->click();
+  EXPECT_EQ(shown.value(0), TfrmSetupTemplateRange::kNothingToDelete);
+  dialog->ToggleRow(dialog->lvRangeList->topLevelItem(0));
+  EXPECT_FALSE(dialog->chkAll->isChecked());
+  dialog->ToggleRow(dialog->lvRangeList->topLevelItem(1));
+  EXPECT_TRUE(dialog->chkAll->isChecked());
+  dialog->ToggleRow(dialog->lvRangeList->topLevelItem(1));
+  EXPECT_FALSE(dialog->chkAll->isChecked());
+  answers = {QMessageBox::Cancel};
+  dialog->btnDelete->click();
+  EXPECT_EQ(Captions().size(), 2);
+  answers = {QMessageBox::Ok};
+  dialog->btnDelete->click();
+  EXPECT_EQ(shown.mid(1),
+            (QStringList{TfrmSetupTemplateRange::kDeleteQuestion, TfrmSetupTemplateRange::kDeleteQuestion,
+                         TfrmSetupTemplateRange::kDeleted}));
+  EXPECT_EQ(Captions(), QStringList{"七年级数学新授课"});
+  dialog->chkAll->click();
+  answers = {QMessageBox::Ok};
+  dialog->btnDelete->click();
+  EXPECT_TRUE(Captions().isEmpty());
+  dialog->btnOK->click();
+  EXPECT_EQ(shown.last(), TfrmSetupTemplateRange::kEmpty);
+  EXPECT_EQ(dialog->result(), 0);
+}
+
+}  // namespace
