@@ -94,7 +94,7 @@ TEST_F(BasePageTest, SaveChecksInOrderThenRenamesTheRootAndTheMatchingRowOnly) {
       {"   ", "", "", "请输入“任务名称”！"},
       {QString(128, QChar(0x4E2D)), "", "", "“任务名称”内容过长，最大允许输入255个字符！"},
       {"新名字", QString(101, QChar(0x4E2D)), "", "“任务说明”内容过长，最大允许输入200个字符！"},
-      {"新名字", "说明", QString(101, QLatin1Char('a')), "“授课班级”内容过长，最大允许输入100个字符！"},
+      {"新名字", "说明", QString(51, QChar(0x4E2D)), "“授课班级”内容过长，最大允许输入100个字符！"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(S(c.box));
@@ -151,7 +151,8 @@ TEST_F(BasePageTest, InviteThroughThePickerAndRemoveTickedTeachers) {
   EXPECT_EQ(qjson::Int(body, "TaskID"), 1001);
   EXPECT_EQ(qjson::Int(body, "State"), 1);
   EXPECT_EQ(S(qjson::Text(body, "Message")),
-            S(CurUserInfo.RealName + QStringLiteral("邀请您参与【七年级数学·有理数的加法】备课任务!")));
+            S(CurUserInfo.RealName + QStringLiteral("邀请您参与【") + b->TaskRecord.PreparingName +
+              QStringLiteral("】备课任务!")));
   ASSERT_EQ(qjson::Member(body, "TeacherList").size(), 1u);
   ASSERT_EQ(b->lvTeacher->topLevelItemCount(), 2);
 

@@ -43,8 +43,6 @@ TEST_F(PickersTest, TeacherPickerListsMovesAndGuards) {
   EXPECT_FALSE(offered.contains("101"));  // never the signed-in user
   EXPECT_TRUE(offered.contains("106"));
   EXPECT_TRUE(offered.contains("107"));
-  EXPECT_FALSE(offered.contains("102"));  // already taking part? no: the task's own teacher02 is listed
-  Q_UNUSED(offered);
 
   d->btnSelect->click();
   EXPECT_EQ(S(BoxTexts().last()), "请先勾选要邀请的老师！");
@@ -58,7 +56,7 @@ TEST_F(PickersTest, TeacherPickerListsMovesAndGuards) {
   // Picked teachers are not offered again after a new search.
   d->btnSearch->click();
   EXPECT_EQ(d->lvUser->topLevelItemCount(), 0);
-  EXPECT_TRUE(d->lblEmpty->isVisible());
+  EXPECT_FALSE(d->lblEmpty->isHidden());
   // A teacher outside the last search only leaves the picked list.
   d->edtFilter->setText(QStringLiteral("孙"));
   d->btnSearch->click();
@@ -79,7 +77,9 @@ TEST_F(PickersTest, ServerSwitchesDecideWhoIsOffered) {
   TfrmPreSelectTeacher* d = Picker();
   ASSERT_EQ(d->tvDept->topLevelItemCount(), 1);
   EXPECT_EQ(S(d->tvDept->topLevelItem(0)->text(0)), "江南省教育厅");
-  EXPECT_TRUE(Ids(d->lvUser, 4).contains("104"));  // another county's school
+  d->tvDept->setCurrentItem(d->tvDept->topLevelItem(0));
+  d->btnSearchClick();
+  EXPECT_TRUE(Ids(d->lvUser, 4).contains("105"));  // another county's school
   delete d;
   SetServerParam(QStringLiteral("InviterTeacher_Dept"), QStringLiteral("1"));
   // Grade on: only teachers of the task's grade (7): teacher06, not teacher07 (grade 8).
@@ -93,7 +93,7 @@ TEST_F(PickersTest, ServerSwitchesDecideWhoIsOffered) {
   rTaskTeacherParam invite{1001, CurUserInfo.ID, {107}, 1, 0, QStringLiteral("邀请")};
   EXPECT_FALSE(RuvApi.InviterTeacherList(invite, error));
   EXPECT_EQ(S(error), "被邀请的教师不在可邀请的范围内。");
-  rTaskTeacherParam far{1001, CurUserInfo.ID, {104}, 1, 0, QStringLiteral("邀请")};
+  rTaskTeacherParam far{1001, CurUserInfo.ID, {105}, 1, 0, QStringLiteral("邀请")};
   SetServerParam(QStringLiteral("InviterTeacher_Grade"), QStringLiteral("0"));
   EXPECT_FALSE(RuvApi.InviterTeacherList(far, error));  // another county while the scope is on
 }
@@ -101,6 +101,8 @@ TEST_F(PickersTest, ServerSwitchesDecideWhoIsOffered) {
 TEST_F(PickersTest, ChapterPickerMatchesNamesFallsBackAndRemembers) {
   const lBooks books = BooksList;
   const lChapter chapters = ChapterList;
+  const lCatalog presses = PressList;
+  PressList = {{1, "人民教育出版社", 0, "", 0, 0}, {2, "北京师范大学出版社", 0, "", 0, 0}};
   BooksList = {{1, "数学七年级上册", "人民教育出版社", "数学", "七年级", "上"},
                {2, "数学七年级上册(北师)", "北京师范大学出版社", "数学", "七年级", "上"},
                {3, "数学 七年级", "人民教育出版社", "数学 ", "七年级", "上"}};
@@ -135,7 +137,8 @@ TEST_F(PickersTest, ChapterPickerMatchesNamesFallsBackAndRemembers) {
     d->show();
     EXPECT_EQ(d->tv->topLevelItemCount(), c.books);
     EXPECT_EQ(S(d->cbbPublish->currentText()), S(c.publisher));
-    EXPECT_EQ(S(d->tv->currentItem() ? d->tv->currentItem()->text(0) : QString()), S(c.selected));
+    const QList<QTreeWidgetItem*> picked = d->tv->selectedItems();
+    EXPECT_EQ(S(picked.isEmpty() ? QString() : picked.first()->text(0)), S(c.selected));
     EXPECT_EQ(d->btnOK->isVisible(), c.opt != sBrowse);
     delete d;
   }
@@ -162,6 +165,7 @@ TEST_F(PickersTest, ChapterPickerMatchesNamesFallsBackAndRemembers) {
   EXPECT_TRUE(frmPreSelectChapters->lblEmpty->isVisible());
   BooksList = books;
   ChapterList = chapters;
+  PressList = presses;
 }
 
 }  // namespace

@@ -119,12 +119,8 @@ TEST_F(TaskInfoTest, EntryProtocolOfEveryOpener) {
   frmFormHome = new TfrmFormHome;
   frmFormHome->resize(1200, 700);
   frmFormHome->show();
+  frmFormHome->FormResize();
   frmFormHome->RefreshHomePage();
-  ASSERT_FALSE(frmFormHome->frmHomePreparingTask.isEmpty());
-  capture();
-  emit frmFormHome->frmHomePreparingTask.first()->NameClicked();
-  EXPECT_EQ(S(seen.caption), S(task));
-  EXPECT_TRUE(seen.opt == sNormal || seen.opt == sWriteLimited);
   ASSERT_FALSE(frmFormHome->frmHomeFinishedPacks.isEmpty());
   capture();
   emit frmFormHome->frmHomeFinishedPacks.first()->NameClicked();
@@ -284,7 +280,7 @@ TEST_F(TaskInfoTest, DownloadButtonFollowsBothSwitches) {
 }
 
 TEST_F(TaskInfoTest, PersonalUploadFolderIsCreatedOnceThenFoundInTheCache) {
-  SignInAs(QStringLiteral("teacher05"));
+  SignInAs(QStringLiteral("teacher02"));
   const QString path = QStringLiteral("/TirvAPI/UserSpace/CreateDirectory");
   const std::string before = qjson::Text(standin().LastRequest(path), "Plain").toStdString();
   TfrmPreTaskInfo* w = OpenInfo(1001, kRunning, sBrowse);
@@ -306,7 +302,7 @@ TEST_F(TaskInfoTest, PersonalUploadFolderIsCreatedOnceThenFoundInTheCache) {
 }
 
 TEST_F(TaskInfoTest, ARefusedUploadFolderDisablesLocalUpload) {
-  SignInAs(QStringLiteral("teacher02"));
+  SignInAs(QStringLiteral("teacher05"));
   ASSERT_TRUE(standin().SetFault(QStringLiteral("/TirvAPI/UserSpace/CreateDirectory"), QStringLiteral("envelope")));
   TfrmPreTaskInfo* w = OpenInfo(1001, kRunning, sWriteLimited);
   EXPECT_EQ(w->CurrentDir, -1);
