@@ -87,7 +87,8 @@ int TfrmPreSelectChapters::Level(const QTreeWidgetItem* item) {
   return level;
 }
 
-void TfrmPreSelectChapters::BuildTree(const QString& subject, const QString& grade, const QString& publisher) {
+void TfrmPreSelectChapters::BuildTree(const QString& subject, const QString& grade,
+                                      const QString& publisher) {
   tv->clear();
   TreeLoops = 0;
   QList<QTreeWidgetItem*> books;

@@ -65,10 +65,10 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   filter->addWidget(edtFilter, 1);
   filter->addWidget(btnSearch);
   ll->addLayout(filter, 0, 1);
-  lvUser = CheckList(left, "lvUser",
-                     {QString(), QStringLiteral("序号"), QStringLiteral("教师姓名"), QStringLiteral("登录名"),
-                      QString()},
-                     4);
+  lvUser = CheckList(
+      left, "lvUser",
+      {QString(), QStringLiteral("序号"), QStringLiteral("教师姓名"), QStringLiteral("登录名"), QString()},
+      4);
   ll->addWidget(lvUser, 1, 1);
   lblEmpty = new QLabel(QStringLiteral("没有检索到符合条件的记录！"), left);
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
@@ -210,7 +210,8 @@ void TfrmPreSelectTeacher::FillUsers() {
     const QString id = QString::number(t.UserID);
     fNowDeptUserList << id;
     if (picked.contains(id) || !flDeptID.contains(t.DeptID) || t.UserID == CurUserInfo.ID) continue;
-    auto* row = new QTreeWidgetItem({QString(), QString::number(rows.size() + 1), t.TrueName, t.UserName, id});
+    auto* row =
+        new QTreeWidgetItem({QString(), QString::number(rows.size() + 1), t.TrueName, t.UserName, id});
     row->setCheckState(0, Qt::Unchecked);
     rows << row;
   }
@@ -245,7 +246,8 @@ void TfrmPreSelectTeacher::btnSearchClick() {
 
 void TfrmPreSelectTeacher::btnSelectClick() {
   fSelectIDList.clear();
-  for (int i = 0; i < lvTeacher->topLevelItemCount(); ++i) fSelectIDList << lvTeacher->topLevelItem(i)->text(3);
+  for (int i = 0; i < lvTeacher->topLevelItemCount(); ++i)
+    fSelectIDList << lvTeacher->topLevelItem(i)->text(3);
   const QList<QTreeWidgetItem*> ticked = userRows_->Ticked();
   if (ticked.isEmpty()) {
     MsgInfo(QStringLiteral("请先勾选要邀请的老师！"));
@@ -260,7 +262,8 @@ void TfrmPreSelectTeacher::btnSelectClick() {
     fSelectIDList << id;
   }
   for (int i = int(ticked.size()) - 1; i >= 0; --i) delete ticked[i];
-  for (int i = 0; i < lvUser->topLevelItemCount(); ++i) lvUser->topLevelItem(i)->setText(1, QString::number(i + 1));
+  for (int i = 0; i < lvUser->topLevelItemCount(); ++i)
+    lvUser->topLevelItem(i)->setText(1, QString::number(i + 1));
   chkAll->setChecked(false);
   teacherRows_->UpdateAll();
 }
@@ -312,6 +315,7 @@ void TfrmPreSelectTeacher::ShowDetail() {
 
 lID TfrmPreSelectTeacher::PickedIDs() const {
   lID ids;
-  for (int i = 0; i < lvTeacher->topLevelItemCount(); ++i) ids << lvTeacher->topLevelItem(i)->text(3).toLongLong();
+  for (int i = 0; i < lvTeacher->topLevelItemCount(); ++i)
+    ids << lvTeacher->topLevelItem(i)->text(3).toLongLong();
   return ids;
 }

@@ -34,9 +34,9 @@ class TfrmPreSelectTeacher : public QDialog {
   QLineEdit* edtFilter;
   QPushButton* btnSearch;  // "查询"
   QCheckBox* chkAll;
-  QTreeWidget* lvUser;     // "", "序号", "教师姓名", "登录名", user ID (hidden)
+  QTreeWidget* lvUser;  // "", "序号", "教师姓名", "登录名", user ID (hidden)
   QLabel* lblEmpty;
-  QPushButton* btnSelect;  // "    选择 >"
+  QPushButton* btnSelect;     // "    选择 >"
   QPushButton* btnCancelSel;  // "< 取消     "
   QCheckBox* chk3All1;
   QTreeWidget* lvTeacher;  // "", "教师姓名", login name (hidden), user ID (hidden)

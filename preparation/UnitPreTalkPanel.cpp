@@ -11,12 +11,12 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "CommonIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "uAnsiLimit.h"
-#include "CommonIntf.h"
 
 TTalkPanel::TTalkPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("TalkPanel"));

@@ -19,14 +19,14 @@ class TTalkPanel : public QWidget {
  public:
   explicit TTalkPanel(QWidget* parent = nullptr);
 
-  QWidget* pnlTalkBar;       // the bar with the check box
-  QCheckBox* chkTalk;        // "备课讨论"
-  QGroupBox* grpTalk;        // "备课讨论", hidden at creation
-  QTextEdit* rvTalk;         // the talks, read only
-  QWidget* pnlEntry;         // the entry with its buttons
-  QPlainTextEdit* memTalk;   // at most 250 ANSI bytes
-  QPushButton* btnRefresh;   // "刷新"
-  QPushButton* btnPost;      // "发言"
+  QWidget* pnlTalkBar;      // the bar with the check box
+  QCheckBox* chkTalk;       // "备课讨论"
+  QGroupBox* grpTalk;       // "备课讨论", hidden at creation
+  QTextEdit* rvTalk;        // the talks, read only
+  QWidget* pnlEntry;        // the entry with its buttons
+  QPlainTextEdit* memTalk;  // at most 250 ANSI bytes
+  QPushButton* btnRefresh;  // "刷新"
+  QPushButton* btnPost;     // "发言"
   lTalk TalkList;
 
   // Whether the bar (and so the discussion) is offered, and whether one may write.

@@ -39,7 +39,20 @@ const QString kLoadingText = QStringLiteral("正在加载备课任务信息，�
 constexpr int kInfoWidth = 320;
 constexpr int kStripWidth = 9;
 
-enum Column { cNo, cID, cName, cType, cPublish, cSubject, cGrade, cHour, cMaster, cMasterID, cState, cLesson };
+enum Column {
+  cNo,
+  cID,
+  cName,
+  cType,
+  cPublish,
+  cSubject,
+  cGrade,
+  cHour,
+  cMaster,
+  cMasterID,
+  cState,
+  cLesson
+};
 
 QLineEdit* InfoBox(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
@@ -118,10 +131,10 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   btnDelete = push("btnDelete", QStringLiteral("删除"));
   btnDelete->hide();
   btnQuit = push("btnQuit", QStringLiteral("退出"));
-  for (QWidget* w : {static_cast<QWidget*>(btnMine), static_cast<QWidget*>(btnJoined),
-                     static_cast<QWidget*>(btnOpen), static_cast<QWidget*>(btnFinish),
-                     static_cast<QWidget*>(btnStop), static_cast<QWidget*>(btnDelete),
-                     static_cast<QWidget*>(btnQuit)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(btnMine), static_cast<QWidget*>(btnJoined), static_cast<QWidget*>(btnOpen),
+        static_cast<QWidget*>(btnFinish), static_cast<QWidget*>(btnStop), static_cast<QWidget*>(btnDelete),
+        static_cast<QWidget*>(btnQuit)})
     tools->addWidget(w);
   tools->addStretch();
   root->addLayout(tools);
@@ -149,8 +162,8 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   const struct {
     const char* text;
     QWidget* box;
-  } cells[] = {{"任务状态：", cbbState},     {"备课类型：", cbbPackType}, {"学科：", cbbSubject},
-               {"年级：", cbbGrade},         {"课程类型：", cbbLessonType}, {"关键字：", edtKeyword}};
+  } cells[] = {{"任务状态：", cbbState}, {"备课类型：", cbbPackType},   {"学科：", cbbSubject},
+               {"年级：", cbbGrade},     {"课程类型：", cbbLessonType}, {"关键字：", edtKeyword}};
   for (int i = 0; i < 6; ++i) {
     filters->addWidget(new QLabel(QString::fromUtf8(cells[i].text), this), i / 3, (i % 3) * 2);
     filters->addWidget(cells[i].box, i / 3, (i % 3) * 2 + 1);
@@ -235,8 +248,8 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   const struct {
     const char* text;
     QWidget* box;
-  } rows[] = {{"任务名称：", edtName},   {"备课类型：", edtPackType}, {"学科：", edtSubject},
-              {"年级：", edtGrade},       {"课时：", edtClassHour},    {"授课班级：", edtClass},
+  } rows[] = {{"任务名称：", edtName},    {"备课类型：", edtPackType},   {"学科：", edtSubject},
+              {"年级：", edtGrade},       {"课时：", edtClassHour},      {"授课班级：", edtClass},
               {"教材章节：", edtChapter}, {"课程类型：", edtLessonType}, {"任务说明：", memComm}};
   int r = 0;
   for (const auto& row : rows) {
@@ -331,8 +344,8 @@ const rTask* TfrmPreTask::TaskOfRow(const QTreeWidgetItem* row) const {
 }
 
 void TfrmPreTask::ClearInfo() {
-  for (QLineEdit* e : {edtName, edtPackType, edtSubject, edtGrade, edtClassHour, edtClass, edtChapter,
-                       edtLessonType}) {
+  for (QLineEdit* e :
+       {edtName, edtPackType, edtSubject, edtGrade, edtClassHour, edtClass, edtChapter, edtLessonType}) {
     e->clear();
     e->setProperty("Tag", QVariant());
   }
@@ -418,10 +431,10 @@ bool TfrmPreTask::LoadTaskList(rTaskListParam& param) {
     int n = 0;
     for (const rTask& t : page.List) {
       auto* row = new QTreeWidgetItem(
-          {QString::number(++n), QString::number(t.ID), t.PreparingName, PackTypeNameByID(PackTypeList, t.PackType),
-           PublishByChapterID(ChapterList, BooksList, t.Chapters), t.SubjectName, t.GradeName,
-           QString::number(t.ClassHour), t.MasterName, QString::number(t.Master), TaskStateText(t.TaskState),
-           LessonTypeText(t.ClassTypes)});
+          {QString::number(++n), QString::number(t.ID), t.PreparingName,
+           PackTypeNameByID(PackTypeList, t.PackType), PublishByChapterID(ChapterList, BooksList, t.Chapters),
+           t.SubjectName, t.GradeName, QString::number(t.ClassHour), t.MasterName, QString::number(t.Master),
+           TaskStateText(t.TaskState), LessonTypeText(t.ClassTypes)});
       row->setToolTip(cName, t.PreparingName);
       rows << row;
     }
@@ -537,8 +550,8 @@ void TfrmPreTask::ShowSavedTask(const rTask& task) {
 bool TfrmPreTask::Confirm(const QString& verb, const QString& name, const QString& tail) {
   QString cut;
   TruncateWithEllipsis(name, 30, cut);
-  return MsgOkCancel(QStringLiteral("确认要") + verb + QStringLiteral("【") + cut + QStringLiteral("】备课任务吗？") +
-                     tail);
+  return MsgOkCancel(QStringLiteral("确认要") + verb + QStringLiteral("【") + cut +
+                     QStringLiteral("】备课任务吗？") + tail);
 }
 
 void TfrmPreTask::btnMineClick() {
@@ -634,8 +647,10 @@ void TfrmPreTask::btnStopClick() {
       p.TaskID = id;
       p.Inviter = CurUserInfo.ID;
       p.State = 1;
-      p.InviteMessage = CurUserInfo.RealName + QStringLiteral("邀请您参与【") + name + QStringLiteral("】备课任务!");
-      if (!RuvApi.ReInviterTeacher(p, error)) MsgError(QStringLiteral("邀请老师失败！") + kRuvErrorSeparator + error);
+      p.InviteMessage =
+          CurUserInfo.RealName + QStringLiteral("邀请您参与【") + name + QStringLiteral("】备课任务!");
+      if (!RuvApi.ReInviterTeacher(p, error))
+        MsgError(QStringLiteral("邀请老师失败！") + kRuvErrorSeparator + error);
     } else {
       RuvApi.DeleteInviterTeacher(id, error);
     }

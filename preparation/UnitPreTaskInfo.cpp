@@ -122,6 +122,31 @@ void EmptyWorkFolder(const QString& folder) {
   EmptyFolderKeeping(CleanPath(folder));
 }
 
+int FillContentTree(QTreeWidget* tree, const lTask& flat) {
+  TTreePlaces places;
+  int loops = 0;
+  BuildContentTree(flat, places, loops);
+  QVector<QTreeWidgetItem*> items(places.size());
+  QList<QTreeWidgetItem*> tops;
+  for (int i = 0; i < places.size(); ++i) {
+    const rTask& r = flat[places[i].record];
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, r.PreparingName);
+    item->setData(0, kNodeIDRole, r.ID);
+    item->setData(0, kNodeDataRole, QVariant::fromValue(tPacksNode(r)));
+    const int image = ContentImageIndex(r.ResourceKind, r.PreparingName);
+    item->setData(0, kNodeImageRole, image);
+    if (image >= 0) item->setIcon(0, ContentIcon(image));
+    items[i] = item;
+    if (places[i].parent < 0)
+      tops.append(item);
+    else
+      items[places[i].parent]->addChild(item);
+  }
+  tree->addTopLevelItems(tops);
+  return loops;
+}
+
 qint64 NodeID(const QTreeWidgetItem* item) {
   return item ? item->data(0, kNodeIDRole).toLongLong() : 0;
 }
@@ -145,8 +170,9 @@ QIcon ContentIcon(int index) {
     p.drawRoundedRect(QRectF(2, 5, 9, 5), 1.5, 1.5);
     p.drawRoundedRect(QRectF(2, 8, 20, 13), 2, 2);
   } else {
-    static const QColor band[] = {QColor(0x4A, 0x7F, 0xD0), QColor(0xD0, 0x4A, 0x4A), QColor(0x3C, 0xA0, 0x5A),
-                                  QColor(0xE0, 0x8A, 0x20), QColor(0x8A, 0x5C, 0xC8), QColor(0x2A, 0xA8, 0xB0)};
+    static const QColor band[] = {QColor(0x4A, 0x7F, 0xD0), QColor(0xD0, 0x4A, 0x4A),
+                                  QColor(0x3C, 0xA0, 0x5A), QColor(0xE0, 0x8A, 0x20),
+                                  QColor(0x8A, 0x5C, 0xC8), QColor(0x2A, 0xA8, 0xB0)};
     const QColor c = band[index % 6];
     p.setPen(QColor(0x70, 0x70, 0x70));
     p.setBrush(Qt::white);
@@ -159,9 +185,11 @@ QIcon ContentIcon(int index) {
     f.setPixelSize(10);
     f.setBold(true);
     p.setFont(f);
-    const QString mark = index == 14 ? QStringLiteral("P") : index == 15 ? QStringLiteral("@")
-                       : index == 17 ? QStringLiteral("T") : index == 18 ? QStringLiteral("?")
-                                     : QString::number(index);
+    const QString mark = index == 14   ? QStringLiteral("P")
+                         : index == 15 ? QStringLiteral("@")
+                         : index == 17 ? QStringLiteral("T")
+                         : index == 18 ? QStringLiteral("?")
+                                       : QString::number(index);
     p.drawText(QRectF(4, 9, 16, 12), Qt::AlignCenter, mark);
   }
   p.end();
@@ -228,7 +256,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   rgStyle->setObjectName(QStringLiteral("rgStyle"));
   auto* rl = new QHBoxLayout(rgStyle);
   rgStyleItems = new QButtonGroup(this);
-  const QString styles[] = {QStringLiteral("展开首层"), QStringLiteral("全部展开"), QStringLiteral("全部收起")};
+  const QString styles[] = {QStringLiteral("展开首层"), QStringLiteral("全部展开"),
+                            QStringLiteral("全部收起")};
   for (int i = 0; i < 3; ++i) {
     auto* b = new QRadioButton(styles[i], rgStyle);
     b->setObjectName(QStringLiteral("rgStyle%1").arg(i));
@@ -469,28 +498,7 @@ bool TfrmPreTaskInfo::GetTaskContent(qint64 taskID, qint64 UserID) {
   tv->clear();
   UpdateDownloadButton();
 
-  const lTask flat = ContentFlatList(CurTaskInfo);
-  TTreePlaces places;
-  BuildContentTree(flat, places, TreeLoops);
-  QVector<QTreeWidgetItem*> items(places.size());
-  QList<QTreeWidgetItem*> tops;
-  for (int i = 0; i < places.size(); ++i) {
-    const rTask& r = flat[places[i].record];
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, r.PreparingName);
-    item->setData(0, kNodeIDRole, r.ID);
-    const tPacksNode node(r);
-    item->setData(0, kNodeDataRole, QVariant::fromValue(node));
-    const int image = ContentImageIndex(r.ResourceKind, r.PreparingName);
-    item->setData(0, kNodeImageRole, image);
-    if (image >= 0) item->setIcon(0, ContentIcon(image));
-    items[i] = item;
-    if (places[i].parent < 0)
-      tops.append(item);
-    else
-      items[places[i].parent]->addChild(item);
-  }
-  tv->addTopLevelItems(tops);
+  TreeLoops = FillContentTree(tv, ContentFlatList(CurTaskInfo));
   for (int i = 0; i < TreeLoops; ++i) MsgWarning(kTreeLoopWarning);
 
   CurTaskInfo.TaskID = taskID;
@@ -750,6 +758,12 @@ bool TfrmPreTaskInfo::CloseQuery() {
 }
 
 void TfrmPreTaskInfo::done(int r) {
+  // Closed while still opening (from a nested wait of a web call): the modal loop has not begun,
+  // so the close waits for it.
+  if (isVisible() && !FormShown) {
+    QTimer::singleShot(0, this, [this, r] { done(r); });
+    return;
+  }
   if (!CloseQuery()) return;
   QDialog::done(r);
 }

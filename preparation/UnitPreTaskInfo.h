@@ -32,6 +32,10 @@ inline constexpr int kNodeDataRole = Qt::UserRole + 2;   // its tPacksNode
 inline constexpr int kNodeImageRole = Qt::UserRole + 3;  // its picture index
 
 qint64 NodeID(const QTreeWidgetItem* item);
+
+// Builds the content tree of the flat list into tree (after what it holds) in one pass; the number
+// of loops left out.
+int FillContentTree(QTreeWidget* tree, const lTask& flat);
 tPacksNode NodeData(const QTreeWidgetItem* item);
 
 // The pictures of content trees by index (0 folder, 1..16 file categories, 14 package, 15 link,

@@ -22,9 +22,9 @@
 #include "UnitPreCheckRows.h"
 #include "UnitPreSelectChapters.h"
 #include "UnitPreSelectTeacher.h"
+#include "UnitPreTalkPanel.h"
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
-#include "UnitPreTalkPanel.h"
 #include "uAnsiLimit.h"
 
 QPointer<TfrmPreTaskInfoBase_New> frmPreTaskInfoBase_New;
@@ -344,7 +344,8 @@ void TfrmPreTaskInfoBase_New::btnSaveClick() {
                 {TaskRecord.PreparClass, kTaskClassMaxBytes, "授课班级", edtClass}};
   for (const auto& c : checks)
     if (AnsiLengthExceeds(c.text, c.max)) {
-      MsgInfo(QStringLiteral("“%1”内容过长，最大允许输入%2个字符！").arg(QString::fromUtf8(c.field)).arg(c.max));
+      MsgInfo(
+          QStringLiteral("“%1”内容过长，最大允许输入%2个字符！").arg(QString::fromUtf8(c.field)).arg(c.max));
       c.box->setFocus();
       return;
     }

@@ -19,13 +19,16 @@ inline QList<qint64> InviteDepts(TStore& s, qint64 caller) {
     return lessonbase::DeptSubtree(
         s, s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {caller}).toLongLong());
   QList<qint64> all;
-  for (const TRow& r : s.Query(QStringLiteral("SELECT ID FROM Dept ORDER BY ID"))) all << r.value("ID").toLongLong();
+  for (const TRow& r : s.Query(QStringLiteral("SELECT ID FROM Dept ORDER BY ID")))
+    all << r.value("ID").toLongLong();
   return all;
 }
 
 // The teachers the caller may invite to the task, in organisations below dept (0: the whole
-// scope) and with name part in their real name; by user ID.
-inline QList<qint64> InviteCandidates(TStore& s, qint64 caller, qint64 taskId, qint64 dept, const QString& name) {
+// scope) and with name part in their real name; by user ID. With their switches on, the grade and
+// the subject filter (a value of 0 or less: the task's own).
+inline QList<qint64> InviteCandidates(TStore& s, qint64 caller, qint64 taskId, qint64 dept,
+                                      const QString& name, qint64 subject = 0, qint64 grade = 0) {
   QList<qint64> depts = InviteDepts(s, caller);
   if (dept > 0) {
     const QList<qint64> below = lessonbase::DeptSubtree(s, dept);
@@ -45,27 +48,34 @@ inline QList<qint64> InviteCandidates(TStore& s, qint64 caller, qint64 taskId, q
     where += QStringLiteral(" AND instr(u.RealName, ?) > 0");
     params << name;
   }
-  const TRows task = s.Query(
-      QStringLiteral("SELECT Master, Subject, Grade FROM TaskNode WHERE ID = ? AND ResourceKind = 1"), {taskId});
+  const TRows task =
+      s.Query(QStringLiteral("SELECT Master, Subject, Grade FROM TaskNode WHERE ID = ? AND ResourceKind = 1"),
+              {taskId});
   if (!task.isEmpty()) {
     where += QStringLiteral(" AND u.ID <> ?");
     params << task.first().value("Master").toLongLong();
+    if (grade <= 0) grade = task.first().value("Grade").toLongLong();
+    if (subject <= 0) subject = task.first().value("Subject").toLongLong();
+  }
+  {
     const struct {
       const char* param;
-      const char* column;
+      qint64 value;
       const char* pairColumn;
-    } filters[] = {{"InviterTeacher_Grade", "Grade", "GradeID"}, {"InviterTeacher_Subject", "Subject", "SubjectID"}};
+    } filters[] = {{"InviterTeacher_Grade", grade, "GradeID"},
+                   {"InviterTeacher_Subject", subject, "SubjectID"}};
     for (const auto& f : filters)
-      if (ParamOn(s, f.param)) {
+      if (f.value > 0 && ParamOn(s, f.param)) {
         where += QStringLiteral(
                      " AND EXISTS (SELECT 1 FROM RuvTeacherPair p WHERE p.TeacherID = u.ID AND p.Kind = 0"
                      " AND p.%1 = ?)")
                      .arg(QLatin1String(f.pairColumn));
-        params << task.first().value(QLatin1String(f.column)).toLongLong();
+        params << f.value;
       }
   }
   QList<qint64> ids;
-  for (const TRow& r : s.Query(where + QStringLiteral(" ORDER BY u.ID"), params)) ids << r.value("ID").toLongLong();
+  for (const TRow& r : s.Query(where + QStringLiteral(" ORDER BY u.ID"), params))
+    ids << r.value("ID").toLongLong();
   return ids;
 }
 

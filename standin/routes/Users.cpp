@@ -556,7 +556,10 @@ Json GetDeptList(TCall& call) {
 // by the parent -1.
 Json GetInviterDeptList(TCall& call) {
   TStore& s = call.ctx->store;
-  Json reply = DeptRows(s, invitescope::InviteDepts(s, call.userId), false, "deptList");
+  // An organisation that does not exist gives an empty tree.
+  const QList<qint64> asked = DeptSubtree(s, qjson::Int(call.body, "DeptID"));
+  Json reply =
+      DeptRows(s, asked.isEmpty() ? asked : invitescope::InviteDepts(s, call.userId), false, "deptList");
   if (!invitescope::ParamOn(s, "InviterTeacher_Dept"))
     for (Json& d : reply["deptList"])
       if (qjson::Int(d, "ParentId") == 0) d["ParentId"] = -1;
@@ -568,11 +571,13 @@ Json GetInviterTeacherList(TCall& call) {
   TStore& s = call.ctx->store;
   const QList<qint64> ids =
       invitescope::InviteCandidates(s, call.userId, qjson::Int(call.body, "PackageID"),
-                                    qjson::Int(call.body, "DeptID"), qjson::Text(call.body, "TrueName"));
+                                    qjson::Int(call.body, "DeptID"), qjson::Text(call.body, "TrueName"),
+                                    qjson::Int(call.body, "SubjectID"), qjson::Int(call.body, "GradeID"));
   Json list = Json::array();
   if (!ids.isEmpty()) {
-    const TRows rows = s.Query(kUserSelect + QStringLiteral(" WHERE u.ID IN (%1) ORDER BY u.ID").arg(Placeholders(ids.size())),
-                               Variants(ids));
+    const TRows rows = s.Query(
+        kUserSelect + QStringLiteral(" WHERE u.ID IN (%1) ORDER BY u.ID").arg(Placeholders(ids.size())),
+        Variants(ids));
     for (const TRow& r : rows) {
       Json u = Json::object();
       u["UserID"] = r.value("UserID").toLongLong();

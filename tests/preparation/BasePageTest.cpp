@@ -23,7 +23,8 @@ using namespace preptest;
 
 class BasePageTest : public PrepTest {
  protected:
-  TfrmPreTaskInfoBase_New* Base(qint64 task, FormOptState opt, const QString& state = TfrmPreTaskInfo::kStateRunning) {
+  TfrmPreTaskInfoBase_New* Base(qint64 task, FormOptState opt,
+                                const QString& state = TfrmPreTaskInfo::kStateRunning) {
     OpenInfo(task, state, opt);
     return frmPreTaskInfoBase_New;
   }
@@ -45,7 +46,8 @@ TEST_F(BasePageTest, ModesShowWhatEachMayDo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.opt << " " << c.talkVisibleInPacks);
-    SystemParamList = {{QStringLiteral("Talk_VisibleInPacks"), QLatin1String(c.talkVisibleInPacks), QString()}};
+    SystemParamList = {
+        {QStringLiteral("Talk_VisibleInPacks"), QLatin1String(c.talkVisibleInPacks), QString()}};
     TfrmPreTaskInfoBase_New* b = Base(1001, c.opt);
     EXPECT_EQ(b->btnSave->isVisible(), c.edit);
     EXPECT_EQ(b->btnUndo->isVisible(), c.edit);
@@ -136,13 +138,15 @@ TEST_F(BasePageTest, SaveChecksInOrderThenRenamesTheRootAndTheMatchingRowOnly) {
 
 TEST_F(BasePageTest, InviteThroughThePickerAndRemoveTickedTeachers) {
   TfrmPreTaskInfoBase_New* b = Base(1001, sNormal);
-  WhenReady([] { return frmPreSelectTeacher && frmPreSelectTeacher->isVisible(); }, [] {
-    TfrmPreSelectTeacher* d = frmPreSelectTeacher;
-    for (int i = 0; i < d->lvUser->topLevelItemCount(); ++i)
-      if (d->lvUser->topLevelItem(i)->text(4) == "106") d->lvUser->topLevelItem(i)->setCheckState(0, Qt::Checked);
-    d->btnSelect->click();
-    d->btnOK->click();
-  });
+  WhenReady([] { return frmPreSelectTeacher && frmPreSelectTeacher->isVisible(); },
+            [] {
+              TfrmPreSelectTeacher* d = frmPreSelectTeacher;
+              for (int i = 0; i < d->lvUser->topLevelItemCount(); ++i)
+                if (d->lvUser->topLevelItem(i)->text(4) == "106")
+                  d->lvUser->topLevelItem(i)->setCheckState(0, Qt::Checked);
+              d->btnSelect->click();
+              d->btnOK->click();
+            });
   boxes_->calls.clear();
   b->btnInvite->click();
   EXPECT_EQ(S(BoxTexts().join("|")), "已向老师发出邀请，请等待老师响应！");
@@ -150,9 +154,8 @@ TEST_F(BasePageTest, InviteThroughThePickerAndRemoveTickedTeachers) {
   qjson::Json body = Sent(QStringLiteral("/RuvAPI/Task/InviterTeacherList"));
   EXPECT_EQ(qjson::Int(body, "TaskID"), 1001);
   EXPECT_EQ(qjson::Int(body, "State"), 1);
-  EXPECT_EQ(S(qjson::Text(body, "Message")),
-            S(CurUserInfo.RealName + QStringLiteral("邀请您参与【") + b->TaskRecord.PreparingName +
-              QStringLiteral("】备课任务!")));
+  EXPECT_EQ(S(qjson::Text(body, "Message")), S(CurUserInfo.RealName + QStringLiteral("邀请您参与【") +
+                                               b->TaskRecord.PreparingName + QStringLiteral("】备课任务!")));
   ASSERT_EQ(qjson::Member(body, "TeacherList").size(), 1u);
   ASSERT_EQ(b->lvTeacher->topLevelItemCount(), 2);
 

@@ -4,8 +4,8 @@
 // windows freed after each test.
 #include <QApplication>
 #include <QTimer>
-#include <functional>
 #include <QTreeWidget>
+#include <functional>
 
 #include "HomeFixture.h"
 #include "UnitPreForms.h"

@@ -63,8 +63,8 @@ TEST_F(TaskInfoTest, EntryProtocolOfEveryOpener) {
     QString nameLabel;
   } const cases[] = {
       {"task page, own running task", 1001, kRunning, sNormal, task, taskLoading, true, "* 任务名称："},
-      {"task page, own stopped task", 2003, QStringLiteral("任务进展状态：中止"), sBrowse, task, taskLoading, false,
-       " 任务名称："},
+      {"task page, own stopped task", 2003, QStringLiteral("任务进展状态：中止"), sBrowse, task, taskLoading,
+       false, " 任务名称："},
       {"joined running task", 1001, kRunning, sWriteLimited, task, taskLoading, false, " 任务名称："},
       {"an empty state text", 1001, QString(), sBrowse, task, taskLoading, false, " 任务名称："},
       {"package page", 3003, kFinished, sBrowse, pack, packLoading, false, "备课包名称："},
@@ -144,7 +144,8 @@ TEST_F(TaskInfoTest, ContentTreeOfTheDemoTask) {
   EXPECT_EQ(NodeData(lesson->child(0)).ResourceKind, 10);
   EXPECT_EQ(lesson->child(0)->data(0, kNodeImageRole).toInt(), 17);
   EXPECT_EQ(NodeData(lesson->child(1)).SOURCEID, 5002);
-  EXPECT_EQ(lesson->child(1)->data(0, kNodeImageRole).toInt(), GetFileCategory(QStringLiteral("数轴演示.pdf")));
+  EXPECT_EQ(lesson->child(1)->data(0, kNodeImageRole).toInt(),
+            GetFileCategory(QStringLiteral("数轴演示.pdf")));
   QTreeWidgetItem* link = Child(Child(root, QStringLiteral("课前预习")), QStringLiteral("数轴动画（在线）"));
   ASSERT_TRUE(link);
   EXPECT_EQ(S(NodeData(link).RefURL), "https://www.example.edu/numberline");
@@ -258,12 +259,13 @@ TEST_F(TaskInfoTest, DownloadButtonFollowsBothSwitches) {
     qint64 taughtGrade, taughtSubject;
     bool visible;
   } const cases[] = {
-      {"0", "0", 9, 3, true},  {"1", "0", 7, 3, true},  {"1", "0", 9, 2, false}, {"0", "1", 9, 2, true},
-      {"0", "1", 7, 3, false}, {"1", "1", 7, 2, true},  {"1", "1", 7, 3, false},
+      {"0", "0", 9, 3, true},  {"1", "0", 7, 3, true}, {"1", "0", 9, 2, false}, {"0", "1", 9, 2, true},
+      {"0", "1", 7, 3, false}, {"1", "1", 7, 2, true}, {"1", "1", 7, 3, false},
   };
   const lTeacherList teaches = CurRuvUser.TeacherList;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.grade << c.subject << " " << c.taughtGrade << "/" << c.taughtSubject);
+    SCOPED_TRACE(testing::Message() << c.grade << c.subject << " " << c.taughtGrade << "/"
+                                    << c.taughtSubject);
     SystemParamList = {{QStringLiteral("Download_Grade"), QLatin1String(c.grade), QString()},
                        {QStringLiteral("Download_Subject"), QLatin1String(c.subject), QString()}};
     // Grade and subject may come from different entries.
@@ -303,7 +305,8 @@ TEST_F(TaskInfoTest, PersonalUploadFolderIsCreatedOnceThenFoundInTheCache) {
 
 TEST_F(TaskInfoTest, ARefusedUploadFolderDisablesLocalUpload) {
   SignInAs(QStringLiteral("teacher05"));
-  ASSERT_TRUE(standin().SetFault(QStringLiteral("/TirvAPI/UserSpace/CreateDirectory"), QStringLiteral("envelope")));
+  ASSERT_TRUE(
+      standin().SetFault(QStringLiteral("/TirvAPI/UserSpace/CreateDirectory"), QStringLiteral("envelope")));
   TfrmPreTaskInfo* w = OpenInfo(1001, kRunning, sWriteLimited);
   EXPECT_EQ(w->CurrentDir, -1);
   EXPECT_FALSE(w->actLocalUpload->isEnabled());

@@ -25,7 +25,8 @@ class TaskPageTest : public PrepTest {
   }
   void Select(TfrmPreTask* p, qint64 id) {
     for (int i = 0; i < p->tlTask->topLevelItemCount(); ++i)
-      if (p->tlTask->topLevelItem(i)->text(1).toLongLong() == id) p->tlTask->setCurrentItem(p->tlTask->topLevelItem(i));
+      if (p->tlTask->topLevelItem(i)->text(1).toLongLong() == id)
+        p->tlTask->setCurrentItem(p->tlTask->topLevelItem(i));
     ASSERT_TRUE(p->SelectedRow());
     ASSERT_EQ(p->SelectedRow()->text(1).toLongLong(), id);
   }
@@ -136,7 +137,8 @@ TEST_F(TaskPageTest, ParticipantsTabAndAPressBelowTheRows) {
 }
 
 TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
-  const QString longName = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十末");  // 31
+  const QString longName =
+      QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十末");  // 31
   const QString cut = longName.left(30) + QStringLiteral("...");
   struct Case {
     const char* what;
@@ -149,30 +151,67 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
   };
   const QString ok = QString(), none;
   const Case cases[] = {
-      {"finish", 0, false, "btnFinish", {QMessageBox::Ok},
+      {"finish",
+       0,
+       false,
+       "btnFinish",
+       {QMessageBox::Ok},
        {"确认要完成【" + cut + "】备课任务吗？\r\r完成的备课任务将被列入已完成备课！", "已完成备课任务！"},
        "Task/UpdateTaskState"},
-      {"finish refused on a stopped task", -1, false, "btnFinish", {},
-       {"您选中的不是“进行中”状态的备课任务，不允许进行该操作！"}, ""},
-      {"stop", 0, false, "btnStop", {QMessageBox::Ok},
+      {"finish refused on a stopped task",
+       -1,
+       false,
+       "btnFinish",
+       {},
+       {"您选中的不是“进行中”状态的备课任务，不允许进行该操作！"},
+       ""},
+      {"stop",
+       0,
+       false,
+       "btnStop",
+       {QMessageBox::Ok},
        {"确认要中止【" + cut +
             "】备课任务吗？\r\r被中止的备课任务将不允许再进行编辑，中止后也可以根据需要重启任务！",
         "已中止备课任务！"},
        "Task/UpdateTaskState"},
-      {"stop cancelled", 0, false, "btnStop", {QMessageBox::Cancel},
+      {"stop cancelled",
+       0,
+       false,
+       "btnStop",
+       {QMessageBox::Cancel},
        {"确认要中止【" + cut +
         "】备课任务吗？\r\r被中止的备课任务将不允许再进行编辑，中止后也可以根据需要重启任务！"},
        ""},
-      {"restart without participants", -1, false, "btnStop", {QMessageBox::Ok},
-       {"确认要重启【" + cut + "】备课任务吗？", "已成功重启备课任务！"}, "Task/UpdateTaskState"},
-      {"restart inviting again", -1, true, "btnStop", {QMessageBox::Ok, QMessageBox::Ok},
-       {"确认要重启【" + cut + "】备课任务吗？", "是否重新邀请原参与该备课任务的老师？", "已成功重启备课任务！"},
+      {"restart without participants",
+       -1,
+       false,
+       "btnStop",
+       {QMessageBox::Ok},
+       {"确认要重启【" + cut + "】备课任务吗？", "已成功重启备课任务！"},
+       "Task/UpdateTaskState"},
+      {"restart inviting again",
+       -1,
+       true,
+       "btnStop",
+       {QMessageBox::Ok, QMessageBox::Ok},
+       {"确认要重启【" + cut + "】备课任务吗？", "是否重新邀请原参与该备课任务的老师？",
+        "已成功重启备课任务！"},
        "Task/ReInviterTeacher"},
-      {"restart dropping the invitations", -1, true, "btnStop", {QMessageBox::Ok, QMessageBox::Cancel},
-       {"确认要重启【" + cut + "】备课任务吗？", "是否重新邀请原参与该备课任务的老师？", "已成功重启备课任务！"},
+      {"restart dropping the invitations",
+       -1,
+       true,
+       "btnStop",
+       {QMessageBox::Ok, QMessageBox::Cancel},
+       {"确认要重启【" + cut + "】备课任务吗？", "是否重新邀请原参与该备课任务的老师？",
+        "已成功重启备课任务！"},
        "Task/DeleteInviterTeacher"},
-      {"delete", 0, false, "btnDelete", {QMessageBox::Ok},
-       {"确认要删除【" + cut + "】备课任务吗？\r\r被删除的备课任务将不能恢复，请谨慎操作！", "备课任务已删除！"},
+      {"delete",
+       0,
+       false,
+       "btnDelete",
+       {QMessageBox::Ok},
+       {"确认要删除【" + cut + "】备课任务吗？\r\r被删除的备课任务将不能恢复，请谨慎操作！",
+        "备课任务已删除！"},
        "Task/DeleteTaskContent"},
   };
   for (const Case& c : cases) {
@@ -192,20 +231,26 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
     p->edtKeyword->setText(longName);
     p->btnQuery->click();
     Select(p, id);
-    const std::string before = c.path[0] ? qjson::Text(standin().LastRequest(QStringLiteral("/RuvAPI/") + c.path), "Plain").toStdString() : "";
+    const std::string before =
+        c.path[0]
+            ? qjson::Text(standin().LastRequest(QStringLiteral("/RuvAPI/") + c.path), "Plain").toStdString()
+            : "";
     boxes_->calls.clear();
     for (auto a : c.answers) boxes_->answers.append(TMsgBoxAnswer{a, QString()});
     p->findChild<QPushButton*>(QLatin1String(c.button))->click();
     EXPECT_EQ(S(BoxTexts().join("|")), S(c.texts.join("|")));
     if (c.path[0]) {
       const qjson::Json body = Body(c.path);
-      EXPECT_NE(qjson::Text(standin().LastRequest(QStringLiteral("/RuvAPI/") + c.path), "Plain").toStdString(), before);
+      EXPECT_NE(
+          qjson::Text(standin().LastRequest(QStringLiteral("/RuvAPI/") + c.path), "Plain").toStdString(),
+          before);
       const QString path = QLatin1String(c.path);
       if (path == "Task/UpdateTaskState") {
         EXPECT_EQ(qjson::Int(body, "taskID"), id);
       }
       if (path == "Task/ReInviterTeacher") {
-        EXPECT_EQ(S(qjson::Text(body, "Message")), S(CurUserInfo.RealName + "邀请您参与【" + longName + "】备课任务!"));
+        EXPECT_EQ(S(qjson::Text(body, "Message")),
+                  S(CurUserInfo.RealName + "邀请您参与【" + longName + "】备课任务!"));
       }
       if (path == "Task/DeleteTaskContent") {
         EXPECT_EQ(qjson::Int(body, "ResourceKind"), 1);
@@ -226,7 +271,8 @@ TEST_F(TaskPageTest, QuitAJoinedTaskAndAFailedDelete) {
   EXPECT_EQ(S(p->btnOpen->text()), "查看");
   boxes_->calls.clear();
   p->btnQuit->click();
-  EXPECT_EQ(S(BoxTexts().join("|")), "确认要退出【七年级数学·有理数的加法】备课任务吗？|您已成功退出该备课任务！");
+  EXPECT_EQ(S(BoxTexts().join("|")),
+            "确认要退出【七年级数学·有理数的加法】备课任务吗？|您已成功退出该备课任务！");
   const qjson::Json body = Body("Task/UpdateStateTaskTeacher");
   EXPECT_EQ(qjson::Int(body, "State"), 5);
   EXPECT_EQ(qjson::Int(body, "TeacherID"), 102);
@@ -237,7 +283,8 @@ TEST_F(TaskPageTest, QuitAJoinedTaskAndAFailedDelete) {
   delete frmPreTask.data();
   p = Page();
   Select(p, 1001);
-  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/DeleteTaskContent"), QStringLiteral("envelope")));
+  ASSERT_TRUE(
+      standin().SetFault(QStringLiteral("/RuvAPI/Task/DeleteTaskContent"), QStringLiteral("envelope")));
   boxes_->calls.clear();
   p->btnDelete->click();
   ASSERT_EQ(BoxTexts().size(), 2);

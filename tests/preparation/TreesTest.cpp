@@ -55,13 +55,18 @@ TEST(ContentTree, ListOrderAndLoops) {
   } const cases[] = {
       {"a record that is its own parent", {Node(1, 0, 1), Node(2, 2, 2), Node(3, 1, 40)}, "1(-) 3(1)", 1},
       {"its own parent among children", {Node(1, 0, 1), Node(1, 1, 2), Node(3, 1, 40)}, "1(-) 3(1)", 1},
-      {"two records in a loop", {Node(1, 0, 1), Node(2, 3, 2), Node(3, 2, 2), Node(4, 1, 50)}, "1(-) 4(1)", 1},
+      {"two records in a loop",
+       {Node(1, 0, 1), Node(2, 3, 2), Node(3, 2, 2), Node(4, 1, 50)},
+       "1(-) 4(1)",
+       1},
       {"a loop of three and a self loop",
        {Node(1, 0, 1), Node(5, 6, 2), Node(6, 7, 2), Node(7, 5, 2), Node(8, 8, 2), Node(9, 1, 2)},
        "1(-) 9(1)",
        2},
-      {"repeated IDs are placed once", {Node(1, 0, 1), Node(2, 1, 2), Node(2, 1, 2), Node(3, 2, 40)},
-       "1(-) 2(1) 3(2) 2(1)", 0},
+      {"repeated IDs are placed once",
+       {Node(1, 0, 1), Node(2, 1, 2), Node(2, 1, 2), Node(3, 2, 40)},
+       "1(-) 2(1) 3(2) 2(1)",
+       0},
       {"a child pointing at a missing parent is left out", {Node(1, 0, 1), Node(2, 77, 2)}, "1(-)", 0},
       {"an empty task", {}, "", 0},
   };
@@ -78,8 +83,10 @@ TEST(ContentTree, PicturesByKind) {
     int kind;
     const char* name;
     int image;
-  } const cases[] = {{1, "任务", 14}, {2, "文件夹", 0}, {10, "教案", 17}, {30, "x", 18}, {50, "链接", 15}, {99, "x", -1}};
-  for (const Case& c : cases) EXPECT_EQ(ContentImageIndex(c.kind, QString::fromUtf8(c.name)), c.image) << c.kind;
+  } const cases[] = {{1, "任务", 14}, {2, "文件夹", 0}, {10, "教案", 17},
+                     {30, "x", 18},   {50, "链接", 15}, {99, "x", -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ContentImageIndex(c.kind, QString::fromUtf8(c.name)), c.image) << c.kind;
   EXPECT_EQ(ContentImageIndex(40, QStringLiteral("a.pdf")), GetFileCategory(QStringLiteral("a.pdf")));
   EXPECT_NE(ContentImageIndex(40, QStringLiteral("a.pdf")), ContentImageIndex(40, QStringLiteral("a.mp4")));
 }
@@ -100,7 +107,8 @@ TEST(DeptTree, RootsByMinusOneElseOwnOrganisation) {
     TTreePlaces places;
     BuildDeptTree(depts, own, places, *loops);
     std::string out;
-    for (const TTreePlace& p : places) out += std::to_string(depts[p.record].DeptID) + ":" + std::to_string(p.depth) + " ";
+    for (const TTreePlace& p : places)
+      out += std::to_string(depts[p.record].DeptID) + ":" + std::to_string(p.depth) + " ";
     return out;
   };
   int loops = 0;
@@ -114,14 +122,16 @@ TEST(DeptTree, RootsByMinusOneElseOwnOrganisation) {
 }
 
 TEST(ChapterTree, OneTextbookAndItsLoopsOnly) {
-  const lChapter chapters = {{10, 1, "第一章", 0, 1, 0},  {11, 1, "1.1", 10, 1, 0}, {12, 1, "1.1.1", 11, 1, 0},
-                             {20, 2, "别的书", 0, 1, 0},   {30, 2, "环a", 31, 1, 0}, {31, 2, "环b", 30, 1, 0},
-                             {13, 1, "自己", 13, 1, 0},    {14, 1, "第二章", 0, 2, 0}};
+  const lChapter chapters = {{10, 1, "第一章", 0, 1, 0}, {11, 1, "1.1", 10, 1, 0},
+                             {12, 1, "1.1.1", 11, 1, 0}, {20, 2, "别的书", 0, 1, 0},
+                             {30, 2, "环a", 31, 1, 0},   {31, 2, "环b", 30, 1, 0},
+                             {13, 1, "自己", 13, 1, 0},  {14, 1, "第二章", 0, 2, 0}};
   TTreePlaces places;
   int loops = 0;
   BuildChapterTree(chapters, 1, places, loops);
   std::string out;
-  for (const TTreePlace& p : places) out += std::to_string(chapters[p.record].ID) + ":" + std::to_string(p.depth) + " ";
+  for (const TTreePlace& p : places)
+    out += std::to_string(chapters[p.record].ID) + ":" + std::to_string(p.depth) + " ";
   EXPECT_EQ(out, "10:0 11:1 12:2 14:0 ");
   EXPECT_EQ(loops, 1);  // the self loop of book 1; book 2's loop is not this book's
 }
