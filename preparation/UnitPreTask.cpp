@@ -104,6 +104,8 @@ QString LessonTypeText(qint64 classTypes) {
 TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmPreTask"));
   setWindowTitle(QStringLiteral("备课任务"));
+  // Docked over the home page: the page paints its own background.
+  setAutoFillBackground(true);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
 
