@@ -172,7 +172,7 @@ TEST_F(UsersTest, AdministrationListAndPlatformAccounts) {
 
   SignIn("admin01");
   ASSERT_TRUE(RuvApi.GetNewRuvUserList({"", 100, 50, 1}, list, error)) << error.toStdString();
-  EXPECT_EQ(list.RecordCounts, 7);
+  EXPECT_EQ(list.RecordCounts, 9);
   EXPECT_EQ(list.PageCount, 1);
   auto byId = [&](qint64 id) {
     for (const rRuvUser& u : list.RuvUserList)
@@ -191,13 +191,13 @@ TEST_F(UsersTest, AdministrationListAndPlatformAccounts) {
   EXPECT_EQ(city.AuditLevel, 5);
 
   ASSERT_TRUE(RuvApi.GetNewRuvUserList({QStringLiteral("老师"), 111, 1, 2}, list, error));
-  EXPECT_EQ(list.RecordCounts, 1);
-  EXPECT_EQ(list.PageCount, 1);
+  EXPECT_EQ(list.RecordCounts, 3);  // teacher01 and the task page's demo teachers 06 and 07
+  EXPECT_EQ(list.PageCount, 3);
 
   lPlatformUser platform(1);
   platform[0].ISRuv = true;
   ASSERT_TRUE(RuvApi.GetQovUserList(111, platform, error));
-  ASSERT_EQ(platform.size(), 3);
+  ASSERT_EQ(platform.size(), 5);
   for (const rPlatformUser& p : platform) {
     EXPECT_FALSE(p.ISRuv);
     EXPECT_TRUE(p.UserPasswd.isEmpty());
@@ -288,13 +288,22 @@ TEST_F(UsersTest, AResetWithoutSignInTakesTheAnswerCheckOfThatAccount) {
 }
 
 TEST_F(UsersTest, InvitableTeachersLeaveOutTheMasterAndTheCaller) {
-  SignIn("teacher02");
+  // Every organisation offered, filtered by grade and subject.
+  SignIn("admin01");
   QString error;
+  lSystemParam params;
+  ASSERT_TRUE(RuvApi.GetSystemParamList(params, error)) << error.toStdString();
+  for (rSystemParam& p : params) {
+    if (p.Param == "InviterTeacher_Dept") p.Value = "0";
+    if (p.Param == "InviterTeacher_Grade" || p.Param == "InviterTeacher_Subject") p.Value = "1";
+  }
+  ASSERT_TRUE(RuvApi.UpdateSystemParam(params, error)) << error.toStdString();
+  SignIn("teacher02");
   lInviterTeacher list;
   ASSERT_TRUE(RuvApi.GetInviterTeacherList({1, 1001, "", 0, 0}, list, error)) << error.toStdString();
   QList<qint64> ids;
   for (const rInviterTeacher& t : list) ids << t.UserID;
-  EXPECT_EQ(ids, (QList<qint64>{105, 201}));
+  EXPECT_EQ(ids, (QList<qint64>{106, 201}));  // the task's grade 7 and subject 2
   ASSERT_TRUE(RuvApi.GetInviterTeacherList({1, 0, "", 3, 9}, list, error));
   ASSERT_EQ(list.size(), 1);
   EXPECT_EQ(list[0].DeptName, QStringLiteral("临江区第二中学"));

@@ -105,6 +105,7 @@ TEST_F(MainWindowTest, TeachingWithoutAPackageOpensThePackagePage) {
 }
 
 TEST_F(MainWindowTest, PagesReloadWhenShownAgainAndGoHome) {
+  TBoxes boxes;  // the task page queries when it is shown
   TfrmMain* m = ShowMain(QStringLiteral("1000"));
   m->btnTask->click();
   ASSERT_TRUE(frmPreTask);
