@@ -21,6 +21,7 @@
 #include "Standin.h"
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
+#include "routes/ReviewControls.h"
 #include "routes/StartupParam.h"
 
 namespace {
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
   });
 
   standin::AddStartupControls(svr, ctx, [&fileServer] { return int(fileServer.Port()); });
+  standin::AddReviewControls(svr, ctx);
 
   svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
     const QString path = QString::fromStdString(req.path);
