@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -170,12 +171,11 @@ void TPageBar::GotoClick() {
 TCheckList::TCheckList(QAbstractItemView* view, QCheckBox* all) : QObject(view), view_(view), all_(all) {
   view->viewport()->installEventFilter(this);
   connect(view, &QAbstractItemView::clicked, this, &TCheckList::Clicked);
-  connect(view->model(), &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-            if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) Follow();
-          });
-  connect(view->model(), &QAbstractItemModel::rowsRemoved, this, &TCheckList::Follow);
-  connect(view->model(), &QAbstractItemModel::modelReset, this, &TCheckList::Follow);
+  // Item signals, not the model's: a dying view resets its model after its widget part is gone.
+  if (auto* tree = qobject_cast<QTreeWidget*>(view))
+    connect(tree, &QTreeWidget::itemChanged, this, &TCheckList::Follow);
+  else if (auto* list = qobject_cast<QListWidget*>(view))
+    connect(list, &QListWidget::itemChanged, this, &TCheckList::Follow);
   if (all_) connect(all_, &QCheckBox::clicked, this, &TCheckList::AllClicked);
 }
 

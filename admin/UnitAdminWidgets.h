@@ -78,6 +78,8 @@ class TCheckList : public QObject {
   TCheckList(QAbstractItemView* view, QCheckBox* all = nullptr);
   // Whether a check handler is running (the all box ignores clicks meanwhile).
   bool Busy() const { return busy_; }
+  // Puts the all box in step with the items (after rows were removed).
+  void Follow();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,7 +87,6 @@ class TCheckList : public QObject {
  private:
   void Clicked(const QModelIndex& index);
   void AllClicked();
-  void Follow();
   QAbstractItemView* view_;
   QPointer<QCheckBox> all_;
   QPersistentModelIndex pressed_;

@@ -301,6 +301,7 @@ void TAuditListPage::AddMark(QTreeWidgetItem* item, bool choiced) {
 }
 
 void TAuditListPage::ShowRowsOrEmpty() {
+  checks_->Follow();
   if (lvPacks->topLevelItemCount() == 0) {
     lblNoData->show();
     lblNoData->raise();

@@ -98,7 +98,7 @@ TfrmPreSelectSubjectGrade::TfrmPreSelectSubjectGrade(QWidget* parent) : QDialog(
 
   new TCheckList(lstSubject);
   new TCheckList(lstGrade);
-  new TCheckList(lvSubjectGrade, chkAll);
+  pairChecks_ = new TCheckList(lvSubjectGrade, chkAll);
   // Rows a caller copies in get their check box too.
   connect(lvSubjectGrade->model(), &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) {
@@ -158,5 +158,6 @@ void TfrmPreSelectSubjectGrade::btnDelClick() {
   if (!MsgOkCancel(kPickDeleteAsk)) return;
   int removed = 0;
   for (int i : rows) delete lvSubjectGrade->takeTopLevelItem(i - removed++);
+  pairChecks_->Follow();
   MsgInfo(kPickDeleted);
 }

@@ -10,6 +10,7 @@ class QCheckBox;
 class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class TCheckList;
 
 inline const QString kPickSubject = QStringLiteral("请选择学科！");
 inline const QString kPickGrade = QStringLiteral("请选择年级！");
@@ -33,5 +34,8 @@ class TfrmPreSelectSubjectGrade : public QDialog {
 
   void btnAddClick();
   void btnDelClick();
+
+ private:
+  TCheckList* pairChecks_ = nullptr;
 };
 extern QPointer<TfrmPreSelectSubjectGrade> frmPreSelectSubjectGrade;
