@@ -10,7 +10,6 @@
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
 
-QPointer<TfrmUserManager> frmUserManager;
 QPointer<TfrmCourseType> frmCourseType;
 QPointer<TfrmSystemConfig> frmSystemConfig;
 QPointer<TfrmCatalog> frmCatalog;
@@ -19,12 +18,6 @@ QPointer<TfrmAbout> frmAbout;
 
 namespace {
 
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
-  return b;
-}
-
 void Titled(QDialog* d, const char* name, const QString& caption) {
   d->setObjectName(QLatin1String(name));
   d->setWindowTitle(caption);
@@ -32,13 +25,6 @@ void Titled(QDialog* d, const char* name, const QString& caption) {
 }
 
 }  // namespace
-
-TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("frmUserManager"));
-  setWindowTitle(QStringLiteral("用户管理"));
-  btnSearch = Button(this, "btnSearch", QStringLiteral("查询"));
-  (new QVBoxLayout(this))->addWidget(btnSearch, 0, Qt::AlignLeft | Qt::AlignTop);
-}
 
 TfrmCourseType::TfrmCourseType(QWidget* parent) : QDialog(parent) {
   Titled(this, "frmCourseType", QStringLiteral("课程类型"));

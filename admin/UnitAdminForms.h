@@ -12,19 +12,11 @@
 #include "UnitPreAuditPackge.h"
 #include "UnitPreSelectSubjectGrade.h"
 #include "UnitSelDept.h"
+#include "UnitUserManager.h"
 
 class QLabel;
 class QPushButton;
 class QTreeWidget;
-
-// "用户管理"; btnSearch reloads the list.
-class TfrmUserManager : public QWidget {
-  Q_OBJECT
- public:
-  explicit TfrmUserManager(QWidget* parent = nullptr);
-  QPushButton* btnSearch;
-};
-extern QPointer<TfrmUserManager> frmUserManager;
 
 // "课程类型"
 class TfrmCourseType : public QDialog {
