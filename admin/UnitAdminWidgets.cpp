@@ -32,6 +32,19 @@ QTreeWidgetItem* PlainItem(QTreeWidget* list, const QStringList& texts) {
   return new QTreeWidgetItem(list, texts);
 }
 
+QLineEdit* ReadOnlyBox(QWidget* owner, const char* name) {
+  auto* e = new QLineEdit(owner);
+  e->setObjectName(QLatin1String(name));
+  e->setReadOnly(true);
+  return e;
+}
+
+QPushButton* NamedButton(QWidget* owner, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, owner);
+  b->setObjectName(QLatin1String(name));
+  return b;
+}
+
 namespace {
 
 QString CutToBytes(const QString& text, int max) {
@@ -79,8 +92,7 @@ bool KeywordRefused(QLineEdit* box) {
 namespace {
 
 QPushButton* BarButton(QWidget* owner, QHBoxLayout* l, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
+  QPushButton* b = NamedButton(owner, name, caption);
   l->addWidget(b);
   return b;
 }

@@ -25,6 +25,10 @@ struct rPacksListParam;
 void PlainLabel(QLabel* label);
 QTreeWidgetItem* PlainItem(QTreeWidget* list, const QStringList& texts);
 
+// A read-only line box and a push button named for their callers and tests.
+QLineEdit* ReadOnlyBox(QWidget* owner, const char* name);
+QPushButton* NamedButton(QWidget* owner, const char* name, const QString& caption);
+
 // Every change of the box (typing, paste, setText) cuts it to max bytes of code page 936 without
 // splitting a double-byte character and puts the caret at the end.
 void LimitAnsiBytes(QLineEdit* box, int max);

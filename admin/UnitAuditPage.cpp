@@ -26,13 +26,6 @@
 
 namespace {
 
-QLineEdit* ReadOnlyBox(QWidget* owner, const char* name) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  return e;
-}
-
 QPlainTextEdit* ReadOnlyMemo(QWidget* owner, const char* name) {
   auto* m = new QPlainTextEdit(owner);
   m->setObjectName(QLatin1String(name));

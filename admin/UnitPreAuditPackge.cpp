@@ -28,16 +28,6 @@ QPointer<TfrmPreAuditPackge> frmPreAuditPackge;
 
 using auditrules::TBulk;
 
-namespace {
-
-QPushButton* ActionButton(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
-  return b;
-}
-
-}  // namespace
-
 TfrmPreAuditPackge::TfrmPreAuditPackge(QWidget* parent) : TAuditListPage(parent) {
   setObjectName(QStringLiteral("frmPreAuditPackge"));
   setWindowTitle(QStringLiteral("已审备课包"));
@@ -73,12 +63,12 @@ TfrmPreAuditPackge::TfrmPreAuditPackge(QWidget* parent) : TAuditListPage(parent)
   filterRow->addStretch();
   FillCommonCombos();
 
-  btnCancel = ActionButton(this, "btnCancel", QStringLiteral("撤销"));
-  btnPush = ActionButton(this, "btnPush", QStringLiteral("推送"));
-  btnRelegation = ActionButton(this, "btnRelegation", QStringLiteral("降级"));
-  btnStop = ActionButton(this, "btnStop", QStringLiteral("终止"));
-  btnFine = ActionButton(this, "btnFine", QStringLiteral("推荐精品"));
-  btnCancelFine = ActionButton(this, "btnCancelFine", QStringLiteral("取消精品"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("撤销"));
+  btnPush = NamedButton(this, "btnPush", QStringLiteral("推送"));
+  btnRelegation = NamedButton(this, "btnRelegation", QStringLiteral("降级"));
+  btnStop = NamedButton(this, "btnStop", QStringLiteral("终止"));
+  btnFine = NamedButton(this, "btnFine", QStringLiteral("推荐精品"));
+  btnCancelFine = NamedButton(this, "btnCancelFine", QStringLiteral("取消精品"));
   // Hidden buttons leave no gap: the row's layout closes up behind them.
   for (QPushButton* b : {btnCancel, btnPush, btnRelegation, btnStop, btnFine, btnCancelFine, btnOpen})
     actionRow->addWidget(b);

@@ -30,13 +30,6 @@ QPointer<TfrmUserManager> frmUserManager;
 
 namespace {
 
-QLineEdit* ReadOnlyBox(QWidget* owner, const char* name) {
-  auto* e = new QLineEdit(owner);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  return e;
-}
-
 QTreeWidget* PairList(QWidget* owner, const char* name) {
   auto* lv = new QTreeWidget(owner);
   lv->setObjectName(QLatin1String(name));
@@ -47,12 +40,6 @@ QTreeWidget* PairList(QWidget* owner, const char* name) {
   lv->setColumnHidden(2, true);
   lv->setMaximumHeight(90);
   return lv;
-}
-
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
-  return b;
 }
 
 lTeacherList PairsOf(QTreeWidget* list) {
@@ -123,11 +110,11 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
   edtSearch = new QLineEdit(right);
   edtSearch->setObjectName(QStringLiteral("edtSearch"));
   LimitAnsiBytes(edtSearch, 50);
-  btnSearch = Button(right, "btnSearch", QStringLiteral("查询"));
-  btnAdd = Button(right, "btnAdd", QStringLiteral("增加"));
-  btnDel = Button(right, "btnDel", QStringLiteral("删除"));
-  btnEdit = Button(right, "btnEdit", QStringLiteral("修改权限"));
-  btnPwd = Button(right, "btnPwd", QStringLiteral("密码重置"));
+  btnSearch = NamedButton(right, "btnSearch", QStringLiteral("查询"));
+  btnAdd = NamedButton(right, "btnAdd", QStringLiteral("增加"));
+  btnDel = NamedButton(right, "btnDel", QStringLiteral("删除"));
+  btnEdit = NamedButton(right, "btnEdit", QStringLiteral("修改权限"));
+  btnPwd = NamedButton(right, "btnPwd", QStringLiteral("密码重置"));
   bar->addWidget(nameLabel);
   bar->addWidget(edtSearch);
   // Hidden buttons leave no gap, so "修改权限" and "密码重置" take the places of the hidden ones.
@@ -393,20 +380,20 @@ TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   chk1 = new QCheckBox(QStringLiteral("普通教师"), this);
   chk1->setObjectName(QStringLiteral("chk1"));
   lvTeach = PairList(this, "lvTeach");
-  btn_SubjectGrade = Button(this, "btn_SubjectGrade", QStringLiteral("设置"));
+  btn_SubjectGrade = NamedButton(this, "btn_SubjectGrade", QStringLiteral("设置"));
   chk2 = new QCheckBox(QStringLiteral("审核员"), this);
   chk2->setObjectName(QStringLiteral("chk2"));
   cboAudit = new QComboBox(this);
   cboAudit->setObjectName(QStringLiteral("cboAudit"));
   cboAudit->addItems({QStringLiteral("校级审核"), QStringLiteral("区县级审核"), QStringLiteral("市级审核")});
   edtAuditDept = ReadOnlyBox(this, "edtAuditDept");
-  btnAuditDw = Button(this, "btnAuditDw", QStringLiteral("..."));
+  btnAuditDw = NamedButton(this, "btnAuditDw", QStringLiteral("..."));
   lvAudit = PairList(this, "lvAudit");
-  btn_SetAudit = Button(this, "btn_SetAudit", QStringLiteral("设置"));
+  btn_SetAudit = NamedButton(this, "btn_SetAudit", QStringLiteral("设置"));
   chk3 = new QCheckBox(QStringLiteral("管理员"), this);
   chk3->setObjectName(QStringLiteral("chk3"));
   edtManageDept = ReadOnlyBox(this, "edtManageDept");
-  btnSelDept = Button(this, "btnSelDept", QStringLiteral("..."));
+  btnSelDept = NamedButton(this, "btnSelDept", QStringLiteral("..."));
   chk4 = new QCheckBox(QStringLiteral("系统管理员"), this);
   chk4->setObjectName(QStringLiteral("chk4"));
   auto row = [&](std::initializer_list<QWidget*> ws) {
@@ -420,8 +407,8 @@ TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   l->addWidget(lvAudit);
   row({chk3, edtManageDept, btnSelDept});
   l->addWidget(chk4);
-  btnOK = Button(this, "btnOK", QStringLiteral("确定"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("取消"));
+  btnOK = NamedButton(this, "btnOK", QStringLiteral("确定"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
   row({btnOK, btnCancel});
   chk4->setEnabled(CurRuvUser.UserPower.mid(3, 1) == QLatin1String("1"));
   for (QWidget* w :
