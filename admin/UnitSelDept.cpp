@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -13,6 +14,31 @@
 #include "unitSharePrepare.h"
 
 QPointer<TfrmSelDept> frmSelDept;
+
+namespace {
+
+// Picture 0 (a closed folder) for every department node, picture 1 (an open one) when selected.
+class TDeptIconDelegate : public QStyledItemDelegate {
+ public:
+  explicit TDeptIconDelegate(QWidget* view)
+      : QStyledItemDelegate(view),
+        closed_(view->style()->standardIcon(QStyle::SP_DirClosedIcon)),
+        open_(view->style()->standardIcon(QStyle::SP_DirOpenIcon)) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->icon = option->state & QStyle::State_Selected ? open_ : closed_;
+    if (!option->decorationSize.isValid() || option->decorationSize.isEmpty())
+      option->decorationSize = QSize(16, 16);
+  }
+
+ private:
+  QIcon closed_, open_;
+};
+
+}  // namespace
 
 const tDeptNode* DeptNodeOf(const QTreeWidgetItem* item) {
   const auto* d = dynamic_cast<const TDeptTreeItem*>(item);
@@ -25,7 +51,10 @@ qint64 DeptTreeRoot() {
 
 void BuildDeptTree(QTreeWidget* tree, const lDept& list, qint64 root, int& warnings) {
   const QList<auditrules::TDeptTreeNode> nodes = auditrules::BuildDeptNodes(list, root, warnings);
-  const QIcon closed = tree->style()->standardIcon(QStyle::SP_DirClosedIcon);
+  // The pictures come from the view's delegate: an icon stored in each of 10,000 items would
+  // cost more than the items themselves.
+  if (!dynamic_cast<TDeptIconDelegate*>(tree->itemDelegate()))
+    tree->setItemDelegate(new TDeptIconDelegate(tree));
   tree->setUpdatesEnabled(false);
   tree->clear();
   QList<QTreeWidgetItem*> items;
@@ -34,8 +63,6 @@ void BuildDeptTree(QTreeWidget* tree, const lDept& list, qint64 root, int& warni
     const rDept& d = list[n.Entry];
     TDeptTreeItem* item = n.Parent < 0 ? new TDeptTreeItem(tree) : new TDeptTreeItem(items[n.Parent]);
     item->setText(0, d.DeptName);
-    item->setIcon(0, closed);
-    item->setData(0, Qt::UserRole, d.DeptID);
     item->Node.DeptID = d.DeptID;
     item->Node.ParentId = d.ParentId;
     item->Node.DeptName = d.DeptName;
