@@ -21,6 +21,7 @@
 #include "Standin.h"
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
+#include "routes/ReviewControls.h"
 #include "routes/StartupParam.h"
 #include "routes/UpgradeService.h"
 
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
 
   standin::AddStartupControls(svr, ctx, [&fileServer] { return int(fileServer.Port()); });
   standin::AddUpgradeService(svr, ctx, dataDir);
+  standin::AddReviewControls(svr, ctx);
 
   svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
     if (standin::ServePlainUpgrade(req, res, ctx)) return;

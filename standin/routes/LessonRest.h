@@ -104,6 +104,19 @@ struct TReviewer {
   qint64 dept = 0;
 };
 inline TReviewer Reviewer(TStore& s, qint64 userId) {
+  // The lesson-preparation roles decide where a user has one: the reviewer flag, the level and
+  // the audit department an administrator gave it.
+  const TRows ruv = s.Query(
+      QStringLiteral("SELECT r.UserPower, r.AuditLevel, r.AuditDeptID, u.DeptID FROM RuvUser r JOIN User u "
+                     "ON u.ID = r.UserID WHERE r.UserID = ?"),
+      {userId});
+  if (!ruv.isEmpty()) {
+    const TRow& r = ruv.first();
+    const int level = r.value("AuditLevel").toInt();
+    if (r.value("UserPower").toString().mid(1, 1) != QLatin1String("1") || level < 3 || level > 5) return {};
+    const qint64 dept = r.value("AuditDeptID").toLongLong();
+    return {level, dept > 0 ? dept : r.value("DeptID").toLongLong()};
+  }
   const TRows rows =
       s.Query(QStringLiteral("SELECT Role, AuditLevel, DeptID FROM User WHERE ID = ?"), {userId});
   if (rows.isEmpty() || rows.first().value("Role").toString() != QLatin1String("reviewer")) return {};
@@ -256,5 +269,10 @@ inline void SendMessage(TStore& s, qint64 from, qint64 to, qint64 taskId, const 
                      "CreateTime, ReadTime) VALUES (?,?,?,?,?,0,?,'')"),
       {from, to, taskId, text, type, Now()});
 }
+
+// A finished package of the demo subject and grade with the share history that led it to its
+// state (the demo data and the paging control path use it).
+void AddDemoPackage(TStore& s, qint64 id, qint64 master, const QString& name, int verifyState,
+                    bool choiced = false, int pageviews = 0, double score = 0, int startShareScope = 0);
 
 }  // namespace standin::lessonrest

@@ -194,6 +194,34 @@ void AddHistory(TStore& s, qint64 pid, qint64 master, int finalState) {
   }
 }
 
+}  // namespace
+
+void standin::lessonrest::AddDemoPackage(TStore& s, qint64 id, qint64 master, const QString& name,
+                                         int verifyState, bool choiced, int pageviews, double score,
+                                         int startShareScope) {
+  QVariantMap root = {{"Subject", 2},    {"SubjectName", QStringLiteral("数学")},
+                      {"Grade", 7},      {"GradeName", QStringLiteral("七年级")},
+                      {"ClassTypes", 1}, {"ClassHour", 1},
+                      {"PackType", 0}};
+  root["TaskState"] = kFinished;
+  root["VerifyState"] = verifyState;
+  root["SharedScope"] = verifyState == 1 ? kUnshared : ScopeOfState(verifyState);
+  root["IsChoiced"] = choiced ? 1 : 0;
+  root["Pageviews"] = pageviews;
+  root["Score"] = score;
+  root["StartShareScope"] = startShareScope;
+  root["DeptName"] = DeptName(s, UserDept(s, master));
+  root["CommitTime"] = QStringLiteral("2026-09-10 17:00:00");
+  root["Chapters"] = 3101 + qAbs(id - 3001) % 3;
+  AddNode(s, id, id, 0, 1, 1, name, master, root);
+  AddNode(s, id, id * 10 + 1, id, 2, 1, QStringLiteral("课堂教学"), master);
+  AddNode(s, id, id * 10 + 2, id * 10 + 1, 10, 1, name + QStringLiteral("教案"), master,
+          {{"CreateMethod", 1}, {"SOURCEID", 5001}});
+  AddHistory(s, id, master, verifyState);
+}
+
+namespace {
+
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
   const QVariantMap maths = {{"Subject", 2},    {"SubjectName", QStringLiteral("数学")},
@@ -251,23 +279,28 @@ void Demo(TContext& ctx) {
       // A package of another county's school, waiting there: out of reach of this county's reviewer.
       {3016, 105, "一元一次方程的应用", kFinished, 6, false, 1, 0},
   };
-  int seq = 0;
-  for (const TDemoPack& p : packs) {
-    QVariantMap root = maths;
-    root["TaskState"] = p.taskState;
-    root["VerifyState"] = p.verifyState;
-    root["SharedScope"] = p.verifyState == 1 ? kUnshared : ScopeOfState(p.verifyState);
-    root["IsChoiced"] = p.choiced ? 1 : 0;
-    root["Pageviews"] = p.pageviews;
-    root["Score"] = p.score;
-    root["DeptName"] = DeptName(s, UserDept(s, p.master));
-    root["CommitTime"] = QStringLiteral("2026-09-10 17:00:00");
-    root["Chapters"] = 3101 + (seq++ % 3);
-    AddNode(s, p.id, p.id, 0, 1, 1, QString::fromUtf8(p.name), p.master, root);
-    AddNode(s, p.id, p.id * 10 + 1, p.id, 2, 1, QStringLiteral("课堂教学"), p.master);
-    AddNode(s, p.id, p.id * 10 + 2, p.id * 10 + 1, 10, 1, QString::fromUtf8(p.name) + QStringLiteral("教案"),
-            p.master, {{"CreateMethod", 1}, {"SOURCEID", 5001}});
-    AddHistory(s, p.id, p.master, p.verifyState);
+  for (const TDemoPack& p : packs)
+    AddDemoPackage(s, p.id, p.master, QString::fromUtf8(p.name), p.verifyState, p.choiced, p.pageviews,
+                   p.score);
+  // The review pages' demo: an excellent package the school may unmark, and one whose course type
+  // started sharing it at the county, so that the county cannot demote it.
+  s.Exec(QStringLiteral("UPDATE TaskNode SET IsChoiced = 1 WHERE ID = 3011"));
+  s.Exec(QStringLiteral("UPDATE TaskNode SET StartShareScope = 4 WHERE ID = 3013"));
+  // Teachers taking part in, and comments on, the pending packages of each level.
+  for (qint64 pkg : {3002, 3006, 3008}) {
+    Insert(s, "TaskTeacher",
+           {{"TaskID", pkg},
+            {"TeacherID", 102},
+            {"Inviter", 101},
+            {"State", kAccepted},
+            {"InviteTime", "2026-09-05 09:00:00"},
+            {"AnswerTime", "2026-09-05 10:00:00"}});
+    Insert(s, "Introspection",
+           {{"PackageID", pkg},
+            {"Titel", QStringLiteral("评论")},
+            {"Content", QStringLiteral("教学设计清楚，练习有梯度。")},
+            {"ThinkingTime", "2026-09-21 10:00:00"},
+            {"TeacherID", 102}});
   }
   Insert(s, "PackageScore", {{"PackageID", 3009}, {"UserID", 102}, {"Grade", 5}});
 

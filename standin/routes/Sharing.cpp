@@ -20,14 +20,34 @@ struct TStep {
   int message;  // message type to the teacher in charge; 0 none
 };
 
+// The reviewers' moves follow the review pages' tables: what each level may push, demote, stop
+// and withdraw from which state.
 const TStep kSteps[] = {
-    {2, 0, {1, 4, 5}, 2, 3, 0}, {7, 0, {3, 8, 9, 14}, 6, 4, 0}, {12, 0, {7, 12, 13, 15}, 10, 5, 0},
-    {7, 3, {3}, 6, 4, 8},       {12, 4, {7}, 10, 5, 9},         {8, 3, {6}, 3, 3, 0},
-    {13, 4, {10}, 7, 4, 0},     {4, 3, {2}, 3, 3, 6},           {5, 3, {2}, 4, 3, 7},
-    {6, 3, {3, 14}, 5, 3, 10},  {9, 4, {6}, 7, 4, 14},          {10, 4, {6}, 8, 4, 15},
-    {11, 4, {7, 15}, 9, 4, 11}, {14, 5, {10}, 11, 5, 14},       {15, 5, {10}, 12, 5, 15},
-    {16, 5, {11}, 13, 5, 12},   {17, 4, {7}, 14, 3, 18},        {18, 5, {11}, 15, 4, 19},
+    {2, 0, {1, 4, 5}, 2, 3, 0},
+    {7, 0, {3, 8, 9, 14}, 6, 4, 0},
+    {12, 0, {7, 12, 13, 15}, 10, 5, 0},
+    {7, 3, {3, 8, 14}, 6, 4, 8},
+    {12, 4, {7, 12, 15}, 10, 5, 9},
+    {8, 3, {6}, 3, 3, 0},
+    {13, 4, {10}, 7, 4, 0},
+    {4, 3, {2}, 3, 3, 6},
+    {5, 3, {2}, 4, 3, 7},
+    {6, 3, {2, 3, 6, 8, 14}, 5, 3, 10},
+    {9, 4, {6}, 7, 4, 14},
+    {10, 4, {6}, 8, 4, 15},
+    {11, 4, {6, 7, 10, 12, 15}, 9, 4, 11},
+    {14, 5, {10}, 11, 5, 14},
+    {15, 5, {10}, 12, 5, 15},
+    {16, 5, {10, 11}, 13, 5, 12},
+    {17, 4, {7, 10, 12, 15}, 14, 3, 18},
+    {18, 5, {11}, 15, 4, 19},
 };
+
+// A pass or a refusal answers the request that is pending now; every other step may name an
+// earlier change of the package (the push it undoes).
+bool IsDecision(int kind) {
+  return kind == 4 || kind == 5 || kind == 9 || kind == 10 || kind == 14 || kind == 15;
+}
 
 // A teacher's withdrawal goes back one level from whichever request is pending.
 int WithdrawTarget(int state) {
@@ -92,9 +112,26 @@ std::optional<QString> Apply(TStore& s, qint64 user, qint64 pkg, const TRequest&
   if (rq.state != 0 && rq.state != to) return QStringLiteral("共享状态与审核操作不一致。");
   const int scope = step ? step->scope : ScopeOfState(to);
   if (rq.scope != 0 && rq.scope != scope) return QStringLiteral("共享范围与审核操作不一致。");
+  // A demotion keeps a package at least where its course type started sharing it.
+  if ((rq.kind == 17 || rq.kind == 18) &&
+      root.value("StartShareScope").toInt() >= root.value("SharedScope").toInt())
+    return QStringLiteral("该备课包的起始共享范围不允许降级。");
   const TRow latest = LatestChange(s, pkg);
-  if (rq.changeId != 0 && latest.value("ChangeID").toLongLong() != rq.changeId)
-    return QStringLiteral("该共享申请已发生变化，请刷新后再试。");
+  TRow answered;
+  if (rq.changeId != 0) {
+    const TRows named = s.Query(QStringLiteral("SELECT * FROM SharedChange WHERE ChangeID = ? AND PID = ?"),
+                                {rq.changeId, pkg});
+    if (named.isEmpty() || (IsDecision(rq.kind) && latest.value("ChangeID").toLongLong() != rq.changeId))
+      return QStringLiteral("该共享申请已发生变化，请刷新后再试。");
+    answered = named.first();
+  } else if (step && step->level > 0) {
+    // No change named: the package's latest change at the reviewer's level.
+    const TRows atLevel = s.Query(
+        QStringLiteral(
+            "SELECT * FROM SharedChange WHERE PID = ? AND AuditLevel = ? ORDER BY ChangeID DESC LIMIT 1"),
+        {pkg, step->level});
+    answered = atLevel.isEmpty() ? latest : atLevel.first();
+  }
   const qint64 dept = UserDept(s, user);
   qint64 change = 0;
   if (!s.Exec(
@@ -113,11 +150,12 @@ std::optional<QString> Apply(TStore& s, qint64 user, qint64 pkg, const TRequest&
           &change))
     return s.LastError();
   // A reviewer's step is the decision on the change it answers.
-  if (step && step->level > 0 && !latest.isEmpty())
+  if (step && step->level > 0 && !answered.isEmpty())
     s.Exec(QStringLiteral(
                "INSERT INTO AuditRecord (ChangeID, VerifyState, VerifyUser, VerifyUserName, VerifyTime, "
                "VerifyView, PackageID, AuditLevel) VALUES (?,?,?,?,?,?,?,?)"),
-           {latest.value("ChangeID"), to, user, RealName(s, user), Now(), rq.view, pkg, step->level});
+           {answered.value("ChangeID"), to, user, RealName(s, user), Now(),
+            rq.view.isEmpty() ? rq.desc : rq.view, pkg, step->level});
   if (!s.Exec(QStringLiteral("UPDATE TaskNode SET VerifyState = ?, SharedScope = ? WHERE ID = ?"),
               {to, to == 1 ? kUnshared : ScopeOfState(to), pkg}))
     return s.LastError();

@@ -359,6 +359,11 @@ Json PackageChoiceStatusChange(TCall& call) {
     if (root.isEmpty() || root.value("TaskState").toInt() != kFinished) return RuvFail(kNoPackage);
     if (!DeptWithin(s, PackageDept(s, root), rv.dept))
       return RuvFail(kNotReviewer, QStringLiteral("Forbidden"));
+    // Each level marks the packages that stand at its own level.
+    const QList<int> states = rv.level == 3   ? QList<int>{3, 6, 8, 14}
+                              : rv.level == 4 ? QList<int>{7, 10, 12, 15}
+                                              : QList<int>{11};
+    if (!states.contains(root.value("VerifyState").toInt())) return RuvFail(kBadState);
   }
   const bool ok = s.Transaction([&] {
     for (qint64 id : *ids)

@@ -186,13 +186,21 @@ Json GetPacksList(TCall& call) {
   for (const TRow& r : page) {
     const qint64 id = r.value("ID").toLongLong();
     list.push_back(NodeJson(r));
-    const TRows changes = s.Query(
-        QStringLiteral(
-            "SELECT c.*, a.VerifyUser, a.VerifyUserName, a.VerifyTime, a.VerifyView FROM SharedChange c "
-            "LEFT JOIN AuditRecord a ON a.AuditID = (SELECT max(AuditID) FROM AuditRecord WHERE PackageID = "
-            "c.PID) "
-            "WHERE c.PID = ? ORDER BY c.ChangeID DESC LIMIT 1"),
-        {id});
+    // The review pages show a package's whole share history, each change with its decision;
+    // the other pages only its latest change.
+    const bool review = selectType == 9 || selectType == 10;
+    const TRows changes = s.Query(review ? QStringLiteral("SELECT c.*, a.VerifyUser, a.VerifyUserName, "
+                                                          "a.VerifyTime, a.VerifyView FROM SharedChange c "
+                                                          "LEFT JOIN AuditRecord a ON a.AuditID = (SELECT "
+                                                          "max(AuditID) FROM AuditRecord WHERE ChangeID = "
+                                                          "c.ChangeID) WHERE c.PID = ? ORDER BY c.ChangeID")
+                                         : QStringLiteral("SELECT c.*, a.VerifyUser, a.VerifyUserName, "
+                                                          "a.VerifyTime, a.VerifyView FROM SharedChange c "
+                                                          "LEFT JOIN AuditRecord a ON a.AuditID = (SELECT "
+                                                          "max(AuditID) FROM AuditRecord WHERE PackageID = "
+                                                          "c.PID) "
+                                                          "WHERE c.PID = ? ORDER BY c.ChangeID DESC LIMIT 1"),
+                                  {id});
     for (const TRow& c : changes) {
       Json e = Json::object();
       e["ChangeID"] = c.value("ChangeID").toLongLong();

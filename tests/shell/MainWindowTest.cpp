@@ -43,6 +43,7 @@ class MainWindowTest : public ShellWindowsTest {
 };
 
 TEST_F(MainWindowTest, ToolBarMenusAndFirstPageFollowTheRoles) {
+  TBoxes boxes;  // the review page's first load fails without a signed-in reviewer
   const struct {
     const char* power;
     QStringList buttons;
