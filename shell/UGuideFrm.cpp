@@ -9,6 +9,7 @@
 #include "CommonIntf.h"
 #include "UApiIntf.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 
 using namespace UGuideFrm;
 
@@ -50,6 +51,7 @@ TGuideFrm::TGuideFrm(QWidget* parent) : QDialog(parent) {
   for (QComboBox* list : {ComboBox_q_1, ComboBox_q_2, ComboBox_q_3})
     connect(list, &QComboBox::activated, this, [this, list] { QuestionChosen(list); });
   connect(Button_AddVerify, &QPushButton::clicked, this, &TGuideFrm::Button_AddVerifyClick);
+  SetPlainTextLabels(this);
 }
 
 void TGuideFrm::QuestionChosen(QComboBox* list) {

@@ -20,6 +20,7 @@
 #include "uDataCache.h"
 #include "uFieldFilter.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "unitMain.h"
 
 using namespace UUserInfoGuid;
@@ -102,6 +103,7 @@ TUserInfoFormGuid::TUserInfoFormGuid(QWidget* parent) : QDialog(parent) {
 
   connect(btn_Browser, &QPushButton::clicked, this, &TUserInfoFormGuid::btn_BrowserClick);
   connect(btn_OK, &QPushButton::clicked, this, &TUserInfoFormGuid::btn_OKClick);
+  SetPlainTextLabels(this);
 }
 
 void TUserInfoFormGuid::showEvent(QShowEvent* event) {

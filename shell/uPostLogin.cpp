@@ -31,6 +31,7 @@
 #include "uLogin.h"
 #include "uPicButton.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "uSite.h"
 #include "uVars.h"
 
@@ -271,16 +272,19 @@ void PostSsoResult() {
 
 bool ShowChangeUserNameDialog() {
   TfrmChangeUserName dlg;
+  AttachToOpener(&dlg, frmLogin);
   return dlg.exec() == QDialog::Accepted;
 }
 
 bool ShowQuestionGuide() {
   TGuideFrm dlg;
+  AttachToOpener(&dlg, frmLogin);
   return dlg.exec() == QDialog::Accepted;
 }
 
 bool ShowUserInfoGuide() {
   TUserInfoFormGuid dlg;
+  AttachToOpener(&dlg, frmLogin);
   return dlg.exec() == QDialog::Accepted;
 }
 

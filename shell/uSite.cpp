@@ -37,6 +37,7 @@
 #include "uDataModule.h"
 #include "uLoading.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "uVars.h"
 #include "unitMain.h"
 
@@ -374,6 +375,7 @@ TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) {
   SetRankingHeader(AdvGrid_Ranking, QStringLiteral("学校名称"));
   SetRankingHeader(AdvGrid_TeacherRanking, QStringLiteral("教师姓名"));
   LoadBanner();
+  SetPlainTextLabels(this);
 }
 
 TfrmSite::~TfrmSite() {
@@ -585,7 +587,7 @@ void TfrmSite::FillPackGrid(QTableWidget* grid, const lPackListResult& packs, bo
     QString name;
     FitTextToWidth(p.PackName, grid->font().family(), grid->font().pointSize(), nameWidth, grid, name);
     auto* nameCell = Cell(name, Qt::AlignLeft);
-    nameCell->setToolTip(p.PackName);
+    nameCell->setToolTip(PlainTipText(p.PackName));
     grid->setItem(r, 1, nameCell);
     if (gradeColumn)
       grid->setItem(
@@ -736,6 +738,7 @@ void TfrmSite::OpenPackage(QTableWidget* grid, int row) {
   frmPreTaskInfo->btnLoadPacks->hide();
   frmPreTaskInfo->OptState = sBrowse;
   frmPreTaskInfo->CurrentTaskID = id;
+  AttachToOpener(frmPreTaskInfo, this);
   frmPreTaskInfo->exec();
   TfrmPreTaskInfo* dlg = frmPreTaskInfo.data();
   frmPreTaskInfo.clear();
@@ -823,6 +826,7 @@ TfrmSelectDept::TfrmSelectDept(QWidget* parent)
            grid_Query->item(row, 1)->text());
   });
   tv_DeptTree->viewport()->installEventFilter(this);
+  SetPlainTextLabels(this);
 }
 
 void TfrmSelectDept::showEvent(QShowEvent* event) {
