@@ -65,6 +65,14 @@ TRegion OwnRegion(const rUserDepts& depts);
 int RuvButtonPicture(const QString& userPower);
 // The end of the chart's bottom axis for a level, in the window or full screen; 0 leaves it.
 double ChartAxisMaximum(int level, bool fullScreen);
+// The upper half's height: (client height - banner height) div 2 - splitter height div 2.
+int PortalUpperHeight(int clientHeight, int bannerHeight, int splitterHeight);
+// The chart's value axis for the largest bar: its end and its number of ticks (whole, even steps).
+struct TValueAxis {
+  int Maximum = 0;
+  int Ticks = 0;
+};
+TValueAxis ChartValueAxis(int largest);
 // Rows of a package grid: the shown packages plus the invisible first row.
 int PackGridRows(int packages, int gridHeight);
 // Rows of the teacher ranking in a grid of that height, the header included.

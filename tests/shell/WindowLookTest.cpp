@@ -1,10 +1,13 @@
 // The landed windows as a user sees them: dialogs above their opener, docked pages that cover the
 // page area, no cut or overlapping controls, and outside text shown as the characters it holds.
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QChartView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -188,6 +191,23 @@ TEST_F(WindowLookTest, MainWindowPortalAndItsDialogsShowNothingCutOrOverlapping)
   delete frmSite.data();
 }
 
+TEST_F(WindowLookTest, PortalHalvesFollowTheClientHeightOnEveryResize) {
+  SignIn();
+  frmSite = new TfrmSite;
+  frmSite->show();
+  auto* halves = frmSite->findChild<QSplitter*>(QStringLiteral("spl_Halves"));
+  ASSERT_TRUE(halves);
+  for (const QSize& size : {QSize(1600, 1000), QSize(1024, 768), QSize(1280, 1024)}) {
+    frmSite->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(
+        halves->sizes().value(0),
+        uSite::PortalUpperHeight(frmSite->height(), frmSite->pnl_Banner->height(), halves->handleWidth()))
+        << size.height();
+  }
+  delete frmSite.data();
+}
+
 TEST_F(WindowLookTest, MarkupInANameOrATitleShowsAsText) {
   const QString markup =
       QStringLiteral("<img src=file:///tmp/qov-look.png><b><font color=red>系统管理员</font></b>");
@@ -229,6 +249,25 @@ TEST_F(WindowLookTest, MarkupInANameOrATitleShowsAsText) {
         << l->text().toStdString();
   }
   EXPECT_EQ(shown.last()->toolTip().contains(QStringLiteral("<b>")), false);
+
+  // On the portal of the teacher's school the chart names the teachers: the axis labels (which
+  // take HTML) carry a name with angle brackets escaped, broken where WrapTextLines breaks it, and
+  // the axis keeps the ten places of a school.
+  frmSite = new TfrmSite;
+  frmSite->show();
+  auto* chart = frmSite->findChild<QChartView*>(QStringLiteral("chart_Regional"));
+  ASSERT_TRUE(chart);
+  auto* axis = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
+  ASSERT_TRUE(axis);
+  ASSERT_TRUE(WaitFor([&] { return axis->count() > 0; }));
+  EXPECT_EQ(axis->count(), 10);
+  for (QString label : axis->categories()) {
+    label.remove(QStringLiteral("<br>"));
+    EXPECT_FALSE(label.contains(QLatin1Char('<')) || label.contains(QLatin1Char('>'))) << label.toStdString();
+  }
+  EXPECT_TRUE(axis->categories().contains(QStringLiteral("李&quot;小&quot;明&lt;初<br>二&gt;")))
+      << axis->categories().join(QLatin1Char('|')).toStdString();
+  delete frmSite.data();
 
   t.ID = task;
   RuvApi.DeleteTaskContent(t, error);
