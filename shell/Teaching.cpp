@@ -6,6 +6,7 @@
 
 #include "CommonIntf.h"
 #include "LockFile.h"
+#include "QovCommandLine.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
 #include "UnitFunctionsUi.h"
@@ -64,7 +65,12 @@ int EndWithoutSignIn() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TCommandLine commandLine(argc, argv);
   TTeachingApplication app(argc, argv);
+  // The start-up parameter carries the portal's sign-on: it is read here, once, and leaves the
+  // process's command line at once.
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  commandLine.Hide();
   TNamedGuard guard(QStringLiteral("Qov_Ruv"));
   if (!guard.TryAcquire()) {
     MsgBoxInfo(kAlreadyRunning, kMsgCaption);
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
   rvActionsResource = new TrvActionsResource(&app);
   // The portal is the first window: it stays hidden until a sign-in succeeds.
   frmSite = new TfrmSite;
-  frmMain = new TfrmMain(QCoreApplication::arguments().mid(1));
+  frmMain = new TfrmMain(arguments);
   if (!frmMain->StartupOk()) return EndWithoutSignIn();
   Form_PromptBox = new TForm_PromptBox;
 

@@ -89,8 +89,9 @@ bool LoadKeyFile(const QString& path, TQovKeys& keys, QString& error) {
     return false;
   }
   if (st.st_uid != geteuid()) {
-    error = QStringLiteral("密钥文件属于其他用户：%1。请让运行本程序的用户拥有它（chown），并执行 chmod 600 %1")
-                .arg(path);
+    error =
+        QStringLiteral("密钥文件属于其他用户：%1。请让运行本程序的用户拥有它（chown），并执行 chmod 600 %1")
+            .arg(path);
     return false;
   }
   if (st.st_mode & (S_IRWXG | S_IRWXO)) {

@@ -109,8 +109,8 @@ TEST(QovKeys, FileThatOthersMayReadOrChangeIsRefused) {
   const struct {
     mode_t mode;
     bool loads;
-  } cases[] = {{0600, true}, {0400, true}, {0644, false}, {0640, false}, {0660, false}, {0604, false},
-               {0602, false}, {0620, false}, {0700, true}, {0610, false}};
+  } cases[] = {{0600, true},  {0400, true},  {0644, false}, {0640, false}, {0660, false},
+               {0604, false}, {0602, false}, {0620, false}, {0700, true},  {0610, false}};
   for (const auto& c : cases) {
     WriteRaw(path, kGood);
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.mode), 0);

@@ -70,6 +70,32 @@ TEST(TeachingProgram, SecondStartSaysSoAndCreatesNothing) {
   EXPECT_FALSE(QDir(folder + QStringLiteral("logs")).exists());
 }
 
+TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
+  const QString folder = CopyProgramFolder(true);
+  const QString param = GoodParam();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_MSGBOX_LOG"), folder + QStringLiteral("boxes.log"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(folder + QStringLiteral("Teaching"), {param});
+  ASSERT_TRUE(p.waitForStarted());
+  // The settings file is written after the arguments were taken: from then on only the program's
+  // name is left, and the program goes on with the parameter it read (its login window waits).
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(folder + QStringLiteral("Qov_Ruv.ini")); }, 30000));
+  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+  ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+  const QByteArray seen = cmdline.readAll();
+  EXPECT_FALSE(seen.contains(param.toUtf8().left(16))) << seen.toStdString();
+  EXPECT_TRUE(seen.startsWith(QFile::encodeName(folder + QStringLiteral("Teaching"))));
+  EXPECT_EQ(p.state(), QProcess::Running);
+  p.kill();
+  p.waitForFinished();
+  QFile boxes(folder + QStringLiteral("boxes.log"));
+  EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
+}
+
 TEST(TeachingProgram, StartUpRefusalsShowOneMessageAndEnd) {
   const QString folder = CopyProgramFolder(true);
   QStringList wrongKey(11, QStringLiteral(" "));
