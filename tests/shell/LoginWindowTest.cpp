@@ -219,5 +219,41 @@ TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
   EXPECT_FALSE(qjson::Bool(seen, "HasIdentity"));
 }
 
+TEST_F(LoginWindowTest, SingleSignOnEndsWhenItsSessionSignsOut) {
+  qovhttp::TRequest req;
+  req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
+  req.body = R"({"sso":"teacher01"})";
+  req.contentType = "application/json";
+  const qovhttp::TResponse resp = qovhttp::Post(req);
+  qjson::Json reply;
+  ASSERT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
+  const QString param = qjson::Text(reply, "StartupParam");
+  frmMain = new TfrmMain({param});
+  ASSERT_TRUE(SingleSignOn);
+  TBoxes boxes;
+  ShowLogin();
+  ASSERT_TRUE(WaitFor([&] { return entered_ == 1; }))
+      << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+  const qint64 id = CurUserInfo.ID;
+  TUserInfo info;
+  QString error;
+  ASSERT_TRUE(ResApi.QueryUserInfo(id, info, error));
+
+  // Signing out ends the grant: the bare "Credential" of that user acts as nobody any more, and
+  // the same parameter given again does not sign in.
+  ResApi.loginout();
+  EXPECT_FALSE(ResApi.QueryUserInfo(id, info, error));
+  CurLoginInfo = TLoginInfo();  // the program's shutdown is not what this test looks at
+  delete frmMain.data();
+  delete frmLogin.data();
+  frmMain = new TfrmMain({param});
+  ASSERT_TRUE(SingleSignOn);
+  ShowLogin();
+  ASSERT_TRUE(WaitFor([&] { return !boxes.calls.isEmpty() || entered_ == 2; }));
+  EXPECT_EQ(entered_, 1);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  SingleSignOn = false;
+}
+
 }  // namespace
 }  // namespace shelltest
