@@ -299,7 +299,8 @@ void RunPostLoginSequence(TfrmLogin& w) {
     CurLoginInfo.loginFlag = false;
     w.SetAntiFreeze(false);
     if (w.CancelLogin) return;
-    MsgInfo(reason);
+    // A reply that could not be read leaves no reason: the user still learns what went wrong.
+    MsgInfo(reason.isEmpty() ? UApiIntf::kBadReplyMessage : reason);
     BackToLoginPage(w);
     return;
   }

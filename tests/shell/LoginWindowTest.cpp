@@ -219,6 +219,30 @@ TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
   EXPECT_FALSE(qjson::Bool(seen, "HasIdentity"));
 }
 
+TEST_F(LoginWindowTest, UnreadableSignInRepliesShowTheBadReplyText) {
+  const QString login = QStringLiteral("/UserPortal/User/Login");
+  const QString badReply = QStringLiteral("服务器返回的数据无法识别。");
+  // A reply too short to hold its length word reads as a broken connection, as every request does.
+  const QString timeOut = QStringLiteral("连接服务器超时。");
+  const std::pair<const char*, QString> cases[] = {{"garbage", badReply},
+                                                   {"overlong", badReply},
+                                                   {"badtag", badReply},
+                                                   {"short", timeOut},
+                                                   {"negative", timeOut}};
+  for (const auto& [kind, text] : cases) {
+    ASSERT_TRUE(standin().SetFault(login, QString::fromLatin1(kind)));
+    TBoxes boxes;
+    TfrmLogin* w = ShowLogin();
+    w->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+    w->edt_UserPassword->setText(Password());
+    w->btn_Login->click();
+    EXPECT_FALSE(CurLoginInfo.loginFlag) << kind;
+    EXPECT_EQ(boxes.Texts(), QStringList{text}) << kind;
+    delete frmLogin.data();
+  }
+  standin().ClearFaults();
+}
+
 TEST_F(LoginWindowTest, SingleSignOnEndsWhenItsSessionSignsOut) {
   qovhttp::TRequest req;
   req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");

@@ -1,6 +1,7 @@
 // The Teaching program itself, run from a private copy of the program folder with every message
 // box written to a file: the guard, the start-up parameter's refusals and the login pictures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,24 @@ TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
   p.waitForFinished();
   QFile boxes(folder + QStringLiteral("boxes.log"));
   EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
+}
+
+TEST(TeachingProgram, RefusedTemporaryFolderSaysSo) {
+  const QString folder = CopyProgramFolder(true);
+  const QString tmp = folder + QStringLiteral("tmp");
+  const QString root = tmp + QStringLiteral("/orvanta-") + QString::number(getuid());
+  const QString elsewhere = folder + QStringLiteral("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  ASSERT_TRUE(QFile::link(elsewhere, root));  // planted: a symlink where the private folder goes
+  qputenv("TMPDIR", tmp.toUtf8());
+  const TRun run = RunTeaching(folder, {GoodParam()});
+  qputenv("TMPDIR", (qovtest::EnvRoot() + QStringLiteral("/tmp")).toUtf8());
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_EQ(run.boxes.size(), 1);
+  EXPECT_TRUE(run.boxes.first().contains(root)) << run.boxes.first().toStdString();
+  EXPECT_FALSE(run.boxes.first().contains(QStringLiteral("客户端已运行"))) << run.boxes.first().toStdString();
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST(TeachingProgram, StartUpRefusalsShowOneMessageAndEnd) {
