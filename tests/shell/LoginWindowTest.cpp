@@ -17,7 +17,20 @@ namespace {
 
 using namespace uLogin;
 
-class LoginWindowTest : public ShellWindowsTest {};
+class LoginWindowTest : public ShellWindowsTest {
+ protected:
+  // The stand-in signs teacher01 on as the outside portal would; the parameter names the user.
+  QString SingleSignOnParam() {
+    qovhttp::TRequest req;
+    req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
+    req.body = R"({"sso":"teacher01"})";
+    req.contentType = "application/json";
+    const qovhttp::TResponse resp = qovhttp::Post(req);
+    qjson::Json reply;
+    EXPECT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
+    return qjson::Text(reply, "StartupParam");
+  }
+};
 
 TEST_F(LoginWindowTest, InputChecksNameWhatIsMissingAndFocusIt) {
   TBoxes boxes;
@@ -193,15 +206,7 @@ TEST_F(LoginWindowTest, AutomaticSignInOnlyOnTheFirstShowing) {
 }
 
 TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
-  // The stand-in signs the user on as the outside portal would, and names the user in the parameter.
-  qovhttp::TRequest req;
-  req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
-  req.body = R"({"sso":"teacher01"})";
-  req.contentType = "application/json";
-  const qovhttp::TResponse resp = qovhttp::Post(req);
-  qjson::Json reply;
-  ASSERT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
-  frmMain = new TfrmMain({qjson::Text(reply, "StartupParam")});
+  frmMain = new TfrmMain({SingleSignOnParam()});
   ASSERT_TRUE(frmMain->StartupOk());
   ASSERT_TRUE(SingleSignOn);
   EXPECT_EQ(ParamAccount, QStringLiteral("teacher01"));
@@ -244,14 +249,7 @@ TEST_F(LoginWindowTest, UnreadableSignInRepliesShowTheBadReplyText) {
 }
 
 TEST_F(LoginWindowTest, SingleSignOnEndsWhenItsSessionSignsOut) {
-  qovhttp::TRequest req;
-  req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
-  req.body = R"({"sso":"teacher01"})";
-  req.contentType = "application/json";
-  const qovhttp::TResponse resp = qovhttp::Post(req);
-  qjson::Json reply;
-  ASSERT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
-  const QString param = qjson::Text(reply, "StartupParam");
+  const QString param = SingleSignOnParam();
   frmMain = new TfrmMain({param});
   ASSERT_TRUE(SingleSignOn);
   TBoxes boxes;
