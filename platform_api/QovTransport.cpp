@@ -53,7 +53,8 @@ bool OpenReply(const QByteArray& body, const QByteArray& cipherKey, QString& pla
     return false;
   }
   const auto* p = reinterpret_cast<const unsigned char*>(body.constData());
-  const qint32 length = qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+  const qint32 length =
+      qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
   if (length < 0) {
     failure = QStringLiteral("Invalid reply length %1").arg(length);
     return false;

@@ -12,7 +12,8 @@
 #include "ZCryptLoader.h"
 
 namespace {
-const QByteArray kKey = QByteArrayLiteral("fuzz-transport-key-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL");
+const QByteArray kKey =
+    QByteArrayLiteral("fuzz-transport-key-0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKL");
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A write and a read back of one value must agree, whatever the file held before.
   if (ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QStringLiteral("a=b;c"))) {
     TIniFile again(path);
-    if (again.ReadString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QString()) != QStringLiteral("a=b;c"))
+    if (again.ReadString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QString()) !=
+        QStringLiteral("a=b;c"))
       std::abort();
   }
   return 0;
