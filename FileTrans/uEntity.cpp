@@ -286,7 +286,12 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
       }
       range.iOffsetDownload = csize;
       const qint64 span = range.iOffsetEnd - range.iOffsetBegin;
-      range.iprogress = span > 0 ? int((range.iOffsetDownload - range.iOffsetBegin) * 100 / span) : 0;
+      // The offsets are the server's word: the percentage is taken in a wider type, so no announced
+      // size can overflow it.
+      range.iprogress = span > 0
+                            ? int(qBound<__int128>(
+                                  0, __int128(range.iOffsetDownload - range.iOffsetBegin) * 100 / span, 100))
+                            : 0;
       sourceobj->sProgress = sourceobj->MeanProgress();
       sourceobj->SendProgress(range.iprogress, sourceobj->sUid);
       return;

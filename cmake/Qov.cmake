@@ -71,17 +71,34 @@ function(qov_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# qov_fuzz(name SOURCES ... LIBS ...): libFuzzer target, only when QOV_BUILD_FUZZ and clang.
+# With QOV_BUILD_FUZZ (clang) every code target carries the fuzzer's coverage instrumentation and
+# the sanitizers, not only the fuzz target's own file: a target that reaches its parser through a
+# linked library gets feedback and checks there too. scripts/fuzz configures such a build.
+if(QOV_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(qov_fuzz_targets)
+  # One line per fuzz target, "name<TAB>binary<TAB>corpus folder", for scripts/fuzz.
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "")
+endif()
+
+# qov_fuzz(name SOURCES ... LIBS ... [CORPUS folder]): libFuzzer target, only when QOV_BUILD_FUZZ and
+# clang. CORPUS (default tests/data/fuzz/<name>) holds its committed inputs and crash regressions.
 function(qov_fuzz name)
   if(NOT QOV_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_CORPUS)
+    set(F_CORPUS ${CMAKE_SOURCE_DIR}/tests/data/fuzz/${name})
+  endif()
   add_executable(${name} ${F_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(qov_fuzz_targets ${name})
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${F_CORPUS}\n")
 endfunction()
 
 # qov_link_time(target): after each link, the program file gets an ELF section ".qov_linktime"

@@ -45,6 +45,32 @@ void SetReadTimeoutForTests(int ms) {
   g_testTimeoutMs.store(ms > 0 ? ms : 0);
 }
 
+bool OpenReply(const QByteArray& body, const QByteArray& cipherKey, QString& plain, QString& failure) {
+  plain.clear();
+  if (body.size() < 4) {
+    // No complete length word: nothing may be read past the reply.
+    failure = QStringLiteral("Reply too short: %1 bytes").arg(body.size());
+    return false;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(body.constData());
+  const qint32 length =
+      qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+  if (length < 0) {
+    failure = QStringLiteral("Invalid reply length %1").arg(length);
+    return false;
+  }
+  // A length larger than the reply cannot be deciphered; it is refused without reserving what the
+  // word claims.
+  if (length <= body.size()) {
+    QByteArray text(length, Qt::Uninitialized);
+    int32_t len = length;
+    if (zcrypt::Decrypt(reinterpret_cast<unsigned char*>(text.data()), &len, p, int32_t(body.size()),
+                        cipherKey.constData()) == zcrypt::kOk)
+      plain = QString::fromUtf8(text);  // the length word's bytes, whatever count came back
+  }
+  return true;
+}
+
 QString SendRequest(const TExchange& ex) {
   // Nothing goes out when the body cannot be enciphered; the caller sees an empty reply.
   int rc = 0;
@@ -65,28 +91,9 @@ QString SendRequest(const TExchange& ex) {
   const qovhttp::TResponse resp = qovhttp::Post(req);
   if (!resp.ok) {
     failure = resp.error;
-  } else if (resp.body.size() < 4) {
-    // No complete length word: nothing may be read past the reply.
-    failure = QStringLiteral("Reply too short: %1 bytes").arg(resp.body.size());
-  } else {
-    const auto* p = reinterpret_cast<const unsigned char*>(resp.body.constData());
-    const qint32 length =
-        qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-    if (length < 0) {
-      failure = QStringLiteral("Invalid reply length %1").arg(length);
-    } else {
-      // A length larger than the reply cannot be deciphered; it is refused without reserving
-      // what the word claims.
-      if (length <= resp.body.size()) {
-        QByteArray plain(length, Qt::Uninitialized);
-        int32_t len = length;
-        if (zcrypt::Decrypt(reinterpret_cast<unsigned char*>(plain.data()), &len, p,
-                            int32_t(resp.body.size()), ex.cipherKey.constData()) == zcrypt::kOk)
-          reply = QString::fromUtf8(plain);  // the length word's bytes, whatever count came back
-      }
-      if (g_shell && g_shell->MainWindowExists()) g_shell->SetConnectTimeOut(false);
-      return reply;
-    }
+  } else if (OpenReply(resp.body, ex.cipherKey, reply, failure)) {
+    if (g_shell && g_shell->MainWindowExists()) g_shell->SetConnectTimeOut(false);
+    return reply;
   }
 
   LogSend(failure);

@@ -58,4 +58,9 @@ struct TExchange {
 // nothing usable came back, or the made-up time-out reply.
 QString SendRequest(const TExchange& exchange);
 
+// The reply body as it came: its 4-byte length word, then the cipher text. True when the body is
+// well formed enough to be an answer (plain := the deciphered text, empty when it does not
+// decipher); false with failure set when no answer came (too short, a negative length).
+bool OpenReply(const QByteArray& body, const QByteArray& cipherKey, QString& plain, QString& failure);
+
 }  // namespace qovtransport

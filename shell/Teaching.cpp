@@ -1,14 +1,17 @@
 // The program block of Teaching: the single-instance guard, the configuration, the forms in their
 // fixed order, the modal sign-in, the message loop, and one shutdown whichever road ends it.
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <exception>
 
 #include "CommonIntf.h"
 #include "LockFile.h"
+#include "QovCommandLine.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
 #include "UBaseData.h"
+#include "TempFolder.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "UnitResForms.h"
@@ -26,6 +29,15 @@
 namespace {
 
 inline const QString kAlreadyRunning = QStringLiteral("客户端已运行！");
+inline const QString kTempRefused =
+    QStringLiteral("临时文件夹不可用：%1\r它是符号链接、不是文件夹或属于其他用户。请删除它后重新启动程序。");
+
+// The private temporary folder the program would use, for the message when it is refused.
+QString TempRootCandidate() {
+  const QString base = qEnvironmentVariable("TMPDIR");
+  return QDir::cleanPath(base.isEmpty() ? QStringLiteral("/tmp") : base) + QStringLiteral("/orvanta-") +
+         QString::number(getuid());
+}
 
 // Whatever escapes an event handler is written to the day's log instead of ending the process.
 class TTeachingApplication : public QApplication {
@@ -67,7 +79,18 @@ int EndWithoutSignIn() {
 
 int main(int argc, char** argv) {
   PrepareViewersBeforeApplication();
+  TCommandLine commandLine(argc, argv);
   TTeachingApplication app(argc, argv);
+  // The start-up parameter carries the portal's sign-on: it is read here, once, and leaves the
+  // process's command line at once.
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  commandLine.Hide();
+  // A temporary folder planted by someone else is refused, and the user is told so rather than
+  // that the program already runs.
+  if (QovTempRoot().isEmpty()) {
+    MsgBoxError(kTempRefused.arg(TempRootCandidate()), kMsgCaption);
+    return 1;
+  }
   TNamedGuard guard(QStringLiteral("Qov_Ruv"));
   if (!guard.TryAcquire()) {
     MsgBoxInfo(kAlreadyRunning, kMsgCaption);
@@ -96,7 +119,7 @@ int main(int argc, char** argv) {
   rvActionsResource = new TrvActionsResource(&app);
   // The portal is the first window: it stays hidden until a sign-in succeeds.
   frmSite = new TfrmSite;
-  frmMain = new TfrmMain(QCoreApplication::arguments().mid(1));
+  frmMain = new TfrmMain(arguments);
   if (!frmMain->StartupOk()) return EndWithoutSignIn();
   Form_PromptBox = new TForm_PromptBox;
 

@@ -13,6 +13,7 @@
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 
 using namespace UForget;
 
@@ -22,7 +23,7 @@ namespace {
 QLineEdit* Edit(QWidget* parent, const QString& name, bool password = false, bool readOnly = false) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
-  if (password) e->setEchoMode(QLineEdit::Password);
+  if (password) SetPasswordMask(e, QLatin1Char('*'));
   e->setReadOnly(readOnly);
   return e;
 }
@@ -69,6 +70,16 @@ TFormForget::TFormForget(QWidget* parent) : QDialog(parent) {
     ++r;
   }
   layout->addLayout(grid);
+  // The boxes keep their width and the hints have their room from the start, so a red hint that
+  // appears moves nothing; the longest question of the catalogue fits its box.
+  const int boxWidth = TextRoom(
+      lbledt_q1, {QStringLiteral("您的第一个宠物叫什么？"), QStringLiteral("您最喜欢的一本书是什么？")});
+  for (QLineEdit* e :
+       {lbledt_q1, lbledt_q2, lbledt_q3, lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2})
+    e->setFixedWidth(qMax(boxWidth, 200));
+  const int hintWidth = TextRoom(sLabel1, {kNeedAnswer, kNeedPassword, kShortPassword, kPasswordsDiffer});
+  for (QLabel* l : {sLabel1, sLabel2, sLabel3, sLabel4, sLabel5}) l->setFixedWidth(hintWidth);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   auto* buttons = new QHBoxLayout;
   btn_ok = new QPushButton(QStringLiteral("确定"), this);
   btn_ok->setObjectName(QStringLiteral("btn_ok"));
@@ -83,6 +94,7 @@ TFormForget::TFormForget(QWidget* parent) : QDialog(parent) {
     e->installEventFilter(this);
   connect(btn_ok, &QPushButton::clicked, this, &TFormForget::btn_okClick);
   connect(btn_cancle, &QPushButton::clicked, this, &QDialog::reject);
+  SetPlainTextLabels(this);
 }
 
 bool TFormForget::CheckQuestion() {
@@ -164,5 +176,6 @@ bool ShowForgetPassword(const QString& account) {
   CurLoginInfo.UserName = account;
   if (!FormForget) FormForget = new TFormForget;
   if (!FormForget->CheckQuestion()) return false;
+  AttachToOpener(FormForget);
   return FormForget->exec() == QDialog::Accepted;
 }

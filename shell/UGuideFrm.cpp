@@ -9,6 +9,7 @@
 #include "CommonIntf.h"
 #include "UApiIntf.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 
 using namespace UGuideFrm;
 
@@ -33,6 +34,7 @@ TGuideFrm::TGuideFrm(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("答案%1：").arg(i + 1), answer);
   }
   layout->addLayout(form);
+  layout->addSpacing(10);
   Button_AddVerify = new QPushButton(QStringLiteral("添加验证"), this);
   Button_AddVerify->setObjectName(QStringLiteral("Button_AddVerify"));
   Button_AddVerify->setAutoDefault(false);
@@ -47,9 +49,17 @@ TGuideFrm::TGuideFrm(QWidget* parent) : QDialog(parent) {
       list->setCurrentIndex(-1);
     }
   }
+  // Every question of the catalogue reads whole in its list, and the answers are as wide.
+  QStringList questions{QStringLiteral("您的第一个宠物叫什么？")};
+  for (int i = 0; i < ComboBox_q_1->count(); ++i) questions << ComboBox_q_1->itemText(i);
+  const int listWidth = TextRoom(ComboBox_q_1, questions) + 24;  // the drop-down arrow
+  for (QComboBox* list : {ComboBox_q_1, ComboBox_q_2, ComboBox_q_3}) list->setMinimumWidth(listWidth);
+  for (QLineEdit* answer : {LabeledEdit_a_1, LabeledEdit_a_2, LabeledEdit_a_3})
+    answer->setMinimumWidth(listWidth);
   for (QComboBox* list : {ComboBox_q_1, ComboBox_q_2, ComboBox_q_3})
     connect(list, &QComboBox::activated, this, [this, list] { QuestionChosen(list); });
   connect(Button_AddVerify, &QPushButton::clicked, this, &TGuideFrm::Button_AddVerifyClick);
+  SetPlainTextLabels(this);
 }
 
 void TGuideFrm::QuestionChosen(QComboBox* list) {

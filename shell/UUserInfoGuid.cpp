@@ -20,6 +20,7 @@
 #include "uDataCache.h"
 #include "uFieldFilter.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "unitMain.h"
 
 using namespace UUserInfoGuid;
@@ -71,7 +72,14 @@ TUserInfoFormGuid::TUserInfoFormGuid(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("*     Q Q  ："), edt_QQ);
   // The home phone is kept in the record but not offered.
   form->setRowVisible(edt_HomePhone, false);
+  // The boxes take the longest entries they usually hold: an identity number, a school address.
+  const int boxWidth =
+      TextRoom(edt_Mail, {QStringLiteral("teacher01@school.example"), QStringLiteral("110101199003071234")});
+  for (QLineEdit* e : {edt_Name, edt_RealName, edt_Department, edt_IdentityCode, edt_Mobile, edt_WorkingPhone,
+                       edt_HomePhone, edt_Mail, edt_QQ})
+    e->setMinimumWidth(qMax(boxWidth, 200));
   layout->addLayout(form);
+  layout->addSpacing(12);
 
   auto* side = new QVBoxLayout;
   img_HEadIcon = new QLabel(this);
@@ -102,6 +110,7 @@ TUserInfoFormGuid::TUserInfoFormGuid(QWidget* parent) : QDialog(parent) {
 
   connect(btn_Browser, &QPushButton::clicked, this, &TUserInfoFormGuid::btn_BrowserClick);
   connect(btn_OK, &QPushButton::clicked, this, &TUserInfoFormGuid::btn_OKClick);
+  SetPlainTextLabels(this);
 }
 
 void TUserInfoFormGuid::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 #include "UnitFunctionsUi.h"
 #include "uFieldFilter.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 
 using namespace uChangeUserName;
 
@@ -52,6 +53,7 @@ TfrmChangeUserName::TfrmChangeUserName(QWidget* parent) : QDialog(parent) {
       },
       QString());
   connect(sButton1, &QPushButton::clicked, this, &TfrmChangeUserName::sButton1Click);
+  SetPlainTextLabels(this);
 }
 
 void TfrmChangeUserName::showEvent(QShowEvent* event) {

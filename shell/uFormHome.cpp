@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "UnitPreForms.h"
 #include "UnitTeaching.h"
 #include "uLoading.h"
+#include "uShowText.h"
 #include "unitMain.h"
 #include "unitSharePrepare.h"
 
@@ -150,6 +152,7 @@ TfrmHomeCard::TfrmHomeCard(bool teachPicture, QWidget* parent) : QFrame(parent) 
     Image1->setToolTip(QStringLiteral("授课"));
     Image1->installEventFilter(this);
   }
+  SetPlainTextLabels(this);
 }
 
 void TfrmHomeCard::resizeEvent(QResizeEvent* event) {
@@ -162,7 +165,7 @@ void TfrmHomeCard::resizeEvent(QResizeEvent* event) {
 
 void TfrmHomeCard::spnl_FileInfoResize() {
   if (Image1) lbl_FileName->resize(qMax(0, Image1->x() - img_FileType->width() - 10), lbl_FileName->height());
-  const QString hint = lbl_FileName->toolTip();
+  const QString hint = PlainToolTip(lbl_FileName);
   if (hint.isEmpty()) return;
   lbl_FileName->setText(FitName(hint, NameFont(), lbl_FileName->width()));
 }
@@ -219,16 +222,23 @@ TfrmFormHome::TfrmFormHome(QWidget* parent) : QWidget(parent) {
                         {"●  我收藏的备课包", "个", &lbl_FavoritePacks, "lbl_FavoritePacks"}};
   int y = 80;
   for (const Line& l : lines) {
-    auto* caption = Text(pnl_Personal, QString::fromUtf8(l.caption), QRect(12, y, 150, 22));
-    caption->adjustSize();
-    const int x = 12 + caption->width() + 4;
-    *l.count = Text(pnl_Personal, QStringLiteral("0"), QRect(x, y, 40, 22), l.name);
+    // Text, count and unit sit side by side whatever the count's width.
+    auto* line = new QWidget(pnl_Personal);
+    line->setGeometry(12, y, kPersonalWidth - 16, 22);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(new QLabel(QString::fromUtf8(l.caption), line));
+    *l.count = new QLabel(QStringLiteral("0"), line);
+    (*l.count)->setObjectName(QLatin1String(l.name));
     QPalette pal = (*l.count)->palette();
     pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
     (*l.count)->setPalette(pal);
     (*l.count)->setCursor(Qt::PointingHandCursor);
     (*l.count)->installEventFilter(this);
-    Text(pnl_Personal, QString::fromUtf8(l.unit), QRect(x + 42, y, 24, 22));
+    row->addWidget(*l.count);
+    row->addWidget(new QLabel(QString::fromUtf8(l.unit), line));
+    row->addStretch(1);
     y += 26;
   }
 
@@ -252,6 +262,7 @@ TfrmFormHome::TfrmFormHome(QWidget* parent) : QWidget(parent) {
   connect(sSpeedButton2, &QToolButton::clicked, this, &TfrmFormHome::sSpeedButton2Click);
   connect(sSpeedButton3, &QToolButton::clicked, this, &TfrmFormHome::sSpeedButton3Click);
   connect(sSpeedButton4, &QToolButton::clicked, this, &TfrmFormHome::sSpeedButton4Click);
+  SetPlainTextLabels(this);
 }
 
 void TfrmFormHome::showEvent(QShowEvent* event) {
@@ -421,7 +432,7 @@ void TfrmFormHome::ShowLowerCards(QList<TfrmHomeCard*>& cards, QWidget* area, co
                             : new TfrmHomeFavoritePacks(false, area);
     card->setObjectName(QLatin1String(name) + QString::number(i + 1));
     card->img_FileType->setPixmap(KindPicture(kind, 32));
-    card->lbl_FileName->setToolTip(e.PreparingName);
+    SetPlainToolTip(card->lbl_FileName, e.PreparingName);
     const int count = area->findChildren<TfrmHomeCard*>(QString(), Qt::FindDirectChildrenOnly).size();
     card->setGeometry(0, (count - 1) * kCardHeight, area->width(), kCardHeight);
     card->slbl_gradesubject->setText(GradeNameByID(GradeList, e.Grade, false) +
@@ -434,6 +445,7 @@ void TfrmFormHome::ShowLowerCards(QList<TfrmHomeCard*>& cards, QWidget* area, co
       connect(card, &TfrmHomeCard::TeachClicked, this, [card] {
         SelectedPackageID = card->ID;
         QPointer<TfrmTeaching> teaching = new TfrmTeaching;
+        AttachToOpener(teaching, card, false);
         teaching->move(0, 0);
         teaching->GetTaskContent(card->ID, CurUserInfo.ID);
         teaching->exec();
@@ -475,7 +487,7 @@ void TfrmFormHome::ShowSharedCards() {
     auto* card = new TfrmHomeSharedPacks(false, column);
     card->setObjectName(QStringLiteral("frmHomeSharedPacks%1").arg(k));
     card->img_FileType->setPixmap(KindPicture(kShared, 32));
-    card->lbl_FileName->setToolTip(e.PreparingName);
+    SetPlainToolTip(card->lbl_FileName, e.PreparingName);
     const int count = column->findChildren<TfrmHomeCard*>(QString(), Qt::FindDirectChildrenOnly).size();
     card->setGeometry(0, (count - 1) * kCardHeight, column->width(), kCardHeight);
     card->slbl_gradesubject->setText(GradeNameByID(GradeList, e.Grade, false) +
@@ -520,6 +532,7 @@ void TfrmFormHome::OpenCard(TfrmHomeCard* card, int kind) {
       info->ShareScopeID = scope;
     }
   }
+  AttachToOpener(info, this);
   info->exec();
   bool changed = false;
   if (frmPreTaskInfo) {

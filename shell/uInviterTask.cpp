@@ -10,6 +10,7 @@
 #include "CommonIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 #include "unitMain.h"
 
 QPointer<TfrmInviterTask> frmInviterTask;
@@ -98,6 +99,7 @@ TfrmInviterTask::TfrmInviterTask(QWidget* parent) : QDialog(parent ? parent : fr
     sButton1->setEnabled(true);
   });
   LoadTeacherTasks();
+  SetPlainTextLabels(this);
 }
 
 void TfrmInviterTask::LoadTeacherTasks() {

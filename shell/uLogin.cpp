@@ -27,6 +27,7 @@
 #include "uDataModule.h"
 #include "uPicButton.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "uVars.h"
 
 QPointer<TfrmLogin> frmLogin;
@@ -118,6 +119,7 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
   img_UserIcon2->setPixmap(DefaultUserIcon);
   imagesOk_ = LoadLoginImages();
   if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  SetPlainTextLabels(this);
 }
 
 TfrmLogin::~TfrmLogin() = default;
@@ -179,7 +181,7 @@ void TfrmLogin::BuildControls() {
   edt_UserPassword->setObjectName(QStringLiteral("edt_UserPassword"));
   edt_UserPassword->setGeometry(120, 44, 180, 26);
   edt_UserPassword->setMaxLength(50);
-  edt_UserPassword->setEchoMode(QLineEdit::Password);
+  SetPasswordMask(edt_UserPassword, QLatin1Char('*'));
   edt_UserPassword->setPlaceholderText(QStringLiteral("密码"));
   edt_UserPassword->installEventFilter(this);
   chk_KeepPassword = new QCheckBox(QStringLiteral("记住密码"), Page_Login);

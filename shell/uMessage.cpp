@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -17,6 +18,7 @@
 #include "UBaseData.h"
 #include "UnitFunctionsUi.h"
 #include "uFormHome.h"
+#include "uShowText.h"
 #include "unitMain.h"
 
 QPointer<TfrmMessage> frmMessage;
@@ -56,11 +58,21 @@ QTreeWidget* MessageList(QWidget* parent, const char* name, int subItems, const 
   while (headers.size() < subItems + 1) headers << QString();
   l->setHeaderLabels(headers);
   l->setColumnWidth(0, 20);
+  // A time column is never narrower than a whole time, the column that takes the rest included;
+  // the list asks for the room of all its columns, so the window grows rather than cut them.
+  const int timeRoom = l->fontMetrics().horizontalAdvance(QStringLiteral("2026-12-15 23:50:00")) + 14;
+  int needed = 20;
   for (int i = 0; i < subItems; ++i) {
-    if (i < visible.size() && visible[i].width > 0) l->setColumnWidth(i + 1, visible[i].width);
+    if (i < visible.size()) {
+      const bool time = QString::fromUtf8(visible[i].caption).endsWith(QStringLiteral("时间"));
+      const int width = visible[i].width > 0 ? qMax(visible[i].width, time ? timeRoom : 0) : timeRoom;
+      if (visible[i].width > 0) l->setColumnWidth(i + 1, width);
+      needed += width;
+    }
     l->setColumnHidden(i + 1, i >= visible.size());
   }
   l->header()->setStretchLastSection(true);
+  l->setMinimumWidth(needed + 2 * l->frameWidth() + l->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2);
   return l;
 }
 
@@ -169,6 +181,7 @@ TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent ? parent : frmMain.da
   oCol->addWidget(BottomBar(overdue, btnDel_Overdue, btnRefresh_Overdue));
   pcMain->addTab(overdue, QStringLiteral("过期消息"));
 
+  setMinimumSize(minimumSizeHint().expandedTo(QSize(800, 500)));
   connect(pcMain, &QTabWidget::currentChanged, this, &TfrmMessage::pcMainChange);
   connect(btnAgree, &QPushButton::clicked, this, &TfrmMessage::btnAgreeClick);
   connect(btnDisagree, &QPushButton::clicked, this, &TfrmMessage::btnDisagreeClick);
@@ -203,6 +216,7 @@ TfrmMessage::TfrmMessage(QWidget* parent) : QDialog(parent ? parent : frmMain.da
   pcMain->setCurrentIndex(0);
   pnlAnswer->hide();
   LoadNoReadMessages();
+  SetPlainTextLabels(this);
 }
 
 void TfrmMessage::SetRowBold(QTreeWidgetItem* item) {

@@ -31,6 +31,7 @@
 #include "uLogin.h"
 #include "uPicButton.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "uSite.h"
 #include "uVars.h"
 
@@ -271,16 +272,19 @@ void PostSsoResult() {
 
 bool ShowChangeUserNameDialog() {
   TfrmChangeUserName dlg;
+  AttachToOpener(&dlg, frmLogin);
   return dlg.exec() == QDialog::Accepted;
 }
 
 bool ShowQuestionGuide() {
   TGuideFrm dlg;
+  AttachToOpener(&dlg, frmLogin);
   return dlg.exec() == QDialog::Accepted;
 }
 
 bool ShowUserInfoGuide() {
   TUserInfoFormGuid dlg;
+  AttachToOpener(&dlg, frmLogin);
   return dlg.exec() == QDialog::Accepted;
 }
 
@@ -295,7 +299,8 @@ void RunPostLoginSequence(TfrmLogin& w) {
     CurLoginInfo.loginFlag = false;
     w.SetAntiFreeze(false);
     if (w.CancelLogin) return;
-    MsgInfo(reason);
+    // A reply that could not be read leaves no reason: the user still learns what went wrong.
+    MsgInfo(reason.isEmpty() ? UApiIntf::kBadReplyMessage : reason);
     BackToLoginPage(w);
     return;
   }

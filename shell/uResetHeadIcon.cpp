@@ -10,6 +10,7 @@
 
 #include "CommonIntf.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 #include "uUserCenter.h"
 
 QPointer<TResetHeadIconForm> ResetHeadIconForm;
@@ -55,6 +56,7 @@ TResetHeadIconForm::TResetHeadIconForm(TfrmUserCenter* centre, QWidget* parent)
   connect(btn_OK, &QPushButton::clicked, this, &TResetHeadIconForm::btn_OKClick);
   connect(btn_Cancel, &QPushButton::clicked, this, &TResetHeadIconForm::btn_CancelClick);
   ResetHeadIconForm = this;
+  SetPlainTextLabels(this);
 }
 
 TResetHeadIconForm::~TResetHeadIconForm() {

@@ -37,6 +37,7 @@
 #include "uDataModule.h"
 #include "uLoading.h"
 #include "uShellGlobals.h"
+#include "uShowText.h"
 #include "uVars.h"
 #include "unitMain.h"
 
@@ -82,6 +83,25 @@ int WidenedBarCount(int bars, int& divisor, int lastVisible) {
   return n;
 }
 
+int PortalUpperHeight(int clientHeight, int bannerHeight, int splitterHeight) {
+  return qMax(0, (clientHeight - bannerHeight) / 2 - splitterHeight / 2);
+}
+
+TValueAxis ChartValueAxis(int largest) {
+  // Whole steps of 1, 2 or 5 times a power of ten, at most about eight of them, up to a tick at or
+  // above the largest value, with one step more when the largest bar would touch the top.
+  int step = 1;
+  for (int scale = 1; largest / step > 8; scale *= 10) {
+    for (int m : {1, 2, 5}) {
+      step = m * scale;
+      if (largest / step <= 8) break;
+    }
+  }
+  int maximum = (largest + step - 1) / step * step;
+  if (maximum == largest) maximum += step;
+  return {maximum, maximum / step + 1};
+}
+
 int PackGridRows(int packages, int gridHeight) {
   return qMin(packages, qMax(0, gridHeight / kRowHeight)) + 1;
 }
@@ -117,6 +137,32 @@ QPixmap Medal(int place) {
   p.drawEllipse(1, 1, 18, 18);
   p.setPen(Qt::white);
   p.drawText(pm.rect(), Qt::AlignCenter, QString::number(place));
+  return pm;
+}
+
+// The region chooser's pictures by share level: a city (5), a county (4), a school (3).
+QPixmap LevelPicture(int level) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kAllColour.darker(120), 1));
+  if (level >= 5) {
+    p.setBrush(kAllColour);
+    p.drawRect(2, 6, 4, 9);
+    p.drawRect(6, 2, 4, 13);
+    p.drawRect(10, 8, 4, 7);
+  } else if (level == 4) {
+    p.setBrush(kSharedColour);
+    p.drawRect(3, 4, 10, 11);
+    p.setBrush(Qt::white);
+    p.drawRect(5, 7, 2, 2);
+    p.drawRect(9, 7, 2, 2);
+  } else {
+    p.setBrush(kRankGreen);
+    p.drawPolygon(QPolygon({QPoint(1, 7), QPoint(8, 2), QPoint(15, 7)}));
+    p.drawRect(3, 7, 10, 8);
+  }
   return pm;
 }
 
@@ -204,7 +250,8 @@ double FillChart(QChartView* view, QBarSet* all, QBarSet* shared, const lRegiona
   for (const rRegionalPacksInfo& r : info) {
     QString label;
     WrapTextLines(r.DeptName, 7, 20, label);
-    label.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Axis labels take HTML: the name shows as it is written, one line per wrapped line.
+    label = PlainToHtml(label);
     // The category axis needs distinct labels; two regions may wrap to the same text.
     while (labels.contains(label)) label += QChar(0x200B);
     labels << label;
@@ -212,13 +259,19 @@ double FillChart(QChartView* view, QBarSet* all, QBarSet* shared, const lRegiona
     shared->append(r.SharedPacksCount);
     top = qMax(top, qMax(r.AllPacksCount, r.SharedPacksCount));
   }
-  if (x) x->append(labels);
-  if (y) y->setRange(0, qMax(1, top + top / 10 + 1));
   const double end = ChartAxisMaximum(level, fullScreen);
-  if (end > 0 && x && !labels.isEmpty()) {
-    const int visible = qMin(int(labels.size()), int(end));
-    x->setRange(labels.first(), labels.at(visible - 1));
+  // The axis end fixes the room of every bar: empty places fill the axis up to its end, so a few
+  // bars keep the width that many bars have.
+  const int places = end > 0 ? int(end) : int(labels.size());
+  QStringList categories = labels;
+  while (categories.size() < places) categories << QString(categories.size() + 1, QChar(0x200B));
+  if (x) x->append(categories);
+  if (y) {
+    const uSite::TValueAxis a = uSite::ChartValueAxis(top);
+    y->setRange(0, a.Maximum);
+    y->setTickCount(a.Ticks);
   }
+  if (end > 0 && x && !categories.isEmpty()) x->setRange(categories.first(), categories.at(places - 1));
   return end;
 }
 
@@ -363,6 +416,7 @@ TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) {
   spl_Lower->addWidget(pnl_TeacherRanking);
 
   auto* halves = new QSplitter(Qt::Vertical, this);
+  halves->setObjectName(QStringLiteral("spl_Halves"));
   halves->addWidget(upper);
   halves->addWidget(spl_Lower);
   root->addWidget(halves, 1);
@@ -397,6 +451,7 @@ TfrmSite::TfrmSite(QWidget* parent) : QWidget(parent) {
   SetRankingHeader(AdvGrid_Ranking, QStringLiteral("学校名称"));
   SetRankingHeader(AdvGrid_TeacherRanking, QStringLiteral("教师姓名"));
   LoadBanner();
+  SetPlainTextLabels(this);
 }
 
 TfrmSite::~TfrmSite() {
@@ -427,6 +482,10 @@ void TfrmSite::resizeEvent(QResizeEvent* event) {
   const int left = img_Banner->pixmap().isNull() ? 0 : img_Banner->pixmap().width();
   img_Banner->setGeometry(0, 0, left, pnl_Banner->height());
   img_BannerRight->setGeometry(left, 0, qMax(0, pnl_Banner->width() - left), pnl_Banner->height());
+  if (auto* halves = findChild<QSplitter*>(QStringLiteral("spl_Halves"))) {
+    const int upper = uSite::PortalUpperHeight(height(), pnl_Banner->height(), halves->handleWidth());
+    halves->setSizes({upper, qMax(0, halves->height() - halves->handleWidth() - upper)});
+  }
   FitColumns();
 }
 
@@ -457,8 +516,10 @@ void TfrmSite::PlaceOverWorkArea() {
 void TfrmSite::showEvent(QShowEvent* event) {
   ClearPortal();
   const int picture = RuvButtonPicture(CurRuvUser.UserPower);
-  static const QString texts[] = {QStringLiteral("进入备授课"), QStringLiteral("进入审核管理"),
-                                  QStringLiteral("进入审核")};
+  // Picture 1 is an administrator's (the main window opens the user management), picture 2 a
+  // reviewer's.
+  static const QString texts[] = {QStringLiteral("进入备授课"), QStringLiteral("进入用户管理"),
+                                  QStringLiteral("进入审核管理")};
   if (picture >= 0) btnRuv->setText(texts[picture]);
   if (frmMain && frmMain->isVisible()) frmMain->hide();
   bShow = true;
@@ -608,7 +669,7 @@ void TfrmSite::FillPackGrid(QTableWidget* grid, const lPackListResult& packs, bo
     QString name;
     FitTextToWidth(p.PackName, grid->font().family(), grid->font().pointSize(), nameWidth, grid, name);
     auto* nameCell = Cell(name, Qt::AlignLeft);
-    nameCell->setToolTip(p.PackName);
+    nameCell->setToolTip(PlainTipText(p.PackName));
     grid->setItem(r, 1, nameCell);
     if (gradeColumn)
       grid->setItem(
@@ -760,6 +821,7 @@ void TfrmSite::OpenPackage(QTableWidget* grid, int row) {
   frmPreTaskInfo->btnLoadPacks->hide();
   frmPreTaskInfo->OptState = sBrowse;
   frmPreTaskInfo->CurrentTaskID = id;
+  AttachToOpener(frmPreTaskInfo, this);
   frmPreTaskInfo->exec();
   TfrmPreTaskInfo* dlg = frmPreTaskInfo.data();
   frmPreTaskInfo.clear();
@@ -847,6 +909,7 @@ TfrmSelectDept::TfrmSelectDept(QWidget* parent)
            grid_Query->item(row, 1)->text());
   });
   tv_DeptTree->viewport()->installEventFilter(this);
+  SetPlainTextLabels(this);
 }
 
 void TfrmSelectDept::showEvent(QShowEvent* event) {
@@ -885,6 +948,7 @@ bool TfrmSelectDept::GetDeptList() {
       auto* item = new QTreeWidgetItem({n.name});
       item->setData(0, Qt::UserRole, n.id);
       item->setData(0, Qt::UserRole + 1, n.level);
+      item->setIcon(0, LevelPicture(n.level));
       items.insert(n.id, item);
     }
     // A parent chain that loops back (bad rows) hangs at the top instead.

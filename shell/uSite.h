@@ -70,6 +70,14 @@ double ChartAxisMaximum(int level, bool fullScreen);
 // The hidden widening of a chart: raises the divisor (to 2 from below 1, else by 1) until the
 // bars in view, bars / divisor and at least 1, differ from lastVisible; returns that count.
 int WidenedBarCount(int bars, int& divisor, int lastVisible);
+// The upper half's height: (client height - banner height) div 2 - splitter height div 2.
+int PortalUpperHeight(int clientHeight, int bannerHeight, int splitterHeight);
+// The chart's value axis for the largest bar: its end and its number of ticks (whole, even steps).
+struct TValueAxis {
+  int Maximum = 0;
+  int Ticks = 0;
+};
+TValueAxis ChartValueAxis(int largest);
 // Rows of a package grid: the shown packages plus the invisible first row.
 int PackGridRows(int packages, int gridHeight);
 // Rows of the teacher ranking in a grid of that height, the header included.

@@ -27,6 +27,7 @@
 #include "iniconfig.h"
 #include "uDataCache.h"
 #include "uResetHeadIcon.h"
+#include "uShowText.h"
 #include "uUserQuestion.h"
 #include "unitMain.h"
 
@@ -149,6 +150,7 @@ TfrmUserCenter::TfrmUserCenter(QWidget* parent) : QDialog(parent ? parent : frmM
   auto* sexRow = new QHBoxLayout;
   sexRow->addWidget(rb_Male);
   sexRow->addWidget(rb_Female);
+  sexRow->addStretch(1);
   edt_IdentityCode = Edit(tabInfo, "edt_IdentityCode", 18, true);
   edt_Mobile = Edit(tabInfo, "edt_Mobile", 11);
   // The work phone takes any length as typed: the save refuses more than 12 characters with its
@@ -208,6 +210,10 @@ TfrmUserCenter::TfrmUserCenter(QWidget* parent) : QDialog(parent ? parent : frmM
   auto* grpQ = new QGroupBox(QStringLiteral("密码保护"), tabSecurity);
   grpQ->setObjectName(QStringLiteral("grp_Question"));
   auto* qRow = new QHBoxLayout(grpQ);
+  auto* qPicture = new QLabel(grpQ);
+  qPicture->setObjectName(QStringLiteral("img_Question"));
+  qPicture->setPixmap(QPixmap(AppPath + QStringLiteral("Images/UserCenter_Question.png")));
+  qRow->addWidget(qPicture);
   auto* qText =
       new QLabel(QStringLiteral("设置密保问题，当您遗失密码时，可以通过密保问题迅速找回密码。"), grpQ);
   qText->setWordWrap(true);
@@ -221,7 +227,7 @@ TfrmUserCenter::TfrmUserCenter(QWidget* parent) : QDialog(parent ? parent : frmM
   edt_OldPwd = Edit(grp_Password, "edt_OldPwd", 0);
   edt_NewPwd = Edit(grp_Password, "edt_NewPwd", 0);
   edt_ReNewPwd = Edit(grp_Password, "edt_ReNewPwd", 0);
-  for (QLineEdit* e : {edt_OldPwd, edt_NewPwd, edt_ReNewPwd}) e->setEchoMode(QLineEdit::Password);
+  for (QLineEdit* e : {edt_OldPwd, edt_NewPwd, edt_ReNewPwd}) SetPasswordMask(e, QChar(0x00B7));
   edt_ReNewPwd->setEnabled(false);
   lbl_OldPwdErr = RedLabel(grp_Password, "lbl_OldPwdErr");
   lbl_NewPwdErr = RedLabel(grp_Password, "lbl_NewPwdErr");
@@ -258,6 +264,7 @@ TfrmUserCenter::TfrmUserCenter(QWidget* parent) : QDialog(parent ? parent : frmM
   connect(btn_SetMB, &QPushButton::clicked, this, &TfrmUserCenter::btn_SetMBClick);
   connect(sButton1, &QPushButton::clicked, this, &TfrmUserCenter::sButton1Click);
   connect(pc_Main, &QTabWidget::currentChanged, this, &TfrmUserCenter::pc_MainChange);
+  SetPlainTextLabels(this);
 }
 
 TfrmUserCenter::~TfrmUserCenter() {
@@ -307,7 +314,10 @@ void TfrmUserCenter::ShowUserInfo() {
   edt_HomePhone->setText(CurUserInfo.HomePhone);
   edt_Mail->setText(CurUserInfo.Mail);
   edt_QQ->setText(CurUserInfo.QQ);
-  if (!CurUserInfo.Icon.trimmed().isEmpty()) SetHeadPicture(Base64ToImage(CurUserInfo.Icon), QByteArray());
+  if (!CurUserInfo.Icon.trimmed().isEmpty())
+    SetHeadPicture(Base64ToImage(CurUserInfo.Icon), QByteArray());
+  else  // shown only: the save sends a picture only once the user chose one
+    img_Head->setPixmap(QPixmap::fromImage(Base64ToImage(QString())));
   TAccountInfos accounts;
   QString error;
   if (ResApi.QueryUserCashInfo(accounts, error) && !accounts.isEmpty()) {

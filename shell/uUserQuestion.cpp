@@ -11,6 +11,7 @@
 
 #include "UApiIntf.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 
 QPointer<TUserQuestionForm> UserQuestionForm;
 
@@ -113,6 +114,7 @@ TUserQuestionForm::TUserQuestionForm(QWidget* parent) : QDialog(parent) {
   connect(btn_next, &QPushButton::clicked, this, &TUserQuestionForm::btn_nextClick);
   connect(btn_SetA_Next, &QPushButton::clicked, this, &TUserQuestionForm::btn_SetA_NextClick);
   connect(btn_SetA_Prev, &QPushButton::clicked, this, &TUserQuestionForm::btn_SetA_PrevClick);
+  SetPlainTextLabels(this);
 }
 
 TUserQuestionForm::~TUserQuestionForm() {

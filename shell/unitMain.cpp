@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,8 +38,9 @@
 #include "uLogin.h"
 #include "uMessage.h"
 #include "uShellGlobals.h"
-#include "uSkinManager.h"
+#include "uShowText.h"
 #include "uSite.h"
+#include "uSkinManager.h"
 #include "uStartupParam.h"
 #include "uUserCenter.h"
 #include "unitSharePrepare.h"
@@ -78,11 +80,19 @@ QToolButton* ToolButton(QWidget* parent, const char* name, QAction* action, cons
   return b;
 }
 
-QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint, const QRect& geometry) {
+// A small header button: its picture from the program folder's "Images", its caption as the hint.
+// The caption stays the button's text (for accessibility); only the picture shows.
+QToolButton* SmallButton(QWidget* parent, const char* name, const QString& hint, const QRect& geometry,
+                         const char* picture) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QLatin1String(name));
   b->setToolTip(hint);
-  b->setText(hint.left(1));
+  b->setText(hint);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setAutoRaise(true);
+  const QPixmap pixmap(AppPath + QStringLiteral("Images/") + QLatin1String(picture));
+  b->setIcon(QIcon(pixmap));
+  b->setIconSize(pixmap.isNull() ? geometry.size() - QSize(6, 6) : pixmap.size());
   b->setGeometry(geometry);
   return b;
 }
@@ -101,6 +111,7 @@ bool RoleSet(const QString& power, int index) {
 template <class T>
 void ShowModalWindow(QPointer<T>& global) {
   if (!global) global = new T;
+  AttachToOpener(global.data(), frmMain);
   global->exec();
   delete global.data();
   global.clear();
@@ -174,6 +185,9 @@ bool TfrmMain::ParseStartupParam(const QString& text) {
 
 void TfrmMain::BuildWindow() {
   setMinimumSize(800, 600);
+  // The size the window has when it is not maximised.
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    resize(QSize(1024, 720).boundedTo(s->availableGeometry().size()).expandedTo(minimumSize()));
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
@@ -197,9 +211,12 @@ void TfrmMain::BuildWindow() {
   lbl_uname = new QLabel(left);
   lbl_uname->setObjectName(QStringLiteral("lbl_uname"));
   lbl_uname->setGeometry(76, 10, 90, 24);
-  btn_PerInfo = SmallButton(left, "btn_PerInfo", QStringLiteral("个人中心"), QRect(76, 44, 26, 24));
-  btn_optset = SmallButton(left, "btn_optset", QStringLiteral("消息"), QRect(106, 44, 26, 24));
-  btn_loginout = SmallButton(left, "btn_loginout", QStringLiteral("注销"), QRect(136, 44, 26, 24));
+  btn_PerInfo =
+      SmallButton(left, "btn_PerInfo", QStringLiteral("个人中心"), QRect(76, 44, 26, 24), "Main_PerInfo.png");
+  btn_optset =
+      SmallButton(left, "btn_optset", QStringLiteral("消息"), QRect(106, 44, 26, 24), "Main_Message.png");
+  btn_loginout =
+      SmallButton(left, "btn_loginout", QStringLiteral("注销"), QRect(136, 44, 26, 24), "Main_Logout.png");
   row->addWidget(left);
 
   actHome = new QAction(kHomeCaption, this);
@@ -245,7 +262,8 @@ void TfrmMain::BuildWindow() {
 
   auto* right = new QWidget(sPanel1);
   right->setFixedWidth(140);
-  btnRuv = SmallButton(right, "btnRuv", QStringLiteral("返回门户"), QRect(100, 23, 32, 32));
+  btnRuv =
+      SmallButton(right, "btnRuv", QStringLiteral("返回门户"), QRect(100, 23, 32, 32), "Main_Portal.png");
   row->addWidget(right);
   column->addWidget(sPanel1);
 
@@ -332,6 +350,7 @@ void TfrmMain::BuildWindow() {
   connect(btn_PerInfo, &QToolButton::clicked, this, [] { ShowModalWindow(frmUserCenter); });
   connect(btn_optset, &QToolButton::clicked, this, [] { ShowModalWindow(frmMessage); });
   connect(N7, &QAction::triggered, this, [] { ShowModalWindow(frmInviterTask); });
+  SetPlainTextLabels(this);
 }
 
 // ---- Start-up, showing, shutdown ----------------------------------------------------------------
@@ -397,6 +416,10 @@ void TfrmMain::ApplyUserRights() {
   mn2->setVisible(T || A);
   for (QAction* a : {N5, N4, mi_CourseType, mi_SystemConfig}) a->setVisible(S);
   mi_BeforeSystemConfig->setVisible(mi_SystemConfig->isVisible());
+  // The tool bar's buttons keep their size: the window is at least as wide as the header with the
+  // buttons of these roles.
+  sPanel1->layout()->invalidate();
+  setMinimumWidth(qMax(800, sPanel1->minimumSizeHint().width()));
   if (T)
     btnHome->click();
   else if (S || A)
@@ -412,11 +435,27 @@ void TfrmMain::FitHomeCaption() {
 }
 
 void TfrmMain::Dock(QWidget* page) {
+  // A docked page covers the whole page area whatever it holds: it paints its own background and
+  // the page it replaces is hidden, so nothing of the page under it shows or takes a click.
   page->setParent(pnl_main);
   page->setWindowFlags(Qt::Widget);
+  page->setAutoFillBackground(true);
+  for (QWidget* other : pnl_main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (other != page) other->hide();
+  page->setGeometry(pnl_main->rect());
   page->show();
-  page->setGeometry(0, 0, pnl_main->width(), pnl_main->height());
   page->raise();
+}
+
+bool TfrmMain::PageShowing(const QWidget* page) const {
+  // A page kept behind the current one still counts as showing, as long as the window shows.
+  return page && page->parentWidget() == pnl_main && isVisible();
+}
+
+QWidget* TfrmMain::DockedPage() const {
+  for (QWidget* page : pnl_main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!page->isHidden()) return page;
+  return nullptr;
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
@@ -464,19 +503,19 @@ void TfrmMain::actHomeExecute() {
 }
 
 void TfrmMain::ShowTaskPage() {
-  if (frmPreTask && frmPreTask->isVisible()) frmPreTask->btnQuery->click();
+  if (PageShowing(frmPreTask)) frmPreTask->btnQuery->click();
   if (!frmPreTask) frmPreTask = new TfrmPreTask;
   Dock(frmPreTask);
 }
 
 void TfrmMain::ShowPacksPage() {
-  if (frmPrePacks && frmPrePacks->isVisible()) frmPrePacks->btnQuery->click();
+  if (PageShowing(frmPrePacks)) frmPrePacks->btnQuery->click();
   if (!frmPrePacks) frmPrePacks = new TfrmPrePacks;
   Dock(frmPrePacks);
 }
 
 void TfrmMain::ShowUserManagerPage() {
-  if (frmUserManager && frmUserManager->isVisible()) frmUserManager->btnSearch->click();
+  if (PageShowing(frmUserManager)) frmUserManager->btnSearch->click();
   if (!frmUserManager) frmUserManager = new TfrmUserManager;
   Dock(frmUserManager);
 }
@@ -510,7 +549,7 @@ void TfrmMain::actCheckManagerExecute() {
   ShowAuditPage();
   frmPreAuditMain->btnPreAudit->setChecked(true);
   frmPreAuditMain->btnPreAuditPackge->setChecked(false);
-  if (frmPreAuditMain->isVisible()) frmPreAuditMain->btnPreAudit->click();
+  if (PageShowing(frmPreAuditMain)) frmPreAuditMain->btnPreAudit->click();
   SelectedPackageID = -1;
   ResetToolButtons();
   btnAudit->setChecked(true);
@@ -527,6 +566,7 @@ void TfrmMain::actTeachExecute() {
     return;
   }
   if (!frmTeaching) frmTeaching = new TfrmTeaching;
+  AttachToOpener(frmTeaching, this, false);
   frmTeaching->move(0, 0);
   frmTeaching->GetTaskContent(SelectedPackageID, CurUserInfo.ID);
   frmTeaching->exec();
@@ -627,10 +667,27 @@ void TfrmMain::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange) {
     const auto* e = static_cast<QWindowStateChangeEvent*>(event);
     if ((e->oldState() & (Qt::WindowMaximized | Qt::WindowMinimized)) &&
-        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
       RestoreFlag = true;
+      // The window was maximised from the top-left corner: restored, it comes back centred on its
+      // screen with its title bar on it, once the window manager has applied the new state.
+      if (e->oldState() & Qt::WindowMaximized) QTimer::singleShot(0, this, &TfrmMain::PlaceRestored);
+    }
   }
   QMainWindow::changeEvent(event);
+}
+
+void TfrmMain::PlaceRestored() {
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->availableGeometry();
+  const QSize frameExtra = frameGeometry().size() - geometry().size();
+  const QSize client = size().expandedTo(minimumSize()).boundedTo(area.size() - frameExtra);
+  resize(client);
+  QRect frame(QPoint(0, 0), client + frameExtra);
+  frame.moveCenter(area.center());
+  move(qMax(frame.left(), area.left()), qMax(frame.top(), area.top()));
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event) {

@@ -91,6 +91,9 @@ class TfrmMain : public QMainWindow {
   QAction* mi_Support;
   QAction* mi_About2;
 
+  // The page docked in front of pnl_main (null when none).
+  QWidget* DockedPage() const;
+
   // The skin items in menu order; an item with the property "NewColumn" true starts a column.
   QList<QAction*> SkinItems() const;
 
@@ -113,6 +116,7 @@ class TfrmMain : public QMainWindow {
   void BuildWindow();
   bool ParseStartupParam(const QString& text);
   void Dock(QWidget* page);
+  bool PageShowing(const QWidget* page) const;
   void ShowTaskPage();
   void ShowPacksPage();
   void ShowUserManagerPage();
@@ -129,6 +133,7 @@ class TfrmMain : public QMainWindow {
   void mi_SupportClick();
   void btnRuvClick();
   void SizeFollowUp();
+  void PlaceRestored();
   void FormDestroy();
 
   bool startupOk_ = true;

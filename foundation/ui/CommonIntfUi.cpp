@@ -8,6 +8,7 @@
 
 #include "CommonIntf.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -116,11 +117,11 @@ QByteArray DefaultUserPicturePng() {
 }
 
 void FitLabelHint(QLabel* label) {
-  if (!label || label->toolTip().isEmpty()) return;
+  if (!label || PlainToolTip(label).isEmpty()) return;
   const QFontMetrics fm(label->font(), label);
   const int W = label->width();
   const int C = fm.horizontalAdvance(QStringLiteral("一"));
-  const QString hint = label->toolTip();
+  const QString hint = PlainToolTip(label);
   const int H = std::max(1, fm.boundingRect(hint).height());
   const int lines = std::max(1, label->height() / H);
   const int cut = W - C - 1;
@@ -162,7 +163,7 @@ void FitLabelHint(QLabel* label) {
       break;
     }
   }
-  label->setText(caption);
+  SetPlainText(label, caption);
 }
 
 void PreviewPageChanged(QTabWidget* pages) {

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QThread>
 
+#include "uShowText.h"
 #include "uVars.h"
 
 #ifdef QOV_HAVE_FOUNDATION_DB
@@ -63,7 +64,10 @@ TMsgBoxAnswer Route(const TMsgBoxCall& call, Show show) {
 
 QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
-  QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
+  QMessageBox box(icon, caption, text, buttons);
+  // The text may carry a server's or a user's words.
+  box.setTextFormat(Qt::PlainText);
+  AttachToOpener(&box);
   box.setDefaultButton(def);
   // The buttons speak the system's language, not the toolkit's.
   const struct {
@@ -195,7 +199,8 @@ QDialog* CreateInputTextDialog(const QString& caption, const QString& prompt, QC
   const int h = avg.height();
   const int textHeightW = fm.boundingRect(QStringLiteral("W")).height();
 
-  auto* label = new QLabel(prompt, dlg);
+  auto* label = new QLabel(dlg);
+  SetPlainText(label, prompt);
   label->setObjectName(QStringLiteral("lblPrompt"));
   label->setWordWrap(true);
   const int labelLeft = MulDiv(8, w, 4);
@@ -240,6 +245,7 @@ bool InputTextDialog(const QString& caption, const QString& prompt, QChar passwo
   const TMsgBoxAnswer answer = Route(call, [&] {
     TMsgBoxAnswer a;
     std::unique_ptr<QDialog> dlg(CreateInputTextDialog(caption, prompt, passwordChar, maxLength, value));
+    AttachToOpener(dlg.get());
     const bool accepted = dlg->exec() == QDialog::Accepted;
     a.Button = accepted ? QMessageBox::Ok : QMessageBox::Cancel;
     if (accepted) a.Value = dlg->findChild<QLineEdit*>(QStringLiteral("edtValue"))->text();

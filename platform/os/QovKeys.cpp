@@ -79,7 +79,25 @@ bool LoadKeyFile(const QString& path, TQovKeys& keys, QString& error) {
     error = QStringLiteral("密钥文件无法读取：%1").arg(path);
     return false;
   }
+  // As ssh does with a private key: a file that others may read or change, or that belongs to
+  // someone else, holds no secret any more and is refused with what to do about it.
+  struct stat st;
+  const bool known = fstat(probe.handle(), &st) == 0;
   probe.close();
+  if (!known) {
+    error = QStringLiteral("密钥文件无法读取：%1").arg(path);
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    error =
+        QStringLiteral("密钥文件属于其他用户：%1。请让运行本程序的用户拥有它（chown），并执行 chmod 600 %1")
+            .arg(path);
+    return false;
+  }
+  if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+    error = QStringLiteral("密钥文件的权限过宽，其他用户可以读取或修改：%1。请执行 chmod 600 %1").arg(path);
+    return false;
+  }
   TIniFile ini(path);
   if (!ini.SectionExists(kSection)) {
     error = QStringLiteral("密钥文件格式错误：%1 缺少 [%2] 节").arg(path, kSection);

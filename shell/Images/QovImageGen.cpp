@@ -1,5 +1,6 @@
 // Draws the suite's own pictures into a folder: the login window's frames and buttons at the sizes
-// the window requires, the portal's banner, and the icons of the two shell associations.
+// the window requires, the main window's header pictures, the portal's banner, and the icons of the two shell
+// associations.
 //   QovImageGen OUTDIR
 // Qt writes PNG and ICO; GIF it cannot write, so the banners go through the small writer below.
 #include <QDir>
@@ -107,6 +108,58 @@ void DrawSetup(QPainter& p, int w, int h) {
   p.setPen(QPen(QColor(0x55, 0x55, 0x55), 2));
   p.drawEllipse(QRectF(3, 3, w - 6, h - 6));
   p.drawPoint(w / 2, h / 2);
+}
+
+// The main window's header pictures: a person (personal centre), a letter (messages), a power
+// sign (logout) and a house (back to the portal), drawn in the blue of the suite on transparent.
+QImage HeaderGlyph(int size, void (*draw)(QPainter&, double)) {
+  QImage img = Canvas(size, size);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kDeep, size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  draw(p, size);
+  return img;
+}
+void DrawPerson(QPainter& p, double s) {
+  p.setBrush(kLight);
+  p.drawEllipse(QRectF(s * 0.34, s * 0.12, s * 0.32, s * 0.32));
+  QPainterPath body;
+  body.moveTo(s * 0.16, s * 0.9);
+  body.cubicTo(s * 0.16, s * 0.5, s * 0.84, s * 0.5, s * 0.84, s * 0.9);
+  body.closeSubpath();
+  p.drawPath(body);
+}
+void DrawLetter(QPainter& p, double s) {
+  p.setBrush(kPale);
+  p.drawRect(QRectF(s * 0.12, s * 0.24, s * 0.76, s * 0.52));
+  p.drawPolyline(
+      QPolygonF({QPointF(s * 0.12, s * 0.26), QPointF(s * 0.5, s * 0.54), QPointF(s * 0.88, s * 0.26)}));
+}
+void DrawPower(QPainter& p, double s) {
+  p.drawArc(QRectF(s * 0.18, s * 0.2, s * 0.64, s * 0.64), 120 * 16, 300 * 16);
+  p.drawLine(QPointF(s * 0.5, s * 0.1), QPointF(s * 0.5, s * 0.5));
+}
+void DrawHouse(QPainter& p, double s) {
+  p.setBrush(kPale);
+  p.drawPolygon(QPolygonF({QPointF(s * 0.1, s * 0.5), QPointF(s * 0.5, s * 0.12), QPointF(s * 0.9, s * 0.5),
+                           QPointF(s * 0.78, s * 0.5), QPointF(s * 0.78, s * 0.88),
+                           QPointF(s * 0.22, s * 0.88), QPointF(s * 0.22, s * 0.5)}));
+  p.setBrush(kLight);
+  p.drawRect(QRectF(s * 0.42, s * 0.62, s * 0.16, s * 0.26));
+}
+
+void DrawShield(QPainter& p, double s) {
+  p.setBrush(kPale);
+  QPainterPath shield;
+  shield.moveTo(s * 0.5, s * 0.08);
+  shield.lineTo(s * 0.86, s * 0.22);
+  shield.cubicTo(s * 0.86, s * 0.62, s * 0.7, s * 0.82, s * 0.5, s * 0.94);
+  shield.cubicTo(s * 0.3, s * 0.82, s * 0.14, s * 0.62, s * 0.14, s * 0.22);
+  shield.closeSubpath();
+  p.drawPath(shield);
+  p.drawPolyline(
+      QPolygonF({QPointF(s * 0.32, s * 0.5), QPointF(s * 0.46, s * 0.64), QPointF(s * 0.7, s * 0.38)}));
 }
 
 QImage FileIcon(const QString& mark, const QColor& colour) {
@@ -232,6 +285,11 @@ int main(int argc, char** argv) {
     png(Button(77, 35, QStringLiteral("取 消"), hot, true), "Btn_Cancel" + n + ".png");
     png(Glyph(16, 16, hot, DrawSetup), "Btn_Setup" + n + ".png");
   }
+  png(HeaderGlyph(18, DrawPerson), "Main_PerInfo.png");
+  png(HeaderGlyph(18, DrawLetter), "Main_Message.png");
+  png(HeaderGlyph(18, DrawPower), "Main_Logout.png");
+  png(HeaderGlyph(24, DrawHouse), "Main_Portal.png");
+  png(HeaderGlyph(48, DrawShield), "UserCenter_Question.png");
   ok = FileIcon(QStringLiteral("PACK"), QColor(0xd9, 0x6b, 0x1c)).save(dir + "/QovPacks.ico", "ICO") && ok;
   ok = FileIcon(QStringLiteral("RVF"), QColor(0x2b, 0x7a, 0x3d)).save(dir + "/QovRvfFile.ico", "ICO") && ok;
   ok = WriteGif(Product(600, 100), dir + "/Banner.gif") && ok;

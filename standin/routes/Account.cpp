@@ -4,6 +4,7 @@
 
 #include "QuorinCryptUit.h"
 #include "Standin.h"
+#include "StartupParam.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ Json Login(TCall& call) {
 }
 
 Json Logout(TCall& call) {
+  // A user who came in by the stand-in's single sign-on signs out with the "Credential" alone.
+  if (SessionUser(call.loginKey) <= 0 && call.userId > 0) EndSsoGrant(call.userId);
   CloseSession(call.loginKey);
   return PlatformOk();
 }

@@ -78,6 +78,15 @@ void Demo(TContext& ctx) {
     const char* unit;
     const char* title;
   };
+  // The pictures travel as Base64 PNG, as the client shows them: a badge and a coin, 16 px.
+  const QString kTitlePicture = QStringLiteral(
+      "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAQklEQVR42mNgGJTgprX2f2yYJM3/"
+      "r3uhYKIMwaWZaEOoYgAuzciGDGIvUBwLICAfv+I/"
+      "rnQAkiPKABjGJzZqAAIAAHWFFrw8FcQfAAAAAElFTkSuQmCC");
+  const QString kCurrencyPicture = QStringLiteral(
+      "iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/"
+      "9hAAAAPElEQVR42mNgoAXY0cb9HxumSDNRhsAUfTqohxXjNYSQZryGEKsZpyGjBlDBAIqjkSoJiSpJ"
+      "mSqZiVQAADw/mDAwRQi7AAAAAElFTkSuQmCC");
   // The default currency stands second: the client puts it first itself.
   const A accounts[] = {{101, "积分", 120, "分", "活跃教师"},
                         {101, "默认币种", 500, "元", "资源币"},
@@ -89,7 +98,7 @@ void Demo(TContext& ctx) {
         "INSERT INTO CashAccount (UserID, Name, Balance, Unit, Title, TitleIcon, CurrencyIcon) VALUES "
         "(?,?,?,?,?,?,?)",
         {a.user, QString::fromUtf8(a.name), a.balance, QString::fromUtf8(a.unit), QString::fromUtf8(a.title),
-         QStringLiteral("title.png"), QStringLiteral("coin.png")});
+         kTitlePicture, kCurrencyPicture});
   s.Exec(
       "INSERT INTO Announcement (AnnID, PublisherName, AnnTitle, AnnContent, PublishDate, Attachments) "
       "VALUES "

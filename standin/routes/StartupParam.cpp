@@ -14,12 +14,16 @@
 namespace standin {
 namespace {
 
-// How long a fresh sign-on waits for its first request.
+// How long a fresh sign-on waits for its first request, and how long a used one lives without a
+// request. A live grant is a bearer credential on loopback (the wire names only the user ID), so
+// it ends with its session's sign-out and after a while of silence, not when the stand-in stops.
 constexpr qint64 kFirstUseSeconds = 300;
+constexpr qint64 kIdleSeconds = 1800;
 
 struct TGrant {
   QDateTime issued;
   bool used = false;
+  QDateTime lastUse;
 };
 
 std::mutex g_mutex;
@@ -48,14 +52,21 @@ qint64 SsoCredentialUser(const QString& credential) {
   std::lock_guard lock(g_mutex);
   auto it = g_grants.find(id);
   if (it == g_grants.end()) return 0;
-  if (!it->used) {
-    if (it->issued.secsTo(QDateTime::currentDateTimeUtc()) > kFirstUseSeconds) {
-      g_grants.erase(it);
-      return 0;
-    }
-    it->used = true;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const bool expired =
+      it->used ? it->lastUse.secsTo(now) > kIdleSeconds : it->issued.secsTo(now) > kFirstUseSeconds;
+  if (expired) {
+    g_grants.erase(it);
+    return 0;
   }
+  it->used = true;
+  it->lastUse = now;
   return id;
+}
+
+void EndSsoGrant(qint64 userId) {
+  std::lock_guard lock(g_mutex);
+  g_grants.remove(userId);
 }
 
 void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<int()> filePort) {
@@ -84,7 +95,7 @@ void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<in
       userId = id.toLongLong();
       {
         std::lock_guard lock(g_mutex);
-        g_grants.insert(userId, TGrant{QDateTime::currentDateTimeUtc(), false});
+        g_grants.insert(userId, TGrant{QDateTime::currentDateTimeUtc(), false, QDateTime()});
       }
       f[2] = account;
       f[3] = QString::number(userId);

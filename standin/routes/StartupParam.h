@@ -23,6 +23,11 @@ void AddStartupControls(httplib::Server& server, TContext& ctx, std::function<in
 
 // The user of a "Credential" header: the ID of a user this stand-in signed on through the control
 // path (the first request must come within a few minutes of it); 0 otherwise.
+// A used grant then lives until its session signs out (EndSsoGrant) or 30 minutes pass without a
+// request.
 qint64 SsoCredentialUser(const QString& credential);
+
+// Ends the single sign-on of that user (its session signed out).
+void EndSsoGrant(qint64 userId);
 
 }  // namespace standin

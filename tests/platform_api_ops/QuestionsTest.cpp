@@ -162,7 +162,7 @@ TEST_F(QuestionsTest, CurrencyAccountsPutTheDefaultFirstAndKeepEveryAccount) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(accounts[i].Name, QString::fromUtf8(names[i]));
   EXPECT_EQ(accounts[0].Balance, 500);
   EXPECT_EQ(accounts[0].Units, QStringLiteral("元"));
-  EXPECT_EQ(accounts[0].CurrencyIcon, "coin.png");
+  EXPECT_TRUE(accounts[0].CurrencyIcon.startsWith(QStringLiteral("iVBORw0KGgo")));  // a PNG in Base64
 
   TAccountInfos other;
   ASSERT_TRUE(ResApi.QueryOtherUserPointInfo(other, 102, e));

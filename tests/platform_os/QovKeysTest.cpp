@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,8 @@ void WriteRaw(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(bytes);
+  f.close();
+  chmod(QFile::encodeName(path).constData(), 0600);
 }
 
 const QByteArray kGood =
@@ -99,6 +102,39 @@ TEST(QovKeys, MalformedFilesAreClearErrors) {
     EXPECT_TRUE(error.contains(QString::fromUtf8(c.mentions))) << c.name << ": " << error.toStdString();
     EXPECT_EQ(keys.DbPassword, QStringLiteral("unchanged")) << c.name;
   }
+}
+
+TEST(QovKeys, FileThatOthersMayReadOrChangeIsRefused) {
+  const QString path = KeyPath("loose.ini");
+  const struct {
+    mode_t mode;
+    bool loads;
+  } cases[] = {{0600, true},  {0400, true},  {0644, false}, {0640, false}, {0660, false},
+               {0604, false}, {0602, false}, {0620, false}, {0700, true},  {0610, false}};
+  for (const auto& c : cases) {
+    WriteRaw(path, kGood);
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), c.mode), 0);
+    TQovKeys keys;
+    QString error;
+    EXPECT_EQ(LoadKeyFile(path, keys, error), c.loads) << std::oct << c.mode;
+    if (!c.loads) {
+      EXPECT_TRUE(error.contains(path)) << error.toStdString();
+      EXPECT_TRUE(error.contains(QStringLiteral("chmod 600"))) << error.toStdString();
+      EXPECT_TRUE(keys.DefaultKey.isEmpty());
+    }
+  }
+}
+
+TEST(QovKeys, FileOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
+  const QString path = KeyPath("foreign.ini");
+  WriteRaw(path, kGood);
+  ASSERT_EQ(chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+  TQovKeys keys;
+  QString error;
+  EXPECT_FALSE(LoadKeyFile(path, keys, error));
+  EXPECT_TRUE(error.contains(QStringLiteral("其他用户"))) << error.toStdString();
+  EXPECT_TRUE(error.contains(path));
 }
 
 TEST(QovKeys, MissingFileIsAnError) {

@@ -17,7 +17,20 @@ namespace {
 
 using namespace uLogin;
 
-class LoginWindowTest : public ShellWindowsTest {};
+class LoginWindowTest : public ShellWindowsTest {
+ protected:
+  // The stand-in signs teacher01 on as the outside portal would; the parameter names the user.
+  QString SingleSignOnParam() {
+    qovhttp::TRequest req;
+    req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
+    req.body = R"({"sso":"teacher01"})";
+    req.contentType = "application/json";
+    const qovhttp::TResponse resp = qovhttp::Post(req);
+    qjson::Json reply;
+    EXPECT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
+    return qjson::Text(reply, "StartupParam");
+  }
+};
 
 TEST_F(LoginWindowTest, InputChecksNameWhatIsMissingAndFocusIt) {
   TBoxes boxes;
@@ -198,15 +211,7 @@ TEST_F(LoginWindowTest, AutomaticSignInOnlyOnTheFirstShowing) {
 }
 
 TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
-  // The stand-in signs the user on as the outside portal would, and names the user in the parameter.
-  qovhttp::TRequest req;
-  req.url = standin().HttpBase() + QStringLiteral("/__standin/startup");
-  req.body = R"({"sso":"teacher01"})";
-  req.contentType = "application/json";
-  const qovhttp::TResponse resp = qovhttp::Post(req);
-  qjson::Json reply;
-  ASSERT_TRUE(resp.ok && qjson::ParseObject(resp.body, reply));
-  frmMain = new TfrmMain({qjson::Text(reply, "StartupParam")});
+  frmMain = new TfrmMain({SingleSignOnParam()});
   ASSERT_TRUE(frmMain->StartupOk());
   ASSERT_TRUE(SingleSignOn);
   EXPECT_EQ(ParamAccount, QStringLiteral("teacher01"));
@@ -222,6 +227,59 @@ TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
   const qjson::Json seen = standin().LastRequest(QStringLiteral("/UserPortal/User/QueryUserInfo"));
   EXPECT_TRUE(qjson::Bool(seen, "HasCredential"));
   EXPECT_FALSE(qjson::Bool(seen, "HasIdentity"));
+}
+
+TEST_F(LoginWindowTest, UnreadableSignInRepliesShowTheBadReplyText) {
+  const QString login = QStringLiteral("/UserPortal/User/Login");
+  const QString badReply = QStringLiteral("服务器返回的数据无法识别。");
+  // A reply too short to hold its length word reads as a broken connection, as every request does.
+  const QString timeOut = QStringLiteral("连接服务器超时。");
+  const std::pair<const char*, QString> cases[] = {{"garbage", badReply},
+                                                   {"overlong", badReply},
+                                                   {"badtag", badReply},
+                                                   {"short", timeOut},
+                                                   {"negative", timeOut}};
+  for (const auto& [kind, text] : cases) {
+    ASSERT_TRUE(standin().SetFault(login, QString::fromLatin1(kind)));
+    TBoxes boxes;
+    TfrmLogin* w = ShowLogin();
+    w->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+    w->edt_UserPassword->setText(Password());
+    w->btn_Login->click();
+    EXPECT_FALSE(CurLoginInfo.loginFlag) << kind;
+    EXPECT_EQ(boxes.Texts(), QStringList{text}) << kind;
+    delete frmLogin.data();
+  }
+  standin().ClearFaults();
+}
+
+TEST_F(LoginWindowTest, SingleSignOnEndsWhenItsSessionSignsOut) {
+  const QString param = SingleSignOnParam();
+  frmMain = new TfrmMain({param});
+  ASSERT_TRUE(SingleSignOn);
+  TBoxes boxes;
+  ShowLogin();
+  ASSERT_TRUE(WaitFor([&] { return entered_ == 1; }))
+      << boxes.Texts().join(QStringLiteral(" | ")).toStdString();
+  const qint64 id = CurUserInfo.ID;
+  TUserInfo info;
+  QString error;
+  ASSERT_TRUE(ResApi.QueryUserInfo(id, info, error));
+
+  // Signing out ends the grant: the bare "Credential" of that user acts as nobody any more, and
+  // the same parameter given again does not sign in.
+  ResApi.loginout();
+  EXPECT_FALSE(ResApi.QueryUserInfo(id, info, error));
+  CurLoginInfo = TLoginInfo();  // the program's shutdown is not what this test looks at
+  delete frmMain.data();
+  delete frmLogin.data();
+  frmMain = new TfrmMain({param});
+  ASSERT_TRUE(SingleSignOn);
+  ShowLogin();
+  ASSERT_TRUE(WaitFor([&] { return !boxes.calls.isEmpty() || entered_ == 2; }));
+  EXPECT_EQ(entered_, 1);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  SingleSignOn = false;
 }
 
 }  // namespace

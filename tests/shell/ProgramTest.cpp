@@ -1,6 +1,7 @@
 // The Teaching program itself, run from a private copy of the program folder with every message
 // box written to a file: the guard, the start-up parameter's refusals and the login pictures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,50 @@ TEST(TeachingProgram, SecondStartSaysSoAndCreatesNothing) {
   EXPECT_EQ(run.boxes, QStringList{Box(QStringLiteral("客户端已运行！"))});
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Qov_Ruv.ini")));
   EXPECT_FALSE(QDir(folder + QStringLiteral("logs")).exists());
+}
+
+TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
+  const QString folder = CopyProgramFolder(true);
+  const QString param = GoodParam();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_MSGBOX_LOG"), folder + QStringLiteral("boxes.log"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(folder + QStringLiteral("Teaching"), {param});
+  ASSERT_TRUE(p.waitForStarted());
+  // The settings file is written after the arguments were taken: from then on only the program's
+  // name is left, and the program goes on with the parameter it read (its login window waits).
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(folder + QStringLiteral("Qov_Ruv.ini")); }, 30000));
+  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+  ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+  const QByteArray seen = cmdline.readAll();
+  EXPECT_FALSE(seen.contains(param.toUtf8().left(16))) << seen.toStdString();
+  EXPECT_TRUE(seen.startsWith(QFile::encodeName(folder + QStringLiteral("Teaching"))));
+  EXPECT_EQ(p.state(), QProcess::Running);
+  p.kill();
+  p.waitForFinished();
+  QFile boxes(folder + QStringLiteral("boxes.log"));
+  EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
+}
+
+TEST(TeachingProgram, RefusedTemporaryFolderSaysSo) {
+  const QString folder = CopyProgramFolder(true);
+  const QString tmp = folder + QStringLiteral("tmp");
+  const QString root = tmp + QStringLiteral("/orvanta-") + QString::number(getuid());
+  const QString elsewhere = folder + QStringLiteral("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  ASSERT_TRUE(QDir().mkpath(tmp));
+  ASSERT_TRUE(QFile::link(elsewhere, root));  // planted: a symlink where the private folder goes
+  qputenv("TMPDIR", tmp.toUtf8());
+  const TRun run = RunTeaching(folder, {GoodParam()});
+  qputenv("TMPDIR", (qovtest::EnvRoot() + QStringLiteral("/tmp")).toUtf8());
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_EQ(run.boxes.size(), 1);
+  EXPECT_TRUE(run.boxes.first().contains(root)) << run.boxes.first().toStdString();
+  EXPECT_FALSE(run.boxes.first().contains(QStringLiteral("客户端已运行"))) << run.boxes.first().toStdString();
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
 TEST(TeachingProgram, StartUpRefusalsShowOneMessageAndEnd) {

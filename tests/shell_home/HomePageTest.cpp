@@ -8,6 +8,7 @@
 #include "HomeFixture.h"
 #include "UnitPreForms.h"
 #include "uFormHome.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST_F(HomePageTest, SizeDecidesColumnsAndCardCounts) {
     for (int i = 0; i < page->frmHomeFinishedPacks.size(); ++i) {
       const TfrmHomeCard* card = page->frmHomeFinishedPacks[i];
       EXPECT_EQ(card->y(), i * kCardHeight);
-      EXPECT_EQ(card->lbl_FileName->toolTip(), page->fFirstHomeParamList.HomePackList[i].PreparingName);
+      EXPECT_EQ(PlainToolTip(card->lbl_FileName), page->fFirstHomeParamList.HomePackList[i].PreparingName);
     }
     EXPECT_TRUE(boxes_->calls.isEmpty()) << S(boxes_->Texts().join("|"));
     delete page;

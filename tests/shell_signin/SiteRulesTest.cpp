@@ -108,6 +108,27 @@ TEST(SiteRules, HiddenChartButtonsWidenAndRestore) {
   RegionalPacksInfo.clear();
 }
 
+TEST(SiteRules, ValueAxisHasWholeEvenTicksUpToTheLargestBar) {
+  // {largest value, axis end, ticks}
+  const int cases[][3] = {{0, 1, 2},   {1, 2, 3},     {3, 4, 5},       {7, 8, 9},
+                          {8, 9, 10},  {9, 10, 6},    {17, 18, 10},    {40, 45, 10},
+                          {55, 60, 7}, {123, 140, 8}, {1000, 1200, 7}, {99999, 100000, 6}};
+  for (const auto& c : cases) {
+    const uSite::TValueAxis a = uSite::ChartValueAxis(c[0]);
+    EXPECT_EQ(a.Maximum, c[1]) << c[0];
+    EXPECT_EQ(a.Ticks, c[2]) << c[0];
+    const int step = a.Maximum / (a.Ticks - 1);
+    EXPECT_EQ(step * (a.Ticks - 1), a.Maximum) << c[0];
+    EXPECT_GT(a.Maximum, c[0]) << c[0];
+  }
+}
+
+TEST(SiteRules, UpperHalfFollowsTheClientHeight) {
+  // {client height, banner height, splitter height, upper half}: two screens, two splitters.
+  const int cases[][4] = {{1000, 100, 4, 448}, {1000, 100, 5, 448}, {768, 100, 4, 332}, {767, 100, 5, 331}};
+  for (const auto& c : cases) EXPECT_EQ(uSite::PortalUpperHeight(c[0], c[1], c[2]), c[3]) << c[0];
+}
+
 TEST(SiteRules, GridRowsFitTheGridHeight) {
   // {packages or entries, grid height, package rows, teacher ranking rows}
   const int cases[][4] = {{3, 280, 4, 4}, {20, 280, 11, 10}, {9, 280, 10, 10},

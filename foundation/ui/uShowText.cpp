@@ -1,0 +1,129 @@
+#include "uShowText.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+
+void SetPlainText(QLabel* label, const QString& text) {
+  if (!label) return;
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+}
+
+void SetPlainTextLabels(QWidget* root) {
+  if (!root) return;
+  if (auto* label = qobject_cast<QLabel*>(root)) label->setTextFormat(Qt::PlainText);
+  for (QLabel* label : root->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+}
+
+namespace {
+const char* const kPlainTipProperty = "QovPlainToolTip";
+}
+
+QString PlainToolTip(const QWidget* widget) {
+  if (!widget) return QString();
+  const QVariant plain = widget->property(kPlainTipProperty);
+  return plain.isValid() ? plain.toString() : widget->toolTip();
+}
+
+void SetPlainToolTip(QWidget* widget, const QString& text) {
+  if (!widget) return;
+  widget->setProperty(kPlainTipProperty, text);
+  widget->setToolTip(PlainTipText(text));
+}
+
+QString PlainTipText(const QString& text) {
+  // A tool tip has no text format of its own; escaped text inside a paragraph that keeps blanks
+  // reads exactly as the plain text does.
+  if (text.isEmpty()) return QString();
+  return QStringLiteral("<p style='white-space:pre'>") + PlainToHtml(text) + QStringLiteral("</p>");
+}
+
+QString PlainToHtml(const QString& text) {
+  QString html = text.toHtmlEscaped();
+  html.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+  html.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+  html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+  return html;
+}
+
+void SetPasswordMask(QLineEdit* edit, QChar mask) {
+  if (!edit) return;
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(mask.unicode()));
+}
+
+int TextRoom(const QWidget* widget, const QStringList& texts) {
+  const QFontMetrics fm(widget->font());
+  int widest = 0;
+  for (const QString& t : texts) widest = qMax(widest, fm.horizontalAdvance(t));
+  return widest + 16;
+}
+
+QWidget* ModalOpener(QWidget* opener) {
+  if (opener) return opener->window();
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  // Without a window manager nothing is ever active: the visible window that stays on top, else
+  // the one visible window, is what the user looks at.
+  QWidget* visible = nullptr;
+  int count = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+    if (w->windowFlags() & Qt::WindowStaysOnTopHint) return w;
+    visible = w;
+    ++count;
+  }
+  return count == 1 ? visible : nullptr;
+}
+
+namespace {
+
+void CentreOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(area.center());
+  window->move(qMax(frame.left(), area.left()), qMax(frame.top(), area.top()));
+}
+
+// Centres its window each time it shows, once the window has its final size.
+class TCentreOnShow : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+      CentreOnScreen(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
+}  // namespace
+
+void AttachToOpener(QWidget* window, QWidget* opener, bool centre) {
+  if (!window) return;
+  QWidget* owner = ModalOpener(opener);
+  if (!owner || owner == window || owner->window() == window) return;
+  Qt::WindowFlags flags = window->windowFlags();
+  if ((flags & Qt::WindowType_Mask) != Qt::Dialog && (flags & Qt::WindowType_Mask) != Qt::Tool)
+    flags = (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
+  if (owner->windowFlags() & Qt::WindowStaysOnTopHint) flags |= Qt::WindowStaysOnTopHint;
+  const bool wasVisible = window->isVisible();
+  if (window->parentWidget() != owner || window->windowFlags() != flags) window->setParent(owner, flags);
+  if (wasVisible && !centre) window->show();
+  if (!centre) return;
+  if (!window->property("QovCentredOnShow").toBool()) {
+    window->setProperty("QovCentredOnShow", true);
+    window->installEventFilter(new TCentreOnShow(window));
+  }
+  if (wasVisible) {
+    window->show();
+    CentreOnScreen(window);
+  }
+}

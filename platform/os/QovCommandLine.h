@@ -1,0 +1,17 @@
+#pragma once
+// Every local user can read a running program's command line in /proc/PID/cmdline. A program that
+// is handed a secret there (the portal's start-up parameter) takes its arguments once, at start,
+// and then blanks the argument memory, as programs given a password on the command line do.
+#include <QStringList>
+
+// The original argument strings, kept before QCoreApplication may reorder argv.
+class TCommandLine {
+ public:
+  TCommandLine(int argc, char** argv);
+  // Overwrites every argument after the program's name with zero bytes; the program name stays.
+  // QCoreApplication::arguments() reads the same memory, so take the arguments first.
+  void Hide();
+
+ private:
+  QList<char*> strings_;
+};

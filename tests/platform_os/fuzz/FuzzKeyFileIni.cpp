@@ -1,0 +1,48 @@
+// The key file loader and the INI layer under it on arbitrary file bytes: a result or a clear
+// error, never a crash; keys that load always have their formats.
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+
+#include "QovKeys.h"
+#include "TIniFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QTemporaryDir dir;
+  const QString path = dir.path() + QStringLiteral("/Qov_Keys.ini");
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
+    f.write(reinterpret_cast<const char*>(data), qint64(size));
+  }
+  chmod(QFile::encodeName(path).constData(), 0600);
+  TQovKeys keys;
+  QString error;
+  if (LoadKeyFile(path, keys, error)) {
+    if (keys.DefaultKey.size() != 64 || keys.StartupKey.size() != 7 || keys.AccountKey.size() != 6 ||
+        keys.DbPassword.size() != 8 || keys.InitialPassword.size() != 6)
+      std::abort();
+  } else if (error.isEmpty()) {
+    std::abort();
+  }
+  TIniFile ini(path);
+  for (const QString& section : ini.ReadSections()) {
+    for (const QString& key : ini.ReadSection(section)) {
+      (void)ini.ReadString(section, key, QString());
+      (void)ini.ReadInteger(section, key, 0);
+      (void)ini.ReadBool(section, key, false);
+    }
+    (void)ini.ReadSectionValues(section);
+  }
+  // A write and a read back of one value must agree, whatever the file held before.
+  if (ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QStringLiteral("a=b;c"))) {
+    TIniFile again(path);
+    if (again.ReadString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QString()) !=
+        QStringLiteral("a=b;c"))
+      std::abort();
+  }
+  return 0;
+}
