@@ -6,6 +6,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "UnitAbout.h"
+#include "UnitBooks.h"
+#include "UnitCatalog.h"
+#include "UnitCourseType.h"
+#include "UnitSystemConfig.h"
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -51,48 +57,6 @@ class TfrmPreAuditMain : public QWidget {
   void ShowPreAuditPackge();
 };
 extern QPointer<TfrmPreAuditMain> frmPreAuditMain;
-
-// "课程类型"
-class TfrmCourseType : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmCourseType(QWidget* parent = nullptr);
-};
-extern QPointer<TfrmCourseType> frmCourseType;
-
-class TfrmSystemConfig : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmSystemConfig(QWidget* parent = nullptr);
-};
-extern QPointer<TfrmSystemConfig> frmSystemConfig;
-
-class TfrmCatalog : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmCatalog(QWidget* parent = nullptr);
-};
-extern QPointer<TfrmCatalog> frmCatalog;
-
-class TfrmBooks : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmBooks(QWidget* parent = nullptr);
-};
-extern QPointer<TfrmBooks> frmBooks;
-
-// The About box: the product label takes IniOptions.iAppTitle, lbl_PEtime the build time.
-class TfrmAbout : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmAbout(QWidget* parent = nullptr);
-  QLabel* lbl_Product;
-  QLabel* lbl_PEtime;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-};
-extern QPointer<TfrmAbout> frmAbout;
 
 // The grade-and-subject picker. Rows of lvSubjectGrade: caption grade name + subject name, then
 // the subject ID, grade ID, subject name and grade name. "确定" ends with result 1 when the list has
