@@ -275,12 +275,10 @@ TEST_F(UsersTest, AResetWithoutSignInTakesTheAnswerCheckOfThatAccount) {
   // Answers of another account do not open this one.
   EXPECT_FALSE(RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher03", EncryptStr("x1", key)), error));
   ASSERT_TRUE(ResApi.CheckQuestion(1, 2, 3, "", "", "", "a", "b", "c", "teacher04", error));
-  ASSERT_TRUE(
-      RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher04", EncryptStr("reset-pw", key)), error))
+  ASSERT_TRUE(RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher04", EncryptStr("reset-pw", key)), error))
       << error.toStdString();
   // The check is used up by the reset.
-  EXPECT_FALSE(
-      RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher04", EncryptStr("again", key)), error));
+  EXPECT_FALSE(RuvApi.RevertPwd_NoAuthr(lessonbase_test::Account("teacher04", EncryptStr("again", key)), error));
   EXPECT_TRUE(ResApi.login("teacher04", EncryptStr("reset-pw", key), error)) << error.toStdString();
   // Back to the initial password for the other cases.
   ResApi.loginout();
