@@ -1,10 +1,10 @@
 #include "UnitAbout.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
-#include <QStyle>
 
 #include "UnitFunctions.h"
 #include "UnitRefDataCommon.h"
@@ -12,15 +12,43 @@
 
 QPointer<TfrmAbout> frmAbout;
 
+namespace {
+
+// The product's picture, drawn rather than shipped: an open book on the suite's blue.
+QPixmap AboutPicture(int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, size);
+  g.setColorAt(0, QColor(0x4a, 0x9b, 0xe8));
+  g.setColorAt(1, QColor(0x1f, 0x5f, 0xb0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+  p.setBrush(Qt::white);
+  const qreal m = size / 6.0, top = size * 0.3, bottom = size * 0.75, mid = size / 2.0;
+  for (const int side : {-1, 1}) {
+    QPainterPath page;
+    page.moveTo(mid, top + m / 3);
+    page.quadTo(mid + side * (mid - m) / 2, top - m / 3, mid + side * (mid - m), top);
+    page.lineTo(mid + side * (mid - m), bottom);
+    page.quadTo(mid + side * (mid - m) / 2, bottom - m / 2, mid + side * 2, bottom + m / 4);
+    page.closeSubpath();
+    p.drawPath(page);
+  }
+  return pm;
+}
+
+}  // namespace
+
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmAbout"));
   setWindowTitle(QStringLiteral("关于"));
   auto* l = new QGridLayout(this);
   imgLogo = new QLabel(this);
   imgLogo->setObjectName(QStringLiteral("imgLogo"));
-  const QIcon icon =
-      qApp->windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : qApp->windowIcon();
-  imgLogo->setPixmap(icon.pixmap(64, 64));
+  imgLogo->setPixmap(AboutPicture(72));
   l->addWidget(imgLogo, 0, 0, 3, 1, Qt::AlignTop);
   lbl_Product = new QLabel(about_text::kDefaultProduct, this);
   lbl_Product->setObjectName(QStringLiteral("lbl_Product"));
