@@ -23,13 +23,6 @@ QPointer<TfrmBooks> frmBooks;
 
 namespace {
 
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  return b;
-}
-
 // A longer text is cut to the limit without splitting a double-byte character; the caret goes to
 // its end.
 void LimitBytes(QLineEdit* edit, int limit) {
@@ -90,8 +83,8 @@ TfrmBooksEdit::TfrmBooksEdit(QWidget* parent) : QDialog(parent) {
     field->installEventFilter(this);
   }
   auto* bar = new QHBoxLayout;
-  btnOK = Button(this, "btnOK", QStringLiteral("确定"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("取消"));
+  btnOK = RefDataButton(this, "btnOK", QStringLiteral("确定"));
+  btnCancel = RefDataButton(this, "btnCancel", QStringLiteral("取消"));
   bar->addStretch();
   bar->addWidget(btnOK);
   bar->addWidget(btnCancel);
@@ -177,7 +170,7 @@ TfrmBooks::TfrmBooks(QWidget* parent) : QDialog(parent), errorBox_(std::make_uni
   edtFilter = new QLineEdit(left);
   edtFilter->setObjectName(QStringLiteral("edtFilter"));
   filterBar->addWidget(edtFilter, 1);
-  btnFilter = Button(left, "btnFilter", QStringLiteral("检索"));
+  btnFilter = RefDataButton(left, "btnFilter", QStringLiteral("检索"));
   filterBar->addWidget(btnFilter);
   ll->addLayout(filterBar);
   grdBooks = new QTableWidget(0, 6, left);
@@ -193,9 +186,9 @@ TfrmBooks::TfrmBooks(QWidget* parent) : QDialog(parent), errorBox_(std::make_uni
   grdBooks->verticalHeader()->hide();
   ll->addWidget(grdBooks, 1);
   auto* bookBar = new QHBoxLayout;
-  btnBookAdd = Button(left, "btnBookAdd", QStringLiteral("增加"));
-  btnBookEdit = Button(left, "btnBookEdit", QStringLiteral("修改"));
-  btnBookDelete = Button(left, "btnBookDelete", QStringLiteral("删除"));
+  btnBookAdd = RefDataButton(left, "btnBookAdd", QStringLiteral("增加"));
+  btnBookEdit = RefDataButton(left, "btnBookEdit", QStringLiteral("修改"));
+  btnBookDelete = RefDataButton(left, "btnBookDelete", QStringLiteral("删除"));
   for (QPushButton* b : {btnBookAdd, btnBookEdit, btnBookDelete}) bookBar->addWidget(b);
   bookBar->addStretch();
   ll->addLayout(bookBar);
@@ -207,12 +200,12 @@ TfrmBooks::TfrmBooks(QWidget* parent) : QDialog(parent), errorBox_(std::make_uni
   tvChapter->setObjectName(QStringLiteral("tvChapter"));
   rl->addWidget(tvChapter, 1);
   auto* chapterBar = new QHBoxLayout;
-  btnChapterAdd = Button(right, "btnChapterAdd", QStringLiteral("增加"));
-  btnChapterEdit = Button(right, "btnChapterEdit", QStringLiteral("修改"));
-  btnChapterDelete = Button(right, "btnChapterDelete", QStringLiteral("删除"));
+  btnChapterAdd = RefDataButton(right, "btnChapterAdd", QStringLiteral("增加"));
+  btnChapterEdit = RefDataButton(right, "btnChapterEdit", QStringLiteral("修改"));
+  btnChapterDelete = RefDataButton(right, "btnChapterDelete", QStringLiteral("删除"));
   for (QPushButton* b : {btnChapterAdd, btnChapterEdit, btnChapterDelete}) chapterBar->addWidget(b);
   chapterBar->addStretch();
-  btnClose = Button(right, "btnClose", QStringLiteral("关闭"));
+  btnClose = RefDataButton(right, "btnClose", QStringLiteral("关闭"));
   chapterBar->addWidget(btnClose);
   rl->addLayout(chapterBar);
   splitter->addWidget(left);

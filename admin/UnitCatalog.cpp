@@ -15,17 +15,6 @@ using namespace catalog_text;
 
 QPointer<TfrmCatalog> frmCatalog;
 
-namespace {
-
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  return b;
-}
-
-}  // namespace
-
 TfrmCatalogEdit::TfrmCatalogEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmCatalogEdit"));
   setWindowTitle(QStringLiteral("编目编辑"));
@@ -45,8 +34,8 @@ TfrmCatalogEdit::TfrmCatalogEdit(QWidget* parent) : QDialog(parent) {
   edtDesc->setMaxLength(50);
   row2->addWidget(edtDesc, 1);
   auto* bar = new QHBoxLayout;
-  btnSave = Button(this, "btnSave", QStringLiteral("保存"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("取消"));
+  btnSave = RefDataButton(this, "btnSave", QStringLiteral("保存"));
+  btnCancel = RefDataButton(this, "btnCancel", QStringLiteral("取消"));
   bar->addStretch();
   bar->addWidget(btnSave);
   bar->addWidget(btnCancel);
@@ -77,7 +66,7 @@ TfrmCatalog::TfrmCatalog(QWidget* parent)
   edtFind = new QLineEdit(this);
   edtFind->setObjectName(QStringLiteral("edtFind"));
   findBar->addWidget(edtFind, 1);
-  btnFind = Button(this, "btnFind", QStringLiteral("查找"));
+  btnFind = RefDataButton(this, "btnFind", QStringLiteral("查找"));
   findBar->addWidget(btnFind);
   l->addLayout(findBar);
   auto* body = new QHBoxLayout;
@@ -85,10 +74,10 @@ TfrmCatalog::TfrmCatalog(QWidget* parent)
   tvCatalog->setObjectName(QStringLiteral("tvCatalog"));
   body->addWidget(tvCatalog, 1);
   auto* side = new QVBoxLayout;
-  btnAdd = Button(this, "btnAdd", QStringLiteral("增加"));
-  btnEdit = Button(this, "btnEdit", QStringLiteral("修改"));
-  btnDelete = Button(this, "btnDelete", QStringLiteral("删除"));
-  btnClose = Button(this, "btnClose", QStringLiteral("关闭"));
+  btnAdd = RefDataButton(this, "btnAdd", QStringLiteral("增加"));
+  btnEdit = RefDataButton(this, "btnEdit", QStringLiteral("修改"));
+  btnDelete = RefDataButton(this, "btnDelete", QStringLiteral("删除"));
+  btnClose = RefDataButton(this, "btnClose", QStringLiteral("关闭"));
   for (QPushButton* b : {btnAdd, btnEdit, btnDelete}) side->addWidget(b);
   side->addStretch();
   side->addWidget(btnClose);

@@ -23,13 +23,6 @@ QPointer<TfrmCourseType> frmCourseType;
 
 namespace {
 
-QPushButton* Button(QWidget* owner, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, owner);
-  b->setObjectName(QLatin1String(name));
-  b->setAutoDefault(false);
-  return b;
-}
-
 const QStringList kKinds = {QStringLiteral("常规"), QStringLiteral("比赛")};
 const QStringList kScopes = {QStringLiteral("校共享"), QStringLiteral("区县共享"), QStringLiteral("市共享")};
 
@@ -99,8 +92,8 @@ TfrmCourseTypeEdit::TfrmCourseTypeEdit(QWidget* parent) : QDialog(parent) {
   l->addWidget(new QLabel(QStringLiteral("* 起始共享范围："), this), 3, 0);
   l->addWidget(cbbScope, 3, 1, 1, 5);
   auto* bar = new QHBoxLayout;
-  btnOK = Button(this, "btnOK", QStringLiteral("确定"));
-  btnCancel = Button(this, "btnCancel", QStringLiteral("取消"));
+  btnOK = RefDataButton(this, "btnOK", QStringLiteral("确定"));
+  btnCancel = RefDataButton(this, "btnCancel", QStringLiteral("取消"));
   bar->addStretch();
   bar->addWidget(btnOK);
   bar->addWidget(btnCancel);
@@ -192,11 +185,11 @@ TfrmCourseType::TfrmCourseType(QWidget* parent) : QDialog(parent) {
   left->addWidget(lvCourseType, 1);
   l->addLayout(left, 1);
   auto* side = new QVBoxLayout;
-  btnRefresh = Button(this, "btnRefresh", QStringLiteral("刷新"));
-  btnAdd = Button(this, "btnAdd", QStringLiteral("新增"));
-  btnEdit = Button(this, "btnEdit", QStringLiteral("修改"));
-  btnDelete = Button(this, "btnDelete", QStringLiteral("删除"));
-  btnClose = Button(this, "btnClose", QStringLiteral("关闭"));
+  btnRefresh = RefDataButton(this, "btnRefresh", QStringLiteral("刷新"));
+  btnAdd = RefDataButton(this, "btnAdd", QStringLiteral("新增"));
+  btnEdit = RefDataButton(this, "btnEdit", QStringLiteral("修改"));
+  btnDelete = RefDataButton(this, "btnDelete", QStringLiteral("删除"));
+  btnClose = RefDataButton(this, "btnClose", QStringLiteral("关闭"));
   for (QPushButton* b : {btnRefresh, btnAdd, btnEdit, btnDelete}) side->addWidget(b);
   side->addStretch();
   side->addWidget(btnClose);

@@ -1,6 +1,7 @@
 #include "UnitRefDataCommon.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 
 void PlaceRefDataDialog(QDialog* dialog, bool maximiseBox) {
@@ -31,4 +32,11 @@ int RunRefDataDialog(QDialog* dialog) {
     if (ended) return dialog->result();
   }
   return dialog->exec();
+}
+
+QPushButton* RefDataButton(QWidget* owner, const char* name, const QString& caption) {
+  auto* b = new QPushButton(caption, owner);
+  b->setObjectName(QLatin1String(name));
+  b->setAutoDefault(false);
+  return b;
 }

@@ -19,6 +19,11 @@ class TRuvErrorBoxScope {
   TRuvErrorBoxScope& operator=(const TRuvErrorBoxScope&) = delete;
 };
 
+class QPushButton;
+
+// A button that Enter in an edit box never presses by default.
+QPushButton* RefDataButton(QWidget* owner, const char* name, const QString& caption);
+
 // System menu (and the maximise box when asked), centred on the opener's window.
 void PlaceRefDataDialog(QDialog* dialog, bool maximiseBox);
 
