@@ -7,16 +7,19 @@
 #include "UBaseData.h"
 #include "UnitFunctionsUi.h"
 
-// While it lives, the downloads' own failures (RuvErrorBox) show as error boxes instead of going
-// to the log only.
+// While it lives, the downloads' own failures (RuvErrorBox) show as error boxes; the box that
+// was installed before comes back afterwards (without one they would only reach the log).
 class TRuvErrorBoxScope {
  public:
-  TRuvErrorBoxScope() {
+  TRuvErrorBoxScope() : previous_(CurrentRuvErrorBox()) {
     SetRuvErrorBox([](const QString& text) { MsgError(text); });
   }
-  ~TRuvErrorBoxScope() { SetRuvErrorBox({}); }
+  ~TRuvErrorBoxScope() { SetRuvErrorBox(previous_); }
   TRuvErrorBoxScope(const TRuvErrorBoxScope&) = delete;
   TRuvErrorBoxScope& operator=(const TRuvErrorBoxScope&) = delete;
+
+ private:
+  std::function<void(const QString&)> previous_;
 };
 
 class QPushButton;

@@ -179,4 +179,17 @@ TEST_F(CatalogTest, ChecksWithoutASelection) {
   EXPECT_EQ(Texts(), (QStringList{kSelectForAdd, kSelectForEdit, kSelectForDelete}));
 }
 
+TEST_F(CatalogTest, TheDownloadsOwnBoxIsShownOnlyWhileAWindowIsOpen) {
+  QStringList logged;
+  SetRuvErrorBox([&](const QString& text) { logged << text; });
+  {
+    TfrmCatalog w;
+    RuvErrorBox(QStringLiteral("窗口中"));
+  }
+  RuvErrorBox(QStringLiteral("窗口外"));
+  SetRuvErrorBox({});
+  EXPECT_EQ(Texts(), QStringList{QStringLiteral("窗口中")});
+  EXPECT_EQ(logged, QStringList{QStringLiteral("窗口外")});
+}
+
 }  // namespace
