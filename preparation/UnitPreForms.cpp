@@ -36,7 +36,3 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
 TfrmPreTaskNew1::TfrmPreTaskNew1(QWidget* parent) : QDialog(parent) {
   Titled(this, "frmPreTaskNew1", QStringLiteral("新建备课任务"));
 }
-
-TfrmPreTempPacks::TfrmPreTempPacks(QWidget* parent) : QDialog(parent) {
-  Titled(this, "frmPreTempPacks", QStringLiteral("备课包模板管理"));
-}

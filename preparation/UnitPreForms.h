@@ -39,11 +39,7 @@ class TfrmPreTaskNew1 : public QDialog {
 };
 
 // "备课包模板管理"
-class TfrmPreTempPacks : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmPreTempPacks(QWidget* parent = nullptr);
-};
+#include "UnitPreTempPacks.h"
 
 // "教案模板管理"
 #include "UnitPreTempLesson.h"
