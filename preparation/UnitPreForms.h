@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
+#include "UnitPreTask.h"
+#include "UnitPreTaskInfo.h"
+#include "UnitPreTypes.h"
+
 class QPushButton;
 
 // The rich-text editing actions, created once by the program block.
@@ -18,15 +21,6 @@ class TrvActionsResource : public QObject {
   explicit TrvActionsResource(QObject* parent = nullptr);
 };
 extern QPointer<TrvActionsResource> rvActionsResource;
-
-// The task list page; btnQuery reloads its list.
-class TfrmPreTask : public QWidget {
-  Q_OBJECT
- public:
-  explicit TfrmPreTask(QWidget* parent = nullptr);
-  QPushButton* btnQuery;
-};
-extern QPointer<TfrmPreTask> frmPreTask;
 
 // The package list page; btnQuery reloads its list.
 class TfrmPrePacks : public QWidget {
@@ -57,29 +51,3 @@ class TfrmPreTempLesson : public QDialog {
  public:
   explicit TfrmPreTempLesson(QWidget* parent = nullptr);
 };
-
-enum FormOptState { sNormal = 0, sSelect = 1, sBrowse = 2, sWriteLimited = 3 };
-
-// The task and package detail window; the caller sets the fields, shows it modally and reads the
-// favourite button afterwards.
-class TfrmPreTaskInfo : public QDialog {
-  Q_OBJECT
- public:
-  inline static const QString kStateFinished = QStringLiteral("任务进展状态：已完成");
-  inline static const QString kStateRunning = QStringLiteral("任务进展状态：进行中");
-  explicit TfrmPreTaskInfo(QWidget* parent = nullptr);
-
-  QLabel* lblTaskState;
-  QPushButton* btnExportPacks;
-  QPushButton* btnLoadPacks;
-  QPushButton* btnAddFavorite;
-  FormOptState OptState = sNormal;
-  qint64 CurrentTaskID = 0;
-  qint64 MasterID = 0;
-  QString HomeState;
-  qint64 ShareScopeID = 0;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-};
-extern QPointer<TfrmPreTaskInfo> frmPreTaskInfo;

@@ -177,6 +177,9 @@ bool MsgBoxYesNoCancel(const QString& text, const QString& caption) {
 bool MsgYesNoCancel(const QString& text) {
   return MsgBoxYesNoCancel(text, kMsgCaption);
 }
+QMessageBox::StandardButton MsgYesNoCancelAnswer(const QString& text) {
+  return Box(TMsgBoxKind::YesNoCancel, text, kMsgCaption);
+}
 
 QDialog* CreateInputTextDialog(const QString& caption, const QString& prompt, QChar passwordChar,
                                int maxLength, const QString& value) {

@@ -56,6 +56,8 @@ bool MsgOkCancel(const QString& text);
 // True only for Yes; No and Cancel both give false.
 bool MsgBoxYesNoCancel(const QString& text, const QString& caption);
 bool MsgYesNoCancel(const QString& text);
+// The same question with its answer: Yes, No or Cancel.
+QMessageBox::StandardButton MsgYesNoCancelAnswer(const QString& text);
 
 // A modal dialog with one edit box preset with value (all selected). True and value := the text
 // when confirmed; false and value unchanged otherwise. passwordChar 0 shows the text plainly;

@@ -1,5 +1,6 @@
 // Task participants and invitations: the teacher in charge invites, removes and renews; each
 // invited teacher answers or quits for itself only. Every change leaves a message.
+#include "InviteScope.h"
 #include "LessonRest.h"
 
 namespace {
@@ -27,6 +28,9 @@ Json Invite(TCall& call) {
   if (qjson::Int(call.body, "State") != kInvited) return RuvFail(QStringLiteral("邀请状态不正确。"));
   for (qint64 t : *teachers)
     if (!UserExists(s, t) || t == call.userId) return RuvFail(QStringLiteral("被邀请的教师不存在。"));
+  const QList<qint64> offered = invitescope::InviteCandidates(s, call.userId, taskId, 0, QString());
+  for (qint64 t : *teachers)
+    if (!offered.contains(t)) return RuvFail(QStringLiteral("被邀请的教师不在可邀请的范围内。"));
   const QString text = qjson::Text(call.body, "Message");
   const bool ok = s.Transaction([&] {
     for (qint64 t : *teachers) {

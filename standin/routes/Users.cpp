@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "AnswerChecks.h"
+#include "InviteScope.h"
 #include "LessonBase.h"
 #include "QuorinCryptUit.h"
 
@@ -551,39 +552,36 @@ Json GetDeptList(TCall& call) {
   return DeptRows(s, DeptSubtree(s, qjson::Int(call.body, "DeptID")), false, "deptList");
 }
 
-// Teachers below a department who can be invited to a package: not its master, not the caller,
-// and teaching the pair asked for when one is given.
+// The organisations the caller may invite from; with the whole tree offered, its top is marked
+// by the parent -1.
+Json GetInviterDeptList(TCall& call) {
+  TStore& s = call.ctx->store;
+  Json reply = DeptRows(s, invitescope::InviteDepts(s, call.userId), false, "deptList");
+  if (!invitescope::ParamOn(s, "InviterTeacher_Dept"))
+    for (Json& d : reply["deptList"])
+      if (qjson::Int(d, "ParentId") == 0) d["ParentId"] = -1;
+  return reply;
+}
+
+// Teachers below a department who can be invited to a package (InviteScope.h says who).
 Json GetInviterTeacherList(TCall& call) {
   TStore& s = call.ctx->store;
-  TUserFilter f;
-  f.Name(qjson::Text(call.body, "TrueName"), "u.RealName");
-  f.Dept(s, qjson::Int(call.body, "DeptID"));
-  const qint64 subject = qjson::Int(call.body, "SubjectID"), grade = qjson::Int(call.body, "GradeID");
-  f.where += QStringLiteral(" AND u.ID <> ? AND substr(r.UserPower, 1, 1) = '1'");
-  f.params << call.userId;
-  if (subject > 0 || grade > 0) {
-    f.where += QStringLiteral(
-        " AND EXISTS (SELECT 1 FROM RuvTeacherPair p WHERE p.TeacherID = u.ID AND p.Kind = 0"
-        " AND (? <= 0 OR p.SubjectID = ?) AND (? <= 0 OR p.GradeID = ?))");
-    f.params << subject << subject << grade << grade;
-  }
-  const QVariant master =
-      s.Scalar(QStringLiteral("SELECT Master FROM TaskNode WHERE ID = ? AND ResourceKind = 1"),
-               {qjson::Int(call.body, "PackageID")});
-  if (master.isValid()) {
-    f.where += QStringLiteral(" AND u.ID <> ?");
-    f.params << master.toLongLong();
-  }
-  const TRows rows = s.Query(kUserSelect + f.where + QStringLiteral(" ORDER BY u.ID"), f.params);
+  const QList<qint64> ids =
+      invitescope::InviteCandidates(s, call.userId, qjson::Int(call.body, "PackageID"),
+                                    qjson::Int(call.body, "DeptID"), qjson::Text(call.body, "TrueName"));
   Json list = Json::array();
-  for (const TRow& r : rows) {
-    Json u = Json::object();
-    u["UserID"] = r.value("UserID").toLongLong();
-    u["DeptID"] = r.value("DeptID").toLongLong();
-    u["DeptName"] = qjson::Str(r.value("DeptName").toString());
-    u["UserName"] = qjson::Str(r.value("Name").toString());
-    u["TrueName"] = qjson::Str(r.value("RealName").toString());
-    list.push_back(std::move(u));
+  if (!ids.isEmpty()) {
+    const TRows rows = s.Query(kUserSelect + QStringLiteral(" WHERE u.ID IN (%1) ORDER BY u.ID").arg(Placeholders(ids.size())),
+                               Variants(ids));
+    for (const TRow& r : rows) {
+      Json u = Json::object();
+      u["UserID"] = r.value("UserID").toLongLong();
+      u["DeptID"] = r.value("DeptID").toLongLong();
+      u["DeptName"] = qjson::Str(r.value("DeptName").toString());
+      u["UserName"] = qjson::Str(r.value("Name").toString());
+      u["TrueName"] = qjson::Str(r.value("RealName").toString());
+      list.push_back(std::move(u));
+    }
   }
   Json reply = RuvOk();
   reply["InviterTeacherList"] = list;
@@ -658,7 +656,7 @@ void Routes(TRouter& r) {
   add("RuvUser/CheckUserName", TAccess::SignedIn, CheckUserName);
   add("RuvUser/UpdateUserName", TAccess::SignedIn, UpdateUserName);
   add("RuvUser/GetDeptList", TAccess::SignedIn, GetDeptList);
-  add("RuvUser/GetInviterDeptList", TAccess::SignedIn, GetDeptList);
+  add("RuvUser/GetInviterDeptList", TAccess::SignedIn, GetInviterDeptList);
   add("RuvUser/GetInviterTeacherList", TAccess::SignedIn, GetInviterTeacherList);
   add("RuvUser/GetUserDepts", TAccess::SignedIn, GetUserDepts);
   add("RuvUser/GetCityAndCountyList", TAccess::SignedIn, GetCityAndCountyList);

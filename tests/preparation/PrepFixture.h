@@ -1,0 +1,89 @@
+#pragma once
+// A teacher signed in against the stand-in with the dictionaries, lesson types and system
+// parameters loaded, every box recorded through the message-box hook, and the lesson-preparation
+// windows freed after each test.
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <QTreeWidget>
+
+#include "HomeFixture.h"
+#include "UnitPreForms.h"
+#include "UnitPreTask.h"
+#include "UnitPreTaskInfo.h"
+#include "UnitPreTaskInfoBase_New.h"
+#include "UnitPreTaskInfoPlus.h"
+
+namespace preptest {
+
+using hometest::S;
+
+class PrepTest : public hometest::SignedInTest {
+ protected:
+  void SetUp() override {
+    SignedInTest::SetUp();
+    LoadLessonTypeList(QString());
+    LoadSystemParamList();
+  }
+  void TearDown() override {
+    delete frmPreTaskInfo.data();
+    frmPreTaskInfo.clear();
+    delete frmPreTask.data();
+    frmPreTask.clear();
+    SignedInTest::TearDown();
+  }
+  void SignInAs(const QString& account) {
+    SignIn(account);
+    LoadLessonTypeList(QString());
+    LoadSystemParamList();
+  }
+
+  // The task window as an opener leaves it, shown without its modal loop.
+  TfrmPreTaskInfo* OpenInfo(qint64 taskID, const QString& state, FormOptState opt) {
+    if (!frmPreTaskInfo) frmPreTaskInfo = new TfrmPreTaskInfo;
+    frmPreTaskInfo->lblTaskState->setText(state);
+    frmPreTaskInfo->btnExportPacks->hide();
+    frmPreTaskInfo->btnLoadPacks->hide();
+    frmPreTaskInfo->OptState = opt;
+    frmPreTaskInfo->CurrentTaskID = taskID;
+    frmPreTaskInfo->show();
+    return frmPreTaskInfo;
+  }
+  void CloseInfo() {
+    delete frmPreTaskInfo.data();
+    frmPreTaskInfo.clear();
+  }
+  // The server's switch, set by the administrator.
+  void SetServerParam(const QString& name, const QString& value) {
+    SignIn(QStringLiteral("admin01"));
+    QString error;
+    lSystemParam list;
+    ASSERT_TRUE(RuvApi.GetSystemParamList(list, error)) << S(error);
+    for (rSystemParam& p : list)
+      if (p.Param == name) p.Value = value;
+    ASSERT_TRUE(RuvApi.UpdateSystemParam(list, error)) << S(error);
+    SignInAs(QStringLiteral("teacher01"));
+  }
+  QStringList BoxTexts() const { return boxes_->Texts(); }
+};
+
+// Runs act once ready() holds, from the event loop (a modal window's loop, for example); the
+// window's own web calls wait in nested loops, so a single shot could come too early.
+inline void WhenReady(std::function<bool()> ready, std::function<void()> act) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, ready, act] {
+    if (!ready()) return;
+    timer->stop();
+    timer->deleteLater();
+    act();
+  });
+  timer->start(10);
+}
+
+inline QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text) {
+  for (int i = 0; i < parent->childCount(); ++i)
+    if (parent->child(i)->text(0) == text) return parent->child(i);
+  return nullptr;
+}
+
+}  // namespace preptest
