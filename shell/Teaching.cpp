@@ -11,6 +11,7 @@
 #include "UBaseData.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
+#include "UnitPreTaskInfoLesson_new.h"
 #include "UnitResForms.h"
 #include "ZCryptLoader.h"
 #include "iniconfig.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
   SetRuvErrorBox([](const QString& text) { MsgError(text); });
   DataModuleMain = new TDataModuleMain(&app);
   rvActionsResource = new TrvActionsResource(&app);
+  rvActionsResource->setObjectName(QStringLiteral("rvActionsResource"));
+  ConfigureLessonActions(rvActionsResource);
   // The portal is the first window: it stays hidden until a sign-in succeeds.
   frmSite = new TfrmSite;
   frmMain = new TfrmMain(QCoreApplication::arguments().mid(1));
