@@ -192,7 +192,8 @@ void TfrmFileUploading::tmr1Timer() {
   tmr1->stop();
   if (UploadTasks.isEmpty()) return;
   const TUploadTask& t = UploadTasks.last();
-  if (transferbox::Stalled(TransTickCount(), t.LastTransTime, StallLimitMs, t.Status == CommonIntf::WORKING)) {
+  if (transferbox::Stalled(TransTickCount(), t.LastTransTime, StallLimitMs,
+                           t.Status == CommonIntf::WORKING)) {
     GiveUp(QString());
     return;
   }

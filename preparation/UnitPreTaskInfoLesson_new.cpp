@@ -268,14 +268,16 @@ void TfrmPreTaskInfoLesson_new::showEvent(QShowEvent* e) {
 
 void TfrmPreTaskInfoLesson_new::FormShow() {
   ApplyEditorMode();
-  if (Talk->BarVisible() && CurTaskInfo.SelectPreparingID > 0 && Talk->LoadTalks(CurTaskInfo.SelectPreparingID))
+  if (Talk->BarVisible() && CurTaskInfo.SelectPreparingID > 0 &&
+      Talk->LoadTalks(CurTaskInfo.SelectPreparingID))
     Talk->ScrollToEnd();
   const qint64 source = CurTaskInfo.SelectSOURCEID;
   const qint64 tpl = CurTaskInfo.SelectTemplateID;
   if (CurTaskInfo.SelectResourceKind == 10 || CurTaskInfo.SelectPreparingID > 0)
     Node = {CurTaskInfo.SelectPreparingID, source, tpl};
   if (source > 0 && source != tpl) {
-    DownloadLessonPlan(source, WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), true));
+    DownloadLessonPlan(source,
+                       WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), true));
   } else if (source > 0 && source == tpl) {
     BuildOutlineFromTemplate();
   }
@@ -483,8 +485,8 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
   // The work copy is written beside the document: its own file name and modified state stay.
   QSaveFile f(full);
   const QByteArray bytes = doc->SaveToBytes();
-  const bool written = !sFilePath.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() &&
-                       f.commit();
+  const bool written =
+      !sFilePath.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
   if (!written || !QFileInfo::exists(full)) {
     MsgError(kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
     TransferFailed();
@@ -517,7 +519,8 @@ void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
   task.CreateTime = Now();
   const QFileInfo fi(path);
   QString uid;
-  if (!TransUploadFile(ticket, fi.fileName(), fi.absolutePath(), ServerIp(), ServerPort(), 0, box, &error, &uid)) {
+  if (!TransUploadFile(ticket, fi.fileName(), fi.absolutePath(), ServerIp(), ServerPort(), 0, box, &error,
+                       &uid)) {
     SaveFailed(error);
     return;
   }

@@ -23,7 +23,8 @@ TEST(LessonWorkFile, NamesAreOnePlainComponentThatFitsTheFileSystem) {
       {QStringLiteral("有理数"), false, QStringLiteral("有理数_教案_1001_090507042.rvf")},
       {QStringLiteral("../x"), false, QStringLiteral(".._x_教案_1001_090507042.rvf")},
       {QStringLiteral("a/b"), false, QStringLiteral("a_b_教案_1001_090507042.rvf")},
-      {QStringLiteral("a\\b:c*d?e\"f<g>h|i\tj"), false, QStringLiteral("a_b_c_d_e_f_g_h_i_j_教案_1001_090507042.rvf")},
+      {QStringLiteral("a\\b:c*d?e\"f<g>h|i\tj"), false,
+       QStringLiteral("a_b_c_d_e_f_g_h_i_j_教案_1001_090507042.rvf")},
       {QStringLiteral(".."), true, QStringLiteral("__教案_1001_090507042_Download.rvf")},
       {longName, true, {}},
       {longName, false, {}},
@@ -72,7 +73,8 @@ TEST(LessonSave, RouteByStateAndNode) {
 TEST(LessonOutline, PackageTemplateNamesTheLessonTemplate) {
   rTemplate pkg;
   pkg.TemplateType = 2;
-  pkg.TemplateContent = {{QStringLiteral("课前预习"), 0}, {QStringLiteral("教案"), 7}, {QStringLiteral("教案"), 9}};
+  pkg.TemplateContent = {
+      {QStringLiteral("课前预习"), 0}, {QStringLiteral("教案"), 7}, {QStringLiteral("教案"), 9}};
   EXPECT_EQ(LessonTemplateOf(pkg), 7);  // the first entry counts
   rTemplate noPlan = pkg;
   noPlan.TemplateContent = {{QStringLiteral("课前预习"), 0}};
@@ -100,9 +102,9 @@ TEST(TransferBoxSteps, ProgressReportsAndWatchdog) {
   struct Case {
     int value, bar;
     TStep step;
-  } cases[] = {{0, 0, TStep::Stay},       {37, 0, TStep::Move},   {37, 37, TStep::Stay},
-               {100, 37, TStep::Move},     {105, 100, TStep::Complete}, {-1, 40, TStep::Fail},
-               {-5, 40, TStep::Ignore},    {101, 40, TStep::Ignore}};
+  } cases[] = {{0, 0, TStep::Stay},     {37, 0, TStep::Move},        {37, 37, TStep::Stay},
+               {100, 37, TStep::Move},  {105, 100, TStep::Complete}, {-1, 40, TStep::Fail},
+               {-5, 40, TStep::Ignore}, {101, 40, TStep::Ignore}};
   for (const Case& c : cases) EXPECT_EQ(int(StepFor(c.value, c.bar)), int(c.step)) << c.value;
   EXPECT_FALSE(transferbox::Stalled(4000, 1000, 3000, true));
   EXPECT_TRUE(transferbox::Stalled(4001, 1000, 3000, true));

@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -115,7 +115,9 @@ TEST_F(LessonTest, TemplatePlanIsOutlinedUploadedThenReplacedAndReopens) {
   Save(e);
   ASSERT_TRUE(Box(QStringLiteral("教案保存成功！"))) << S(BoxTexts().join("|"));
   const qjson::Json pre = Sent(QStringLiteral("/TirvAPI/RcManage/PreUploadResource"));
-  EXPECT_EQ(qjson::Int(pre, "Target"), e->CurrentDir);
+  EXPECT_EQ(qjson::Int(pre, "target"), e->CurrentDir);
+  EXPECT_EQ(qjson::Int(pre, "type"), 0);
+  EXPECT_GT(e->CurrentDir, 0);
   const qjson::Json node = Sent(QStringLiteral("/RuvAPI/Task/UpdateTaskResource"));
   EXPECT_EQ(qjson::Int(node, "ID"), plan_);
   EXPECT_EQ(qjson::Int(node, "CreateMethod"), 1);
@@ -162,8 +164,15 @@ TEST_F(LessonTest, EveryFailedSaveOffersTheLocalSaveAndKeepsTheEdit) {
     QString path, fault, file;
     QString text;  // what the first box starts with
   } cases[] = {
-      {"pre-upload", QStringLiteral("/TirvAPI/RcManage/PreUploadResource"), QStringLiteral("envelope"), {}, {}},
-      {"node", QStringLiteral("/RuvAPI/Task/UpdateTaskResource"), QStringLiteral("envelope"), {},
+      {"pre-upload",
+       QStringLiteral("/TirvAPI/RcManage/PreUploadResource"),
+       QStringLiteral("envelope"),
+       {},
+       {}},
+      {"node",
+       QStringLiteral("/RuvAPI/Task/UpdateTaskResource"),
+       QStringLiteral("envelope"),
+       {},
        QStringLiteral("更新备课资源失败！")},
       {"file login", {}, {}, QStringLiteral("refuse"), {}},
   };
@@ -199,7 +208,8 @@ TEST_F(LessonTest, EveryFailedSaveOffersTheLocalSaveAndKeepsTheEdit) {
 
 TEST_F(LessonTest, TemplateReadFailuresAreReported) {
   const qint64 task = TemplateTask(QStringLiteral("模板失败"));
-  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Template/GetTemplateDetail"), QStringLiteral("envelope")));
+  ASSERT_TRUE(
+      standin().SetFault(QStringLiteral("/RuvAPI/Template/GetTemplateDetail"), QStringLiteral("envelope")));
   TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
   ASSERT_TRUE(e);
   const QString all = BoxTexts().join("|");
@@ -281,7 +291,8 @@ TEST_F(LessonTest, ModesSetBarsWritingAndDiscussion) {
                {sBrowse, true, false, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.state) * 10 + c.talkParam);
-    SetServerParam(QStringLiteral("Talk_VisibleInPacks"), c.talkParam ? QStringLiteral("1") : QStringLiteral("0"));
+    SetServerParam(QStringLiteral("Talk_VisibleInPacks"),
+                   c.talkParam ? QStringLiteral("1") : QStringLiteral("0"));
     TfrmPreTaskInfoLesson_new e;
     e.OptState = c.state;
     e.show();
@@ -375,7 +386,8 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
   TUploadTask t;
   t.TaskID = QStringLiteral("failing");
   box->AddTask(t);
-  TTransferProgressEvent failed(TTransferProgressEvent::Failed, QStringLiteral("uid"), QStringLiteral("断开"));
+  TTransferProgressEvent failed(TTransferProgressEvent::Failed, QStringLiteral("uid"),
+                                QStringLiteral("断开"));
   QApplication::sendEvent(box, &failed);
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！")});
   EXPECT_TRUE(WaitFor([&] { return !box; }));
