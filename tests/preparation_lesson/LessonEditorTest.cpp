@@ -2,6 +2,8 @@
 // stand-in and its file server: the outline of a never-saved plan, the first upload and the
 // replacement, reopening, failures that offer the local save, sections, modes and the watchdog.
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -16,6 +18,7 @@
 #include "TRvRuler.h"
 #include "TransEvents.h"
 #include "UnitFileUploading.h"
+#include "UnitFunctions.h"
 #include "UnitPreTalkPanel.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "dmActionsAlpha.h"
@@ -392,6 +395,36 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！")});
   EXPECT_TRUE(WaitFor([&] { return !box; }));
   frmPreTaskInfoLesson_new.clear();
+}
+
+TEST_F(LessonTest, SavesNameThePlanNodeWhateverTheTaskIsCalledOrSelected) {
+  // Hostile task names save like any other; another node selected while the box is up does not
+  // take the plan.
+  const QString names[] = {QStringLiteral("../x"), QStringLiteral("a/b"), QString(127, QChar(0x6559))};
+  for (const QString& name : names) {
+    SCOPED_TRACE(S(name));
+    const qint64 task = TemplateTask(name);
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
+    ASSERT_TRUE(e);
+    const qint64 plan = plan_;
+    boxes_->calls.clear();
+    e->btnSaveToServer->click();
+    ASSERT_TRUE(frmFileUploading);
+    frmPreTaskInfo->SelectByID(task);  // the root, while the upload runs
+    EXPECT_NE(CurTaskInfo.SelectPreparingID, plan);
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    EXPECT_TRUE(Box(QStringLiteral("教案保存成功！"))) << S(BoxTexts().join("|"));
+    const qjson::Json node = Sent(QStringLiteral("/RuvAPI/Task/UpdateTaskResource"));
+    EXPECT_EQ(qjson::Int(node, "ID"), plan);
+    EXPECT_EQ(e->Node.SOURCEID, qjson::Int(node, "SOURCEID"));
+    // The work file stayed inside the work folder and is gone after its transfer.
+    QString tmp;
+    GetTempDir(tmp);
+    EXPECT_EQ(QDir(e->sFilePath).absolutePath(), QDir(tmp + QStringLiteral("Qov")).absolutePath());
+    EXPECT_FALSE(e->sFilename.contains(QLatin1Char('/')));
+    EXPECT_FALSE(QFileInfo::exists(e->sFilePath + e->sFilename));
+    CloseInfo();
+  }
 }
 
 }  // namespace
