@@ -24,10 +24,6 @@ void Titled(QDialog* d, const char* name, const QString& caption) {
 
 }  // namespace
 
-TrvActionsResource::TrvActionsResource(QObject* parent) : QObject(parent) {
-  setObjectName(QStringLiteral("rvActionsResource"));
-}
-
 TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmPrePacks"));
   btnQuery = QueryButton(this);

@@ -11,15 +11,12 @@
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTypes.h"
+#include "TRvEditor.h"
+#include "dmActionsAlpha.h"
 
 class QPushButton;
 
 // The rich-text editing actions, created once by the program block.
-class TrvActionsResource : public QObject {
-  Q_OBJECT
- public:
-  explicit TrvActionsResource(QObject* parent = nullptr);
-};
 extern QPointer<TrvActionsResource> rvActionsResource;
 
 // The package list page; btnQuery reloads its list.
