@@ -7,7 +7,3 @@ TFormPicSource::TFormPicSource(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FormPicSource"));
   setWindowTitle(QStringLiteral("图片资源公用"));
 }
-
-TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("FormUploadTask"));
-}

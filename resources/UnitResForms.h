@@ -18,9 +18,5 @@ class TFormPicSource : public QWidget {
 extern QPointer<TFormPicSource> FormPicSource;
 
 // The upload task manager; created on first use, freed with the docked pages.
-class TFormUploadTask : public QWidget {
-  Q_OBJECT
- public:
-  explicit TFormUploadTask(QWidget* parent = nullptr);
-};
+#include "UUploadMain.h"
 extern QPointer<TFormUploadTask> FormUploadTask;
