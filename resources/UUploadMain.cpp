@@ -23,6 +23,7 @@
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
+#include "uDataModule.h"
 #include "uManager.h"
 #include "uVars.h"
 
@@ -248,6 +249,8 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   btnUploading->setChecked(true);
   pages->setCurrentIndex(0);
   DataCache->DC_StopAllUPload();
+  EnsureTables();
+  RestoreStored();
 
   tmr_UploadControl = new QTimer(this);
   tmr_UploadControl->setInterval(kTickMs);
@@ -272,8 +275,130 @@ TFormUploadTask::~TFormUploadTask() {
   }
 }
 
+void TFormUploadTask::EnsureTables() {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    DataModuleMain->ExecuteSQL(QStringLiteral(
+        "create table if not exists UploadRequest (ID integer primary key autoincrement, UserName text,"
+        " Path text, FileType integer, TargetDir integer, ParentID integer)"));
+    DataModuleMain->ExecuteSQL(QStringLiteral(
+        "create table if not exists UploadTaskTarget (TaskID text primary key, UserName text, DirID integer,"
+        " ParentID integer)"));
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+}
+
 void TFormUploadTask::UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId) {
-  gAddUploadQueue.enqueue({request, parentNodeId});
+  TRequest r{request, parentNodeId, 0};
+  if (DataModuleMain && DataModuleMain->Connected()) {
+    try {
+      DataModuleMain->BeginTrans();
+      DataModuleMain->ExecuteSQL(
+          QStringLiteral("insert into UploadRequest (UserName, Path, FileType, TargetDir, ParentID)"
+                         " values (:user, :path, :type, :dir, :parent)"),
+          {{QStringLiteral("user"), CurLoginInfo.UserName},
+           {QStringLiteral("path"), request.UpLoadSourcePathName},
+           {QStringLiteral("type"), request.FileType},
+           {QStringLiteral("dir"), request.TargetDir},
+           {QStringLiteral("parent"), parentNodeId}});
+      TQuery q;
+      DataModuleMain->QuerySQL(q, QStringLiteral("select last_insert_rowid()"));
+      r.StoredID = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
+      DataModuleMain->CommitTrans();
+    } catch (const std::exception& e) {
+      DataModuleMain->RollbackTrans();
+      WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+    }
+  }
+  gAddUploadQueue.enqueue(r);
+}
+
+void TFormUploadTask::ReadTarget(TUploadTask& t) {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    TQuery q;
+    DataModuleMain->QuerySQL(
+        q, QStringLiteral("select DirID, ParentID from UploadTaskTarget where TaskID=:task"),
+        {{QStringLiteral("task"), t.TaskID}});
+    if (q.Eof()) return;
+    t.DirID = q.Fields(0).AsLargeInt();
+    t.ParentID = q.Fields(1).AsLargeInt();
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("StartNextTask"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormUploadTask::ForgetRequest(qint64 storedId) {
+  if (!storedId || !DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    DataModuleMain->ExecuteSQL(QStringLiteral("delete from UploadRequest where ID=:id"),
+                               {{QStringLiteral("id"), storedId}});
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+}
+
+// The task, its target and the end of its request in one transaction: a crash leaves either the
+// request or the task, never both and never neither.
+bool TFormUploadTask::InsertTask(const TUploadTask& t, qint64 storedId) {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return DataCache->DC_InsertUploadTask(t);
+  try {
+    DataModuleMain->BeginTrans();
+    DataModuleMain->ExecuteSQL(
+        QStringLiteral(
+            "insert into UploadTask(UserName,TaskID,ResourceID,filename,Status,FileSize,Progress,CreateTime)"
+            " values (:user,:task,:res,:file,:status,:size,:progress,:created)"),
+        {{QStringLiteral("user"), CurLoginInfo.UserName},
+         {QStringLiteral("task"), t.TaskID},
+         {QStringLiteral("res"), t.SourceID},
+         {QStringLiteral("file"), t.filename},
+         {QStringLiteral("status"), int(t.Status)},
+         {QStringLiteral("size"), t.FileSize},
+         {QStringLiteral("progress"), t.progress},
+         {QStringLiteral("created"), t.CreateTime}});
+    DataModuleMain->ExecuteSQL(
+        QStringLiteral("insert or replace into UploadTaskTarget (TaskID, UserName, DirID, ParentID)"
+                       " values (:task, :user, :dir, :parent)"),
+        {{QStringLiteral("task"), t.TaskID},
+         {QStringLiteral("user"), CurLoginInfo.UserName},
+         {QStringLiteral("dir"), t.DirID},
+         {QStringLiteral("parent"), t.ParentID}});
+    if (storedId)
+      DataModuleMain->ExecuteSQL(QStringLiteral("delete from UploadRequest where ID=:id"),
+                                 {{QStringLiteral("id"), storedId}});
+    DataModuleMain->CommitTrans();
+    return true;
+  } catch (const std::exception& e) {
+    DataModuleMain->RollbackTrans();
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+// A new window takes up what an earlier run left: its waiting requests and its unfinished tasks.
+void TFormUploadTask::RestoreStored() {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    TQuery q;
+    DataModuleMain->QuerySQL(
+        q,
+        QStringLiteral("select ID, Path, FileType, TargetDir, ParentID from UploadRequest"
+                       " where UserName=:user order by ID"),
+        {{QStringLiteral("user"), CurLoginInfo.UserName}});
+    for (; !q.Eof(); q.Next()) {
+      TRequest r;
+      r.StoredID = q.Fields(0).AsLargeInt();
+      r.Source.UpLoadSourcePathName = q.Fields(1).AsString();
+      r.Source.FileType = q.Fields(2).AsInteger();
+      r.Source.TargetDir = q.Fields(3).AsLargeInt();
+      r.ParentID = q.Fields(4).AsLargeInt();
+      gAddUploadQueue.enqueue(r);
+    }
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+  RefreshShow();
 }
 
 bool TFormUploadTask::CheckUploadTask() const {
@@ -289,7 +414,10 @@ void TFormUploadTask::RefreshShow() {
     TaskThreadlist.clear();
     TUploadTasks tasks;
     DataCache->DC_QueryUploadTask(tasks, 0);
-    for (const auto& t : tasks) AddTask(t);
+    for (auto& t : tasks) {
+      ReadTarget(t);
+      AddTask(t);
+    }
   } else if (btnUploaded->isChecked()) {
     UploadedTasks.clear();
     DataCache->DC_QueryUploadTask(UploadedTasks, 3);
@@ -380,7 +508,7 @@ void TFormUploadTask::AddRequest(const TRequest& request) {
     t.CreateTime = Now();
     t.Status = WAITING;
     t.ParentID = request.ParentID;
-    DataCache->DC_InsertUploadTask(t);
+    if (!InsertTask(t, request.StoredID)) return;
     AddTask(t);
   } catch (const std::exception& e) {
     WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));

@@ -68,6 +68,7 @@ class TFormUploadTask : public QWidget {
   struct TRequest {
     TUpLoadSource Source;
     qint64 ParentID = 0;
+    qint64 StoredID = 0;  // its row in the local table of waiting requests
   };
   QQueue<TRequest> gAddUploadQueue;
   QQueue<TUploadTask> gDelAutoQueue, gDelManualQueue, gStopQueue, gStartManualQueue;
@@ -90,6 +91,13 @@ class TFormUploadTask : public QWidget {
 
  private:
   void AddRequest(const TRequest& request);
+  // The local tables that keep what a crash must not lose: requests not yet turned into tasks,
+  // and each task's target folder and receiving node.
+  static void EnsureTables();
+  void ForgetRequest(qint64 storedId);
+  bool InsertTask(const TUploadTask& task, qint64 storedId);
+  void RestoreStored();
+  static void ReadTarget(TUploadTask& task);
   void HandleStop(const TUploadTask& copy);
   void HandleStart(const TUploadTask& copy);
   void HandleDelete(const TUploadTask& copy);

@@ -20,6 +20,7 @@
 #include "iniconfig.h"
 #include "uDataCache.h"
 #include "uDataModule.h"
+#include "uManager.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ class UploadTaskTest : public qovtest::StandinTest {
     ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
     CurLoginInfo.UserName = "teacher01";
     DataModuleMain->ExecuteSQL("delete from UploadTask", {});
+    DataModuleMain->ExecuteSQL("drop table if exists UploadRequest", {});
+    DataModuleMain->ExecuteSQL("drop table if exists UploadTaskTarget", {});
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       boxes_.append(call.Text);
       return DefaultMsgBoxAnswer(call);
@@ -149,6 +152,11 @@ class UploadTaskTest : public qovtest::StandinTest {
       m.ControlTick();
       m.tmr_UploadControl->stop();
     }
+  }
+  static qint64 CountRows(const QString& sql) {
+    TQuery q;
+    DataModuleMain->QuerySQL(q, sql);
+    return q.Eof() ? -1 : q.Fields(0).AsLargeInt();
   }
   static int Working(const TFormUploadTask& m) {
     int n = 0;
@@ -319,6 +327,70 @@ TEST_F(UploadTaskTest, DestructionStopsTheTransfersAndStoresThem) {
   DataCache->DC_QueryUploadTask(stored, 0);
   ASSERT_EQ(stored.size(), 1);
   EXPECT_EQ(stored[0].Status, CommonIntf::STOP);
+}
+
+// A window that ends without its clean-up, as a crash leaves it: the table holds a running task
+// and a request not yet taken. The next window resumes the task from the server's offset and adds
+// the request; the server ends with each file once, byte for byte.
+TEST_F(UploadTaskTest, WhatACrashLeftIsResumedAndAddedByTheNextWindow) {
+  const QString first = MakeFile("crash1.doc", 3 * 1024 * 1024 + 17);
+  const QString second = MakeFile("crash2.doc", 100 * 1024 + 3);
+  auto crashed = Manager();
+  ASSERT_TRUE(standin().SetFileFault("drop-after:60"));
+  crashed->UploadFileResource(Request(first), 11);
+  crashed->UploadFileResource(Request(second), 12);
+  Tick(*crashed);  // the first becomes a task; the second waits in the add queue
+  crashed->gAddUploadQueue.clear();
+  crashed->tmr_UploadControl->stop();
+  crashed->StartNextTask();
+  ASSERT_EQ(Working(*crashed), 1);
+  for (int i = 0; i < 500 && crashed->TaskThreadlist.begin()->progress == 0; ++i) QTest::qWait(5);
+  const TUploadTask running = *crashed->TaskThreadlist.begin();
+  // The crash: no stop, no storing; the transfer's connection is gone with the process.
+  TransStopUpload(running.TaskID, "crash1.doc", work_);
+  crashed->TaskThreadlist.clear();
+  crashed.reset();
+  ASSERT_TRUE(standin().SetFileFault(""));
+
+  Catcher done;
+  auto next = Manager();
+  next->CallHandle = &done;
+  ASSERT_EQ(next->gridUploading->rowCount(), 1);
+  next->gridUploading->selectRow(0);
+  EXPECT_EQ(next->lblStatus->text(), "上传状态: 等待上传");
+  EXPECT_EQ(next->TaskThreadlist.begin()->DirID, folder_);
+  EXPECT_EQ(next->GetAddUploadQueueCount(), 1);
+  ASSERT_TRUE(RunToEnd(*next)) << boxes_.join('|').toStdString();
+  for (int i = 0; i < 200 && done.ids.size() < 2; ++i) {
+    Tick(*next);
+    QTest::qWait(5);
+  }
+  ASSERT_EQ(done.ids.size(), 2) << boxes_.join('|').toStdString();
+  QStringList payloads = done.payloads;
+  payloads.sort();
+  EXPECT_EQ(payloads, (QStringList{"11/crash1.doc", "12/crash2.doc"}));
+  for (int i = 0; i < 2; ++i) {
+    QFile mine(done.payloads[i].endsWith("crash1.doc") ? first : second);
+    QFile held(standin().DataFolder() + "/files/res-" + QString::number(done.ids[i]));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mine.readAll() == held.readAll()) << i;
+  }
+  EXPECT_EQ(CountRows("select count(*) from UploadRequest"), 0);
+}
+
+// Another teacher's running upload on the same computer is left as it is.
+TEST_F(UploadTaskTest, ANewWindowTouchesOnlyTheSignedInTeachersTasks) {
+  DataModuleMain->ExecuteSQL(
+      "insert into UploadTask (UserName, TaskID, filename, Status) values ('teacher02', 'other', '/x/a.doc', "
+      "0)");
+  DataModuleMain->ExecuteSQL(
+      "insert into UploadTask (UserName, TaskID, filename, Status) values ('teacher01', 'mine', '/x/b.doc', "
+      "0)");
+  auto m = Manager();
+  EXPECT_EQ(CountRows("select Status from UploadTask where TaskID='other'"), 0);
+  EXPECT_EQ(CountRows("select Status from UploadTask where TaskID='mine'"), 1);
+  m->TaskThreadlist.clear();
 }
 
 }  // namespace
