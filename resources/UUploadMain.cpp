@@ -195,13 +195,28 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   gridUploading->setColumnWidth(cSpeed, 80);
   gridUploading->setColumnWidth(cRemain, 60);
   gridUploading->setColumnWidth(cName, 866 - 140 - 35 - 80 - 80 - 60 - 30);
-  gridUploaded = grid({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("完成时间")}, {});
+  auto button = [&](const QString& text) {
+    auto* b = new QToolButton(this);
+    b->setText(text);
+    return b;
+  };
+  btnUploadedDelete = button(QStringLiteral("删除"));
+  btnUploadedClear = button(QStringLiteral("清空"));
+  btnTrashDelete = button(QStringLiteral("删除"));
+  btnTrashClear = button(QStringLiteral("清空"));
+  btnRestore = button(QStringLiteral("还原"));
+  btnOpenFolder = button(QStringLiteral("打开文件夹"));
+  btnOpenFile = button(QStringLiteral("打开文件"));
+  gridUploaded = grid({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("完成时间")},
+                      {btnUploadedDelete, btnUploadedClear});
   gridUploaded->setColumnWidth(1, 50);
   gridUploaded->setColumnWidth(2, 160);
   gridUploaded->setColumnWidth(0, 866 - 140 - 210 - 30);
   gridTrash = grid(
       {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("删除时间"), QStringLiteral("状态")},
-      {});
+      {btnTrashDelete, btnTrashClear, btnRestore, btnOpenFolder, btnOpenFile});
+  btnOpenFolder->hide();
+  btnOpenFile->hide();
   gridTrash->setColumnWidth(1, 50);
   gridTrash->setColumnWidth(2, 150);
   gridTrash->setColumnWidth(3, 50);
@@ -245,6 +260,39 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
       return;
     for (auto it = tasks.rbegin(); it != tasks.rend(); ++it) gDelManualQueue.enqueue(*it);
   });
+
+  const QString title = QApplication::applicationName();
+  connect(btnUploadedDelete, &QToolButton::clicked, this, [this, title] {
+    const QList<int> rows = SelectedRows(gridUploaded);
+    if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+    if (!MsgBoxOkCancel(QStringLiteral("确定删除任务？"), title)) return;
+    TUploadTasks tasks;
+    for (int r : rows) tasks.append(UploadedTasks[r]);
+    MoveToTrash(tasks);
+  });
+  connect(btnUploadedClear, &QToolButton::clicked, this, [this, title] {
+    if (!MsgBoxOkCancel(QStringLiteral("确定清空任务？"), title)) return;
+    MoveToTrash(UploadedTasks);
+  });
+  connect(btnTrashDelete, &QToolButton::clicked, this, [this, title] {
+    if (UploadTaskdels.isEmpty()) return;
+    const QList<int> rows = SelectedRows(gridTrash);
+    if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+    if (!MsgBoxOkCancel(QStringLiteral("确定删除任务？"), title)) return;
+    TUploadTasks tasks;
+    for (int r : rows) tasks.append(UploadTaskdels[r]);
+    DataCache->DC_DeleteUploadTask(tasks);
+    RefreshShow();
+  });
+  connect(btnTrashClear, &QToolButton::clicked, this, [this, title] {
+    if (UploadTaskdels.isEmpty()) return;
+    if (!MsgBoxOkCancel(QStringLiteral("确定清空任务？"), title)) return;
+    DataCache->DC_DeleteUploadTask(UploadTaskdels);
+    RefreshShow();
+  });
+  connect(btnRestore, &QToolButton::clicked, this, &TFormUploadTask::Restore);
+  connect(btnOpenFolder, &QToolButton::clicked, this, [this] { OpenInTrash(true); });
+  connect(btnOpenFile, &QToolButton::clicked, this, [this] { OpenInTrash(false); });
 
   btnUploading->setChecked(true);
   pages->setCurrentIndex(0);
@@ -721,6 +769,44 @@ QList<TUploadTask> TFormUploadTask::SelectedTasks() const {
       if (auto* it = gridUploading->item(r, cKey); it && TaskThreadlist.contains(it->text()))
         out.append(TaskThreadlist[it->text()]);
   return out;
+}
+
+QList<int> TFormUploadTask::SelectedRows(const QTableWidget* grid) {
+  QList<int> rows;
+  for (const auto& range : grid->selectedRanges())
+    for (int r = range.topRow(); r <= range.bottomRow(); ++r) rows.append(r);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void TFormUploadTask::MoveToTrash(const TUploadTasks& tasks) {
+  for (const auto& t : tasks) DataCache->DC_UpdataUploadTaskDel(t.TaskID, 1);
+  RefreshShow();
+}
+
+void TFormUploadTask::Restore() {
+  if (UploadTaskdels.isEmpty()) return;
+  const QList<int> rows = SelectedRows(gridTrash);
+  if (rows.isEmpty()) return MsgError(QStringLiteral("请选择要还原的任务！"));
+  if (!MsgBoxOkCancel(QStringLiteral("确定还原任务？"), QApplication::applicationName())) return;
+  for (int r : rows) {
+    TUploadTask t = UploadTaskdels[r];
+    if (!DataCache->DC_UpdataUploadTaskDel(t.TaskID, 0)) continue;
+    // A completed task goes back to the completed page; the others return to the uploading page.
+    if (t.Status == COMPLETE) continue;
+    ReadTarget(t);
+    AddTask(t);
+  }
+  RefreshShow();
+}
+
+// Through the desktop's own handler: a path never becomes part of a command line.
+void TFormUploadTask::OpenInTrash(bool folder) {
+  if (UploadTaskdels.isEmpty()) return;
+  const QList<int> rows = SelectedRows(gridTrash);
+  if (rows.size() != 1) return MsgError(QStringLiteral("请选择要操作的任务！"));
+  const QFileInfo fi(UploadTaskdels[rows.first()].filename);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder ? fi.absolutePath() : fi.absoluteFilePath()));
 }
 
 void TFormUploadTask::ShowDetails() {

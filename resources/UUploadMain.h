@@ -82,6 +82,9 @@ class TFormUploadTask : public QWidget {
   QStackedWidget* pages = nullptr;
   QTableWidget *gridUploading = nullptr, *gridUploaded = nullptr, *gridTrash = nullptr;
   QToolButton *btnContinue = nullptr, *btnPause = nullptr, *btnDelete = nullptr;
+  QToolButton *btnUploadedDelete = nullptr, *btnUploadedClear = nullptr;
+  QToolButton *btnTrashDelete = nullptr, *btnTrashClear = nullptr, *btnRestore = nullptr;
+  QToolButton *btnOpenFolder = nullptr, *btnOpenFile = nullptr;
   QLabel *lblName = nullptr, *lblSize = nullptr, *lblStatus = nullptr, *lblCreate = nullptr,
          *lblComplete = nullptr, *lblPath = nullptr;
   QTimer* tmr_UploadControl = nullptr;
@@ -111,6 +114,11 @@ class TFormUploadTask : public QWidget {
   void ShowPage(int index);
   void FillHistory(QTableWidget* grid, const TUploadTasks& tasks, bool trash);
   QList<TUploadTask> SelectedTasks() const;
+  // The rows of a history grid that are selected, as indexes into its list.
+  static QList<int> SelectedRows(const QTableWidget* grid);
+  void MoveToTrash(const TUploadTasks& tasks);
+  void Restore();
+  void OpenInTrash(bool folder);
 
   QHash<QString, quint32> renewRefusedAt_;  // key -> clock of the last refused renewal
   QHash<QString, qint64> parentOf_;         // key -> receiving node

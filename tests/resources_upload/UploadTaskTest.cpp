@@ -393,4 +393,59 @@ TEST_F(UploadTaskTest, ANewWindowTouchesOnlyTheSignedInTeachersTasks) {
   m->TaskThreadlist.clear();
 }
 
+// Deleted tasks go to the trash with their time and come back with the status they had.
+TEST_F(UploadTaskTest, TrashRestoreAndClear) {
+  auto m = Manager();
+  const QString done = MakeFile("done.doc", 10 * 1024);
+  const QString paused = MakeFile("paused.doc", 10 * 1024);
+  m->UploadFileResource(Request(done));
+  Tick(*m);
+  ASSERT_TRUE(RunToEnd(*m));
+  // A waiting task, deleted from the uploading page before it starts.
+  m->UploadFileResource(Request(paused));
+  Tick(*m);
+  ASSERT_EQ(m->TaskThreadlist.value("paused.doc").Status, CommonIntf::WAITING);
+  m->gridUploading->selectRow(0);
+  m->btnDelete->click();
+  Tick(*m);
+  EXPECT_EQ(m->gridUploading->rowCount(), 0);
+  EXPECT_EQ(boxes_, QStringList{"确定删除1个任务？"});
+
+  m->btnUploaded->click();
+  ASSERT_EQ(m->gridUploaded->rowCount(), 1);
+  EXPECT_EQ(m->gridUploaded->item(0, 0)->text(), "done.doc");
+  m->gridUploaded->selectRow(0);
+  m->btnUploadedDelete->click();
+  EXPECT_EQ(m->gridUploaded->rowCount(), 0);
+
+  m->btnTrash->click();
+  ASSERT_EQ(m->gridTrash->rowCount(), 2);
+  QStringList states;
+  for (int r = 0; r < 2; ++r)
+    states << m->gridTrash->item(r, 0)->text() + ":" + m->gridTrash->item(r, 3)->text();
+  states.sort();
+  EXPECT_EQ(states, (QStringList{"done.doc:已上传", "paused.doc:未上传"}));
+  EXPECT_FALSE(m->gridTrash->item(0, 2)->text().startsWith("1899"));
+
+  boxes_.clear();
+  m->btnRestore->click();
+  EXPECT_EQ(boxes_, QStringList{"请选择要还原的任务！"});
+  m->gridTrash->selectAll();
+  m->btnRestore->click();
+  EXPECT_EQ(m->gridTrash->rowCount(), 0);
+  ASSERT_EQ(m->gridUploading->rowCount(), 1);
+  EXPECT_EQ(m->TaskThreadlist.value("paused.doc").Status, CommonIntf::WAITING);
+  m->btnUploaded->click();
+  EXPECT_EQ(m->gridUploaded->rowCount(), 1);
+
+  // Cleared from the completed page, then from the trash for good.
+  m->btnUploadedClear->click();
+  m->btnTrash->click();
+  EXPECT_EQ(m->gridTrash->rowCount(), 1);
+  m->btnTrashClear->click();
+  EXPECT_EQ(m->gridTrash->rowCount(), 0);
+  EXPECT_EQ(CountRows("select count(*) from UploadTask where filename like '%done.doc'"), 0);
+  m->TaskThreadlist.clear();
+}
+
 }  // namespace
