@@ -5,10 +5,7 @@
 
 #include "UBaseData.h"
 
-lID SelPackageIDList;
-lID SelSubjectIDList;
-lID SelGradeIDList;
-lID SelChangeIDList;
+// The selection lists themselves live with the base data (UBaseData.cpp).
 
 void ClearSelLists() {
   SelPackageIDList.clear();
