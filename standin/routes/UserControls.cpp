@@ -21,7 +21,7 @@ void AddUserControls(httplib::Server& server, TContext& ctx) {
       return;
     }
     Json ids = Json::array();
-    s.Transaction([&] {
+    const bool ok = s.Transaction([&] {
       // Far above the demo accounts, so that repeated calls never collide.
       const qint64 base =
           std::max<qint64>(s.Scalar(QStringLiteral("SELECT coalesce(max(ID), 0) FROM User")).toLongLong(),
@@ -30,18 +30,27 @@ void AddUserControls(httplib::Server& server, TContext& ctx) {
       // One salt for the whole batch: thousands of key derivations would only slow the tests.
       const QByteArray salt = NewSalt();
       const QByteArray hash = PasswordHash(ctx.keys.InitialPassword, salt);
+      // Numbered on from the department's earlier bulk accounts.
+      const QString prefix = QStringLiteral("bulk%1_").arg(dept);
+      const qint64 first = s.Scalar(QStringLiteral("SELECT count(*) FROM User WHERE substr(Name, 1, ?) = ?"),
+                                    {prefix.size(), prefix})
+                               .toLongLong();
       for (qint64 i = 0; i < count; ++i) {
         const qint64 id = base + i;
         if (!s.Exec(
                 QStringLiteral("INSERT INTO User (ID, Name, RealName, DeptID, UserSex, Mobile, Mail, Role, "
                                "Salt, Hash) VALUES (?,?,?,?,'男','','','teacher',?,?)"),
-                {id, QStringLiteral("bulk%1_%2").arg(dept).arg(i + 1),
-                 QStringLiteral("批量教师%1").arg(i + 1), dept, salt, hash}))
+                {id, prefix + QString::number(first + i + 1), QStringLiteral("批量教师%1").arg(first + i + 1),
+                 dept, salt, hash}))
           return false;
         ids.push_back(id);
       }
       return true;
     });
+    if (!ok) {
+      res.status = 500;
+      return;
+    }
     Json reply = Json::object();
     reply["ids"] = ids;
     const QByteArray b = qjson::Dump(reply);

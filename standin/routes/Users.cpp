@@ -432,14 +432,29 @@ std::optional<Json> RefuseRoles(const TCall& call, const QList<qint64>& scope, c
   return std::nullopt;
 }
 
+// One salted hash for every account of a batch request: they all get the same password, and a
+// thousand key derivations would hold the store for seconds.
+struct TPasswordCache {
+  QString cipher;
+  QByteArray salt, hash;
+};
+
 // The password under the string cipher's default key; an empty one leaves the account's as it is.
-bool SetPassword(TContext& ctx, qint64 userId, const QString& cipher) {
+bool SetPassword(TContext& ctx, qint64 userId, const QString& cipher, TPasswordCache* cache = nullptr) {
   if (cipher.isEmpty()) return true;
-  const QString plain = DecryptStr(cipher, ctx.keys.DefaultKey);
-  if (plain.isEmpty()) return false;
-  const QByteArray salt = NewSalt();
+  QByteArray salt, hash;
+  if (cache && !cache->hash.isEmpty() && cache->cipher == cipher) {
+    salt = cache->salt;
+    hash = cache->hash;
+  } else {
+    const QString plain = DecryptStr(cipher, ctx.keys.DefaultKey);
+    if (plain.isEmpty()) return false;
+    salt = NewSalt();
+    hash = PasswordHash(plain, salt);
+    if (cache) *cache = TPasswordCache{cipher, salt, hash};
+  }
   return ctx.store.Exec(QStringLiteral("UPDATE User SET Salt = ?, Hash = ? WHERE ID = ?"),
-                        {salt, PasswordHash(plain, salt), userId});
+                        {salt, hash, userId});
 }
 
 bool ReplacePairs(TStore& s, qint64 user, int kind, const Json& pairs) {
@@ -455,7 +470,7 @@ bool ReplacePairs(TStore& s, qint64 user, int kind, const Json& pairs) {
 }
 
 bool Enrol(TCall& call, const QList<qint64>& scope, qint64 id, const Json& common, const Json& teach,
-           const Json& audit) {
+           const Json& audit, TPasswordCache* cache = nullptr) {
   TStore& s = call.ctx->store;
   if (!UserInScope(s, scope, id)) return false;
   if (s.Scalar(QStringLiteral("SELECT UserID FROM RuvUser WHERE UserID = ?"), {id}).isValid()) return false;
@@ -465,8 +480,8 @@ bool Enrol(TCall& call, const QList<qint64>& scope, qint64 id, const Json& commo
                   "ManageDeptID) VALUES (?,?,?,?,?,?,?)"),
               {id, r.power, r.level, call.userId, Now(), r.auditDept, r.manageDept}))
     return false;
-  return SetPassword(*call.ctx, id, qjson::Text(common, "Password")) && ReplacePairs(s, id, 0, teach) &&
-         ReplacePairs(s, id, 1, audit);
+  return SetPassword(*call.ctx, id, qjson::Text(common, "Password"), cache) &&
+         ReplacePairs(s, id, 0, teach) && ReplacePairs(s, id, 1, audit);
 }
 
 Json CreateRuvUser(TCall& call) {
@@ -489,10 +504,11 @@ Json CreateRuvUserList(TCall& call) {
   const QList<qint64> scope = AdminScope(call.ctx->store, call.userId);
   if (auto refused = RefuseRoles(call, scope, ReadRoles(common[0]), QString())) return *refused;
   bool ok = false;
+  TPasswordCache cache;
   call.ctx->store.Transaction([&] {
     for (const Json& u : users)
       if (!Enrol(call, scope, qjson::Int(u, "UserID"), common[0], qjson::Member(call.body, "TeacherInfoList"),
-                 qjson::Member(call.body, "AuditrangeInfoList")))
+                 qjson::Member(call.body, "AuditrangeInfoList"), &cache))
         return ok = false;
     return ok = true;
   });
