@@ -2,6 +2,7 @@
 // batches of at most 1000 with their progress, a failed batch in the middle, and the answers to
 // the closing question.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -190,6 +191,35 @@ TEST_F(UserAddTest, YesContinuesWithAnEmptyListAndTheEnrolledTeacherSignsIn) {
   EXPECT_EQ(CurRuvUser.UserPower, "1000");
   ASSERT_EQ(CurRuvUser.TeacherList.size(), 1);
   EXPECT_EQ(CurRuvUser.TeacherList[0].GradeID, 7);
+}
+
+// "增加" on the page: after a "No" the page lists page 1 again with the enrolled user checked.
+TEST_F(UserAddTest, ThePageChecksTheCreatedRowsAfterNo) {
+  As("admin01");
+  auto page = std::make_unique<TfrmUserManager>();
+  page->show();
+  ASSERT_TRUE(page->btnAdd->isVisible());
+  bool seen = false;
+  WhenModal<TfrmUserAdd>([&](TfrmUserAdd* w) {
+    seen = true;
+    ClickDept(w, 112);
+    Check(w->lvPlatform, {"teacher08"});
+    w->btnSelect->click();
+    w->chk1->setChecked(true);
+    boxes_->answers = {TMsgBoxAnswer{QMessageBox::No, QString()}};
+    w->btnOK->click();
+  });
+  page->btnAdd->click();
+  EXPECT_TRUE(seen);
+  QTreeWidgetItem* row = Row(page->lvUser, 108, 5);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->checkState(0), Qt::Checked);
+  EXPECT_EQ(page->lvUser->currentItem(), row);
+  EXPECT_EQ(page->edtUserName->text(), "teacher08");
+  int checked = 0;
+  for (int i = 0; i < page->lvUser->topLevelItemCount(); ++i)
+    checked += page->lvUser->topLevelItem(i)->checkState(0) == Qt::Checked ? 1 : 0;
+  EXPECT_EQ(checked, 1);  // only the created user
 }
 
 }  // namespace
