@@ -243,7 +243,7 @@ TfrmPreTempPacks::TfrmPreTempPacks(QWidget* parent) : QDialog(parent) {
   vst1->setIconSize(QSize(24, 24));
   vst1->viewport()->installEventFilter(this);
   left->addWidget(vst1, 1);
-  // The buttons sit where the spec of the bar puts them, so the bar places them itself.
+  // The buttons keep the fixed places of the bar under the tree, so the bar places them itself.
   sPanel3 = new QWidget(this);
   sPanel3->setObjectName(QStringLiteral("sPanel3"));
   sPanel3->setMinimumHeight(kButtonHeight + 8);
