@@ -152,25 +152,7 @@ TfrmUserAdd::TfrmUserAdd(QWidget* parent) : QDialog(parent) {
   right->addWidget(lvSelected, 1);
   lists->addLayout(right, 2);
 
-  chk1 = new QCheckBox(QStringLiteral("普通教师"), this);
-  chk1->setObjectName(QStringLiteral("chk1"));
-  lvTeach = PairList(this, "lvTeach");
-  btn_SubjectGrade = NamedButton(this, "btn_SubjectGrade", QStringLiteral("设置"));
-  chk2 = new QCheckBox(QStringLiteral("审核员"), this);
-  chk2->setObjectName(QStringLiteral("chk2"));
-  cboAudit = new QComboBox(this);
-  cboAudit->setObjectName(QStringLiteral("cboAudit"));
-  cboAudit->addItems({QStringLiteral("校级审核"), QStringLiteral("区县级审核"), QStringLiteral("市级审核")});
-  edtAuditDept = ReadOnlyBox(this, "edtAuditDept");
-  btnAuditDw = NamedButton(this, "btnAuditDw", QStringLiteral("..."));
-  lvAudit = PairList(this, "lvAudit");
-  btn_SetAudit = NamedButton(this, "btn_SetAudit", QStringLiteral("设置"));
-  chk3 = new QCheckBox(QStringLiteral("管理员"), this);
-  chk3->setObjectName(QStringLiteral("chk3"));
-  edtManageDept = ReadOnlyBox(this, "edtManageDept");
-  btnSelDept = NamedButton(this, "btnSelDept", QStringLiteral("..."));
-  chk4 = new QCheckBox(QStringLiteral("系统管理员"), this);
-  chk4->setObjectName(QStringLiteral("chk4"));
+  CreateRoleBoxes(this);
   auto label = [this](const char* text) {
     auto* lb = new QLabel(QString::fromUtf8(text), this);
     PlainLabel(lb);
@@ -188,11 +170,6 @@ TfrmUserAdd::TfrmUserAdd(QWidget* parent) : QDialog(parent) {
   btnOK = NamedButton(this, "btnOK", QStringLiteral("确定"));
   btnClose = NamedButton(this, "btnClose", QStringLiteral("取消"));
   row({chk4, btnOK, btnClose});
-  for (QWidget* w :
-       {static_cast<QWidget*>(lvTeach), static_cast<QWidget*>(btn_SubjectGrade),
-        static_cast<QWidget*>(cboAudit), static_cast<QWidget*>(btnAuditDw), static_cast<QWidget*>(lvAudit),
-        static_cast<QWidget*>(btn_SetAudit), static_cast<QWidget*>(btnSelDept)})
-    w->setEnabled(false);
 
   new TCheckList(lvPlatform, chkAll);
   new TCheckList(lvSelected, chkAllSelected);
@@ -203,9 +180,6 @@ TfrmUserAdd::TfrmUserAdd(QWidget* parent) : QDialog(parent) {
   });
   connect(btnSelect, &QPushButton::clicked, this, &TfrmUserAdd::btnSelectClick);
   connect(btnUnselect, &QPushButton::clicked, this, &TfrmUserAdd::btnUnselectClick);
-  connect(chk1, &QCheckBox::toggled, this, &TfrmUserAdd::chk1Click);
-  connect(chk2, &QCheckBox::toggled, this, &TfrmUserAdd::chk2Click);
-  connect(chk3, &QCheckBox::toggled, this, &TfrmUserAdd::chk3Click);
   connect(btn_SubjectGrade, &QPushButton::clicked, this, [this] {
     if (lvSelected->topLevelItemCount() == 0) return MsgInfo(kUserAddNoTeachers);
     PickPairs(this, lvTeach, QStringLiteral("授课年级学科设置"));
@@ -341,33 +315,6 @@ void TfrmUserAdd::btnUnselectClick() {
   }
   Renumber(lvSelected);
   chkAllSelected->setChecked(false);
-}
-
-void TfrmUserAdd::chk1Click() {
-  lvTeach->clear();
-  lvTeach->setEnabled(chk1->isChecked());
-  btn_SubjectGrade->setEnabled(chk1->isChecked());
-}
-
-void TfrmUserAdd::chk2Click() {
-  const bool on = chk2->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(cboAudit), static_cast<QWidget*>(btnAuditDw),
-                     static_cast<QWidget*>(lvAudit), static_cast<QWidget*>(btn_SetAudit)})
-    w->setEnabled(on);
-  if (!on) {
-    cboAudit->setCurrentIndex(0);
-    edtAuditDept->clear();
-    AuditDeptID = 0;
-    lvAudit->clear();
-  }
-}
-
-void TfrmUserAdd::chk3Click() {
-  btnSelDept->setEnabled(chk3->isChecked());
-  if (!chk3->isChecked()) {
-    edtManageDept->clear();
-    ManagerDeptID = 0;
-  }
 }
 
 bool TfrmUserAdd::CreateBatch(int rows, const QString& power, int level) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "CommonIntf_Ruv.h"
+#include "UnitUserManager.h"
 
 class QCheckBox;
 class QComboBox;
@@ -53,7 +54,7 @@ class TfrmUserAddPosition : public QDialog {
 };
 extern QPointer<TfrmUserAddPosition> frmUserAddPosition;
 
-class TfrmUserAdd : public QDialog {
+class TfrmUserAdd : public QDialog, public TRoleBoxes {
   Q_OBJECT
  public:
   explicit TfrmUserAdd(QWidget* parent = nullptr);
@@ -67,26 +68,11 @@ class TfrmUserAdd : public QDialog {
   QPushButton* btnUnselect;
   QCheckBox* chkAllSelected;
   QTreeWidget* lvSelected;
-  QCheckBox* chk1;
-  QCheckBox* chk2;
-  QCheckBox* chk3;
-  QCheckBox* chk4;
-  QTreeWidget* lvTeach;
-  QPushButton* btn_SubjectGrade;
-  QComboBox* cboAudit;
-  QLineEdit* edtAuditDept;
-  QPushButton* btnAuditDw;
-  QTreeWidget* lvAudit;
-  QPushButton* btn_SetAudit;
-  QLineEdit* edtManageDept;
-  QPushButton* btnSelDept;
   QPushButton* btnOK;
   QPushButton* btnClose;
 
   bool fbCreate = false;
   bool isAddRight = false;
-  qint64 AuditDeptID = 0;
-  qint64 ManagerDeptID = 0;
   lID flDeptID;          // the shown node and everything below it
   lID fNowDeptUserList;  // the platform accounts of that subtree in the last reply
   lID fSelectIDList;     // the selected list's IDs, collected before a tree click's search
@@ -109,7 +95,4 @@ class TfrmUserAdd : public QDialog {
   void FillPlatformList();
   // One request for the first rows of the selected list; true when the stand-in created them.
   bool CreateBatch(int rows, const QString& power, int level);
-  void chk1Click();
-  void chk2Click();
-  void chk3Click();
 };

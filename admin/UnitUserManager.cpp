@@ -393,30 +393,69 @@ void TfrmUserManager::btnPwdClick() {
 
 // ---- The role dialog ------------------------------------------------------------------------------
 
+void TRoleBoxes::CreateRoleBoxes(QWidget* owner) {
+  chk1 = new QCheckBox(QStringLiteral("普通教师"), owner);
+  chk1->setObjectName(QStringLiteral("chk1"));
+  lvTeach = PairList(owner, "lvTeach");
+  btn_SubjectGrade = NamedButton(owner, "btn_SubjectGrade", QStringLiteral("设置"));
+  chk2 = new QCheckBox(QStringLiteral("审核员"), owner);
+  chk2->setObjectName(QStringLiteral("chk2"));
+  cboAudit = new QComboBox(owner);
+  cboAudit->setObjectName(QStringLiteral("cboAudit"));
+  cboAudit->addItems({QStringLiteral("校级审核"), QStringLiteral("区县级审核"), QStringLiteral("市级审核")});
+  edtAuditDept = ReadOnlyBox(owner, "edtAuditDept");
+  btnAuditDw = NamedButton(owner, "btnAuditDw", QStringLiteral("..."));
+  lvAudit = PairList(owner, "lvAudit");
+  btn_SetAudit = NamedButton(owner, "btn_SetAudit", QStringLiteral("设置"));
+  chk3 = new QCheckBox(QStringLiteral("管理员"), owner);
+  chk3->setObjectName(QStringLiteral("chk3"));
+  edtManageDept = ReadOnlyBox(owner, "edtManageDept");
+  btnSelDept = NamedButton(owner, "btnSelDept", QStringLiteral("..."));
+  chk4 = new QCheckBox(QStringLiteral("系统管理员"), owner);
+  chk4->setObjectName(QStringLiteral("chk4"));
+  for (QWidget* w :
+       {static_cast<QWidget*>(lvTeach), static_cast<QWidget*>(btn_SubjectGrade),
+        static_cast<QWidget*>(cboAudit), static_cast<QWidget*>(btnAuditDw), static_cast<QWidget*>(lvAudit),
+        static_cast<QWidget*>(btn_SetAudit), static_cast<QWidget*>(btnSelDept)})
+    w->setEnabled(false);
+  QObject::connect(chk1, &QCheckBox::toggled, owner, [this] { chk1Click(); });
+  QObject::connect(chk2, &QCheckBox::toggled, owner, [this] { chk2Click(); });
+  QObject::connect(chk3, &QCheckBox::toggled, owner, [this] { chk3Click(); });
+}
+
+void TRoleBoxes::chk1Click() {
+  lvTeach->clear();
+  lvTeach->setEnabled(chk1->isChecked());
+  btn_SubjectGrade->setEnabled(chk1->isChecked());
+}
+
+void TRoleBoxes::chk2Click() {
+  const bool on = chk2->isChecked();
+  for (QWidget* w : {static_cast<QWidget*>(cboAudit), static_cast<QWidget*>(btnAuditDw),
+                     static_cast<QWidget*>(lvAudit), static_cast<QWidget*>(btn_SetAudit)})
+    w->setEnabled(on);
+  if (!on) {
+    cboAudit->setCurrentIndex(0);
+    edtAuditDept->clear();
+    AuditDeptID = 0;
+    lvAudit->clear();
+  }
+}
+
+void TRoleBoxes::chk3Click() {
+  btnSelDept->setEnabled(chk3->isChecked());
+  if (!chk3->isChecked()) {
+    edtManageDept->clear();
+    ManagerDeptID = 0;
+  }
+}
+
 TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmUserRole"));
   setWindowTitle(QStringLiteral("用户角色分配"));
   resize(520, 560);
   auto* l = new QVBoxLayout(this);
-  chk1 = new QCheckBox(QStringLiteral("普通教师"), this);
-  chk1->setObjectName(QStringLiteral("chk1"));
-  lvTeach = PairList(this, "lvTeach");
-  btn_SubjectGrade = NamedButton(this, "btn_SubjectGrade", QStringLiteral("设置"));
-  chk2 = new QCheckBox(QStringLiteral("审核员"), this);
-  chk2->setObjectName(QStringLiteral("chk2"));
-  cboAudit = new QComboBox(this);
-  cboAudit->setObjectName(QStringLiteral("cboAudit"));
-  cboAudit->addItems({QStringLiteral("校级审核"), QStringLiteral("区县级审核"), QStringLiteral("市级审核")});
-  edtAuditDept = ReadOnlyBox(this, "edtAuditDept");
-  btnAuditDw = NamedButton(this, "btnAuditDw", QStringLiteral("..."));
-  lvAudit = PairList(this, "lvAudit");
-  btn_SetAudit = NamedButton(this, "btn_SetAudit", QStringLiteral("设置"));
-  chk3 = new QCheckBox(QStringLiteral("管理员"), this);
-  chk3->setObjectName(QStringLiteral("chk3"));
-  edtManageDept = ReadOnlyBox(this, "edtManageDept");
-  btnSelDept = NamedButton(this, "btnSelDept", QStringLiteral("..."));
-  chk4 = new QCheckBox(QStringLiteral("系统管理员"), this);
-  chk4->setObjectName(QStringLiteral("chk4"));
+  CreateRoleBoxes(this);
   auto row = [&](std::initializer_list<QWidget*> ws) {
     auto* h = new QHBoxLayout;
     for (QWidget* w : ws) h->addWidget(w);
@@ -432,14 +471,6 @@ TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
   row({btnOK, btnCancel});
   chk4->setEnabled(CurRuvUser.UserPower.mid(3, 1) == QLatin1String("1"));
-  for (QWidget* w :
-       {static_cast<QWidget*>(lvTeach), static_cast<QWidget*>(btn_SubjectGrade),
-        static_cast<QWidget*>(cboAudit), static_cast<QWidget*>(btnAuditDw), static_cast<QWidget*>(lvAudit),
-        static_cast<QWidget*>(btn_SetAudit), static_cast<QWidget*>(btnSelDept)})
-    w->setEnabled(false);
-  connect(chk1, &QCheckBox::toggled, this, &TfrmUserRole::chk1Click);
-  connect(chk2, &QCheckBox::toggled, this, &TfrmUserRole::chk2Click);
-  connect(chk3, &QCheckBox::toggled, this, &TfrmUserRole::chk3Click);
   connect(btn_SubjectGrade, &QPushButton::clicked, this,
           [this] { PickPairs(this, lvTeach, QStringLiteral("授课年级学科设置")); });
   connect(btn_SetAudit, &QPushButton::clicked, this,
@@ -450,33 +481,6 @@ TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
           [this] { PickDept(this, QStringLiteral("选择管理的部门"), edtManageDept, ManagerDeptID); });
   connect(btnOK, &QPushButton::clicked, this, &TfrmUserRole::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TfrmUserRole::chk1Click() {
-  lvTeach->clear();
-  lvTeach->setEnabled(chk1->isChecked());
-  btn_SubjectGrade->setEnabled(chk1->isChecked());
-}
-
-void TfrmUserRole::chk2Click() {
-  const bool on = chk2->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(cboAudit), static_cast<QWidget*>(btnAuditDw),
-                     static_cast<QWidget*>(lvAudit), static_cast<QWidget*>(btn_SetAudit)})
-    w->setEnabled(on);
-  if (!on) {
-    cboAudit->setCurrentIndex(0);
-    edtAuditDept->clear();
-    AuditDeptID = 0;
-    lvAudit->clear();
-  }
-}
-
-void TfrmUserRole::chk3Click() {
-  btnSelDept->setEnabled(chk3->isChecked());
-  if (!chk3->isChecked()) {
-    edtManageDept->clear();
-    ManagerDeptID = 0;
-  }
 }
 
 void TfrmUserRole::Preset(const rRuvUser& u) {

@@ -90,11 +90,9 @@ class TfrmUserManager : public QWidget {
 };
 extern QPointer<TfrmUserManager> frmUserManager;
 
-// "用户角色分配"
-class TfrmUserRole : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmUserRole(QWidget* parent = nullptr);
+// The role boxes that the role dialog and the add window both show: the four roles with their
+// pair lists, levels and departments, created by one routine and switched by the same rules.
+struct TRoleBoxes {
   QCheckBox* chk1;
   QCheckBox* chk2;
   QCheckBox* chk3;
@@ -108,10 +106,24 @@ class TfrmUserRole : public QDialog {
   QPushButton* btn_SetAudit;
   QLineEdit* edtManageDept;
   QPushButton* btnSelDept;
-  QPushButton* btnOK;
-  QPushButton* btnCancel;
   qint64 AuditDeptID = 0;
   qint64 ManagerDeptID = 0;
+
+  // Creates the boxes on owner (the lists, pickers and department boxes disabled until their role
+  // is checked) and switches them with their role's check box.
+  void CreateRoleBoxes(QWidget* owner);
+  void chk1Click();
+  void chk2Click();
+  void chk3Click();
+};
+
+// "用户角色分配"
+class TfrmUserRole : public QDialog, public TRoleBoxes {
+  Q_OBJECT
+ public:
+  explicit TfrmUserRole(QWidget* parent = nullptr);
+  QPushButton* btnOK;
+  QPushButton* btnCancel;
   // The users the role set is for, in list order.
   lID UserIDList;
   // Set after a successful save.
@@ -120,9 +132,6 @@ class TfrmUserRole : public QDialog {
   void Preset(const rRuvUser& u);
 
  private:
-  void chk1Click();
-  void chk2Click();
-  void chk3Click();
   void btnOKClick();
 };
 
