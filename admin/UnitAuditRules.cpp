@@ -5,11 +5,6 @@
 
 #include "UBaseData.h"
 
-lID SelPackageIDList;
-lID SelSubjectIDList;
-lID SelGradeIDList;
-lID SelChangeIDList;
-
 void ClearSelLists() {
   SelPackageIDList.clear();
   SelSubjectIDList.clear();
