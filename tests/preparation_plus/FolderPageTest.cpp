@@ -186,18 +186,28 @@ TEST_F(FolderPageTest, ThePreviewButtonsMessages) {
 }
 
 TEST_F(FolderPageTest, TabsAreFoundByTheirWholeNamesAndAFailedPreviewStaysClosable) {
-  // Neither resource exists: each tab tells why and can be closed.
-  page_->PreViewSource(3010, QStringLiteral("甲.txt"));
+  // 3010 is the teacher's own Flash movie and opens; 30 does not exist, so its tab tells why once
+  // and can be closed. Neither tab is taken for the other.
+  page_->PreViewSource(3010, QStringLiteral("动画演示.swf"));
   page_->PreViewSource(30, QStringLiteral("乙.txt"));
   page_->PreViewSource(30, QStringLiteral("乙.txt"));
   EXPECT_EQ(TabNames(), (QStringList{"PREVIEW3010", "PREVIEW30"}));
-  EXPECT_EQ(BoxTexts(),
-            (QStringList{TfrmPreTaskInfoPlus::kPreviewFailed, TfrmPreTaskInfoPlus::kPreviewFailed}));
+  EXPECT_EQ(BoxTexts(), QStringList{TfrmPreTaskInfoPlus::kPreviewFailed});
   EXPECT_EQ(page_->pgPreview->currentWidget()->objectName(), "PREVIEW30");
+  TFormReaderMain* failed = PreviewHostOf(page_->pgPreview->currentWidget());
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->isclose);
+  EXPECT_TRUE(failed->lblInfo->text().startsWith(TfrmPreTaskInfoPlus::kPreviewFailed));
+  page_->PreViewSource(3010, QStringLiteral("动画演示.swf"));
+  EXPECT_EQ(page_->pgPreview->currentWidget()->objectName(), "PREVIEW3010");
   page_->PreViewRefURL(906, QStringLiteral("链接"), "https://example.org/");
   page_->PreViewRefURL(906, QStringLiteral("链接"), "https://example.org/");
   EXPECT_EQ(TabNames(), (QStringList{"PREVIEW3010", "PREVIEW30", "WEBPREVIEW906"}));
   EXPECT_EQ(page_->FindPreviewTab("PREVIEW301"), -1);
+  TFormReaderMain* flash = PreviewHostOf(page_->pgPreview->widget(1));
+  ASSERT_TRUE(flash);
+  ASSERT_TRUE(shelltest::WaitFor([&] { return flash->isclose; }));
+  EXPECT_TRUE(flash->FileFlashForm);
   EXPECT_TRUE(page_->ClosePreviewTabs());
   EXPECT_EQ(page_->pgPreview->count(), 1);
 }
