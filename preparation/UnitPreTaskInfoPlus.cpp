@@ -4,19 +4,30 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "CommonIntf.h"
 #include "CommonIntf_Ruv.h"
+#include "UApiIntf_Ruv.h"
+#include "UBaseData.h"
+#include "UUploadMain.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreTalkPanel.h"
 #include "UnitPreTaskInfo.h"
+#include "UnitPreTaskSplitURL.h"
+#include "UnitPreTrees.h"
 #include "UnitReaderMain.h"
+#include "UnitResForms.h"
 #include "uWeb.h"
 
 QPointer<TfrmPreTaskInfoPlus> frmPreTaskInfoPlus;
@@ -121,6 +132,9 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   bottom->addWidget(chkAll);
   bottom->addStretch();
   listLayout->addWidget(pnlBottom);
+  talk = new TTalkPanel(list);
+  talk->setObjectName(QStringLiteral("Talk"));
+  listLayout->addWidget(talk);
   pgPreview->addTab(list, kListTab);
   SetTabCloseButton(pgPreview, list, false);
   l->addWidget(pgPreview);
@@ -132,10 +146,16 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   connect(btnList, &QPushButton::clicked, this, [this] { lv->setIconSize(QSize(16, 16)); });
   connect(pgPreview, &QTabWidget::tabCloseRequested, this, [this](int index) { CloseTab(index); });
   connect(pgPreview, &QTabWidget::currentChanged, this, [this] { RefreshCaptions(); });
-  connect(chkAll, &QCheckBox::clicked, this, [this](bool on) {
-    for (int i = 0; i < lv->topLevelItemCount(); ++i)
-      lv->topLevelItem(i)->setCheckState(kName, on ? Qt::Checked : Qt::Unchecked);
-  });
+  connect(chkAll, &QCheckBox::clicked, this, &TfrmPreTaskInfoPlus::chkAllClick);
+  lv->viewport()->installEventFilter(this);
+  connect(lv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { lvItemChanged(item); });
+  connect(lv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvItemClicked(item); });
+  connect(btnDelete, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnDeleteClick);
+  connect(btnUpLevel, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnUpLevelClick);
+  connect(btnUploadManager, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnUploadManagerClick);
+  connect(actLink, &QAction::triggered, this, &TfrmPreTaskInfoPlus::actLinkClick);
+  // The library's cite dialog and the local upload come with the task window's content operations.
+  actCite->setEnabled(false);
 }
 
 void TfrmPreTaskInfoPlus::showEvent(QShowEvent* e) {
@@ -146,8 +166,17 @@ void TfrmPreTaskInfoPlus::showEvent(QShowEvent* e) {
   GetTalkInfo();
 }
 
+bool TfrmPreTaskInfoPlus::eventFilter(QObject* watched, QEvent* e) {
+  // A tick changed by the keyboard is no click on the box.
+  if (watched == lv->viewport() && e->type() == QEvent::MouseButtonPress) toggledByBox_ = nullptr;
+  return QWidget::eventFilter(watched, e);
+}
+
 void TfrmPreTaskInfoPlus::ApplyOptState() {
   const bool normal = OptState == sNormal;
+  const bool limited = OptState == sWriteLimited;
+  talk->SetEntryVisible(normal || limited);
+  talk->SetBarVisible(normal || limited || SystemParamEnabled(QStringLiteral("Talk_VisibleInPacks")));
   btnAdd->setVisible(normal);
   btnDelete->setVisible(normal);
   pnlBottom->setVisible(normal);
@@ -164,6 +193,7 @@ void TfrmPreTaskInfoPlus::LoadPlus(qint64 ParentPlusID, qint64 OnlyID) {
   LoadedParentID = ParentPlusID;
   LoadedOnlyID = OnlyID;
   pgPreview->setCurrentIndex(0);
+  const QSignalBlocker quiet(lv);
   lv->clear();
   chkAll->setChecked(false);
   if (ParentPlusID < 1) return;
@@ -187,7 +217,9 @@ void TfrmPreTaskInfoPlus::LoadPlus(qint64 ParentPlusID, qint64 OnlyID) {
 }
 
 void TfrmPreTaskInfoPlus::GetTalkInfo() {
-  ++TalkLoads;
+  if (talk->BarVisible() && CurTaskInfo.SelectPreparingID > 0 &&
+      talk->LoadTalks(CurTaskInfo.SelectPreparingID))
+    talk->ScrollToEnd();
 }
 
 void TfrmPreTaskInfoPlus::lvSelectItem() {
@@ -355,4 +387,209 @@ bool TfrmPreTaskInfoPlus::ClosePreviewTabs() {
   while (pgPreview->count() > 1)
     if (!CloseTab(pgPreview->count() - 1)) return false;
   return true;
+}
+
+void TfrmPreTaskInfoPlus::chkAllClick(bool on) {
+  if (ticking_ || lv->topLevelItemCount() == 0) return;
+  ticking_ = true;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    lv->topLevelItem(i)->setCheckState(kName, on ? Qt::Checked : Qt::Unchecked);
+  ticking_ = false;
+}
+
+void TfrmPreTaskInfoPlus::lvItemChanged(QTreeWidgetItem* item) {
+  if (ticking_ || !item || OptState != sNormal) return;
+  ticking_ = true;
+  // A click on the tick box itself changes the tick before the click arrives.
+  toggledByBox_ = item;
+  if (item->checkState(kName) == Qt::Checked) {
+    bool all = true;
+    for (int i = 0; i < lv->topLevelItemCount() && all; ++i)
+      all = lv->topLevelItem(i)->checkState(kName) == Qt::Checked;
+    if (all) chkAll->setChecked(true);
+  } else {
+    chkAll->setChecked(false);
+  }
+  ticking_ = false;
+}
+
+void TfrmPreTaskInfoPlus::lvItemClicked(QTreeWidgetItem* item) {
+  const bool byBox = toggledByBox_ == item;
+  toggledByBox_ = nullptr;
+  if (!item || OptState != sNormal) return;
+  if (byBox) {
+    if (item->checkState(kName) == Qt::Checked) lv->setCurrentItem(item);
+    return;
+  }
+  // A click on the entry's picture or name toggles its tick as well.
+  const bool tick = item->checkState(kName) != Qt::Checked;
+  item->setCheckState(kName, tick ? Qt::Checked : Qt::Unchecked);
+  toggledByBox_ = nullptr;
+  if (tick) {
+    lv->setCurrentItem(item);
+  } else {
+    item->setSelected(false);
+    if (lv->currentItem() == item) lv->setCurrentItem(nullptr, 0, QItemSelectionModel::NoUpdate);
+  }
+}
+
+void TfrmPreTaskInfoPlus::ClosePreviewsOf(qint64 nodeID, int kind, qint64 sourceID) {
+  const auto close = [this](const QString& name) {
+    const int index = FindPreviewTab(name);
+    if (index > 0) {
+      const int ext = GetKnownExtIndex(pgPreview->widget(index)->toolTip());
+      if (ext == 13) fbFlash = false;
+      if (IsMedia(ext)) fbVideo = false;
+      delete pgPreview->widget(index);
+    }
+  };
+  if (kind == 50) return close(WebTabName(nodeID));
+  if (kind != 1 && kind != 2) {
+    if (sourceID > 0) close(PreviewTabName(sourceID));
+    return;
+  }
+  // A folder takes every resource and link below it along.
+  QTreeWidgetItem* node = frmPreTaskInfo ? frmPreTaskInfo->FindNode(nodeID) : nullptr;
+  if (!node) return;
+  for (int i = 0; i < node->childCount(); ++i) {
+    const QTreeWidgetItem* child = node->child(i);
+    const tPacksNode data = NodeData(child);
+    ClosePreviewsOf(NodeID(child), data.ResourceKind, data.SOURCEID);
+  }
+}
+
+void TfrmPreTaskInfoPlus::btnDeleteClick() {
+  struct TEntry {
+    qint64 id;
+    int kind;
+    qint64 source;
+  };
+  QList<TEntry> ticked;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = lv->topLevelItem(i);
+    if (item->checkState(kName) != Qt::Checked) continue;
+    ticked.append({item->data(kName, kIdRole).toLongLong(), item->data(kName, kKindRole).toInt(),
+                   item->data(kName, kSourceRole).toLongLong()});
+  }
+  if (ticked.isEmpty()) return MsgInfo(kTickToDelete);
+  if (!MsgOkCancel(kConfirmDelete)) return;
+  rTaskListDeleteParam param;
+  for (const TEntry& e : ticked) (e.kind == 2 ? param.FolderList : param.ResourceList).append(e.id);
+  QString error;
+  if (!RuvApi.DeleteTaskListContent(param, error)) return MsgError(kDeleteFailed + error);
+
+  // The previews go while the tree still shows what lay below each folder.
+  for (const TEntry& e : ticked) ClosePreviewsOf(e.id, e.kind, e.source);
+  if (TfrmPreTaskInfo* info = frmPreTaskInfo) {
+    QTreeWidgetItem* remembered = info->tv->currentItem();
+    for (const TEntry& e : ticked) {
+      lTask* list = e.kind == 2    ? &CurTaskInfo.PreparingList
+                    : e.kind == 40 ? &CurTaskInfo.ResourceList
+                    : e.kind == 50 ? &CurTaskInfo.ReferencesList
+                    : e.kind == 1  ? &CurTaskInfo.TaskList
+                                   : nullptr;
+      if (list) info->DisabledTaskItem(*list, e.id);
+    }
+    QList<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(info->tv); *it; ++it) nodes.append(*it);
+    QSet<qint64> doomed;
+    for (const TEntry& e : ticked) doomed.insert(e.id);
+    {
+      // The window hears of the selection once, when the remembered node is selected again.
+      const QSignalBlocker quiet(info->tv);
+      // From the last node up, so that a node's descendants are gone before it is.
+      for (int i = int(nodes.size()) - 1; i >= 0; --i) {
+        QTreeWidgetItem* node = nodes[i];
+        if (!doomed.contains(NodeID(node))) continue;
+        for (QTreeWidgetItem* up = remembered; up; up = up->parent())
+          if (up == node) {
+            remembered = node->parent();
+            break;
+          }
+        delete node;
+      }
+      info->tv->setCurrentItem(nullptr);
+    }
+    if (remembered) {
+      info->SelectByID(NodeID(remembered));
+      remembered->setExpanded(true);
+      if (CurTaskInfo.SelectPreparingID > 0 && CurTaskInfo.SelectPreparingID == NodeID(remembered))
+        LoadPlus(NodeID(remembered), 0);
+    }
+  } else {
+    LoadPlus(LoadedParentID, LoadedOnlyID);
+  }
+  MsgInfo(kDeleted);
+}
+
+void TfrmPreTaskInfoPlus::btnUpLevelClick() {
+  TfrmPreTaskInfo* info = frmPreTaskInfo;
+  QTreeWidgetItem* item = info ? info->tv->currentItem() : nullptr;
+  QTreeWidgetItem* parent = item ? item->parent() : nullptr;
+  if (!parent) return;
+  if (NodeData(parent).ResourceKind == 2)
+    info->SelectByID(NodeID(parent));
+  else
+    btnUpLevel->setEnabled(false);
+}
+
+void TfrmPreTaskInfoPlus::btnUploadManagerClick() {
+  if (!FormUploadTask) FormUploadTask = new TFormUploadTask;
+  FormUploadTask->btnUploading->click();
+  FormUploadTask->show();
+  FormUploadTask->raise();
+  FormUploadTask->activateWindow();
+}
+
+void TfrmPreTaskInfoPlus::actLinkClick() {
+  TfrmPreTaskInfo* info = frmPreTaskInfo;
+  const qint64 parentID = CurTaskInfo.SelectPreparingID;
+  if (parentID <= 0 || !info) return;
+  QTreeWidgetItem* parentNode = info->tv->currentItem();
+  if (NodeID(parentNode) != parentID) parentNode = info->FindNode(parentID);
+  if (!parentNode) return;
+  if (!frmPreTaskSplitURL) frmPreTaskSplitURL = new TfrmPreTaskSplitURL(this);
+  TfrmPreTaskSplitURL* dialog = frmPreTaskSplitURL;
+  dialog->setWindowTitle(kNewLinkCaption);
+  dialog->HasSelection = true;
+  dialog->HasParent = true;
+  dialog->Siblings.clear();
+  for (int i = 0; i < parentNode->childCount(); ++i) {
+    const QTreeWidgetItem* c = parentNode->child(i);
+    const tPacksNode data = NodeData(c);
+    dialog->Siblings.append({NodeID(c), data.ResourceKind, c->text(0), data.RefURL});
+  }
+  const bool ok = dialog->exec() == QDialog::Accepted;
+  rTask link;
+  link.ParentID = parentID;
+  link.PreparingName = dialog->edtPreparingName->text().trimmed();
+  link.PreparingComm = dialog->mmoPreparingComm->toPlainText().trimmed();
+  link.RefURL = dialog->mmoRefURL->toPlainText().trimmed();
+  delete dialog;
+  if (!ok) return;
+  link.ResourceKind = 50;
+  link.LevelSeq = parentNode->childCount() + 1;
+  link.Enabled = 1;
+  link.Creater = CurUserInfo.ID;
+  link.Master = CurUserInfo.ID;
+  link.UsingPhase = 0;
+  QString error;
+  link.ID = RuvApi.CreateTaskReferences(link, error);
+  if (link.ID <= 0) return MsgError(kCreateFailed + error);
+  if (!frmPreTaskInfo) return;
+  // The window may have changed its tree while the dialog was open.
+  parentNode = info->FindNode(parentID);
+  if (!parentNode) return;
+  auto* node = new QTreeWidgetItem;
+  node->setText(0, link.PreparingName);
+  node->setData(0, kNodeIDRole, link.ID);
+  node->setData(0, kNodeDataRole, QVariant::fromValue(tPacksNode(link)));
+  const int image = ContentImageIndex(50, link.PreparingName);
+  node->setData(0, kNodeImageRole, image);
+  if (image >= 0) node->setIcon(0, ContentIcon(image));
+  parentNode->addChild(node);
+  CurTaskInfo.ReferencesList.append(link);
+  info->SelectByID(parentID);
+  parentNode->setExpanded(true);
+  if (CurTaskInfo.SelectPreparingID > 0 && CurTaskInfo.SelectPreparingID == parentID) LoadPlus(parentID, 0);
 }

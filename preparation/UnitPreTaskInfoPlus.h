@@ -14,6 +14,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
 class QWidget;
+class TTalkPanel;
 
 class TfrmPreTaskInfoPlus : public QWidget {
   Q_OBJECT
@@ -32,6 +33,11 @@ class TfrmPreTaskInfoPlus : public QWidget {
       QStringLiteral("不能同时打开多个音频视频文件，如果继续将关闭之前的播放内容！");
   inline static const QString kStillOpening = QStringLiteral("资源文件正在打开不允许关闭！");
   inline static const QString kPreviewFailed = QStringLiteral("文件在线预览失败！");
+  inline static const QString kTickToDelete = QStringLiteral("请先勾选需要删除的资源！");
+  inline static const QString kConfirmDelete = QStringLiteral("确认要删除勾选的资源吗？");
+  inline static const QString kDeleteFailed = QStringLiteral("删除备课任务内容失败！\r\r错误信息：");
+  inline static const QString kDeleted = QStringLiteral("已删除所选择的资源！");
+  inline static const QString kCreateFailed = QStringLiteral("创建备课任务内容失败！\r\r错误信息：");
 
   explicit TfrmPreTaskInfoPlus(QWidget* parent = nullptr);
 
@@ -51,6 +57,8 @@ class TfrmPreTaskInfoPlus : public QWidget {
   QWidget* pnlBottom;             // "全选"
   QCheckBox* chkAll;
   QTreeWidget* lv;
+  // The discussion of the node selected in the task window.
+  TTalkPanel* talk;
   // The list tab first, then one tab per open preview ("pgList").
   QTabWidget* pgPreview;
 
@@ -75,22 +83,36 @@ class TfrmPreTaskInfoPlus : public QWidget {
   void lvSelectItem();
   void lvDblClick(QTreeWidgetItem* item);
   void btnPreviewClick();
+  void btnDeleteClick();
+  void btnUpLevelClick();
+  void btnUploadManagerClick();
+  // "互联网引用": a new link under the node selected in the task window.
+  void actLinkClick();
   void ApplyOptState();
+  // Frees the preview tabs of a deleted folder's resources and links, or of one deleted entry.
+  void ClosePreviewsOf(qint64 nodeID, int kind, qint64 sourceID);
 
   // What the task window asked for last.
   qint64 LoadedParentID = 0, LoadedOnlyID = 0;
-  int TalkLoads = 0;
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void Act(QTreeWidgetItem* item, bool preview);
   void RefreshCaptions();
   bool AskToCloseOther(bool flash);
+  void lvItemChanged(QTreeWidgetItem* item);
+  void lvItemClicked(QTreeWidgetItem* item);
+  void chkAllClick(bool on);
 
   bool fbVideo = false;
   bool fbFlash = false;
   bool shown_ = false;
+  // Set while an entry's tick is being handled, so that "全选" following it changes no entry.
+  bool ticking_ = false;
+  // The entry whose tick box the current click toggled (the click then only selects it).
+  QTreeWidgetItem* toggledByBox_ = nullptr;
 };
 extern QPointer<TfrmPreTaskInfoPlus> frmPreTaskInfoPlus;

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "PrepFixture.h"
+#include "PlusFixture.h"
 #include "ShellTestSupport.h"
 #include "TestEnv.h"
 #include "TransEvents.h"
@@ -21,11 +21,6 @@
 namespace {
 
 using preptest::PrepTest;
-
-const bool kPrepared = [] {
-  PrepareViewersBeforeApplication();
-  return true;
-}();
 
 class Receiver : public QObject {
  public:
@@ -53,14 +48,10 @@ rTask Node(qint64 id, qint64 parent, int kind, const QString& name, int enabled 
   return t;
 }
 
-class FolderPageTest : public PrepTest {
+class FolderPageTest : public plustest::PlusTest {
  protected:
   void SetUp() override {
-    PrepTest::SetUp();
-    options_ = std::make_unique<TIniOptions>(qovtest::EnvRoot() + "/prog/");
-    options_->iSvrIP = "127.0.0.1";
-    options_->iSvrPort = standin().FilePort();
-    IniOptions = options_.get();
+    PlusTest::SetUp();
     CurTaskInfo = rTaskInfo();
     CurTaskInfo.TaskList = {Node(900, 1, 1, QStringLiteral("包")), Node(950, 900, 1, QStringLiteral("子包"))};
     CurTaskInfo.PreparingList = {Node(901, 900, 2, QStringLiteral("第一课"))};
@@ -76,8 +67,7 @@ class FolderPageTest : public PrepTest {
   void TearDown() override {
     standin().SetFileFault("");
     delete page_.data();
-    IniOptions = nullptr;
-    PrepTest::TearDown();
+    PlusTest::TearDown();
   }
   QTreeWidgetItem* Item(const QString& name) {
     const auto found = page_->lv->findItems(name, Qt::MatchExactly, 0);
@@ -119,7 +109,6 @@ class FolderPageTest : public PrepTest {
     return names;
   }
 
-  std::unique_ptr<TIniOptions> options_;
   QPointer<TfrmPreTaskInfoPlus> page_;
 };
 
