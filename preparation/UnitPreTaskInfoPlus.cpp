@@ -124,6 +124,10 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   lv->setRootIsDecorated(false);
   lv->setSelectionBehavior(QAbstractItemView::SelectRows);
   lv->setAllColumnsShowFocus(true);
+  // Names take the room; the kind column keeps to its texts.
+  lv->header()->setStretchLastSection(false);
+  lv->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+  lv->header()->setSectionResizeMode(kKindText, QHeaderView::ResizeToContents);
   listLayout->addWidget(lv, 1);
   pnlBottom = new QWidget(list);
   auto* bottom = new QHBoxLayout(pnlBottom);
@@ -210,7 +214,9 @@ void TfrmPreTaskInfoPlus::LoadPlus(qint64 ParentPlusID, qint64 OnlyID) {
       item->setData(kName, kKindRole, t.ResourceKind);
       item->setData(kName, kSourceRole, t.SOURCEID);
       item->setData(kName, kUrlRole, t.RefURL);
-      item->setData(kName, kImageRole, KindImage(t.ResourceKind, t.PreparingName));
+      const int image = KindImage(t.ResourceKind, t.PreparingName);
+      item->setData(kName, kImageRole, image);
+      item->setIcon(kName, ContentIcon(image));
       if (OptState == sNormal) item->setCheckState(kName, Qt::Unchecked);
     }
   }

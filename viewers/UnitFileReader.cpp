@@ -73,8 +73,9 @@ QWidget* CreatePicReader(QWidget* parent, const QString& fileName, bool readOnly
   auto* form = NewViewer<TPicForm>(parent);
   PicForm = form;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Shown (and so laid out) before it opens: "整页" fits the picture to the real view.
+  form->show();
   const bool opened = form->InOpenPicFile(fileName, readOnly);
-  if (opened) form->show();
   QApplication::restoreOverrideCursor();
   if (!opened) {
     delete form;

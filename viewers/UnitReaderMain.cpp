@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -125,6 +126,10 @@ bool TFormReaderMain::OpenFile(const QString& sFileName, bool ReadOnly) {
   if (!routines.create) return false;
   // HTML and PDF always open editable; the others that take no flag ignore it.
   const bool readOnly = (kind == TViewerKind::Html || kind == TViewerKind::Pdf) ? false : ReadOnly;
+  // The stack sizes only its current page: the viewer page takes the host's size first, so that a
+  // viewer that fits its document while it opens fits it to the real panel.
+  pg1->setCurrentWidget(tbMain);
+  if (tbMain->layout()) tbMain->layout()->activate();
   QWidget* viewer = routines.create(pnl_Client, sFileName, readOnly);
   if (!viewer) return false;
   switch (kind) {
