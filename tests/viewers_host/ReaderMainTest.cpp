@@ -18,6 +18,7 @@
 #include "CommonIntf.h"
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
+#include "TPicView.h"
 #include "TestEnv.h"
 #include "TransEvents.h"
 #include "UApiIntf.h"
@@ -29,6 +30,7 @@
 #include "iniconfig.h"
 #include "uForm_TXT.h"
 #include "uManager.h"
+#include "uPicForm.h"
 
 namespace {
 
@@ -220,6 +222,11 @@ TEST_F(ReaderMainTest, EachFileTypeDownloadsUnderItsIdAndOpensItsViewer) {
     }
     if (c.kind == TViewerKind::None) {
       EXPECT_TRUE(host->pnl_Client->findChildren<QWidget*>().isEmpty());
+    }
+    if (c.kind == TViewerKind::Picture) {
+      // "整页" fits the 40 x 30 picture to the panel it opened in, not to a view not yet laid out.
+      ASSERT_TRUE(host->FilePicForm);
+      EXPECT_GT(static_cast<TPicForm*>(host->FilePicForm.data())->img->Zoom(), 1000.0);
     }
 
     // Resizing places every open viewer at the corner with the host's size less ten pixels.
