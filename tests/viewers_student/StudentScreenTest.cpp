@@ -176,8 +176,11 @@ TEST_F(StudentScreenTest, ItFillsTheClassMonitorAndLeavesFullScreenAtItsCorner) 
   EXPECT_TRUE(w()->isMaximized());
   EXPECT_EQ(w()->btnState->text(), kStudentLeaveFullScreen);
   EXPECT_EQ(w()->geometry(), classScreen->availableGeometry());
-  // With two monitors the class's screen never covers the teacher's.
+  // With two monitors the class's screen never covers the teacher's, the primary one (named so
+  // that the offscreen platform, which orders screens by name, puts it first).
   if (screens.size() >= 2) {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->name(), QStringLiteral("1-teacher"));
+    EXPECT_EQ(w()->screen()->name(), QStringLiteral("2-class"));
     EXPECT_FALSE(w()->geometry().intersects(screens.at(0)->geometry()));
   }
 
