@@ -21,6 +21,7 @@
 #include "Standin.h"
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
+#include "routes/PreviewDemo.h"
 #include "routes/ReviewControls.h"
 #include "routes/StartupParam.h"
 #include "routes/UpgradeService.h"
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
   standin::AddUpgradeService(svr, ctx, dataDir);
   standin::AddReviewControls(svr, ctx);
   standin::AddUserControls(svr, ctx);
+  standin::AddPreviewDemoControls(svr, ctx);
 
   svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
     if (standin::ServePlainUpgrade(req, res, ctx)) return;

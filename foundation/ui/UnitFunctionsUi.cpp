@@ -347,3 +347,13 @@ bool FillComboFromQuery(const QString& sql, QComboBox* combo, const QString& fie
   return false;
 #endif
 }
+
+QString EllipsizeTabCaption(const QString& text, const QFontMetrics& metrics, int maxWidth) {
+  if (metrics.horizontalAdvance(text) <= maxWidth) return text;
+  const QString dots = QStringLiteral("...");
+  for (int n = 1; n < text.size(); ++n) {
+    const QString head = text.left(n);
+    if (metrics.horizontalAdvance(head + dots) >= maxWidth) return head + dots;
+  }
+  return text;
+}

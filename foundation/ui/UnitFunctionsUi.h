@@ -92,3 +92,7 @@ void FitTextScaled(const QString& text, const QString& fontName, int fontSize, i
 // Empties the combo box, adds "请选择", then field of every row of the query on the local
 // database; selects the first item. On a database error shows the error box and returns false.
 bool FillComboFromQuery(const QString& sql, QComboBox* combo, const QString& field);
+
+// A tab caption cut to maxWidth pixels: the text itself when it fits, else its first prefix whose
+// width with "..." reaches maxWidth, followed by "...".
+QString EllipsizeTabCaption(const QString& text, const QFontMetrics& metrics, int maxWidth = 200);

@@ -1,0 +1,296 @@
+// The folder page inside the real task window: deleting several entries, a new link, the tick-box
+// rules and the discussion, each against the stand-in.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "PlusFixture.h"
+#include "ShellTestSupport.h"
+#include "TestEnv.h"
+#include "UnitPreTalkPanel.h"
+#include "UnitPreTaskSplitURL.h"
+#include "UnitReaderMain.h"
+#include "ViewerStartup.h"
+#include "iniconfig.h"
+
+namespace {
+
+using namespace preptest;
+
+const QString kRunning = QStringLiteral("任务进展状态：进行中");
+
+class FolderChangesTest : public plustest::PlusTest {
+ protected:
+  // A node of task 1001 made through the web side, so that each test works on its own folder.
+  qint64 Make(qint64 parent, int kind, const QString& name, qint64 source = 0, const QString& url = {}) {
+    rTask t;
+    t.ParentID = parent;
+    t.ResourceKind = kind;
+    t.PreparingName = name;
+    t.Creater = t.Master = CurUserInfo.ID;
+    t.SOURCEID = source;
+    t.RefURL = url;
+    t.CreateMethod = 4;
+    QString error;
+    const qint64 id = kind == 2    ? RuvApi.CreateTaskPreparing(t, error)
+                      : kind == 50 ? RuvApi.CreateTaskReferences(t, error)
+                                   : RuvApi.CreateTaskResource(t, error);
+    EXPECT_GT(id, 0) << S(error);
+    return id;
+  }
+  TfrmPreTaskInfo* Open(qint64 select) {
+    TfrmPreTaskInfo* w = OpenInfo(1001, kRunning, sNormal);
+    w->SelectByID(select);
+    return w;
+  }
+  QTreeWidgetItem* Entry(const QString& name) const {
+    return frmPreTaskInfoPlus->lv->findItems(name, Qt::MatchExactly, 0).value(0);
+  }
+  QStringList Listed() const {
+    QStringList names;
+    for (int i = 0; i < frmPreTaskInfoPlus->lv->topLevelItemCount(); ++i)
+      names << frmPreTaskInfoPlus->lv->topLevelItem(i)->text(0);
+    return names;
+  }
+  QStringList Tabs() const {
+    QStringList names;
+    QTabWidget* tabs = frmPreTaskInfoPlus->pgPreview;
+    for (int i = 1; i < tabs->count(); ++i) names << tabs->widget(i)->objectName();
+    return names;
+  }
+  static QList<qint64> Ids(const qjson::Json& body, const char* member) {
+    QList<qint64> ids;
+    for (const qjson::Json& v : qjson::Member(body, member)) ids << v.get<qint64>();
+    return ids;
+  }
+};
+
+TEST_F(FolderChangesTest, DeletingFoldersAndALinkSendsThemApartAndClosesTheirPreviews) {
+  const qint64 top = Make(1001, 2, QStringLiteral("整理"));
+  const qint64 first = Make(top, 2, QStringLiteral("甲夹"));
+  const qint64 picture = Make(first, 40, QStringLiteral("数轴.jpg"), 3005);
+  const qint64 inner = Make(first, 50, QStringLiteral("里链"), 0, "https://example.org/inner");
+  const qint64 second = Make(top, 2, QStringLiteral("乙夹"));
+  const qint64 link = Make(top, 50, QStringLiteral("外链"), 0, "https://example.org/outer");
+  const qint64 kept = Make(top, 40, QStringLiteral("学习要点.txt"), 3004);
+  ASSERT_GT(kept, 0);
+  TfrmPreTaskInfo* w = Open(top);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Listed(), (QStringList{"甲夹", "乙夹", "学习要点.txt", "外链"}));
+  page->PreViewSource(3005, QStringLiteral("数轴.jpg"));
+  page->PreViewSource(3004, QStringLiteral("学习要点.txt"));
+  page->PreViewRefURL(inner, QStringLiteral("里链"), "https://example.org/inner");
+  page->PreViewRefURL(link, QStringLiteral("外链"), "https://example.org/outer");
+  for (int i = 1; i < page->pgPreview->count(); ++i) {
+    TFormReaderMain* host = PreviewHostOf(page->pgPreview->widget(i));
+    if (!host) continue;
+    ASSERT_TRUE(shelltest::WaitFor([&] { return host->isclose; }));
+  }
+  const QStringList open = {"PREVIEW3005", "PREVIEW3004", "WEBPREVIEW" + QString::number(inner),
+                            "WEBPREVIEW" + QString::number(link)};
+  ASSERT_EQ(Tabs(), open);
+
+  EXPECT_EQ(BoxTexts().filter(TfrmPreTaskInfoPlus::kPreviewFailed), QStringList());
+
+  // Nothing ticked, then a refusal of the server: nothing changes.
+  boxes_->calls.clear();
+  page->btnDeleteClick();
+  EXPECT_EQ(BoxTexts(), QStringList{TfrmPreTaskInfoPlus::kTickToDelete});
+  for (const char* name : {"甲夹", "乙夹", "外链"})
+    Entry(QString::fromUtf8(name))->setCheckState(0, Qt::Checked);
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/DeleteTaskListContent"),
+                                 QStringLiteral("envelope"), 0, 1));
+  boxes_->calls.clear();
+  page->btnDeleteClick();
+  ASSERT_EQ(BoxTexts().size(), 2);
+  EXPECT_EQ(BoxTexts()[0], TfrmPreTaskInfoPlus::kConfirmDelete);
+  EXPECT_TRUE(BoxTexts()[1].startsWith(TfrmPreTaskInfoPlus::kDeleteFailed));
+  EXPECT_EQ(Tabs(), open);
+  EXPECT_TRUE(w->FindNode(first) && w->FindNode(second) && w->FindNode(link));
+  EXPECT_EQ(Listed().size(), 4);
+
+  // Cancel asks and sends nothing.
+  boxes_->calls.clear();
+  boxes_->answers = {TMsgBoxAnswer{QMessageBox::Cancel, {}}};
+  page->btnDeleteClick();
+  EXPECT_EQ(BoxTexts(), QStringList{TfrmPreTaskInfoPlus::kConfirmDelete});
+  EXPECT_TRUE(w->FindNode(first));
+
+  boxes_->calls.clear();
+  page->btnDeleteClick();
+  EXPECT_EQ(BoxTexts(), (QStringList{TfrmPreTaskInfoPlus::kConfirmDelete, TfrmPreTaskInfoPlus::kDeleted}));
+  const qjson::Json sent = Sent(QStringLiteral("/RuvAPI/Task/DeleteTaskListContent"));
+  EXPECT_EQ(Ids(sent, "FolderList"), (QList<qint64>{first, second}));
+  EXPECT_EQ(Ids(sent, "ResourceList"), QList<qint64>{link});
+  // The folder's picture and link and the ticked link close; the untouched text stays.
+  EXPECT_EQ(Tabs(), QStringList{"PREVIEW3004"});
+  EXPECT_FALSE(w->FindNode(first));
+  EXPECT_FALSE(w->FindNode(picture));
+  EXPECT_FALSE(w->FindNode(second));
+  EXPECT_FALSE(w->FindNode(link));
+  EXPECT_EQ(NodeID(w->tv->currentItem()), top);
+  EXPECT_EQ(Listed(), QStringList{"学习要点.txt"});
+  for (const rTask& t : CurTaskInfo.PreparingList)
+    if (t.ID == first || t.ID == second) {
+      EXPECT_EQ(t.Enabled, 0);
+    }
+
+  // The server agrees.
+  rTaskInfo info;
+  QString error;
+  ASSERT_TRUE(RuvApi.GetTaskContent(1001, CurUserInfo.ID, info, error)) << S(error);
+  for (const lTask* list : {&info.PreparingList, &info.ResourceList, &info.ReferencesList})
+    for (const rTask& t : *list) EXPECT_FALSE(t.ID == first || t.ID == picture || t.ID == link) << t.ID;
+}
+
+TEST_F(FolderChangesTest, DeletingTheSelectedEntryFromItsOwnListSelectsItsParent) {
+  const qint64 top = Make(1001, 2, QStringLiteral("单选"));
+  const qint64 link = Make(top, 50, QStringLiteral("独链"), 0, "https://example.org/alone");
+  TfrmPreTaskInfo* w = Open(link);
+  ASSERT_EQ(Listed(), QStringList{"独链"});
+  Entry(QStringLiteral("独链"))->setCheckState(0, Qt::Checked);
+  frmPreTaskInfoPlus->btnDeleteClick();
+  EXPECT_FALSE(w->FindNode(link));
+  EXPECT_EQ(NodeID(w->tv->currentItem()), top);
+  EXPECT_EQ(CurTaskInfo.SelectPreparingID, top);
+  EXPECT_TRUE(Listed().isEmpty());
+}
+
+TEST_F(FolderChangesTest, ANewLinkGoesUnderTheSelectedFolder) {
+  const qint64 top = Make(1001, 2, QStringLiteral("链接夹"));
+  TfrmPreTaskInfo* w = Open(top);
+  QString caption;
+  WhenReady([] { return frmPreTaskSplitURL && frmPreTaskSplitURL->isVisible(); },
+            [&] {
+              caption = frmPreTaskSplitURL->windowTitle();
+              frmPreTaskSplitURL->edtPreparingName->setText(QStringLiteral("  数轴资料  "));
+              frmPreTaskSplitURL->mmoRefURL->setPlainText("https://example.org/axis");
+              frmPreTaskSplitURL->mmoPreparingComm->setPlainText(QStringLiteral("课前看"));
+              frmPreTaskSplitURL->btnOK->click();
+            });
+  frmPreTaskInfoPlus->actLinkClick();
+  EXPECT_EQ(caption, kNewLinkCaption);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  const qjson::Json sent = Sent(QStringLiteral("/RuvAPI/Task/CreateTaskReferences"));
+  EXPECT_EQ(qjson::Int(sent, "ParentID"), top);
+  EXPECT_EQ(S(qjson::Text(sent, "PreparingName")), "数轴资料");
+  EXPECT_EQ(qjson::Int(sent, "LevelSeq"), 1);
+  QTreeWidgetItem* folder = w->FindNode(top);
+  ASSERT_TRUE(folder);
+  ASSERT_EQ(folder->childCount(), 1);
+  EXPECT_EQ(S(folder->child(0)->text(0)), "数轴资料");
+  EXPECT_EQ(NodeData(folder->child(0)).ResourceKind, 50);
+  EXPECT_EQ(S(NodeData(folder->child(0)).RefURL), "https://example.org/axis");
+  EXPECT_EQ(Listed(), QStringList{"数轴资料"});
+  EXPECT_EQ(S(CurTaskInfo.ReferencesList.last().PreparingComm), "课前看");
+
+  // A refused creation adds nothing.
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/CreateTaskReferences"),
+                                 QStringLiteral("envelope"), 0, 1));
+  WhenReady([] { return frmPreTaskSplitURL && frmPreTaskSplitURL->isVisible(); },
+            [&] {
+              frmPreTaskSplitURL->edtPreparingName->setText(QStringLiteral("第二个"));
+              frmPreTaskSplitURL->mmoRefURL->setPlainText("https://example.org/two");
+              frmPreTaskSplitURL->btnOK->click();
+            });
+  frmPreTaskInfoPlus->actLinkClick();
+  ASSERT_EQ(BoxTexts().size(), 1);
+  EXPECT_TRUE(BoxTexts()[0].startsWith(TfrmPreTaskInfoPlus::kCreateFailed));
+  EXPECT_EQ(folder->childCount(), 1);
+  EXPECT_EQ(Listed(), QStringList{"数轴资料"});
+}
+
+// Where a click on an entry lands: on its name or on its tick box.
+QPoint NamePoint(QTreeWidget* lv, QTreeWidgetItem* item) {
+  return lv->visualItemRect(item).center();
+}
+QPoint BoxPoint(QTreeWidget* lv, QTreeWidgetItem* item) {
+  QStyleOptionViewItem opt;
+  opt.initFrom(lv);
+  opt.rect = lv->visualRect(lv->indexFromItem(item, 0));
+  opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+  return lv->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, lv).center();
+}
+
+TEST_F(FolderChangesTest, TheTickBoxRules) {
+  const qint64 top = Make(1001, 2, QStringLiteral("勾选"));
+  for (const char* name : {"一.txt", "二.txt", "三.txt"}) Make(top, 40, QString::fromUtf8(name), 3004);
+  Open(top);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  page->resize(900, 700);
+  QTreeWidget* lv = page->lv;
+  ASSERT_EQ(Listed().size(), 3);
+  enum TAt { Name, Box, All };
+  const struct {
+    const char* what;
+    TAt at;
+    int entry;
+    QList<bool> ticks;
+    bool all;
+    int current;  // -1: no current entry
+  } steps[] = {
+      {"a click on a name ticks and selects it", Name, 0, {true, false, false}, false, 0},
+      {"a click on its box unticks it once", Box, 0, {false, false, false}, false, 0},
+      {"a click on another box ticks it", Box, 1, {false, true, false}, false, 1},
+      {"a click on a third name ticks and selects it", Name, 2, {false, true, true}, false, 2},
+      {"ticking the last one ticks 全选", Name, 0, {true, true, true}, true, 0},
+      {"a click on a ticked name unticks it and 全选", Name, 1, {true, false, true}, false, -1},
+      {"全选 ticks every entry", All, 0, {true, true, true}, true, -2},
+      {"全选 again unticks every entry", All, 0, {false, false, false}, false, -2},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.at == All) {
+      QTest::mouseClick(page->chkAll, Qt::LeftButton);
+    } else {
+      QTreeWidgetItem* item = lv->topLevelItem(s.entry);
+      const QPoint at = s.at == Name ? NamePoint(lv, item) : BoxPoint(lv, item);
+      QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lv->topLevelItem(i)->checkState(0) == Qt::Checked, s.ticks[i]) << i;
+    EXPECT_EQ(page->chkAll->isChecked(), s.all);
+    if (s.current >= 0) {
+      EXPECT_EQ(lv->currentItem(), lv->topLevelItem(s.current));
+    } else if (s.current == -1) {
+      EXPECT_FALSE(lv->currentItem() && lv->currentItem()->isSelected());
+    }
+  }
+  // An empty list: "全选" changes no entry and nothing breaks.
+  page->LoadPlus(top, 999999);
+  QTest::mouseClick(page->chkAll, Qt::LeftButton);
+  EXPECT_EQ(lv->topLevelItemCount(), 0);
+}
+
+TEST_F(FolderChangesTest, AFailedPostKeepsWhatTheTeacherTyped) {
+  const qint64 top = Make(1001, 2, QStringLiteral("讨论夹"));
+  Open(top);
+  TTalkPanel* talk = frmPreTaskInfoPlus->talk;
+  ASSERT_TRUE(talk->BarVisible());
+  talk->chkTalk->setChecked(true);
+  EXPECT_FALSE(talk->grpTalk->isHidden());
+  talk->memTalk->setPlainText(QStringLiteral("这一节先讲数轴"));
+  ASSERT_TRUE(
+      standin().SetFault(QStringLiteral("/RuvAPI/Talk/CreateTalk"), QStringLiteral("envelope"), 0, 1));
+  talk->btnPost->click();
+  EXPECT_EQ(BoxTexts().size(), 1);
+  EXPECT_EQ(S(talk->memTalk->toPlainText()), "这一节先讲数轴");
+  talk->btnPost->click();
+  EXPECT_TRUE(talk->memTalk->toPlainText().isEmpty());
+  EXPECT_TRUE(talk->rvTalk->toPlainText().contains(QStringLiteral("这一节先讲数轴")));
+  // Selecting the folder again loads its discussion through the page.
+  talk->rvTalk->clear();
+  frmPreTaskInfoPlus->GetTalkInfo();
+  EXPECT_TRUE(talk->rvTalk->toPlainText().contains(QStringLiteral("这一节先讲数轴")));
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// The preview host: each file type downloads into "Qov/" under its resource ID and opens its viewer;
+// closing, transfer failures, two hosts of one resource and saving back to the server.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "CommonIntf.h"
+#include "QuorinCryptUit.h"
+#include "StandinFixture.h"
+#include "TPicView.h"
+#include "TestEnv.h"
+#include "TransEvents.h"
+#include "UApiIntf.h"
+#include "UnitFileReader.h"
+#include "UnitFunctions.h"
+#include "UnitFunctionsUi.h"
+#include "UnitReaderMain.h"
+#include "ViewerStartup.h"
+#include "iniconfig.h"
+#include "uForm_TXT.h"
+#include "uManager.h"
+#include "uPicForm.h"
+
+namespace {
+
+const bool kPrepared = [] {
+  PrepareViewersBeforeApplication();
+  return true;
+}();
+
+// Runs the event loop until done() holds or about thirty seconds have passed.
+bool Await(const std::function<bool()>& done) {
+  for (int i = 0; i < 3000 && !done(); ++i) {
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return done();
+}
+
+class Receiver : public QObject {
+ public:
+  bool finished = false;
+  QString error;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
+    const auto* p = static_cast<TTransferProgressEvent*>(e);
+    if (p->progress == TTransferProgressEvent::Finished) finished = true;
+    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
+    return true;
+  }
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ReaderMainTest : public qovtest::StandinTest {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    SingleSignOn = false;
+    QString error;
+    const QString pwd = EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey);
+    ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
+    CurLoginInfo.UserName = "teacher01";
+    options_ = std::make_unique<TIniOptions>(qovtest::EnvRoot() + "/prog/");
+    options_->iSvrIP = "127.0.0.1";
+    options_->iSvrPort = standin().FilePort();
+    IniOptions = options_.get();
+    SetMsgBoxHook([this](const TMsgBoxCall& call) {
+      boxes_ << call.Text;
+      return DefaultMsgBoxAnswer(call);
+    });
+  }
+  void TearDown() override {
+    tabs_.reset();
+    SetMsgBoxHook({});
+    IniOptions = nullptr;
+    standin().SetFileFault("");
+    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
+    StandinTest::TearDown();
+  }
+
+  static qint64 SpaceFolder() {
+    TDirInfo root;
+    ResApi.QueryDirectoryInfo(root, SPACETYPE);
+    return root.DirID;
+  }
+
+  // A resource of the signed-in teacher holding bytes under title, stored through the real
+  // transfer client.
+  UploadData Store(const QString& title, const QByteArray& bytes) {
+    UploadData d;
+    const QString work = qovtest::EnvRoot() + "/upload";
+    QDir().mkpath(work);
+    {
+      QFile f(work + "/file.bin");
+      if (!f.open(QIODevice::WriteOnly)) return d;
+      f.write(bytes);
+    }
+    QString ticket, e, uid;
+    const qint64 folder = SpaceFolder();
+    if (!ResApi.PreUploadResource("file.bin", quint32(GetFileSizeKB(work + "/file.bin")), 0, folder, ticket,
+                                  e))
+      return d;
+    Receiver up;
+    if (!TransUploadFile(ticket, "file.bin", work, "127.0.0.1", standin().FilePort(), 0, &up, &e, &uid))
+      return d;
+    if (!Await([&] { return up.finished || !up.error.isEmpty(); }) || !up.finished) return d;
+    d.Title = title;
+    d.TaskIdentity = ticket;
+    d.Dir = folder;
+    d.Author = QStringLiteral("王老师");
+    d.Path = "C:/课件/" + title;
+    TUploadData meta = {d};
+    if (!ResApi.CompleteUploadResource(meta, e)) return d;
+    return meta[0];
+  }
+
+  TFormReaderMain* Open(const UploadData& record, QString* error = nullptr) {
+    if (!tabs_) {
+      tabs_ = std::make_unique<QTabWidget>();
+      tabs_->setTabsClosable(true);
+      tabs_->resize(900, 700);
+      tabs_->show();
+    }
+    QString e;
+    TFormReaderMain* host = OpenPreviewHost(tabs_.get(), record, error ? error : &e);
+    return host;
+  }
+  static QString WorkFolder() {
+    QString folder;
+    GetTempDir(folder);
+    return folder + "Qov/";
+  }
+  bool CloseButtonShown(TFormReaderMain* host) {
+    const int index = tabs_->indexOf(host->parentWidget());
+    QWidget* b = tabs_->tabBar()->tabButton(index, QTabBar::RightSide);
+    return b && !b->isHidden();
+  }
+
+  std::unique_ptr<TIniOptions> options_;
+  std::unique_ptr<QTabWidget> tabs_;
+  QStringList boxes_;
+};
+
+QByteArray Png() {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+QByteArray DataFile(const QString& name) {
+  return ReadAll(QStringLiteral(QOV_TEST_DATA_DIR "/") + name);
+}
+
+struct OpenCase {
+  const char* title;
+  const char* ext;  // of the local copy
+  TViewerKind kind;
+};
+
+TEST_F(ReaderMainTest, EachFileTypeDownloadsUnderItsIdAndOpensItsViewer) {
+  const OpenCase cases[] = {
+      {"讲义.txt", ".txt", TViewerKind::Text},    {"讲义二.TEXT", ".TEXT", TViewerKind::Text},
+      {"数轴演示.pdf", ".pdf", TViewerKind::Pdf}, {"图片.png", ".png", TViewerKind::Picture},
+      {"动画.swf", ".swf", TViewerKind::Flash},   {"乐曲.mid", ".mid", TViewerKind::Player},
+      {"网页.html", ".html", TViewerKind::Html},  {"资料.zip", ".zip", TViewerKind::None},
+      {"无后缀", "", TViewerKind::None},          {"奇怪.a/b", "", TViewerKind::None},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const QString ext = QString::fromLatin1(c.ext).toLower();
+    QByteArray bytes = "课堂练习\r\n第二行\r\n";
+    if (ext == ".pdf") bytes = DataFile("pdf/three-pages.pdf");
+    if (ext == ".png") bytes = Png();
+    if (ext == ".swf") bytes = DataFile("flash/shapes.swf");
+    if (ext == ".mid") bytes = DataFile("media/two-tempos.mid");
+    if (ext == ".html") bytes = "<html><body><p>课堂</p></body></html>";
+    ASSERT_FALSE(bytes.isEmpty());
+    const UploadData record = Store(QString::fromUtf8(c.title), bytes);
+    ASSERT_GT(record.ID, 0);
+    TFormReaderMain* host = Open(record);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->parentWidget()->objectName(), "PREVIEW" + QString::number(record.ID));
+    EXPECT_EQ(host->parentWidget()->toolTip(), record.Title);
+    ASSERT_TRUE(Await([&] { return host->isclose; }));
+    const QString local = WorkFolder() + QString::number(record.ID) + QString::fromLatin1(c.ext);
+    EXPECT_EQ(host->sFilePath + host->sFilename, local);
+    EXPECT_EQ(ReadAll(local), bytes);
+    EXPECT_EQ(host->pg1->currentWidget(), host->tbMain);
+    EXPECT_TRUE(host->spnl_1->isHidden());
+    EXPECT_TRUE(CloseButtonShown(host));
+    EXPECT_EQ(host->FileTXTFormIsOpen, c.kind == TViewerKind::Text);
+    EXPECT_EQ(host->FilePDFFormIsOpen, c.kind == TViewerKind::Pdf);
+    EXPECT_EQ(host->FilePicFormIsOPen, c.kind == TViewerKind::Picture);
+    EXPECT_EQ(host->FileFlashFormIsOpen, c.kind == TViewerKind::Flash);
+    EXPECT_EQ(host->VideoFormIsOpen, c.kind == TViewerKind::Player);
+    EXPECT_EQ(host->HTMLFormIsOpen, c.kind == TViewerKind::Html);
+    if (c.kind == TViewerKind::Text) {
+      ASSERT_TRUE(host->FileTXTForm);
+      EXPECT_TRUE(static_cast<TForm_TXT*>(host->FileTXTForm.data())->mmo_TXT->isReadOnly());
+    }
+    if (c.kind == TViewerKind::None) {
+      EXPECT_TRUE(host->pnl_Client->findChildren<QWidget*>().isEmpty());
+    }
+    if (c.kind == TViewerKind::Picture) {
+      // "整页" fits the 40 x 30 picture to the panel it opened in, not to a view not yet laid out.
+      ASSERT_TRUE(host->FilePicForm);
+      EXPECT_GT(static_cast<TPicForm*>(host->FilePicForm.data())->img->Zoom(), 1000.0);
+    }
+
+    // Resizing places every open viewer at the corner with the host's size less ten pixels.
+    tabs_->resize(700, 520);
+    host->resize(640, 480);
+    for (QWidget* v : {host->FileTXTForm.data(), host->FilePDFForm.data(), host->FilePicForm.data(),
+                       host->FileFlashForm.data(), host->VideoForm.data(), host->HTMLForm.data()})
+      if (v) {
+        EXPECT_EQ(v->geometry(), QRect(0, 0, 630, 470));
+      }
+
+    // After completion the tab closes without a question and its copy goes with it.
+    EXPECT_TRUE(host->FormCloseQuery());
+    delete host->parentWidget();
+    EXPECT_FALSE(QFile::exists(local));
+  }
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('|').toStdString();
+}
+
+TEST_F(ReaderMainTest, TheFactoryTakesEachCodeToOneViewer) {
+  const struct {
+    const char* name;
+    TViewerKind kind;
+  } rows[] = {
+      {"a.txt", TViewerKind::Text},    {"a.text", TViewerKind::Text},   {"a.htm", TViewerKind::Html},
+      {"a.mht", TViewerKind::Html},    {"a.swf", TViewerKind::Flash},   {"a.flv", TViewerKind::Player},
+      {"a.mp4", TViewerKind::Player},  {"a.flac", TViewerKind::Player}, {"a.pdf", TViewerKind::Pdf},
+      {"a.tif", TViewerKind::Picture}, {"a.png", TViewerKind::Picture}, {"a.exe", TViewerKind::None},
+      {"a.zip", TViewerKind::None},    {"a.movie", TViewerKind::None},  {"a.xyz", TViewerKind::None},
+      {"a.docx", TViewerKind::None},   {"a.rvf", TViewerKind::None}};
+  for (const auto& r : rows) EXPECT_EQ(ViewerKindOf(GetKnownExtIndex(r.name)), r.kind) << r.name;
+  // The text viewer refuses other endings, whatever the caller asks.
+  QWidget panel;
+  EXPECT_EQ(CreateTXTReader(&panel, qovtest::EnvRoot() + "/a.pdf", true), nullptr);
+  EXPECT_EQ(CreatePDFReader(&panel, qovtest::EnvRoot() + "/a.txt", true), nullptr);
+}
+
+TEST_F(ReaderMainTest, ClosingIsRefusedWhileTheDownloadRunsAndAStalledOneCanBeStopped) {
+  const UploadData record = Store(QStringLiteral("大文件.txt"), QByteArray(300 * 1024, 'a'));
+  ASSERT_GT(record.ID, 0);
+  ASSERT_TRUE(standin().SetFileFault("stall-after:1"));
+  TFormReaderMain* host = Open(record);
+  ASSERT_TRUE(host);
+  EXPECT_FALSE(host->isclose);
+  EXPECT_FALSE(host->FormCloseQuery());
+  EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
+  EXPECT_EQ(host->lblInfo->text(), kPreviewLoadingText);
+}
+
+TEST_F(ReaderMainTest, ARefusedOrDroppedSessionReleasesTheTabWithTheReason) {
+  const UploadData record = Store(QStringLiteral("教案.txt"), "abc");
+  ASSERT_GT(record.ID, 0);
+  for (const QString& fault : {QStringLiteral("refuse-login:服务器拒绝登录"), QStringLiteral("drop")}) {
+    SCOPED_TRACE(fault.toStdString());
+    ASSERT_TRUE(standin().SetFileFault(fault));
+    QString error;
+    TFormReaderMain* host = Open(record, &error);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(Await([&] { return host->isclose; }));
+    EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
+    EXPECT_TRUE(host->lblInfo->text().startsWith(kPreviewFailedText)) << host->lblInfo->text().toStdString();
+    if (fault.startsWith("refuse")) {
+      EXPECT_TRUE(host->lblInfo->text().contains(QStringLiteral("服务器拒绝登录")) ||
+                  error.contains(QStringLiteral("服务器拒绝登录")))
+          << host->lblInfo->text().toStdString();
+    }
+    EXPECT_TRUE(CloseButtonShown(host));
+    EXPECT_TRUE(host->FormCloseQuery());
+    delete host->parentWidget();
+  }
+}
+
+TEST_F(ReaderMainTest, TwoHostsOfOneResourceKeepTwoFiles) {
+  const UploadData record = Store(QStringLiteral("教案.txt"), "abc");
+  ASSERT_GT(record.ID, 0);
+  TFormReaderMain* first = Open(record);
+  TFormReaderMain* second = Open(record);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(Await([&] { return first->isclose && second->isclose; }));
+  const QString id = QString::number(record.ID);
+  EXPECT_EQ(first->sFilename, id + ".txt");
+  EXPECT_EQ(second->sFilename, id + "_2.txt");
+  EXPECT_EQ(ReadAll(WorkFolder() + first->sFilename), "abc");
+  EXPECT_EQ(ReadAll(WorkFolder() + second->sFilename), "abc");
+  delete second->parentWidget();
+  EXPECT_TRUE(QFile::exists(WorkFolder() + id + ".txt"));
+}
+
+TEST_F(ReaderMainTest, AnUpdateSendsTheSizeDifferenceAndStoresTheEditedFile) {
+  const UploadData record = Store(QStringLiteral("讲义.txt"), "short");
+  ASSERT_GT(record.ID, 0);
+  TFormReaderMain* host = Open(record);
+  ASSERT_TRUE(host);
+  host->sType = 1;
+  ASSERT_TRUE(Await([&] { return host->isclose; }));
+  EXPECT_FALSE(host->spnl_1->isHidden());
+  EXPECT_TRUE(host->btn_Save->isEnabled());
+  auto* txt = static_cast<TForm_TXT*>(host->FileTXTForm.data());
+  ASSERT_TRUE(txt);
+  EXPECT_FALSE(txt->mmo_TXT->isReadOnly());
+  const QString edited = QString(3000, QLatin1Char('x'));
+  txt->mmo_TXT->setPlainText(edited);
+  QPointer<QWidget> page = host->parentWidget();
+  host->btn_SaveClick();
+  EXPECT_EQ(host->sType, 3);
+  EXPECT_FALSE(host->FileTXTFormIsOpen);
+  const QString plain = qjson::Text(standin().LastRequest("/TirvAPI/RcManage/PreUpdateResource"), "Plain");
+  EXPECT_TRUE(plain.contains(
+      QStringLiteral("%1").arg(GetFileSizeKB(host->sFilePath + host->sFilename) - host->sFileSize)))
+      << plain.toStdString();
+  ASSERT_TRUE(Await([&] { return page.isNull(); }));
+  EXPECT_EQ(boxes_, QStringList{kPreviewSavedText});
+
+  // Downloaded again, the stored file is the edited one.
+  boxes_.clear();
+  TFormReaderMain* again = Open(record);
+  ASSERT_TRUE(Await([&] { return again->isclose; }));
+  EXPECT_EQ(QString::fromUtf8(ReadAll(again->sFilePath + again->sFilename)).trimmed(), edited);
+}
+
+TEST_F(ReaderMainTest, AFailedSaveAsBringsTheViewerBack) {
+  const UploadData record = Store(QStringLiteral("讲义.txt"), "short");
+  ASSERT_GT(record.ID, 0);
+  TFormReaderMain* host = Open(record);
+  host->sType = 1;
+  ASSERT_TRUE(Await([&] { return host->isclose; }));
+  ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/PreUploadResource", "envelope"));
+  host->sType = 2;
+  host->sSaveDir = SpaceFolder();
+  host->SaveDocument(QStringLiteral("讲义副本.txt"));
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(host->pg1->currentWidget(), host->tbMain);
+  EXPECT_TRUE(host->FileTXTFormIsOpen);
+  EXPECT_TRUE(CloseButtonShown(host));
+}
+
+TEST_F(ReaderMainTest, ASaveAsCreatesAResourceWithTheNewTitleInTheChosenFolder) {
+  const UploadData record = Store(QStringLiteral("讲义.txt"), "short");
+  ASSERT_GT(record.ID, 0);
+  TFormReaderMain* host = Open(record);
+  host->sType = 1;
+  ASSERT_TRUE(Await([&] { return host->isclose; }));
+  QString e;
+  qint64 folder = 0;
+  ASSERT_TRUE(ResApi.CreateDirectory(QStringLiteral("副本"), SpaceFolder(), folder, e)) << e.toStdString();
+  QPointer<QWidget> page = host->parentWidget();
+  host->sType = 2;
+  host->sSaveDir = folder;
+  host->SaveDocument(QStringLiteral("讲义副本.txt"));
+  EXPECT_EQ(host->sType, 2);
+  ASSERT_TRUE(Await([&] { return page.isNull(); })) << boxes_.join('|').toStdString();
+  EXPECT_EQ(boxes_, QStringList{kPreviewSavedText});
+  TMyResources mine;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder, QString(), mine, e, false)) << e.toStdString();
+  ASSERT_EQ(mine.size(), 1);
+  EXPECT_EQ(mine[0].Title, QStringLiteral("讲义副本.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,312 @@
+#include "UnitTeachingStudentNew.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include "CommonIntf.h"
+#include "UnitFileReader.h"
+#include "UnitReaderMain.h"
+#include "uWeb.h"
+
+QPointer<TfrmTeachingStudentNew> frmTeachingStudentNew;
+
+namespace {
+
+int TagOf(const QWidget* w) {
+  return w ? w->property("Tag").toInt() : -1;
+}
+
+}  // namespace
+
+TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setWindowTitle(QStringLiteral("学生界面"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  pnl1 = new QWidget(this);
+  pnl1->setObjectName(QStringLiteral("pnl1"));
+  pnl1->setFixedHeight(25);
+  auto* bar = new QHBoxLayout(pnl1);
+  bar->setContentsMargins(0, 0, 2, 0);
+  lblCaption = new QLabel(QStringLiteral("  学生界面"), pnl1);
+  lblCaption->setTextFormat(Qt::PlainText);
+  lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+  btnState = new QPushButton(kStudentFullScreen, pnl1);
+  btnClose = new QPushButton(QStringLiteral("关闭"), pnl1);
+  bar->addWidget(lblCaption, 1);
+  bar->addWidget(btnState);
+  bar->addWidget(btnClose);
+  layout->addWidget(pnl1);
+  pcDisplay = new QTabWidget(this);
+  pcDisplay->setTabsClosable(true);
+  pcDisplay->setStyleSheet(QStringLiteral("QTabBar::tab:selected { font-weight: bold; }"));
+  layout->addWidget(pcDisplay, 1);
+  pnlVideo = new QWidget(this);
+  pnlVideo->hide();
+  pnl1->installEventFilter(this);
+  connect(btnClose, &QPushButton::clicked, this, &TfrmTeachingStudentNew::btnCloseClick);
+  connect(btnState, &QPushButton::clicked, this, &TfrmTeachingStudentNew::btnStateClick);
+  connect(pcDisplay, &QTabWidget::tabCloseRequested, this, &TfrmTeachingStudentNew::pcDisplayCloseBtnClick);
+}
+
+TfrmTeachingStudentNew::~TfrmTeachingStudentNew() {
+  if (frmTeachingStudentNew == this) frmTeachingStudentNew.clear();
+}
+
+bool TfrmTeachingStudentNew::FindDisplayTab(const QString& aFile) {
+  for (int i = 0; i < flInfo.size(); ++i) {
+    if (flInfo[i].FileName != aFile) continue;
+    for (int t = 0; t < pcDisplay->count(); ++t) {
+      if (TagOf(pcDisplay->widget(t)) == flInfo[i].Tag) {
+        pcDisplay->setCurrentIndex(t);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void TfrmTeachingStudentNew::ShowFile(const QString& aTabName, const QString& aFile, const QString& aTitle,
+                                      int aType) {
+  if (FindDisplayTab(aFile)) return;
+  AddDisplayTab(aTabName, aFile, aTitle, aType);
+}
+
+QWidget* TfrmTeachingStudentNew::AddTab(const QString& aTabName, const QString& aTitle, const QString& aFile,
+                                        int panelTag) {
+  const int index = fiTabCount++;
+  rTabInfo info;
+  info.Title = aTitle;
+  info.FileName = aFile;
+  info.Tag = index;
+  flInfo << info;
+  auto* tab = new QWidget;
+  tab->setObjectName(aTabName);
+  tab->setProperty("Tag", index);
+  tab->setToolTip(aFile);
+  auto* tabLayout = new QVBoxLayout(tab);
+  tabLayout->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new QWidget(tab);
+  panel->setAutoFillBackground(true);
+  // Colour value 255 of the original palette: pure red, hidden behind the viewer.
+  QPalette pal = panel->palette();
+  pal.setColor(QPalette::Window, QColor(255, 0, 0));
+  panel->setPalette(pal);
+  auto* panelLayout = new QVBoxLayout(panel);
+  panelLayout->setContentsMargins(0, 0, 0, 0);
+  panel->setProperty("Tag", panelTag < 0 ? index : panelTag);
+  tabLayout->addWidget(panel);
+  const int at = pcDisplay->addTab(tab, aTitle);
+  pcDisplay->setTabToolTip(at, aFile);
+  pcDisplay->setCurrentIndex(at);
+  fTab << tab;
+  fPnl << panel;
+  fView << QPointer<TFormReaderMain>();
+  return panel;
+}
+
+void TfrmTeachingStudentNew::AddDisplayTab(const QString& aTabName, const QString& aFile,
+                                           const QString& aTitle, int aType) {
+  if (aType == 1) {
+    ShowByFileType(aTabName, aFile, aTitle);
+  } else {
+    QWidget* panel = AddTab(aTabName, aTitle, aFile, -1);
+    auto* web = new TfrmWeb(panel);
+    web->setWindowFlags(Qt::Widget);
+    web->fUrl = aFile;
+    panel->layout()->addWidget(web);
+    web->show();
+  }
+  if (!fTab.isEmpty() && fTab.last()) pcDisplay->setCurrentWidget(fTab.last());
+}
+
+void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QString& aFile,
+                                            const QString& aTitle) {
+  const int code = GetKnownExtIndex(aFile);
+  const TViewerKind kind = ViewerKindOf(code);
+  int panelTag = -1;
+  if (kind == TViewerKind::Flash || kind == TViewerKind::Player) {
+    // The teacher's own preview of a movie stops before the class's copy plays.
+    if (TeacherSide) TeacherSide->FreeActiveResourceTab();
+    panelTag = kind == TViewerKind::Flash ? kFlashPanelTag : kVideoPanelTag;
+  }
+  QWidget* panel = AddTab(aTabName, aTitle, aFile, panelTag);
+  rTabInfo& info = flInfo.last();
+  if (code >= 0) info.FileType = code;
+  if (panelTag > 0) info.Tag = panelTag;
+  const TViewerRoutines& routines = ViewerRoutines(kind);
+  if (!routines.create) return;
+  QWidget* viewer = routines.create(panel, aFile, true);
+  if (!viewer) return;
+  panel->layout()->addWidget(viewer);
+  viewer->show();
+}
+
+void TfrmTeachingStudentNew::ClosePanelTagged(int tag) {
+  for (int t = 0; t < pcDisplay->count(); ++t) {
+    QWidget* tab = pcDisplay->widget(t);
+    const QList<QWidget*> panels = tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const bool tagged =
+        std::any_of(panels.begin(), panels.end(), [tag](QWidget* w) { return TagOf(w) == tag; });
+    if (!tagged) continue;
+    const int index = TagOf(tab);
+    if (index >= 0 && index < flInfo.size()) flInfo[index].Title.clear();
+    pcDisplay->removeTab(t);
+    delete tab;
+    return;
+  }
+}
+
+void TfrmTeachingStudentNew::CloseFlashPanel() {
+  ClosePanelTagged(kFlashPanelTag);
+}
+
+void TfrmTeachingStudentNew::CloseVideoPanel() {
+  ClosePanelTagged(kVideoPanelTag);
+}
+
+QWebEngineView* TfrmTeachingStudentNew::ShowFlash(const QString& aTitle, const QString& tabName) {
+  const QString name =
+      aTitle.contains(QLatin1Char('.')) ? aTitle.left(aTitle.lastIndexOf(QLatin1Char('.'))) : aTitle;
+  for (int i = 0; i < flInfo.size(); ++i) {
+    if (flInfo[i].Title != name || i >= fPnl.size() || !fPnl.last()) continue;
+    if (auto* view = fPnl.last()->findChild<QWebEngineView*>()) return view;
+  }
+  QWidget* panel = AddTab(tabName, name, aTitle, kFlashPanelTag);
+  flInfo.last().Tag = kFlashPanelTag;
+  auto* view = new QWebEngineView(panel);
+  panel->layout()->addWidget(view);
+  return view;
+}
+
+QWidget* TfrmTeachingStudentNew::ShowVideo(const QString& aTitle, const QString& tabName) {
+  const QString name =
+      aTitle.contains(QLatin1Char('.')) ? aTitle.left(aTitle.lastIndexOf(QLatin1Char('.'))) : aTitle;
+  for (int i = 0; i < flInfo.size(); ++i)
+    if (flInfo[i].Title == name && !fPnl.isEmpty() && fPnl.last()) return fPnl.last();
+  QWidget* panel = AddTab(tabName, name, aTitle, kVideoPanelTag);
+  flInfo.last().Tag = kVideoPanelTag;
+  panel->resize(size());
+  return panel;
+}
+
+void TfrmTeachingStudentNew::pcDisplayCloseBtnClick(int index) {
+  QWidget* tab = pcDisplay->widget(index);
+  if (!tab) return;
+  const int entry = TagOf(tab);
+  const QList<QWidget*> children = tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* w : children) {
+    const int tag = TagOf(w);
+    if (tag != kVideoPanelTag && tag != kFlashPanelTag) continue;
+    if (entry >= 0 && entry < flInfo.size()) flInfo[entry].Title.clear();
+    if (TeacherSide) tag == kVideoPanelTag ? TeacherSide->ClearVideoFlag() : TeacherSide->ClearFlashFlag();
+  }
+  for (int i = int(children.size()) - 1; i >= 0; --i) delete children[i];
+  pcDisplay->removeTab(index);
+  delete tab;
+}
+
+QRect TfrmTeachingStudentNew::ClassScreenRect(bool available) const {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  QScreen* screen = screens.size() >= 2 ? screens.at(1) : QGuiApplication::primaryScreen();
+  if (!screen) return QRect(0, 0, 600, 400);
+  return available ? screen->availableGeometry() : screen->geometry();
+}
+
+void TfrmTeachingStudentNew::FormShow() {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.size() >= 2) {
+    if (!windowHandle()) create();
+    windowHandle()->setScreen(screens.at(1));
+  }
+  setGeometry(ClassScreenRect(true));
+  setWindowState(windowState() | Qt::WindowMaximized);
+  btnState->setText(kStudentLeaveFullScreen);
+}
+
+void TfrmTeachingStudentNew::btnStateClick() {
+  if (btnState->text() == kStudentFullScreen) {
+    FormShow();
+    return;
+  }
+  setWindowState(windowState() & ~Qt::WindowMaximized);
+  const QPoint corner =
+      QGuiApplication::screens().size() >= 2 ? ClassScreenRect(false).topLeft() : QPoint(0, 0);
+  setGeometry(QRect(corner, QSize(600, 400)));
+  btnState->setText(kStudentFullScreen);
+}
+
+void TfrmTeachingStudentNew::FormResize() {
+  btnState->setText(isMaximized() ? kStudentLeaveFullScreen : kStudentFullScreen);
+}
+
+void TfrmTeachingStudentNew::FormClose() {
+  if (TeacherSide) {
+    for (const rTabInfo& info : flInfo) {
+      if (info.Title.isEmpty()) continue;
+      if (info.Tag == kVideoPanelTag) TeacherSide->ClearVideoFlag();
+      if (info.Tag == kFlashPanelTag) TeacherSide->ClearFlashFlag();
+    }
+  }
+  fTab.clear();
+  fPnl.clear();
+  fView.clear();
+  flOffice.clear();
+  flInfo.clear();
+}
+
+void TfrmTeachingStudentNew::btnCloseClick() {
+  close();
+  if (TeacherSide) TeacherSide->SetStudentButtonCaption(kStudentShowCaption);
+  if (frmTeachingStudentNew == this) frmTeachingStudentNew.clear();
+  deleteLater();
+}
+
+void TfrmTeachingStudentNew::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous()) FormShow();
+}
+
+void TfrmTeachingStudentNew::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  FormResize();
+}
+
+void TfrmTeachingStudentNew::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange) FormResize();
+}
+
+void TfrmTeachingStudentNew::closeEvent(QCloseEvent* e) {
+  FormClose();
+  e->accept();
+}
+
+void TfrmTeachingStudentNew::StartMove() {
+  if (QWindow* w = windowHandle()) w->startSystemMove();
+}
+
+void TfrmTeachingStudentNew::mousePressEvent(QMouseEvent* e) {
+  // The window has no frame: its own background drags it like a caption would.
+  if (e->button() == Qt::LeftButton) StartMove();
+  QWidget::mousePressEvent(e);
+}
+
+bool TfrmTeachingStudentNew::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == pnl1 && e->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+    StartMove();
+  return QWidget::eventFilter(watched, e);
+}
