@@ -229,6 +229,9 @@ QString TfrmPreTaskInfoLesson_new::WorkFolder() {
 
 void TfrmPreTaskInfoLesson_new::DownloadLessonPlan(qint64 resourceId, const QString& title) {
   if (resourceId <= 0) return;
+  // Until the stored plan is loaded whole, the document in the window is not it: a save to the
+  // server would replace the stored plan with whatever was typed over an empty page.
+  LoadFailed = true;
   TfrmFileUploading* box = TransferBox(this, uVars::DOWNLOAD, QStringLiteral("正在下载教案，请稍候..."));
   QString error, ticket;
   if (!ResApi.PreDownloadResourceForPreview({resourceId}, error, ticket)) {
