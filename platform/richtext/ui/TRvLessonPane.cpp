@@ -141,6 +141,8 @@ void TRvLessonPane::SetEditable(bool editable) {
 void TRvLessonPane::ShowIndex(bool on) {
   if (!on && lstIndex->isVisible()) listWidth_ = lstIndex->width();
   lstIndex->setVisible(on);
+  // The handle right of the list belongs to the editor's side: it goes and comes with the list.
+  if (QSplitterHandle* h = Splitter->handle(1)) h->setVisible(on);
   if (on) {
     const int total = Splitter->width();
     Splitter->setSizes({listWidth_, qMax(1, total - listWidth_ - Splitter->handleWidth())});
