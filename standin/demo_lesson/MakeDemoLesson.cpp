@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   BodyOf(doc, 2).insertText(QStringLiteral("异号两数相加时和的符号的确定。"));
 
   QTextCursor process = BodyOf(doc, 3);
-  process.insertText(QStringLiteral("一、情境引入：足球比赛的净胜球。二、探究法则，三、巩固练习："));
+  process.insertText(QStringLiteral("一、情境引入：足球比赛的净胜球；二、探究法则；三、巩固练习。"));
   process.movePosition(QTextCursor::NextBlock);
   if (QTextTable* t = doc.InsertTable(process, 3, 3)) {
     const QString cells[3][3] = {
