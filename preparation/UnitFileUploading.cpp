@@ -58,7 +58,8 @@ TfrmFileUploading::TfrmFileUploading(QWidget* parent) : QDialog(parent) {
   l->addWidget(Progress);
   tmr1 = new QTimer(this);
   tmr1->setObjectName(QStringLiteral("tmr1"));
-  tmr1->setInterval(1000);
+  tmr1->setInterval(DefaultTickMs);
+  StallLimitMs = DefaultStallLimitMs;
   connect(tmr1, &QTimer::timeout, this, &TfrmFileUploading::tmr1Timer);
   if (QWidget* w = CentreWindow()) {
     move(w->frameGeometry().center() - rect().center());

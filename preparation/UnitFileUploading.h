@@ -32,6 +32,9 @@ class TfrmFileUploading : public QDialog {
 
   // How long without a sign of life counts as stalled (3,000 ms); tests shorten it and the timer.
   int StallLimitMs = 3000;
+  // What every new box starts with: the watchdog's tick (1,000 ms) and the limit above.
+  static inline int DefaultTickMs = 1000;
+  static inline int DefaultStallLimitMs = 3000;
 
   void AddTask(const TUploadTask& task);
   // True once a completion call or the transfer itself has failed (the box then frees itself).

@@ -752,6 +752,9 @@ bool TfrmPreTaskInfo::CloseQuery() {
     if (answer == QMessageBox::Yes) {
       frmPreTaskInfoLesson_new->btnSaveToServer->click();
       WaitForTransferWindow();
+      // A save that failed, timed out or was refused leaves the edit in the window: closing now
+      // would lose it (the local save may have been cancelled too).
+      if (frmPreTaskInfoLesson_new && frmPreTaskInfoLesson_new->DocumentModified()) return false;
     }
   }
   return true;

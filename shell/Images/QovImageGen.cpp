@@ -293,6 +293,8 @@ int main(int argc, char** argv) {
   png(HeaderGlyph(48, DrawShield), "UserCenter_Question.png");
   ok = FileIcon(QStringLiteral("PACK"), QColor(0xd9, 0x6b, 0x1c)).save(dir + "/QovPacks.ico", "ICO") && ok;
   ok = FileIcon(QStringLiteral("RVF"), QColor(0x2b, 0x7a, 0x3d)).save(dir + "/QovRvfFile.ico", "ICO") && ok;
+  // Desktop entries take PNG or SVG icons: Quillon's association names this one.
+  png(FileIcon(QStringLiteral("RVF"), QColor(0x2b, 0x7a, 0x3d)), "QovRvfFile.png");
   ok = WriteGif(Product(600, 100), dir + "/Banner.gif") && ok;
   ok = WriteGif(Band(20, 100, kLight, kDeep), dir + "/BannerRight.gif") && ok;
   if (!ok) std::fprintf(stderr, "QovImageGen: a picture could not be written\n");

@@ -194,7 +194,7 @@ class FileServerSession : public QObject {
   // ---- input ----
 
   void OnRead() {
-    if (closed) return;
+    if (closed || slowed) return;
     cutter.AppendFrom(sock);
     TTransFrame frame;
     TBSONDocument doc;
@@ -214,7 +214,23 @@ class FileServerSession : public QObject {
         Close();
         return;
       }
+      if (frame.cmd == CMD_UPLOAD_DATA || frame.cmd == CMD_UPDATE_DATA) {
+        // The rest stays in the kernel's buffers and the cutter until the pause is over.
+        if (Slow([this] { OnRead(); })) return;
+      }
     }
+  }
+
+  // The "slow:MS" fault: true when the session pauses for MS milliseconds and then calls resume.
+  bool Slow(std::function<void()> resume) {
+    const int ms = S->FaultCount(QStringLiteral("slow"));
+    if (ms <= 0) return false;
+    slowed = true;
+    QTimer::singleShot(ms, this, [this, resume = std::move(resume)] {
+      slowed = false;
+      resume();
+    });
+    return true;
   }
 
   void Handle(const TTransFrame& frame, const TBSONDocument& doc) {
@@ -418,7 +434,7 @@ class FileServerSession : public QObject {
   // is read at once and its frames are built in place in one array, sealed together and written
   // at once; with a fault switch the blocks go one by one through it.
   void Pump() {
-    while (sending && !closed && Backlog() < kSendBacklog) {
+    while (sending && !closed && !slowed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
         sending = false;
         TBSONDocument end = Reply(0);
@@ -462,6 +478,7 @@ class FileServerSession : public QObject {
         sending = false;
         return;
       }
+      if (Slow([this] { Pump(); })) return;
       if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
         // Let the blocks already written reach the client before the connection goes.
         sending = false;
@@ -476,7 +493,7 @@ class FileServerSession : public QObject {
   QTcpSocket* sock;
   TFrameCutter cutter;
   quint32 seq = 0;
-  bool closed = false, silent = false, loggedIn = false, sending = false;
+  bool closed = false, silent = false, loggedIn = false, sending = false, slowed = false;
   int framesRead = 0, blocks = 0;
   QString ticket, stored, copyTarget, uid, fileName;
   int opttype = -1;

@@ -70,6 +70,7 @@ class FileServer : public QObject {
   //   "copy-results:N"    answer a copy with N results, only the last marked as such
   //   "copy-delay:MS"     make the copy after MS milliseconds
   //   "stall-after:K"     stop sending a download after K blocks and keep the connection open
+  //   "slow:MS"           pause MS milliseconds after each data block sent or received
   //   "split"             write every frame in three pieces, a little apart
   //   "pack"              write two frames at a time in one write
   //   "bad-digest"        send frames whose digest is wrong

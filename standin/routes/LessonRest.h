@@ -211,6 +211,22 @@ inline bool CanReadTask(TStore& s, qint64 userId, const TRow& root) {
 }
 inline const QString kNoReadRight = QStringLiteral("您无权查看此备课任务。");
 
+// A resource that a node of a task or package names (a lesson plan, a courseware file) may be read
+// by whoever may read that task or see that package, shared or not; replacing it stays its
+// owner's right. A never-saved plan's node names its template, not a resource.
+inline bool ReadableThroughNode(TStore& s, qint64 userId, qint64 resourceId) {
+  if (resourceId <= 0) return false;
+  const TRows tasks = s.Query(QStringLiteral("SELECT DISTINCT TaskID FROM TaskNode WHERE SOURCEID = ? AND "
+                                             "ResourceKind NOT IN (1, 2, 50) AND "
+                                             "(TemplateID IS NULL OR TemplateID <> SOURCEID)"),
+                              {resourceId});
+  for (const TRow& t : tasks) {
+    const TRow root = Root(s, t.value("TaskID").toLongLong());
+    if (CanReadTask(s, userId, root) || CanSeePackage(s, userId, root)) return true;
+  }
+  return false;
+}
+
 // An array member of numbers, strictly: nullopt when it is no array or holds anything else.
 inline std::optional<QList<qint64>> IdArray(const Json& body, const char* key) {
   const Json& arr = qjson::Member(body, key);

@@ -58,6 +58,9 @@ const TDemoResource kResources[] = {
     {3104, 102, "古诗词赏析.pdf", res::kPublic, 201, 103, 407, 504, 0, true, 16, "poems.pdf"},
 };
 
+const TDemoResource kLessonPlan = {5001,  101, "有理数的加法教案.rvf", res::kPrivate, 202, 101, 407, 501, 0,
+                                   false, 0,   "lesson-plan.rvf"};
+
 QByteArray DemoContent(const TDemoResource& r, const QString& title) {
   if (r.demoFile) {
     QFile f(QStringLiteral(":/demo/") + QLatin1String(r.demoFile));
@@ -66,13 +69,16 @@ QByteArray DemoContent(const TDemoResource& r, const QString& title) {
   return QStringLiteral("Orvanta demo resource %1: %2\n").arg(r.id).arg(title).toUtf8();
 }
 
+void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir);
+
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
-  QHash<qint64, qint64> folderOf;
+  QHash<qint64, qint64> folderOf, rootOf;
   const QList<qint64> users = {101, 102, 201, 301, 401, 901};
   for (qint64 u : users) {
     const qint64 root = AddFolder(s, u, -1, QStringLiteral("我的空间"), res::kSpaceFolder);
     folderOf[u] = root;
+    rootOf[u] = root;
     const qint64 fav = AddFolder(s, u, root, res::kFavouritesName, res::kFavouritesFolderType);
     if (u == 101) {
       folderOf[u] = AddFolder(s, u, root, QStringLiteral("教学资源"), res::kSpaceFolder);
@@ -81,41 +87,47 @@ void Demo(TContext& ctx) {
       AddFolder(s, u, fav, QStringLiteral("数学收藏"), res::kFavouritesFolderType);
     }
   }
-  for (const TDemoResource& r : kResources) {
-    const QString title = QString::fromUtf8(r.title);
-    const QString stored = QStringLiteral("res-%1").arg(r.id);
-    const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, DemoContent(r, title)));
-    s.Exec(
-        QStringLiteral("INSERT INTO Resource (ID, OwnerID, Dir, Author, AuthorUnit, Title, Summary, Keys, "
-                       "Lang, Copyright, "
-                       "Version, LastUpdateTime, UploadTime, ResourceSize, StoredName, SharingStatus, Cost, "
-                       "Score, IsChoiced, "
-                       "DownloadCount, Subject, Grade) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        {r.id,
-         r.owner,
-         folderOf.value(r.owner),
-         r.owner == 101 ? QStringLiteral("王老师") : QStringLiteral("李明"),
-         QStringLiteral("青山区实验中学"),
-         title,
-         QStringLiteral("%1的简介").arg(title),
-         QStringLiteral("演示,%1").arg(title.section('.', 0, 0)),
-         QStringLiteral("中文"),
-         QStringLiteral("滨江市教育局"),
-         QStringLiteral("1.0"),
-         QStringLiteral("2026-09-%1 10:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
-         QStringLiteral("2026-09-%1 09:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
-         sizeKB,
-         stored,
-         r.sharing,
-         r.cost,
-         r.choiced ? 4.5 : 3.0,
-         r.choiced ? 1 : 0,
-         r.downloads,
-         r.subject,
-         r.grade});
-    for (qint64 e : {r.subject, r.grade, r.media, r.kind})
-      s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
-  }
+  for (const TDemoResource& r : kResources) AddDemoResource(s, r, folderOf.value(r.owner));
+  // The lesson plan of task 1001 and of the demo packages, saved from the lesson-plan editor into
+  // its upload folder: a real lesson document (made at build time by MakeDemoLesson).
+  const qint64 lessons = AddFolder(s, 101, rootOf.value(101), QStringLiteral("备授课"), res::kSpaceFolder);
+  AddDemoResource(s, kLessonPlan, lessons);
+}
+
+void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
+  const QString title = QString::fromUtf8(r.title);
+  const QString stored = QStringLiteral("res-%1").arg(r.id);
+  const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, DemoContent(r, title)));
+  s.Exec(
+      QStringLiteral("INSERT INTO Resource (ID, OwnerID, Dir, Author, AuthorUnit, Title, Summary, Keys, "
+                     "Lang, Copyright, "
+                     "Version, LastUpdateTime, UploadTime, ResourceSize, StoredName, SharingStatus, Cost, "
+                     "Score, IsChoiced, "
+                     "DownloadCount, Subject, Grade) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+      {r.id,
+       r.owner,
+       dir,
+       r.owner == 101 ? QStringLiteral("王老师") : QStringLiteral("李明"),
+       QStringLiteral("青山区实验中学"),
+       title,
+       QStringLiteral("%1的简介").arg(title),
+       QStringLiteral("演示,%1").arg(title.section('.', 0, 0)),
+       QStringLiteral("中文"),
+       QStringLiteral("滨江市教育局"),
+       QStringLiteral("1.0"),
+       QStringLiteral("2026-09-%1 10:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
+       QStringLiteral("2026-09-%1 09:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
+       sizeKB,
+       stored,
+       r.sharing,
+       r.cost,
+       r.choiced ? 4.5 : 3.0,
+       r.choiced ? 1 : 0,
+       r.downloads,
+       r.subject,
+       r.grade});
+  for (qint64 e : {r.subject, r.grade, r.media, r.kind})
+    s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
 }
 
 Json Refused(const QString& message) {

@@ -423,8 +423,10 @@ void Routes(TRouter& r) {
   add("UpdateTaskResource", [](TCall& c) {
     // A node may only name a resource its editor may read (a never-saved plan names its template).
     const qint64 source = qjson::Int(c.body, "SOURCEID");
+    const TRow resource = source > 0 ? res::Resource(c.ctx->store, source) : TRow();
     if (source > 0 && source != qjson::Int(c.body, "TemplateID") &&
-        !res::CanRead(c.ctx->store, c.userId, res::Resource(c.ctx->store, source)))
+        (resource.isEmpty() || (!res::CanRead(c.ctx->store, c.userId, resource) &&
+                                !ReadableThroughNode(c.ctx->store, c.userId, source))))
       return RuvFail(QStringLiteral("资源不存在或无权使用。"));
     return UpdateNode(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });

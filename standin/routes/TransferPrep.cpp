@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "LessonRest.h"
 #include "StoreResources.h"
 #include "Tickets.h"
 
@@ -180,7 +181,8 @@ Json PreDownload(TCall& call, const QString& kind) {
   QList<qint64> ids;
   TRow first;
   const auto readable = [&](const TRow& r) {
-    return res::CanRead(s, call.userId, r) || InOwnPackage(s, call.userId, r);
+    return res::CanRead(s, call.userId, r) || InOwnPackage(s, call.userId, r) ||
+           (!r.isEmpty() && lessonrest::ReadableThroughNode(s, call.userId, r.value("ID").toLongLong()));
   };
   if (auto refused = RequestedResources(call, readable, QStringLiteral("资源不存在或无权下载。"), ids, first))
     return *refused;

@@ -32,12 +32,12 @@ TEST_F(SpaceTest, RootAndFavouritesFolderOfTheSpace) {
   ResApi.QueryDirectoryInfo(fav, FAVTYPE);
   EXPECT_EQ(fav.DirName, QStringLiteral("收藏夹"));
   EXPECT_NE(fav.DirID, space.DirID);
-  EXPECT_EQ(Folders(), 6);  // the tree just received is the cache
+  EXPECT_EQ(Folders(), 7);  // the tree just received is the cache
 
   standin().SetFault(kApi + "UserSpace/QueryDirectoryInfo", "envelope");
   ResApi.QueryDirectoryInfo(fav, FAVTYPE);
   EXPECT_EQ(fav.DirID, -1);
-  EXPECT_EQ(Folders(), 6);  // a failed reply leaves the cache
+  EXPECT_EQ(Folders(), 7);  // a failed reply leaves the cache
 }
 
 TEST_F(SpaceTest, TheSpaceTreeHidesTheFavouritesWhichRootTheirOwnTree) {
@@ -46,7 +46,8 @@ TEST_F(SpaceTest, TheSpaceTreeHidesTheFavouritesWhichRootTheirOwnTree) {
   TApi::TTreeNodes space;
   ASSERT_TRUE(ResApi.QueryDirectoryTreeInfo(space, SPACETYPE, e)) << e.toStdString();
   ASSERT_EQ(Captions(space), QStringList({QStringLiteral("我的空间")}));
-  EXPECT_EQ(Captions(space[0].Children), QStringList({QStringLiteral("教学资源")}));
+  // "备授课" holds the lesson plans saved from the lesson-plan editor.
+  EXPECT_EQ(Captions(space[0].Children), QStringList({QStringLiteral("教学资源"), QStringLiteral("备授课")}));
   // Every level carries its own folder ID, the third and deeper too.
   const TApi::TTreeNode& unit = space[0].Children[0].Children[0];
   EXPECT_EQ(unit.Caption, QStringLiteral("第一单元"));

@@ -149,6 +149,22 @@ TEST_F(TransferPrepTest, DownloadsAndPreviewsOfReadableResources) {
   EXPECT_EQ(e, QStringLiteral("资源不存在或无权下载。"));
 }
 
+TEST_F(TransferPrepTest, APlanThatAVisibleTaskNamesMayBeDownloadedButOnlyItsOwnerReplacesIt) {
+  // 5001 is teacher01's private lesson plan, named by the plan node of task 1001.
+  // (A private resource that no node names stays its owner's: see the test above.)
+  for (const char* account : {"teacher02",    // takes part in the task
+                              "school01"}) {  // reviews the task's school
+    SCOPED_TRACE(account);
+    SignIn(account);
+    QString e, ticket;
+    EXPECT_TRUE(ResApi.PreDownloadResourceForPreview({5001}, e, ticket)) << e.toStdString();
+    EXPECT_FALSE(ticket.isEmpty());
+    QString update = "kept";
+    EXPECT_FALSE(ResApi.PreUpdateResource({5001}, e, update, 0));
+    EXPECT_EQ(update, "kept");
+  }
+}
+
 TEST_F(TransferPrepTest, AReplacementUpdatesTheCachedCopyOnlyWhenTheServerAgrees) {
   const qint64 folder = SpaceFolder();
   QString e;

@@ -3,6 +3,7 @@
 // replacement, reopening, failures that offer the local save, sections, modes and the watchdog.
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include "UnitPreTaskInfoLesson_new.h"
 #include "dmActionsAlpha.h"
 #include "iniconfig.h"
+#include "uEntity.h"
 #include "uFileDialog.h"
 
 namespace {
@@ -48,6 +50,7 @@ class LessonTest : public preptest::PrepTest {
     });
   }
   void TearDown() override {
+    RestoreWatchdog();
     delete frmFileUploading.data();
     PrepTest::TearDown();
     SetFileDialogHook({});
@@ -83,6 +86,18 @@ class LessonTest : public preptest::PrepTest {
     ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
   }
   bool Box(const QString& text) const { return BoxTexts().contains(text); }
+  // A watchdog of half a second, and an upload pump that starts at once so a healthy upload
+  // reports well within it.
+  static void ShortWatchdog() {
+    TfrmFileUploading::DefaultTickMs = 50;
+    TfrmFileUploading::DefaultStallLimitMs = 500;
+    TransTimingsForTest().pumpStartMs = 20;
+  }
+  static void RestoreWatchdog() {
+    TfrmFileUploading::DefaultTickMs = 1000;
+    TfrmFileUploading::DefaultStallLimitMs = 3000;
+    TransTimingsForTest().pumpStartMs = TransTimings().pumpStartMs;
+  }
   static void Type(TfrmPreTaskInfoLesson_new* e, const QString& text) {
     QTextCursor c(e->RichViewEdit1->document());
     c.movePosition(QTextCursor::End);
@@ -425,6 +440,138 @@ TEST_F(LessonTest, SavesNameThePlanNodeWhateverTheTaskIsCalledOrSelected) {
     EXPECT_FALSE(QFileInfo::exists(e->sFilePath + e->sFilename));
     CloseInfo();
   }
+}
+
+TEST_F(LessonTest, DemoPlanOpensWithItsSectionsAndAnEditSurvivesTheRoundTrip) {
+  TfrmPreTaskInfoLesson_new* e = OpenPlan(1001);
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+  const QStringList sections = {QStringLiteral("教学目标"), QStringLiteral("教学重点"),
+                                QStringLiteral("教学难点"), QStringLiteral("教学过程"),
+                                QStringLiteral("板书设计"), QStringLiteral("作业布置")};
+  QStringList listed;
+  for (int i = 0; i < e->lstIndex->count(); ++i) listed << e->lstIndex->item(i)->text();
+  EXPECT_EQ(listed, sections) << S(BoxTexts().join("|"));
+  TRvDocument* doc = e->RichViewEdit1->RvDocument();
+  EXPECT_EQ(doc->Pictures().size(), 1);
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(e->Node.SOURCEID, 5001);
+
+  Type(e, QStringLiteral("课后反思：学生掌握较好。"));
+  Save(e);
+  ASSERT_TRUE(Box(QStringLiteral("教案保存成功！"))) << S(BoxTexts().join("|"));
+  const qjson::Json update = Sent(QStringLiteral("/TirvAPI/RcManage/PreUpdateResource"));
+  const qjson::Json& ids = qjson::Member(update, "Resources");
+  ASSERT_TRUE(ids.is_array() && ids.size() == 1) << update.dump();
+  EXPECT_EQ(ids[0].get<qint64>(), 5001);
+  EXPECT_TRUE(Seen(QStringLiteral("/TirvAPI/RcManage/CompleteUpdateResource")));
+  // The stand-in holds exactly the saved document.
+  QFile stored(standin().DataFolder() + QStringLiteral("/files/res-5001"));
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stored.readAll(), doc->SaveToBytes());
+
+  CloseInfo();
+  e = OpenPlan(1001);
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+  EXPECT_TRUE(e->RichViewEdit1->toPlainText().contains(QStringLiteral("课后反思：学生掌握较好。")));
+  EXPECT_EQ(e->lstIndex->count(), sections.size());
+}
+
+TEST_F(LessonTest, AStalledUploadTimesOutOffersTheLocalSaveAndNeverCompletesLater) {
+  ShortWatchdog();
+  const qint64 task = TemplateTask(QStringLiteral("慢速任务"));
+  TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
+  ASSERT_TRUE(e);
+  Type(e, QStringLiteral("慢"));
+  boxes_->calls.clear();
+  dialogs_.clear();
+  ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:2000")));
+  e->btnSaveToServer->click();
+  ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+  EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice});
+  EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
+  EXPECT_TRUE(e->btnSaveToServer->isEnabled());
+  EXPECT_TRUE(e->DocumentModified());
+  standin().SetFileFault(QString());
+  // A retry goes through on its own ticket; the stopped one never names a resource on the node.
+  boxes_->calls.clear();
+  Save(e);
+  ASSERT_TRUE(Box(QStringLiteral("教案保存成功！"))) << S(BoxTexts().join("|"));
+  const qint64 resource = qjson::Int(Sent(QStringLiteral("/RuvAPI/Task/UpdateTaskResource")), "SOURCEID");
+  EXPECT_EQ(e->Node.SOURCEID, resource);
+  RestoreWatchdog();
+}
+
+TEST_F(LessonTest, ADamagedStoredPlanIsNeverSavedOverTheStoredCopy) {
+  const QString path = standin().DataFolder() + QStringLiteral("/files/res-5001");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray damaged = f.readAll();
+  f.close();
+  damaged.truncate(damaged.size() / 2);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(damaged);
+  f.close();
+  TfrmPreTaskInfoLesson_new* e = OpenPlan(1001);
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+  EXPECT_TRUE(e->LoadFailed);
+  EXPECT_FALSE(BoxTexts().isEmpty());
+  Type(e, QStringLiteral("输入的内容"));
+  boxes_->calls.clear();
+  e->btnSaveToServer->click();
+  EXPECT_EQ(BoxTexts(), QStringList{lessonplan::kLoadFailedNoServerSave});
+  EXPECT_FALSE(frmFileUploading);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), damaged);
+  EXPECT_TRUE(e->actSaveToDisk->isEnabled());
+}
+
+TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
+  struct Case {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    QString fault, fileFault;
+    bool closes, sent;
+  } cases[] = {
+      {"yes saves", QMessageBox::Yes, {}, {}, true, true},
+      {"yes, the save fails", QMessageBox::Yes, QStringLiteral("envelope"), {}, false, false},
+      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false},
+      {"no", QMessageBox::No, {}, {}, true, false},
+      {"cancel", QMessageBox::Cancel, {}, {}, false, false},
+  };
+  ShortWatchdog();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 task = TemplateTask(QStringLiteral("关闭任务"));
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
+    ASSERT_TRUE(e);
+    Type(e, QStringLiteral("未保存的修改"));
+    boxes_->calls.clear();
+    boxes_->answers = {{c.answer, {}}};
+    if (!c.fault.isEmpty()) {
+      ASSERT_TRUE(standin().SetFault(QStringLiteral("/TirvAPI/RcManage/PreUploadResource"), c.fault));
+    }
+    if (!c.fileFault.isEmpty()) {
+      ASSERT_TRUE(standin().SetFileFault(c.fileFault));
+    }
+    frmPreTaskInfo->reject();
+    standin().ClearFaults();
+    standin().SetFileFault(QString());
+    ASSERT_FALSE(BoxTexts().isEmpty());
+    EXPECT_EQ(BoxTexts().first(), QStringLiteral("是否保存对教案的修改？"));
+    EXPECT_FALSE(frmFileUploading);
+    EXPECT_EQ(!frmPreTaskInfo->isVisible(), c.closes) << S(BoxTexts().join("|"));
+    EXPECT_EQ(Box(QStringLiteral("教案保存成功！")), c.sent) << S(BoxTexts().join("|"));
+    if (!c.closes && frmPreTaskInfoLesson_new) {
+      EXPECT_TRUE(frmPreTaskInfoLesson_new->DocumentModified());
+      EXPECT_TRUE(
+          frmPreTaskInfoLesson_new->RichViewEdit1->toPlainText().contains(QStringLiteral("未保存的修改")));
+    }
+    CloseInfo();
+  }
+  RestoreWatchdog();
 }
 
 }  // namespace
