@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFont>
 #include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -1212,11 +1213,14 @@ bool TfrmPrePacks::ShowFavoriteList(qint64 folderID) {
     FitTextToWidth(name, QStringLiteral("微软雅黑"), 10, nameWidth, this, shown);
     auto* cell = new QTableWidgetItem;
     cell->setToolTip(name);
+    // Names are escaped into the cell's markup: what a teacher typed shows as typed.
+    cell->setData(Qt::UserRole, FavoriteNameCell(shown, folder));
     AdvGrid_fav->setItem(row, fName, cell);
+    // Qt reads the markup's font size as an HTML step, not points: the label carries the font.
     auto* label = new QLabel;
     label->setTextFormat(Qt::RichText);
-    // Names are escaped into the cell's markup: what a teacher typed shows as typed.
-    label->setText(FavoriteNameCell(shown, folder));
+    label->setFont(QFont(QStringLiteral("微软雅黑"), 10));
+    label->setText(QStringLiteral("<br>") + shown.toHtmlEscaped());
     if (choiced) {
       auto* box = new QWidget;
       auto* bl = new QHBoxLayout(box);
