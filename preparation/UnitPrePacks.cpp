@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFont>
 #include <QCursor>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -745,7 +745,7 @@ bool TfrmPrePacks::FillPacksList(rPacksListParam& param) {
                                          QString::number(t.Comments),
                                          QString::number(t.StartShareScope),
                                          ScoreText(t.Score)});
-        row->setToolTip(cName, t.PreparingName);
+        row->setToolTip(cName, PlainTip(t.PreparingName));
         if (t.IsChoiced) row->setIcon(cNo, QIcon(ExcellentMark()));
         rows << row;
       }
@@ -1212,7 +1212,7 @@ bool TfrmPrePacks::ShowFavoriteList(qint64 folderID) {
     QString shown;
     FitTextToWidth(name, QStringLiteral("微软雅黑"), 10, nameWidth, this, shown);
     auto* cell = new QTableWidgetItem;
-    cell->setToolTip(name);
+    cell->setToolTip(PlainTip(name));
     // Names are escaped into the cell's markup: what a teacher typed shows as typed.
     cell->setData(Qt::UserRole, FavoriteNameCell(shown, folder));
     AdvGrid_fav->setItem(row, fName, cell);
@@ -1270,7 +1270,7 @@ bool TfrmPrePacks::ShowFavoriteIcons(qint64 folderID) {
   for (const rFavorites& f : SubFolders(PageFavoriteFolders, folderID)) {
     auto* item = new QListWidgetItem(folderIcon, f.FavoriteName, lv_space_fav);
     item->setData(Qt::UserRole, QStringList{QStringLiteral("0"), QString::number(f.FavoriteID)});
-    item->setToolTip(f.FavoriteName);
+    item->setToolTip(PlainTip(f.FavoriteName));
   }
   for (const rTask& t : PacksPageList().List) {
     auto* item = new QListWidgetItem(packIcon, t.PreparingName, lv_space_fav);
@@ -1278,7 +1278,7 @@ bool TfrmPrePacks::ShowFavoriteIcons(qint64 folderID) {
                   QStringList{QStringLiteral("1"), QString::number(t.ID), QString::number(t.Master),
                               QString::number(t.Pageviews), QString::number(t.Collections),
                               QString::number(t.Comments), GeneralNumber(t.Score)});
-    item->setToolTip(t.PreparingName);
+    item->setToolTip(PlainTip(t.PreparingName));
   }
   lblFavEmpty->setVisible(lv_space_fav->count() == 0);
   if (lblFavEmpty->isVisible()) PlaceNotice(lblFavEmpty, lv_space_fav, 60);
@@ -1331,15 +1331,15 @@ void TfrmPrePacks::AddFolderLevel(const QString& name, qint64 folderID) {
   d.DirID = folderID;
   d.btn = new QToolButton(pnlLevels);
   d.btn->setObjectName(QStringLiteral("btnLevel%1").arg(level));
-  d.btn->setText(name);
-  d.btn->setToolTip(name);
+  d.btn->setText(PlainCaption(name));
+  d.btn->setToolTip(PlainTip(name));
   d.btn->setProperty("Tag", level);
   d.btn->setPopupMode(QToolButton::MenuButtonPopup);
   d.btn->setFixedWidth(std::max(24, 8 * AnsiBytes(name)) + 16);
   d.pop = new QMenu(d.btn);
   d.pop->setProperty("Tag", level);
   for (const rFavorites& f : SubFolders(PageFavoriteFolders, folderID)) {
-    QAction* a = d.pop->addAction(style()->standardIcon(QStyle::SP_DirIcon), f.FavoriteName);
+    QAction* a = d.pop->addAction(style()->standardIcon(QStyle::SP_DirIcon), PlainCaption(f.FavoriteName));
     a->setData(QVariant::fromValue<qint64>(f.FavoriteID));
     connect(a, &QAction::triggered, this, [this, level, id = f.FavoriteID, n = f.FavoriteName] {
       if (CurrentFavDir == id && FavDirBtn.size() == level + 2) return;

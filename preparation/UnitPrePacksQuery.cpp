@@ -232,6 +232,16 @@ QString FavoriteNameCell(const QString& name, bool folder) {
          QStringLiteral("</font>");
 }
 
+QString PlainTip(const QString& text) {
+  return text.isEmpty()
+             ? QString()
+             : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString PlainCaption(QString text) {
+  return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 QString FavoriteNamesOf(const lFavoritesList& list, qint64 packageID) {
   QStringList names;
   for (const rFavoritesList& f : list)

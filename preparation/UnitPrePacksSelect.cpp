@@ -287,7 +287,7 @@ bool TfrmPrePacksSelect::LoadPage(int page) {
          t.SubjectName, t.GradeName, QString::number(t.ClassHour), t.MasterName,
          LessonTypeNameByID(t.ClassTypes, false), QString::number(t.Pageviews),
          QString::number(t.Collections), QString::number(t.Comments), QString::asprintf("%.1f", t.Score)});
-    row->setToolTip(cName, t.PreparingName);
+    row->setToolTip(cName, PlainTip(t.PreparingName));
     if (t.IsChoiced) row->setIcon(cNo, QIcon(ExcellentMark()));
     rows << row;
   }

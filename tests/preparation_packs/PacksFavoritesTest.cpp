@@ -85,8 +85,10 @@ TEST_F(PacksFavoritesTest, BrowsesLevelsViewsAndUncollects) {
   auto* wideLabel = qobject_cast<QLabel*>(p->AdvGrid_fav->cellWidget(wide, TfrmPrePacks::fName));
   ASSERT_NE(wideLabel, nullptr);
   EXPECT_TRUE(wideLabel->text().endsWith(QStringLiteral("..."))) << S(wideLabel->text());
-  EXPECT_TRUE(p->AdvGrid_fav->item(wide, TfrmPrePacks::fName)->data(Qt::UserRole).toString().endsWith(
-      QStringLiteral("...</font>")));
+  EXPECT_TRUE(p->AdvGrid_fav->item(wide, TfrmPrePacks::fName)
+                  ->data(Qt::UserRole)
+                  .toString()
+                  .endsWith(QStringLiteral("...</font>")));
   const int marked = RowOf(p, QStringLiteral("<b>公开课</b> & \"示范\""));
   ASSERT_GT(marked, 0);
   auto* markedLabel = qobject_cast<QLabel*>(p->AdvGrid_fav->cellWidget(marked, TfrmPrePacks::fName));
