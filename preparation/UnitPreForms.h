@@ -8,10 +8,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "TRvEditor.h"
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTypes.h"
-#include "TRvEditor.h"
 #include "dmActionsAlpha.h"
 
 class QPushButton;
@@ -20,13 +20,7 @@ class QPushButton;
 extern QPointer<TrvActionsResource> rvActionsResource;
 
 // The package list page; btnQuery reloads its list.
-class TfrmPrePacks : public QWidget {
-  Q_OBJECT
- public:
-  explicit TfrmPrePacks(QWidget* parent = nullptr);
-  QPushButton* btnQuery;
-};
-extern QPointer<TfrmPrePacks> frmPrePacks;
+#include "UnitPrePacks.h"
 
 // "新建备课任务"
 class TfrmPreTaskNew1 : public QDialog {

@@ -7,6 +7,16 @@ using namespace standin;
 using namespace standin::lessonrest;
 
 const QString kNoFolder = QStringLiteral("收藏夹不存在。");
+const QString kTaken = QStringLiteral("与已有收藏夹名称重复！");
+
+bool NameTaken(TStore& s, qint64 user, qint64 parent, const QString& name, qint64 self) {
+  return s
+      .Scalar(
+          QStringLiteral("SELECT 1 FROM FavoriteFolder WHERE TeacherID = ? AND PID = ? AND FavoriteName = ? "
+                         "AND FavoriteID <> ?"),
+          {user, parent, name, self})
+      .isValid();
+}
 
 TRow Folder(TStore& s, qint64 user, qint64 id) {
   const TRows rows = s.Query(
@@ -27,6 +37,7 @@ Json Create(TCall& call) {
   const QString name = qjson::Text(call.body, "FavoriteName").trimmed();
   if (name.isEmpty()) return RuvFail(QStringLiteral("请输入收藏夹名称。"));
   if (parent != 0 && Folder(s, call.userId, parent).isEmpty()) return RuvFail(kNoFolder);
+  if (NameTaken(s, call.userId, parent, name, 0)) return RuvFail(kTaken);
   qint64 id = 0;
   if (!s.Exec(QStringLiteral("INSERT INTO FavoriteFolder (PID, FavoriteName, TeacherID) VALUES (?,?,?)"),
               {parent, name, call.userId}, &id))
@@ -41,6 +52,10 @@ Json Update(TCall& call) {
   const QString name = qjson::Text(call.body, "FavoriteName").trimmed();
   if (f.isEmpty()) return RuvFail(kNoFolder);
   if (name.isEmpty()) return RuvFail(QStringLiteral("请输入收藏夹名称。"));
+  if (f.value("PID").toLongLong() == 0)
+    return RuvFail(QStringLiteral("顶层收藏夹不允许修改！"), QStringLiteral("Forbidden"));
+  if (NameTaken(s, call.userId, f.value("PID").toLongLong(), name, f.value("FavoriteID").toLongLong()))
+    return RuvFail(kTaken);
   return Result("updateResult",
                 s.Exec(QStringLiteral("UPDATE FavoriteFolder SET FavoriteName = ? WHERE FavoriteID = ?"),
                        {name, f.value("FavoriteID")}));
@@ -50,7 +65,10 @@ Json Update(TCall& call) {
 Json Delete(TCall& call) {
   TStore& s = call.ctx->store;
   const qint64 id = qjson::Int(call.body, "favoritesID");
-  if (Folder(s, call.userId, id).isEmpty()) return RuvFail(kNoFolder);
+  const TRow folder = Folder(s, call.userId, id);
+  if (folder.isEmpty()) return RuvFail(kNoFolder);
+  if (folder.value("PID").toLongLong() == 0)
+    return RuvFail(QStringLiteral("顶层收藏夹不允许删除！"), QStringLiteral("Forbidden"));
   QList<qint64> doomed = {id};
   for (qsizetype i = 0; i < doomed.size() && doomed.size() < 10000; ++i)
     for (const TRow& r :

@@ -26,6 +26,9 @@ const TStep kSteps[] = {
     {2, 0, {1, 4, 5}, 2, 3, 0},
     {7, 0, {3, 8, 9, 14}, 6, 4, 0},
     {12, 0, {7, 12, 13, 15}, 10, 5, 0},
+    // An unshared package whose course type starts sharing it higher asks there at once.
+    {7, 0, {1, 4, 5}, 6, 4, 0},
+    {12, 0, {1, 4, 5}, 10, 5, 0},
     {7, 3, {3, 8, 14}, 6, 4, 8},
     {12, 4, {7, 12, 15}, 10, 5, 9},
     {8, 3, {6}, 3, 3, 0},
@@ -91,9 +94,12 @@ std::optional<QString> Apply(TStore& s, qint64 user, qint64 pkg, const TRequest&
   const bool master = IsMaster(user, root);
   const TStep* step = nullptr;
   int to = 0;
+  // A package asking from where nothing was shared yet stays unshared until a review passes it.
+  const bool neverShared = root.value("SharedScope").toInt() == kUnshared;
+  bool firstAsk = false;
   if (rq.kind == 3) {
     if (!master) return kNotMaster;
-    to = WithdrawTarget(now);
+    to = neverShared && (now == 2 || now == 6 || now == 10) ? 1 : WithdrawTarget(now);
     if (to == 0) return kBadState;
   } else {
     for (const TStep& st : kSteps) {
@@ -107,6 +113,13 @@ std::optional<QString> Apply(TStore& s, qint64 user, qint64 pkg, const TRequest&
     if (!step)
       return rq.kind == 2 || (rv.level == 0 && (rq.kind == 7 || rq.kind == 12)) ? kNotMaster : kNotReviewer;
     if (!step->from.contains(now)) return kBadState;
+    // The leader's first request names the package's starting scope.
+    if (step->level == 0 && (now == 1 || now == 4 || now == 5)) {
+      const int start = root.value("StartShareScope").toInt();
+      if (rq.kind != (start == kCounty ? 7 : start == kCity ? 12 : 2))
+        return QStringLiteral("共享申请须从备课包的起始共享范围开始。");
+      firstAsk = true;
+    }
     to = step->to;
   }
   if (rq.state != 0 && rq.state != to) return QStringLiteral("共享状态与审核操作不一致。");
@@ -157,7 +170,7 @@ std::optional<QString> Apply(TStore& s, qint64 user, qint64 pkg, const TRequest&
            {answered.value("ChangeID"), to, user, RealName(s, user), Now(),
             rq.view.isEmpty() ? rq.desc : rq.view, pkg, step->level});
   if (!s.Exec(QStringLiteral("UPDATE TaskNode SET VerifyState = ?, SharedScope = ? WHERE ID = ?"),
-              {to, to == 1 ? kUnshared : ScopeOfState(to), pkg}))
+              {to, to == 1 || firstAsk ? kUnshared : ScopeOfState(to), pkg}))
     return s.LastError();
   if (step && step->message > 0)
     SendMessage(s, user, root.value("Master").toLongLong(), pkg,

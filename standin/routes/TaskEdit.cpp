@@ -326,6 +326,12 @@ Json DeleteTaskContent(TCall& call) {
   const qint64 taskId = node.value("TaskID").toLongLong();
   if (kind == 1) {
     if (!IsMaster(call.userId, node)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
+    // A finished package goes only while it is neither shared nor waiting for review.
+    const int state = node.value("VerifyState").toInt();
+    if (node.value("TaskState").toInt() == kFinished &&
+        (node.value("SharedScope").toInt() != kUnshared || state == 2 || state == 6 || state == 10))
+      return RuvFail(QStringLiteral("只允许删除未共享且未等待共享审核的备课包。"),
+                     QStringLiteral("Forbidden"));
     return Result("deleteResult", s.Transaction([&] { return DeleteWholeTask(s, call.userId, taskId); }));
   }
   if (auto refused = CheckContent(s, call.userId, taskId)) return *refused;
@@ -386,6 +392,8 @@ Json PublishPackageGrading(TCall& call) {
   const TRow root = Root(s, pkg);
   if (root.isEmpty() || root.value("TaskState").toInt() != kFinished || !CanSeePackage(s, call.userId, root))
     return RuvFail(kNoPackage);
+  if (IsMaster(call.userId, root))
+    return RuvFail(QStringLiteral("不能给自己的备课包评分。"), QStringLiteral("Forbidden"));
   if (grade < 1 || grade > 5) return RuvFail(QStringLiteral("评分必须在1到5之间。"));
   Json reply = RuvOk();
   bool fresh = false;

@@ -182,6 +182,12 @@ Json GetPacksList(TCall& call) {
   Sorted(b, rows);
   QList<TRow> page;
   Json reply = Page(b, rows, page);
+  // The favourites scope asks for page 0: the open folder whole.
+  if (selectType == 3 && qjson::Int(b, "PageIndex") <= 0) {
+    page = rows;
+    reply["PageIndex"] = 1;
+    reply["PageCount"] = rows.isEmpty() ? 0 : 1;
+  }
   Json list = Json::array(), shared = Json::array(), favs = Json::array();
   for (const TRow& r : page) {
     const qint64 id = r.value("ID").toLongLong();

@@ -114,8 +114,12 @@ Json GetTaskContent(TCall& call) {
   const TRows rows = call.ctx->store.Query(
       QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? ORDER BY ParentID, LevelSeq, ID"), {taskID});
   if (rows.isEmpty()) return RuvFail(QStringLiteral("备课任务不存在。"));
-  if (!lessonrest::CanReadTask(call.ctx->store, call.userId, lessonrest::Root(call.ctx->store, taskID)))
-    return RuvFail(lessonrest::kNoReadRight);
+  const TRow root = lessonrest::Root(call.ctx->store, taskID);
+  if (!lessonrest::CanReadTask(call.ctx->store, call.userId, root)) return RuvFail(lessonrest::kNoReadRight);
+  // Each read of a finished package's content is one view of it.
+  if (root.value("TaskState").toInt() == lessonrest::kFinished)
+    call.ctx->store.Exec(QStringLiteral("UPDATE TaskNode SET Pageviews = Pageviews + 1 WHERE ID = ?"),
+                         {taskID});
   Json tasks = Json::array(), folders = Json::array(), resources = Json::array(), links = Json::array();
   for (const TRow& r : rows) {
     switch (r.value("ResourceKind").toInt()) {

@@ -51,12 +51,13 @@ TEST_F(PackFavoritesTest, FoldersAndTheirPackages) {
   QString error;
   lFavorites folders;
   ASSERT_TRUE(RuvApi.GetFavoritesList(kTeacher01, folders, error)) << S(error);
-  ASSERT_EQ(folders.size(), 2);
+  ASSERT_EQ(folders.size(), 6);  // four more below them for the package page
   EXPECT_EQ(folders[0].FavoriteName, QStringLiteral("我的收藏"));
   EXPECT_EQ(folders[0].Counts, 1);
   EXPECT_EQ(folders[1].PID, folders[0].FavoriteID);
 
-  const rFavorites fresh{0, 0, QStringLiteral("新收藏夹"), kTeacher01, 0};
+  // Below 我的收藏: top-level folders are neither renamed nor deleted.
+  const rFavorites fresh{0, 1, QStringLiteral("新收藏夹"), kTeacher01, 0};
   const qint64 id = RuvApi.CreateFavorites(fresh, error);
   ASSERT_GT(id, 0) << S(error);
   TIntArr ids = {7, 8};
@@ -109,7 +110,7 @@ TEST_F(PackFavoritesTest, FoldersAndTheirPackages) {
   EXPECT_EQ(error, QStringLiteral("收藏夹不存在。"));
 
   SignIn("teacher01");
-  rFavorites renamed{id, 0, QStringLiteral("改名的收藏夹"), kTeacher01, 0};
+  rFavorites renamed{id, 1, QStringLiteral("改名的收藏夹"), kTeacher01, 0};
   EXPECT_TRUE(RuvApi.UpdateFavorites(renamed, error)) << S(error);
   EXPECT_TRUE(RuvApi.DeleteFavoritesByID(id, error)) << S(error);
   EXPECT_FALSE(RuvApi.GetPackageIDList(id, ids, error));

@@ -99,7 +99,8 @@ TEST_F(MainWindowTest, TeachingWithoutAPackageOpensThePackagePage) {
   TfrmMain* m = ShowMain(QStringLiteral("1000"));
   ASSERT_EQ(SelectedPackageID, -1);
   m->btnTeach->click();
-  EXPECT_EQ(boxes.Texts(), QStringList{kNoPackage});
+  // First the refusal; the package page then queries on its own (here without a session).
+  EXPECT_EQ(boxes.Texts().value(0), kNoPackage);
   ASSERT_TRUE(frmPrePacks);
   EXPECT_TRUE(m->btnPacks->isChecked());
   EXPECT_FALSE(m->btnHome->isChecked());

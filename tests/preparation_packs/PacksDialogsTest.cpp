@@ -1,0 +1,157 @@
+// Rating, commenting and viewing a package from the page, and the package search dialog.
+#include <QMouseEvent>
+
+#include "PacksFixture.h"
+#include "UScore.h"
+#include "UnitComment.h"
+#include "UnitPrePacksSelect.h"
+
+namespace {
+
+using namespace packstest;
+
+class PacksDialogsTest : public PacksTest {};
+
+TEST_F(PacksDialogsTest, RatesOnceCommentsAndCountsAView) {
+  TfrmPrePacks* p = Page();
+  p->btnShared->click();
+  ASSERT_TRUE(Select(p, 3015));  // teacher02's
+  ASSERT_TRUE(p->btnScore->isVisible());
+  QString label;
+  InDialog<TFormScore>([&](TFormScore* f) {
+    EXPECT_EQ(S(f->lblLevel->text()), "很差");
+    QMouseEvent move(QEvent::MouseMove, QPointF(97, 10), f->imgStrip->mapToGlobal(QPointF(97, 10)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f->imgStrip, &move);
+    label = f->lblLevel->text();
+    f->btnOK->click();
+  });
+  p->btnScore->click();
+  EXPECT_EQ(S(label), "力荐");
+  EXPECT_EQ(qjson::Int(Body("Task/PublishPackageGrading"), "Grade"), 5);
+  EXPECT_EQ(S(p->lblScore->text()), "5.0");  // the first score given
+  EXPECT_EQ(S(Row(p, 3015)->text(TfrmPrePacks::cScore)), "5.0");
+  EXPECT_EQ(p->imgScore->property("Picture").toInt(), 10);
+  InDialog<TFormScore>([](TFormScore* f) {
+    f->SetLevelAt(30);
+    f->btnOK->click();
+  });
+  boxes_->calls.clear();
+  p->btnScore->click();
+  EXPECT_EQ(BoxTexts(), QStringList{"不允许重复评分！"});
+  EXPECT_EQ(S(p->lblScore->text()), "5.0");
+
+  // Comments: a blank one is refused and the dialog stays; a real one is selected after the reload.
+  p->pcPacksInfo->setCurrentIndex(2);
+  const int comments = p->edtComments->text().toInt();
+  const int rows = p->lvComments->topLevelItemCount();
+  boxes_->calls.clear();
+  InDialog<TfrmComment>([](TfrmComment* d) {
+    d->mmoContent->setPlainText(QStringLiteral("   "));
+    d->btnSave->click();
+    EXPECT_TRUE(d->isVisible());
+    d->mmoContent->setPlainText(QStringLiteral("层次清楚，可以直接用于课堂。"));
+    d->btnSave->click();
+  });
+  p->btnPublish->click();
+  EXPECT_EQ(BoxTexts(), QStringList{"请输入“评论内容”！"});
+  ASSERT_EQ(p->lvComments->topLevelItemCount(), rows + 1);
+  ASSERT_NE(p->lvComments->currentItem(), nullptr);
+  EXPECT_EQ(S(p->lvComments->currentItem()->text(6)), "层次清楚，可以直接用于课堂。");
+  EXPECT_EQ(S(p->memCommentDetail->toPlainText()), "层次清楚，可以直接用于课堂。");
+  EXPECT_EQ(p->edtComments->text().toInt(), comments + 1);
+  EXPECT_EQ(qjson::Int(Body("Introspection/CreateIntrospection"), "PackageID"), 3015);
+
+  // "  查看  " opens the package for browsing; closing it counts the view.
+  const int views = p->edtPageviews->text().toInt();
+  bool browsing = false;
+  WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->isVisible(); },
+            [&] {
+              browsing = frmPreTaskInfo->OptState == sBrowse && frmPreTaskInfo->CurrentTaskID == 3015 &&
+                         frmPreTaskInfo->btnExportPacks->isVisibleTo(frmPreTaskInfo) &&
+                         !frmPreTaskInfo->btnLoadPacks->isVisibleTo(frmPreTaskInfo) &&
+                         frmPreTaskInfo->ShareScopeID == 4;
+              frmPreTaskInfo->reject();
+            });
+  p->btnView->click();
+  EXPECT_TRUE(browsing);
+  EXPECT_GT(p->edtPageviews->text().toInt(), views);
+  EXPECT_EQ(Row(p, 3015)->text(TfrmPrePacks::cPageviews), p->edtPageviews->text());
+}
+
+TEST_F(PacksDialogsTest, TheSearchDialogSearchesAtOnceAndInsistsOnAChoice) {
+  TfrmPrePacksSelect d;
+  d.OptState = sSelect;
+  d.SelectPackType = QStringLiteral("课时");
+  d.SelectSubjectName = QStringLiteral("数学");
+  d.SelectGradeName = QStringLiteral("七年级");
+  d.SelectLessonType = QStringLiteral("没有这种课程类型");
+  d.SelectChapterID = 3101;
+  d.SelectChapterName = QStringLiteral("正数和负数");
+  d.show();
+  qjson::Json sent = Body("Task/GetPacksList");
+  EXPECT_EQ(qjson::Int(sent, "SelectType"), 1);
+  EXPECT_EQ(qjson::Int(sent, "PackType"), 0);
+  EXPECT_EQ(qjson::Int(sent, "Subject"), 2);
+  EXPECT_EQ(qjson::Int(sent, "Grade"), 7);
+  EXPECT_EQ(qjson::Int(sent, "Chapters"), 3101);
+  EXPECT_EQ(qjson::Int(sent, "PageIndex"), 1);
+  EXPECT_EQ(d.cbb_LessonType->currentIndex(), -1);
+  EXPECT_TRUE(d.pager->isVisible());
+
+  // Backspace empties the chapter, which is then not sent.
+  d.edtChapters->setFocus();
+  QTest::keyClick(d.edtChapters, Qt::Key_Backspace);
+  EXPECT_EQ(d.edtChapters->text(), "");
+  d.cbbSubject->setCurrentText(QStringLiteral("全部"));
+  d.cbbGrade->setCurrentText(QStringLiteral("全部"));
+  d.cbbPackType->setCurrentText(QStringLiteral("全部"));
+  d.cbb_LessonType->setCurrentText(QStringLiteral("全部"));
+  d.btnQuery->click();
+  sent = Body("Task/GetPacksList");
+  EXPECT_EQ(qjson::Int(sent, "Chapters"), -1);
+  EXPECT_EQ(qjson::Int(sent, "ClassTypes"), 0);
+  ASSERT_GT(d.trlPacks->topLevelItemCount(), 0);
+
+  // "..." needs a subject and a grade.
+  boxes_->calls.clear();
+  d.btnChapters->click();
+  EXPECT_EQ(BoxTexts(), QStringList{"请先选择一个学科、年级，然后再选择教材章节！"});
+
+  // "确定" without a choice keeps the dialog open and forgets the preset package.
+  d.SelectPackID = 77;
+  d.SelectPackName = QStringLiteral("旧的");
+  d.trlPacks->clearSelection();
+  boxes_->calls.clear();
+  d.btnOK->click();
+  EXPECT_EQ(BoxTexts(), QStringList{"请选择备课包！"});
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.SelectPackID, 0);
+  EXPECT_EQ(d.SelectPackName, "");
+  QTreeWidgetItem* first = d.trlPacks->topLevelItem(0);
+  d.trlPacks->setCurrentItem(first);
+  d.btnOK->click();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(d.SelectPackID, first->text(1).toLongLong());
+  EXPECT_EQ(d.SelectPackName, first->text(2));
+
+  // The system-shared type offers no "未共享".
+  d.cbbSelectType->setCurrentText(QStringLiteral("系统共享"));
+  EXPECT_EQ(d.cbbRange->findText(QStringLiteral("未共享")), -1);
+}
+
+TEST_F(PacksDialogsTest, AFailedSearchLeavesOnlyClosing) {
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetPacksList"), QStringLiteral("envelope")));
+  TfrmPrePacksSelect d;
+  d.show();
+  EXPECT_EQ(BoxTexts(),
+            QStringList{QStringLiteral("获取备课包列表失败！\r\r错误信息：测试故障：服务器处理失败。")});
+  EXPECT_FALSE(d.btnQuery->isEnabled());
+  EXPECT_FALSE(d.sortBar->btnSort[0]->isEnabled());
+  EXPECT_FALSE(d.pager->isVisible());
+  EXPECT_TRUE(d.btnCancel->isEnabled());
+  d.btnCancel->click();
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+}  // namespace
