@@ -29,11 +29,7 @@ class TfrmPrePacks : public QWidget {
 extern QPointer<TfrmPrePacks> frmPrePacks;
 
 // "新建备课任务"
-class TfrmPreTaskNew1 : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmPreTaskNew1(QWidget* parent = nullptr);
-};
+#include "UnitPreTaskNew1.h"
 
 // "备课包模板管理"
 #include "UnitPreTempPacks.h"

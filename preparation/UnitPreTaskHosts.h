@@ -28,3 +28,7 @@ struct TPackSearchPick {
   QString PackageName;   // out
 };
 inline std::function<bool(QWidget* parent, TPackSearchPick& pick)> PickReferencePackage;
+
+// After a new task is opened and closed: the task page shows the teacher's own tasks again (its
+// "我负责的" pressed when it is up, else the main window's "未完成备课").
+inline std::function<void()> ShowTaskPage;
