@@ -279,6 +279,7 @@ void TfrmPreTaskNew1::FillGradeSubjects() {
   // Beyond twelve items the group grows by 20 pixels per started group of four.
   if (i > 12) height += (i - 12 + 3) / 4 * 20;
   rgGradeSubject->setMinimumHeight(height);
+  rgGradeSubject->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
 QString TfrmPreTaskNew1::SelectedGradeSubject() const {
