@@ -279,7 +279,15 @@ Json UpdateTaskState(TCall& call) {
 
 Json UpdateResourceID(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow node = Node(s, qjson::Int(call.body, "ID"));
+  TRow node = Node(s, qjson::Int(call.body, "ID"));
+  // A task's ID stands for the task's lesson plan.
+  if (node.value("ResourceKind").toInt() == 1) {
+    const QVariant plan =
+        s.Scalar(QStringLiteral("SELECT ID FROM TaskNode WHERE TaskID = ? AND ResourceKind = 10"
+                                " ORDER BY ParentID, LevelSeq, ID LIMIT 1"),
+                 {node.value("ID")});
+    node = plan.isValid() ? Node(s, plan.toLongLong()) : TRow();
+  }
   if (node.isEmpty() || node.value("ResourceKind").toInt() <= 2 || node.value("ResourceKind").toInt() == 50)
     return RuvFail(kNoNode);
   if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;

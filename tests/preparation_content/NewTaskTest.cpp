@@ -2,6 +2,7 @@
 // and reference-package roads with the history line each leaves.
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -216,6 +217,67 @@ TEST_F(NewTaskTest, ARefusedCopyOfTheReferencePlanGivesTheButtonBack) {
   EXPECT_FALSE(frmPreTaskInfo);
   // The copy keeps the dialog's base data.
   EXPECT_EQ(S(Content(d->newTaskID).TaskList.first().PreparingName), "参考任务");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace preptest;
+
+// A reference package whose plan has a file: the server copies it for the new task, which owns
+// the copy; the plan bytes are the reference's.
+TEST_F(NewTaskTest, APackageCopyGetsItsOwnCopyOfThePlan) {
+  QString error;
+  rTask pkg;
+  pkg.PreparingName = QStringLiteral("参考包");
+  pkg.ResourceKind = 1;
+  pkg.Creater = pkg.Master = CurUserInfo.ID;
+  pkg.Grade = CurRuvUser.TeacherList.first().GradeID;
+  pkg.Subject = CurRuvUser.TeacherList.first().SubjectID;
+  pkg.Chapters = 3101;
+  pkg.PackType = 1;
+  pkg.Enabled = 1;
+  const qint64 pkgId = RuvApi.CreateTaskPackage(pkg, error);
+  ASSERT_GT(pkgId, 0) << S(error);
+  rTask plan;
+  plan.ParentID = pkgId;
+  plan.PreparingName = QStringLiteral("教案");
+  plan.ResourceKind = 10;
+  plan.LevelSeq = 1;
+  plan.CreateMethod = 1;
+  plan.SOURCEID = 3003;  // a file of the teacher's space
+  ASSERT_GT(RuvApi.CreateTaskResource(plan, error), 0) << S(error);
+  ASSERT_TRUE(RuvApi.UpdateTaskState(pkgId, 1, error)) << S(error);
+
+  TfrmPreTaskNew1* d = Dialog();
+  Fill(d, QStringLiteral("复制任务"));
+  d->rbRefPackage->click();
+  d->edtChoice->setText(QStringLiteral("参考包"));
+  d->edtChoice->setProperty("Tag", pkgId);
+  qint64 shown = 0;
+  WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown; },
+            [&shown] {
+              shown = frmPreTaskInfo->CurrentTaskID;
+              frmPreTaskInfo->reject();
+            });
+  d->btnCreate->click();
+  ASSERT_TRUE(shelltest::WaitFor([&] { return shown > 0 || d->btnCreate->isEnabled(); }))
+      << S(BoxTexts().join('|'));
+  ASSERT_GT(shown, 0) << S(BoxTexts().join('|'));
+  EXPECT_EQ(shown, d->newTaskID);
+  const rTaskInfo made = Content(shown);
+  const rTask* copied = nullptr;
+  for (const rTask& r : made.ResourceList)
+    if (r.ResourceKind == 10) copied = &r;
+  ASSERT_NE(copied, nullptr);
+  ASSERT_GT(copied->SOURCEID, 0);
+  EXPECT_NE(copied->SOURCEID, 3003);
+  QFile mine(standin().DataFolder() + "/files/res-" + QString::number(copied->SOURCEID));
+  QFile original(standin().DataFolder() + "/files/res-3003");
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(mine.readAll() == original.readAll());
 }
 
 }  // namespace
