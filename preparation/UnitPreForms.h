@@ -23,11 +23,7 @@ extern QPointer<TrvActionsResource> rvActionsResource;
 #include "UnitPrePacks.h"
 
 // "新建备课任务"
-class TfrmPreTaskNew1 : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmPreTaskNew1(QWidget* parent = nullptr);
-};
+#include "UnitPreTaskNew1.h"
 
 // "备课包模板管理"
 #include "UnitPreTempPacks.h"

@@ -29,6 +29,7 @@
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
+#include "UnitPreTaskHosts.h"
 #include "UnitResForms.h"
 #include "UnitTeaching.h"
 #include "iniconfig.h"
@@ -556,7 +557,16 @@ void TfrmMain::actCheckManagerExecute() {
 }
 
 void TfrmMain::actStartExecute() {
-  ShowModalWindow<TfrmPreTaskNew1>();
+  QPointer<TfrmMain> self = this;
+  ::ShowTaskPage = [self] {
+    if (!self) return;
+    if (self->btnTask->isChecked() && frmPreTask)
+      frmPreTask->btnMine->click();
+    else
+      self->btnTask->click();
+  };
+  ShowModalWindow(frmPreTaskNew1, this);
+  ::ShowTaskPage = nullptr;
 }
 
 void TfrmMain::actTeachExecute() {

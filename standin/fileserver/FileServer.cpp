@@ -66,7 +66,10 @@ struct FileServer::Impl {
         *refusal = QStringLiteral("无效的传输凭证");
         return false;
       }
-      if (found->Kind != QLatin1String(kKinds[opttype])) {
+      // A replacement ticket may also copy its file on the server; a copy-only ticket only copies.
+      const bool fits = found->Kind == QLatin1String(kKinds[opttype]) ||
+                        (opttype == 3 && found->Kind == QLatin1String("update"));
+      if (!fits) {
         *refusal = QStringLiteral("传输凭证与操作不符");
         return false;
       }

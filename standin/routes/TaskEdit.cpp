@@ -279,7 +279,15 @@ Json UpdateTaskState(TCall& call) {
 
 Json UpdateResourceID(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow node = Node(s, qjson::Int(call.body, "ID"));
+  TRow node = Node(s, qjson::Int(call.body, "ID"));
+  // A task's ID stands for the task's lesson plan.
+  if (node.value("ResourceKind").toInt() == 1) {
+    const QVariant plan =
+        s.Scalar(QStringLiteral("SELECT ID FROM TaskNode WHERE TaskID = ? AND ResourceKind = 10"
+                                " ORDER BY ParentID, LevelSeq, ID LIMIT 1"),
+                 {node.value("ID")});
+    node = plan.isValid() ? Node(s, plan.toLongLong()) : TRow();
+  }
   if (node.isEmpty() || node.value("ResourceKind").toInt() <= 2 || node.value("ResourceKind").toInt() == 50)
     return RuvFail(kNoNode);
   if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;
@@ -423,6 +431,11 @@ void Routes(TRouter& r) {
   add("CreateTaskPreparing", [](TCall& c) { return CreateChild(c, {2}, {}); });
   add("CreateTaskReferences", [](TCall& c) { return CreateChild(c, {50}, {"RefURL"}); });
   add("CreateTaskResource", [](TCall& c) {
+    // An uploaded or cited resource must be one its creator may read.
+    const qint64 method = qjson::Int(c.body, "CreateMethod");
+    if ((method == 3 || method == 4) &&
+        !res::CanRead(c.ctx->store, c.userId, res::Resource(c.ctx->store, qjson::Int(c.body, "SOURCEID"))))
+      return RuvFail(QStringLiteral("资源不存在或无权使用。"));
     return CreateChild(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });
   add("UpdateTaskPackage", UpdateTaskPackage);

@@ -107,16 +107,45 @@ qint64 StoredKB(TStore& s, const QString& storedName) {
   return f.exists() ? f.size() / 1024 : -1;
 }
 
+// The caller's upload folder "备授课" below the first root of the space, made when missing.
+qint64 LessonUploadFolder(TStore& s, qint64 user) {
+  const QVariant root =
+      s.Scalar("SELECT ID FROM Folder WHERE UserID = ? AND ParentID = -1 AND Type = ? ORDER BY ID LIMIT 1",
+               {user, res::kSpaceFolder});
+  if (!root.isValid()) return 0;
+  const QVariant found = s.Scalar("SELECT ID FROM Folder WHERE UserID = ? AND ParentID = ? AND Name = ?",
+                                  {user, root, QStringLiteral("备授课")});
+  if (found.isValid()) return found.toLongLong();
+  qint64 id = 0;
+  s.Exec("INSERT INTO Folder (UserID, ParentID, Name, Type, Created) VALUES (?,?,?,?,?)",
+         {user, root, QStringLiteral("备授课"), res::kSpaceFolder, res::Now()}, &id);
+  return id;
+}
+
+// A server-side copy of a replacement ticket (update or copy-only) that the file server has
+// finished: it becomes a new resource of the caller.
+std::optional<TTicket> FinishedCopy(TCall& call) {
+  for (const char* kind : {"update", "copy"}) {
+    const std::optional<TTicket> t = OpenTicket(call, QLatin1String(kind));
+    if (t && StoredKB(call.ctx->store, UploadName(t->TaskIdentity)) >= 0) return t;
+  }
+  return std::nullopt;
+}
+
 Json CompleteUploadResource(TCall& call) {
   TStore& s = call.ctx->store;
-  const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
+  std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
+  const bool copy = !t;
+  if (copy) t = FinishedCopy(call);
   const Json& attributes = qjson::Member(call.body, "Attributes");
   if (!t || !attributes.is_array() || attributes.empty()) return ResultReply(false);
   const qint64 dir =
-      s.Scalar("SELECT Dir FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity}).toLongLong();
+      copy ? LessonUploadFolder(s, call.userId)
+           : s.Scalar("SELECT Dir FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity}).toLongLong();
+  if (dir <= 0) return ResultReply(false);
   // A target of 0 is the ticket's own folder; any other folder than the ticket's is refused.
   const qint64 target = qjson::Int(call.body, "Target");
-  if (target != 0 && target != dir) return ResultReply(false);
+  if (!copy && target != 0 && target != dir) return ResultReply(false);
   const QString files = res::FilesDir(s) + QLatin1Char('/');
   const QString uploaded = files + UploadName(t->TaskIdentity);
   const qint64 held = StoredKB(s, UploadName(t->TaskIdentity));
@@ -175,6 +204,21 @@ bool InOwnPackage(TStore& s, qint64 userId, const TRow& r) {
              .toLongLong() > 0;
 }
 
+// The lesson plan of a finished package the caller may see (a reference package).
+bool InVisiblePackage(TStore& s, qint64 userId, const TRow& r) {
+  if (r.isEmpty()) return false;
+  const TRows roots =
+      s.Query("SELECT DISTINCT n.TaskID FROM TaskNode n WHERE n.SOURCEID = ? AND n.ResourceKind = 10",
+              {r.value("ID")});
+  for (const TRow& row : roots) {
+    const TRow root = lessonrest::Root(s, row.value("TaskID").toLongLong());
+    if (root.value("TaskState").toInt() == lessonrest::kFinished &&
+        lessonrest::CanSeePackage(s, userId, root))
+      return true;
+  }
+  return false;
+}
+
 // Downloads and previews: every resource must be readable by the caller; the ticket names the first.
 Json PreDownload(TCall& call, const QString& kind) {
   TStore& s = call.ctx->store;
@@ -219,15 +263,24 @@ Json NotifyDownloadSuspended(TCall& call) {
   return PlatformOk();
 }
 
+// The caller's own resources get a replacement ticket; resources the caller may only read (the
+// plan of a reference package) get a ticket good for a server-side copy and nothing else.
 Json PreUpdateResource(TCall& call) {
+  TStore& s = call.ctx->store;
   QList<qint64> ids;
   TRow first;
-  const auto owned = [&](const TRow& r) { return res::Owns(call.userId, r); };
-  if (auto refused = RequestedResources(call, owned, QStringLiteral("只能更新自己的资源。"), ids, first))
+  bool allOwned = true;
+  const auto usable = [&](const TRow& r) {
+    if (res::Owns(call.userId, r)) return true;
+    allOwned = false;
+    return res::CanRead(s, call.userId, r) || InOwnPackage(s, call.userId, r) ||
+           InVisiblePackage(s, call.userId, r);
+  };
+  if (auto refused = RequestedResources(call, usable, QStringLiteral("只能更新自己的资源。"), ids, first))
     return *refused;
-  const qint64 deviation = qjson::Int(call.body, "RelDeviation");
+  const qint64 deviation = allOwned ? qjson::Int(call.body, "RelDeviation") : 0;
   TTicket t;
-  t.Kind = QStringLiteral("update");
+  t.Kind = allOwned ? QStringLiteral("update") : QStringLiteral("copy");
   t.SourceID = first.value("ID").toLongLong();
   t.FileName = first.value("Title").toString();
   t.FileSize = qMax<qint64>(0, first.value("ResourceSize").toLongLong() + deviation) * 1024;

@@ -61,7 +61,7 @@ TEST_F(PreparationFlowTest, FromANewTaskToAnExcellentCountyPackage) {
   res.PreparingName = QStringLiteral("角的比较.pptx");
   res.LevelSeq = 2;
   res.CreateMethod = 4;
-  res.SOURCEID = 5002;
+  res.SOURCEID = 3005;  // a file of the teacher's space
   ASSERT_GT(RuvApi.CreateTaskResource(res, error), 0) << S(error);
   rTaskInfo info;
   ASSERT_TRUE(RuvApi.GetTaskContent(task.ID, kTeacher01, info, error));

@@ -180,7 +180,7 @@ TEST_F(TaskEditTest, NodesAreAddedChangedAndDeleted) {
   ASSERT_GT(link.ID, 0) << S(error);
   rTask res = Child(folder.ID, 40, QStringLiteral("练习.docx"));
   res.CreateMethod = 4;
-  res.SOURCEID = 5003;
+  res.SOURCEID = 3004;  // a file of the teacher's space
   res.ID = RuvApi.CreateTaskResource(res, error);
   ASSERT_GT(res.ID, 0) << S(error);
 

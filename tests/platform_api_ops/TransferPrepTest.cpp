@@ -190,10 +190,14 @@ TEST_F(TransferPrepTest, AReplacementUpdatesTheCachedCopyOnlyWhenTheServerAgrees
   EXPECT_EQ(CacheCount(title, {{"t", d.Title}}), 1);
   EXPECT_FALSE(ResApi.CompleteUpdateResource(ticket, list, e));  // spent
 
-  // Someone else's resource cannot be replaced.
+  // A missing resource gets no ticket; someone else's readable one gets a ticket for a server-side
+  // copy only, which cannot complete a replacement.
   QString kept = "kept";
-  EXPECT_FALSE(ResApi.PreUpdateResource({3101}, e, kept, 0));
+  EXPECT_FALSE(ResApi.PreUpdateResource({987654}, e, kept, 0));
   EXPECT_EQ(kept, "kept");
+  QString copyOnly;
+  ASSERT_TRUE(ResApi.PreUpdateResource({3101}, e, copyOnly, 0)) << e.toStdString();
+  EXPECT_FALSE(ResApi.CompleteUpdateResource(copyOnly, list, e));
 }
 
 TEST_F(TransferPrepTest, UpdateResourceInfosReachesTheCachedCopy) {
