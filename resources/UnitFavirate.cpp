@@ -50,10 +50,15 @@ void TFormFavirate::LoadTree() {
   UApiIntf::TApi::TTreeNodes nodes;
   QString error;
   if (!ResApi.QueryDirectoryTreeInfo(nodes, FAVTYPE, error)) nodes.clear();
-  TFormSource::FillTree(tv_dir, nodes);
-  for (QTreeWidgetItemIterator it(tv_dir); *it; ++it) (*it)->setIcon(0, QIcon(PicSource()->imlMenu.value(2)));
+  FillFolders(tv_dir, nodes);
   currentNode = tv_dir->topLevelItemCount() > 0 ? tv_dir->topLevelItem(0) : nullptr;
   if (currentNode) tv_dir->setCurrentItem(currentNode);
+}
+
+void TFormFavirate::FillFolders(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes) {
+  TFormSource::FillTree(tree, nodes);
+  const QIcon folder(PicSource()->imlMenu.value(2));
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setIcon(0, folder);
 }
 
 void TFormFavirate::TreePress(const QPoint& pos) {

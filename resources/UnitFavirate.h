@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "CommonIntf.h"
+#include "UApiIntf.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -21,6 +22,8 @@ class TFormFavirate : public QDialog {
 
   // Loads the favourites folders (also done when the dialog is shown).
   void LoadTree();
+  // Shows folder nodes in the tree, fully expanded, each with the folder picture.
+  static void FillFolders(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes);
   void btnOKClick();
   // A press in the tree at a viewport position: the node there, or none beside the nodes.
   void TreePress(const QPoint& pos);

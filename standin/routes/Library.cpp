@@ -81,7 +81,7 @@ void DemoLibrary(TStore& s) {
          QStringLiteral("2026-11-%1 09:00:00").arg(day, 2, 10, QLatin1Char('0')), sizeKB + day, stored,
          res::kPublic, r.cost, r.score, r.choiced ? 1 : 0, r.downloads, r.remarks});
     s.Exec("INSERT INTO ResourceViews (ResourceID, ViewCount) VALUES (?,?)", {r.id, r.views});
-    for (qint64 e : {qint64(202), qint64(101), r.media, qint64(502)})
+    for (qint64 e : {qint64(202), qint64(101), r.media, qint64(504)})
       s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
   }
   for (qint64 id :
