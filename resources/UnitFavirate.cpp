@@ -56,9 +56,7 @@ void TFormFavirate::LoadTree() {
 }
 
 void TFormFavirate::FillFolders(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes) {
-  TFormSource::FillTree(tree, nodes);
-  const QIcon folder(PicSource()->imlMenu.value(2));
-  for (QTreeWidgetItemIterator it(tree); *it; ++it) (*it)->setIcon(0, folder);
+  TFormSource::FillTree(tree, nodes, QIcon(PicSource()->imlMenu.value(2)));
 }
 
 void TFormFavirate::TreePress(const QPoint& pos) {

@@ -54,24 +54,28 @@ QToolButton* Button(QWidget* parent, const QString& name, const QString& text) {
   return b;
 }
 
-void AddNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const UApiIntf::TApi::TTreeNodes& nodes) {
+void AddNodes(QTreeWidget* tree, QTreeWidgetItem* parent, const UApiIntf::TApi::TTreeNodes& nodes,
+              const QIcon& icon) {
   QList<QTreeWidgetItem*> items;
   items.reserve(nodes.size());
   for (const UApiIntf::TApi::TTreeNode& n : nodes) {
     auto* item = new QTreeWidgetItem(QStringList(n.Caption));
     item->setData(0, Qt::UserRole, n.Data.CataLogId);
+    if (!icon.isNull()) item->setIcon(0, icon);
+    // Expanded before it joins the view, so that the view lays it out once.
+    item->setExpanded(true);
     items.append(item);
-    if (!n.Children.isEmpty()) AddNodes(tree, item, n.Children);
+    if (!n.Children.isEmpty()) AddNodes(tree, item, n.Children, icon);
   }
   parent ? parent->addChildren(items) : tree->addTopLevelItems(items);
 }
 
 }  // namespace
 
-void TFormSource::FillTree(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes) {
+void TFormSource::FillTree(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes, const QIcon& icon) {
   tree->setUpdatesEnabled(false);
   tree->clear();
-  AddNodes(tree, nullptr, nodes);
+  AddNodes(tree, nullptr, nodes, icon);
   tree->expandAll();
   tree->setUpdatesEnabled(true);
 }

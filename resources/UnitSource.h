@@ -4,6 +4,7 @@
 // in seven sort orders; details of the selected resource, previews in tabs, collecting into a
 // favourites folder and the cite into the open preparation task. Shown only embedded in the cite
 // host.
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -50,8 +51,10 @@ class TFormSource : public QWidget {
   void MediaBoxClick();
   void ScrollMedia(bool right);
   void ClassificationChanged(int index);
-  // Fills a tree view from catalogue nodes, each node once, fully expanded.
-  static void FillTree(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes);
+  // Fills a tree view from catalogue nodes, each node once, fully expanded; icon (when given) goes
+  // on every item before it joins the view.
+  static void FillTree(QTreeWidget* tree, const UApiIntf::TApi::TTreeNodes& nodes,
+                       const QIcon& icon = QIcon());
 
   ICiteTarget* CiteTarget = nullptr;
   QList<CatalogIDs> Catalog;
