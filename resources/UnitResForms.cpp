@@ -13,13 +13,16 @@ struct TMark {
   QColor colour;
   const char* text;
 };
+// By GetFileCategory: 1 Flash, 2 Word, 3 audio, 4 video, 5 PDF, 6 PowerPoint, 7 Excel, 8 text,
+// 9 pictures, 10 archives, 11 web pages, 12 programs, 13 anything else (and several items),
+// 16 lesson documents; 14 and 15 are not given out.
 const TMark kCategories[17] = {
-    {QColor(231, 182, 64), ""},    {QColor(52, 101, 164), "W"},  {QColor(46, 139, 87), "X"},
-    {QColor(204, 85, 0), "P"},     {QColor(200, 40, 40), "PDF"}, {QColor(120, 120, 120), "TXT"},
-    {QColor(0, 150, 170), "IMG"},  {QColor(150, 60, 160), "♪"},  {QColor(170, 40, 110), "▶"},
-    {QColor(230, 120, 30), "SWF"}, {QColor(90, 90, 160), "RVF"}, {QColor(60, 120, 60), "HTM"},
-    {QColor(110, 80, 50), "ZIP"},  {QColor(140, 140, 140), "…"}, {QColor(80, 80, 80), "EXE"},
-    {QColor(70, 110, 150), "DOC"}, {QColor(100, 140, 60), "ETC"}};
+    {QColor(231, 182, 64), ""},     {QColor(230, 120, 30), "SWF"}, {QColor(52, 101, 164), "W"},
+    {QColor(150, 60, 160), "♪"},    {QColor(170, 40, 110), "▶"},   {QColor(200, 40, 40), "PDF"},
+    {QColor(204, 85, 0), "P"},      {QColor(46, 139, 87), "X"},    {QColor(120, 120, 120), "TXT"},
+    {QColor(0, 150, 170), "IMG"},   {QColor(110, 80, 50), "ZIP"},  {QColor(60, 120, 60), "HTM"},
+    {QColor(80, 80, 80), "EXE"},    {QColor(140, 140, 140), "…"},  {QColor(100, 140, 60), "FILE"},
+    {QColor(100, 140, 60), "FILE"}, {QColor(90, 90, 160), "RVF"}};
 
 QPixmap FilePicture(int index, int size) {
   QPixmap pm(size, size);

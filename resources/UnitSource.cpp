@@ -620,8 +620,10 @@ void TFormSource::FillGrid() {
     QTableWidgetItem* title = item(1, r.Title);
     title->setText(shown);
     if (r.IsChoiced) title->setIcon(QIcon(pics->imlSource.value(10)));
-    item(2, QStringLiteral("收藏"))->setIcon(QIcon(pics->imlSource.value(IsFavoriteResource(r.ID) ? 4 : 0)));
-    item(2, QStringLiteral("收藏"))->setData(Qt::UserRole, IsFavoriteResource(r.ID));
+    const bool collected = IsFavoriteResource(r.ID);
+    QTableWidgetItem* star = item(2, QStringLiteral("收藏"));
+    star->setIcon(QIcon(pics->imlSource.value(collected ? 4 : 0)));
+    star->setData(Qt::UserRole, collected);
     item(3, QStringLiteral("预览"))
         ->setIcon(QIcon(pics->imlSource.value(space::CanPreview(r.Title) ? 2 : 6)));
     item(4, QStringLiteral("引用"))->setIcon(QIcon(pics->imlSource.value(11)));
