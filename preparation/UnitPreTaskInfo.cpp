@@ -357,6 +357,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
       SetDisplayStyle(i);
     });
 
+  ConnectContentOperations();
+
   CurTaskInfo.TaskID = 0;
   CurTaskInfo.SelectPreparingID = 0;
   resize(1200, 800);
@@ -732,13 +734,6 @@ bool TfrmPreTaskInfo::NameExistsInSubLevel(QTreeWidgetItem* parentNode, const QS
     const QTreeWidgetItem* c = parentNode->child(i);
     if (c->text(0) == sName && NodeData(c).ResourceKind == Kind) return true;
   }
-  return false;
-}
-
-bool TfrmPreTaskInfo::AddLibrarySource(qint64 PlusID, const QString& FileName) {
-  // Citing into the tree comes with the content operations; nothing is cited here yet.
-  Q_UNUSED(PlusID);
-  Q_UNUSED(FileName);
   return false;
 }
 

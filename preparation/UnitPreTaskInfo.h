@@ -90,6 +90,26 @@ class TfrmPreTaskInfo : public QDialog {
   bool DisabledTaskItem(lTask& list, qint64 ID);
   bool NameExistsInSubLevel(QTreeWidgetItem* parentNode, const QString& sName, int Kind);
 
+  // Content operations: the server first, then the tree and the lists of CurTaskInfo. The create
+  // helpers return the new ID (<= 0: refused, with its box) and attach the node.
+  qint64 CreateFolderNode(rTask& t);
+  qint64 CreateLinkNode(rTask& t);
+  qint64 CreateResourceNode(rTask& t);
+  bool UpdateFolderNode(rTask& t, QString& error);
+  bool UpdateLinkNode(rTask& t, QString& error);
+  bool DeleteContentNode(rTask& t, QString& error);
+  void actFolderExecute();
+  void actLinkExecute();
+  void btnEditClick();
+  void btnDeleteClick();
+  void actCiteExecute();
+  void actLocalUploadExecute();
+  void btnAddFavoriteClick();
+  void btnExportPacksClick();
+  void btn_DownloadClick();
+  // An upload queued from here is complete: payload = the receiving node's ID, "/" and the title.
+  void UploadDone(qint64 sourceId, const QString& payload);
+
   // The display style (0 first level, 1 all expanded, 2 all collapsed), as a click would set it.
   void SetDisplayStyle(int item);
   int DisplayStyle() const;
@@ -115,6 +135,7 @@ class TfrmPreTaskInfo : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void FormShow();
@@ -136,6 +157,8 @@ class TfrmPreTaskInfo : public QDialog {
   bool quiet_ = false;
   void Select(QTreeWidgetItem* item);
   QPointer<QWidget> hiddenNewTask_;
+  void ConnectContentOperations();
+  QTreeWidgetItem* AttachNode(const rTask& t, bool fallBackToSelection);
 };
 extern QPointer<TfrmPreTaskInfo> frmPreTaskInfo;
 

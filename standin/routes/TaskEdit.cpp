@@ -415,6 +415,11 @@ void Routes(TRouter& r) {
   add("CreateTaskPreparing", [](TCall& c) { return CreateChild(c, {2}, {}); });
   add("CreateTaskReferences", [](TCall& c) { return CreateChild(c, {50}, {"RefURL"}); });
   add("CreateTaskResource", [](TCall& c) {
+    // An uploaded or cited resource must be one its creator may read.
+    const qint64 method = qjson::Int(c.body, "CreateMethod");
+    if ((method == 3 || method == 4) &&
+        !res::CanRead(c.ctx->store, c.userId, res::Resource(c.ctx->store, qjson::Int(c.body, "SOURCEID"))))
+      return RuvFail(QStringLiteral("资源不存在或无权使用。"));
     return CreateChild(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });
   add("UpdateTaskPackage", UpdateTaskPackage);
