@@ -32,6 +32,7 @@
 #include "UnitCiteTarget.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreTaskHosts.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPreTaskInfoPlus.h"
@@ -341,7 +342,6 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   connect(tv, &QTreeWidget::itemExpanded, this, &TfrmPreTaskInfo::ItemExpandedByHand);
   connect(tv, &QTreeWidget::itemCollapsed, this, &TfrmPreTaskInfo::ItemExpandedByHand);
   connect(rgStyleItems, &QButtonGroup::idClicked, this, &TfrmPreTaskInfo::rgStyleClick);
-  connect(actCite, &QAction::triggered, this, [this] { OpenCiteHost(this); });
   connect(actExpand, &QAction::triggered, this, [this] {
     if (QTreeWidgetItem* i = tv->currentItem()) i->setExpanded(true);
   });
@@ -358,6 +358,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
     });
 
   ConnectContentOperations();
+  // "资源库引用" reaches the cite host of the resource side through its entry point.
+  ShowCiteSourceLibrary = OpenCiteHost;
 
   CurTaskInfo.TaskID = 0;
   CurTaskInfo.SelectPreparingID = 0;
@@ -807,5 +809,5 @@ class TPreTaskCiteTarget : public ICiteTarget {
 void OpenCiteHost(QWidget* parent) {
   if (!frmPreTaskInfo) return;
   TPreTaskCiteTarget target(frmPreTaskInfo);
-  ShowCiteSourceLibrary(parent, &target);
+  ShowCiteHost(parent, &target);
 }

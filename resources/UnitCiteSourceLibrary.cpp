@@ -87,7 +87,7 @@ void TfrmCiteSourceLibrary::btnSourceClick() {
   Embed(FormSource);
 }
 
-void ShowCiteSourceLibrary(QWidget* parent, ICiteTarget* target) {
+void ShowCiteHost(QWidget* parent, ICiteTarget* target) {
   if (!frmCiteSourceLibrary) frmCiteSourceLibrary = new TfrmCiteSourceLibrary(parent, target);
   frmCiteSourceLibrary->exec();
   delete frmCiteSourceLibrary.data();

@@ -33,4 +33,4 @@ class TfrmCiteSourceLibrary : public QDialog {
 extern QPointer<TfrmCiteSourceLibrary> frmCiteSourceLibrary;
 
 // Opens the host modally for target and frees it afterwards.
-void ShowCiteSourceLibrary(QWidget* parent, ICiteTarget* target);
+void ShowCiteHost(QWidget* parent, ICiteTarget* target);

@@ -301,6 +301,16 @@ TEST_F(SpaceFlowTest, CiteHostFromTheDetailWindow) {
               boxes_->answers.append(TMsgBoxAnswer{QMessageBox::Cancel, QString()});
               FormSource->CiteResource(r);
               EXPECT_EQ(S(BoxTexts().last()), S(space::kAskCite));
+              // On OK the resource becomes a node under the selected one; a second cite is refused.
+              const TSharedResource other = FormSource->uploaddats.at(1);
+              FormSource->CiteResource(other);
+              EXPECT_EQ(S(BoxTexts().last()), S(space::kAskCite));
+              QTreeWidgetItem* added = Child(preview, other.Title);
+              ASSERT_TRUE(added) << S(BoxTexts().join("|"));
+              EXPECT_EQ(NodeData(added).ResourceKind, 40);
+              EXPECT_EQ(NodeData(added).SOURCEID, other.ID);
+              FormSource->CiteResource(other);
+              EXPECT_EQ(S(BoxTexts().last()), S(space::kSameNameCite));
 
               frmCiteSourceLibrary->btnSpace->click();
               QPointer<TFormSpace> space = FormSpace;
