@@ -1,9 +1,7 @@
 #include "UnitSpaceLogic.h"
 
-#include <QFileInfo>
 #include <cmath>
 
-#include "SafeName.h"
 #include "UApiIntf.h"
 
 namespace space {
@@ -221,10 +219,6 @@ void AttachCatalogInfos(TSharedResources& list) {
   for (const TResourceCataLogInfo& info : infos)
     for (TSharedResource& r : list)
       if (r.ID == info.Resource) r.sCatalogInfo = info.CatalogInfos;
-}
-
-QString PreviewFileName(qint64 id, const QString& title) {
-  return QString::number(id) + PlainExtension(QFileInfo(title).fileName());
 }
 
 }  // namespace space

@@ -114,7 +114,4 @@ THostGeometry HostGeometry(const QSize& screen);
 // Gives each listed resource the catalogue groups it is filed under (a failed lookup leaves them).
 void AttachCatalogInfos(TSharedResources& list);
 
-// The local copy of a preview: decimal ID and the title's plain extension, one name inside "Qov".
-QString PreviewFileName(qint64 id, const QString& title);
-
 }  // namespace space

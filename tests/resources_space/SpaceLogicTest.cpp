@@ -225,11 +225,4 @@ TEST(SpaceLogic, HostGeometryByScreen) {
   EXPECT_EQ(wide.Size, QSize(1050, 640));
 }
 
-TEST(SpaceLogic, PreviewCopiesStayOneNameInTheWorkFolder) {
-  EXPECT_EQ(S(PreviewFileName(123, QStringLiteral("讲义.pdf"))), "123.pdf");
-  EXPECT_EQ(S(PreviewFileName(123, QStringLiteral("../../x/evil.p/df"))), "123");
-  EXPECT_EQ(S(PreviewFileName(5000000001LL, QStringLiteral("a.tar.gz"))), "5000000001.gz");
-  EXPECT_EQ(S(PreviewFileName(7, QStringLiteral("noext"))), "7");
-}
-
 }  // namespace
