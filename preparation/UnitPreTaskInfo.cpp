@@ -28,8 +28,11 @@
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
+#include "UnitCiteSourceLibrary.h"
+#include "UnitCiteTarget.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreTaskHosts.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPreTaskInfoPlus.h"
@@ -355,6 +358,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
     });
 
   ConnectContentOperations();
+  // "资源库引用" reaches the cite host of the resource side through its entry point.
+  ShowCiteSourceLibrary = OpenCiteHost;
 
   CurTaskInfo.TaskID = 0;
   CurTaskInfo.SelectPreparingID = 0;
@@ -774,4 +779,38 @@ void TfrmPreTaskInfo::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && frmPreTaskInfo)
     frmPreTaskInfo->raise();
+}
+
+// ---- citing from the personal space and the library ----
+
+namespace {
+
+// The detail window as the browsers of the cite host see it. A cite goes under the selected node,
+// or, with none selected, under the node the task's selection names, the one AddLibrarySource
+// attaches to.
+class TPreTaskCiteTarget : public ICiteTarget {
+ public:
+  explicit TPreTaskCiteTarget(TfrmPreTaskInfo* w) : window_(w) {}
+  bool NameExistsInSubLevel(const QString& sName, int Kind) override {
+    return window_ && window_->NameExistsInSubLevel(Parent(), sName, Kind);
+  }
+  bool AddLibrarySource(qint64 PlusID, const QString& FileName) override {
+    return window_ && window_->AddLibrarySource(PlusID, FileName);
+  }
+
+ private:
+  QTreeWidgetItem* Parent() const {
+    QTreeWidgetItem* item = window_->tv->currentItem();
+    if (item && item->isSelected()) return item;
+    return window_->FindNode(CurTaskInfo.SelectPreparingID);
+  }
+  QPointer<TfrmPreTaskInfo> window_;
+};
+
+}  // namespace
+
+void OpenCiteHost(QWidget* parent) {
+  if (!frmPreTaskInfo) return;
+  TPreTaskCiteTarget target(frmPreTaskInfo);
+  ShowCiteHost(parent, &target);
 }

@@ -162,6 +162,10 @@ class TfrmPreTaskInfo : public QDialog {
 };
 extern QPointer<TfrmPreTaskInfo> frmPreTaskInfo;
 
+// ---- citing from the personal space and the library ----
+// Opens the cite host "资源库引用" modally for the open detail window (nothing without one).
+void OpenCiteHost(QWidget* parent);
+
 // Work files other windows put into the work folder and still use; closing a task window keeps
 // them. Each window releases what it holds when it is done with it.
 void HoldWorkFile(const QString& path);

@@ -114,6 +114,7 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   actLocalUpload->setObjectName(QStringLiteral("actLocalUpload"));
   actLocalUpload->setEnabled(false);
   actCite = addMenu->addAction(QStringLiteral("资源库引用"));
+  connect(actCite, &QAction::triggered, this, [this] { OpenCiteHost(this); });
   actLink = addMenu->addAction(QStringLiteral("互联网引用"));
   btnAdd->setMenu(addMenu);
   listLayout->addWidget(tools);

@@ -206,6 +206,7 @@ void TFormReaderMain::CallBackMsg(int progress, const QString& error) {
       if (ResApi.CompleteUploadResource(sSourceInfo, err)) {
         sProcessType = 1;
         SetTabClosable(true);
+        if (SaveDirRefreshHook.target && SaveDirRefreshHook.call) SaveDirRefreshHook.call(sSaveDir);
         FreeTab();
         MsgInfo(kPreviewSavedText);
       } else {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "CommonIntf.h"
 
@@ -22,6 +23,14 @@ inline const QString kPreviewFailedText = QStringLiteral("文件在线预览失�
 inline const QString kPreviewSavedText = QStringLiteral("文档保存成功！");
 inline const QString kPreviewSaveFailedText = QStringLiteral("文档保存失败");
 inline const QString kPreviewDiscardText = QStringLiteral("文件未保存，确认放弃修改？");
+
+// Who reloads a personal folder after a document was saved into it (the personal space while it
+// is shown); a callback, so that the viewers never include the resource windows.
+struct TSaveDirHook {
+  QPointer<QObject> target;
+  std::function<void(qint64)> call;
+};
+inline TSaveDirHook SaveDirRefreshHook;
 
 class TFormReaderMain : public QWidget {
   Q_OBJECT

@@ -1,4 +1,5 @@
 // Catalogue trees and media types.
+#include <QHash>
 #include <QSet>
 
 #include "uDataCacheImpl.h"
@@ -221,16 +222,25 @@ bool TIDataCache::DC_QueryCatalogTree(qint64 rootid, qint64 Catalog, QList<TCata
     return true;
   });
   if (!read) return false;
+  // One pass builds the parent index; each entry is then visited once (not once per node, which
+  // made a large catalogue quadratic), children in row order, a loop cut where it closes.
+  QHash<qint64, QList<int>> childrenOf;
+  for (int i = 0; i < flTree.size(); ++i) childrenOf[flTree[i].PID].append(i);
   QSet<qint64> path;
   std::function<void(TCatalogTreeNode&)> addChildren = [&](TCatalogTreeNode& parent) {
     const qint64 id = parent.Info.CataLogId;
     if (path.contains(id)) return;
     path.insert(id);
-    for (const rTree& entry : std::as_const(flTree)) {
-      if (entry.PID != id || entry.ID == id) continue;
-      TCatalogTreeNode child{CatalogInfo{entry.ID, entry.Name}, {}};
-      addChildren(child);
-      parent.Children.append(std::move(child));
+    const auto found = childrenOf.constFind(id);
+    if (found != childrenOf.constEnd()) {
+      parent.Children.reserve(found->size());
+      for (int i : *found) {
+        const rTree& entry = flTree[i];
+        if (entry.ID == id) continue;
+        TCatalogTreeNode child{CatalogInfo{entry.ID, entry.Name}, {}};
+        addChildren(child);
+        parent.Children.append(std::move(child));
+      }
     }
     path.remove(id);
   };

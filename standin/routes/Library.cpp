@@ -1,6 +1,8 @@
 // The shared library: search by catalogue groups and words, the newest, excellent and popular
 // lists, metadata of given resources, another user's shared resources, and sharing requests with
 // their review log and resource associations.
+#include <QDateTime>
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 
@@ -22,7 +24,89 @@ void Schema(TStore& store) {
       " IsRecommended INTEGER NOT NULL DEFAULT 0);"
       "CREATE TABLE IF NOT EXISTS Association ("
       " ResourceID INTEGER NOT NULL, Relation INTEGER NOT NULL, Target INTEGER NOT NULL,"
-      " PRIMARY KEY (ResourceID, Relation, Target));"));
+      " PRIMARY KEY (ResourceID, Relation, Target));"
+      "CREATE TABLE IF NOT EXISTS ResourceViews ("
+      " ResourceID INTEGER PRIMARY KEY, ViewCount INTEGER NOT NULL DEFAULT 0);"));
+}
+
+// teacher02's shared mathematics resources: with the four of teacher01 they make seventeen hits
+// for the mathematics node (three pages of eight), every media type among them, excellent and
+// free ones, and different sizes, points, views, scores and remarks for each sort order. They are
+// also filed under the teaching-pair subject and grade IDs of the lesson-preparation dictionaries
+// (mathematics 2, grades 7 and 8), which a search without a node sends.
+void DemoLibrary(TStore& s) {
+  struct R {
+    qint64 id;
+    const char* title;
+    qint64 media;
+    int cost;
+    bool choiced;
+    double score;
+    int downloads, views, remarks;
+    const char* demoFile;
+  };
+  const R rows[] = {
+      {3120, "有理数混合运算讲义.pdf", 407, 0, true, 4.8, 55, 300, 9, "exercises.pdf"},
+      {3121, "数轴与相反数.ppt", 406, 2, false, 3.5, 21, 120, 3, nullptr},
+      {3122, "绝对值微课.mp4", 404, 0, false, 4.2, 70, 410, 12, "micro-lesson.mp4"},
+      {3123, "一元一次方程导学案.doc", 407, 5, false, 2.5, 5, 40, 1, nullptr},
+      {3124, "方程应用题.txt", 401, 0, false, 1.0, 2, 15, 0, "key-points.txt"},
+      {3125, "坐标系示意图.jpg", 402, 1, false, 3.0, 9, 88, 2, "number-line.jpg"},
+      {3126, "数学口诀歌.mp3", 403, 0, false, 0.0, 1, 10, 0, "reading.mp3"},
+      {3127, "函数图像动画.swf", 405, 3, true, 5.0, 33, 260, 7, "animation.swf"},
+      {3128, "整式的加减.pdf", 407, 0, false, 3.8, 14, 99, 4, "exercises.pdf"},
+      {3129, "平行线判定.ppt", 406, 4, false, 2.0, 7, 65, 5, nullptr},
+      {3130, "三角形内角和.htm", 407, 0, false, 4.0, 11, 70, 6, "addition-rules.htm"},
+      {3131, "数据的收集.xls", 407, 2, false, 1.5, 3, 25, 0, nullptr},
+      {3132, "统计图表绘制.png", 402, 0, true, 4.6, 44, 150, 8, "number-line-sketch.png"},
+  };
+  int day = 0;
+  for (const R& r : rows) {
+    const QString title = QString::fromUtf8(r.title);
+    const QString stored = QStringLiteral("res-%1").arg(r.id);
+    QByteArray bytes = QStringLiteral("Orvanta demo resource %1: %2\n").arg(r.id).arg(title).toUtf8();
+    if (r.demoFile) {
+      QFile f(QStringLiteral(":/demo/") + QLatin1String(r.demoFile));
+      if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    }
+    const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, bytes));
+    ++day;
+    s.Exec(
+        "INSERT INTO Resource (ID, OwnerID, Dir, Author, Title, Summary, Keys, LastUpdateTime, UploadTime, "
+        "ResourceSize, StoredName, SharingStatus, Cost, Score, IsChoiced, DownloadCount, RemarkCount, "
+        "Subject, "
+        "Grade) VALUES (?,102,0,'李明',?,?,?,?,?,?,?,?,?,?,?,?,?,202,101)",
+        {r.id, title, QStringLiteral("%1的简介").arg(title), QStringLiteral("演示,数学"),
+         QStringLiteral("2026-11-%1 10:00:00").arg(day, 2, 10, QLatin1Char('0')),
+         QStringLiteral("2026-11-%1 09:00:00").arg(day, 2, 10, QLatin1Char('0')), sizeKB + day, stored,
+         res::kPublic, r.cost, r.score, r.choiced ? 1 : 0, r.downloads, r.remarks});
+    s.Exec("INSERT INTO ResourceViews (ResourceID, ViewCount) VALUES (?,?)", {r.id, r.views});
+    for (qint64 e : {qint64(202), qint64(101), r.media, qint64(504)})
+      s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
+  }
+  for (qint64 id :
+       {3001, 3002, 3005, 3103, 3120, 3121, 3122, 3123, 3124, 3125, 3126, 3127, 3128, 3129, 3130, 3131, 3132})
+    for (qint64 e : {2, 7})
+      s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {id, e});
+  // teacher01 collected three of them this week (one into the sub-folder "数学收藏"), so that a
+  // date range narrows the favourites.
+  const qint64 fav =
+      s.Scalar("SELECT ID FROM Folder WHERE UserID = 101 AND Type = ? AND Name = ? ORDER BY ID",
+               {res::kFavouritesFolderType, res::kFavouritesName})
+          .toLongLong();
+  const qint64 maths =
+      s.Scalar("SELECT ID FROM Folder WHERE UserID = 101 AND ParentID = ? ORDER BY ID", {fav}).toLongLong();
+  const QDateTime now = QDateTime::currentDateTime();
+  const struct {
+    qint64 id;
+    qint64 dir;
+    int daysAgo;
+  } recent[] = {{3127, fav, 1}, {3122, fav, 3}, {3120, maths > 0 ? maths : fav, 2}};
+  for (const auto& r : recent) {
+    s.Exec("INSERT INTO Favourite (UserID, ResourceID, Directory, CollectTime) VALUES (?,?,?,?)",
+           {101, r.id, r.dir, now.addDays(-r.daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    s.Exec("UPDATE Resource SET CollectCount = CollectCount + 1 WHERE ID = ?", {r.id});
+  }
 }
 
 void Demo(TContext& ctx) {
@@ -31,6 +115,7 @@ void Demo(TContext& ctx) {
       "INSERT INTO SharingLog (ResourceID, IsAudited, AuditorID, Auditor, AuditTime, Passed, Opinion) VALUES "
       "(3011, 1, 201, '张校长', '2026-09-05 10:00:00', 0, '数据来源不明，请补充说明。')");
   s.Exec("INSERT INTO SharingLog (ResourceID) VALUES (3008)");
+  DemoLibrary(s);
 }
 
 Json ResultReply(bool ok) {
@@ -57,7 +142,8 @@ Json LibraryObject(const TRow& r) {
 
 TRows Shared(TStore& s) {
   return s.Query(
-      "SELECT r.*, u.RealName AS NominalAuthorName FROM Resource r LEFT JOIN User u ON u.ID = r.OwnerID "
+      "SELECT r.*, u.RealName AS NominalAuthorName, COALESCE(v.ViewCount, 0) AS ViewCount FROM Resource r "
+      "LEFT JOIN User u ON u.ID = r.OwnerID LEFT JOIN ResourceViews v ON v.ResourceID = r.ID "
       "WHERE r.SharingStatus = ? AND r.Status <> ? ORDER BY r.ID",
       {res::kPublic, res::kStatusDeleted});
 }
@@ -125,16 +211,26 @@ Json RetrieveResource(TCall& call) {
       if (std::none_of(g.begin(), g.end(), [&](qint64 id) { return filed.contains(id); })) pass = false;
     if (pass) hits.append(r);
   }
-  // 0 upload time, 1 downloads, 2 score, 3 title; newest or largest first unless "Reverse".
+  // The library's sort fields: 10 points, 11 last update, 12 size, 13 downloads, 14 views, 15 score,
+  // 16 remarks; anything else keeps the default order (by ID). "Reverse" lists the largest or
+  // newest first.
   const int order = int(qjson::Int(call.body, "OrderByField"));
-  const char* key = order == 1 ? "DownloadCount" : order == 2 ? "Score" : order == 3 ? "Title" : "UploadTime";
+  const char* key = order == 10   ? "Cost"
+                    : order == 11 ? "LastUpdateTime"
+                    : order == 12 ? "ResourceSize"
+                    : order == 13 ? "DownloadCount"
+                    : order == 14 ? "ViewCount"
+                    : order == 15 ? "Score"
+                    : order == 16 ? "RemarkCount"
+                                  : nullptr;
   const bool reverse = qjson::Bool(call.body, "Reverse");
-  std::stable_sort(hits.begin(), hits.end(), [&](const TRow& a, const TRow& b) {
-    const QVariant x = a.value(QLatin1String(key)), y = b.value(QLatin1String(key));
-    const bool less = order == 3 || order == 0 ? x.toString() < y.toString() : x.toDouble() < y.toDouble();
-    const bool greater = order == 3 || order == 0 ? x.toString() > y.toString() : x.toDouble() > y.toDouble();
-    return reverse ? less : greater;
-  });
+  if (key)
+    std::stable_sort(hits.begin(), hits.end(), [&](const TRow& a, const TRow& b) {
+      const QVariant x = a.value(QLatin1String(key)), y = b.value(QLatin1String(key));
+      const bool less = order == 11 ? x.toString() < y.toString() : x.toDouble() < y.toDouble();
+      const bool greater = order == 11 ? x.toString() > y.toString() : x.toDouble() > y.toDouble();
+      return reverse ? greater : less;
+    });
   Json reply = PlatformOk();
   reply["TotalHits"] = qint64(hits.size());
   reply["ResourceInfos"] =

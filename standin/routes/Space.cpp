@@ -70,6 +70,7 @@ QByteArray DemoContent(const TDemoResource& r, const QString& title) {
 }
 
 void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir);
+void DemoDeepSpace(TStore& s);
 
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
@@ -92,6 +93,7 @@ void Demo(TContext& ctx) {
   // its upload folder: a real lesson document (made at build time by MakeDemoLesson).
   const qint64 lessons = AddFolder(s, 101, rootOf.value(101), QStringLiteral("备授课"), res::kSpaceFolder);
   AddDemoResource(s, kLessonPlan, lessons);
+  DemoDeepSpace(s);
 }
 
 void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
@@ -128,6 +130,51 @@ void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
        r.grade});
   for (qint64 e : {r.subject, r.grade, r.media, r.kind})
     s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
+}
+
+// teacher01's folders three deep hold one resource of each preview class (a packed file without
+// preview, a video, a lesson document), a frozen one and a name too wide for the list column.
+void DemoDeepSpace(TStore& s) {
+  const auto folder = [&](const char* name) {
+    return s
+        .Scalar("SELECT ID FROM Folder WHERE UserID = 101 AND Name = ? ORDER BY ID",
+                {QString::fromUtf8(name)})
+        .toLongLong();
+  };
+  struct R {
+    qint64 id;
+    const char* folder;
+    const char* title;
+    int status;
+    const char* demoFile;
+  };
+  const R rows[] = {
+      {3021, "第一单元", "单元资料包.rar", 0, nullptr},
+      {3022, "第一单元", "单元导入视频.mp4", 0, "micro-lesson.mp4"},
+      {3023, "课后练习", "课后练习讲评.rvf", 0, nullptr},
+      {3024, "课后练习", "已冻结的练习卷.pdf", 3, "exercises.pdf"},
+      {3025, "课后练习",
+       "七年级数学上册第一单元有理数的加法与减法综合练习及详细解答过程说明（教师用书配套，含课堂小测、课后作"
+       "业、单元检测与拓展阅读材料的完整版本）.pdf",
+       0, "exercises.pdf"},
+  };
+  for (const R& r : rows) {
+    const QString title = QString::fromUtf8(r.title);
+    const QString stored = QStringLiteral("res-%1").arg(r.id);
+    QByteArray bytes = QStringLiteral("Orvanta demo resource %1\n").arg(r.id).toUtf8();
+    if (r.demoFile) {
+      QFile f(QStringLiteral(":/demo/") + QLatin1String(r.demoFile));
+      if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    }
+    const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, bytes));
+    s.Exec(
+        "INSERT INTO Resource (ID, OwnerID, Dir, Author, Title, Summary, LastUpdateTime, UploadTime, "
+        "ResourceSize, StoredName, Status, Subject, Grade) VALUES (?,101,?,?,?,?,?,?,?,?,?,202,101)",
+        {r.id, folder(r.folder), QStringLiteral("王老师"), title, QStringLiteral("%1的简介").arg(title),
+         QStringLiteral("2026-10-%1 10:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
+         QStringLiteral("2026-10-%1 09:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')), sizeKB, stored,
+         r.status});
+  }
 }
 
 Json Refused(const QString& message) {

@@ -31,9 +31,9 @@ TEST_F(FavouritesTest, TheFullRefreshFetchesEverythingUpToTonight) {
             QStringLiteral(R"({"Directory":-1,"From":"2013-01-01 00:00:00","To":"%1 23:59:59","keys":"",)"
                            R"("OnlyChoiced":false,"OnlyFreeResource":false})")
                 .arg(today));
-  // Three favourites in the order collected, as IDs and as local rows.
-  EXPECT_EQ(FavoriteResourceIDs, TInt64s({3103, 3101, 3104}));
-  EXPECT_EQ(LocalFavourites(), 3);
+  // Six favourites in the order collected (three of this week), as IDs and as local rows.
+  EXPECT_EQ(FavoriteResourceIDs, TInt64s({3103, 3101, 3104, 3122, 3120, 3127}));
+  EXPECT_EQ(LocalFavourites(), 6);
 }
 
 TEST_F(FavouritesTest, AFavouriteCarriesItsMembers) {
@@ -65,8 +65,8 @@ TEST_F(FavouritesTest, AFilteredQueryLeavesTheOtherFavouritesInTheLocalTable) {
   };
   const Case cases[] = {
       {"by words", QStringLiteral("物理"), false, false, 1},
-      {"excellent only", "", true, false, 2},
-      {"free only", "", false, true, 3},
+      {"excellent only", "", true, false, 4},
+      {"free only", "", false, true, 5},
       {"no hit", QStringLiteral("化学"), false, false, 0},
   };
   for (const Case& c : cases) {
@@ -94,8 +94,8 @@ TEST_F(FavouritesTest, CollectAndDeleteKeepTheIdsAndTheTableInStep) {
             QStringLiteral(R"({"Directory":%1,"Resources":[3102,3005]})").arg(folder));
   EXPECT_EQ(two[0].CollectDir, folder);
   EXPECT_EQ(two[1].CollectDir, folder);
-  EXPECT_EQ(FavoriteResourceIDs, TInt64s({3103, 3101, 3104, 3102, 3005}));
-  EXPECT_EQ(LocalFavourites(), 5);
+  EXPECT_EQ(FavoriteResourceIDs, TInt64s({3103, 3101, 3104, 3122, 3120, 3127, 3102, 3005}));
+  EXPECT_EQ(LocalFavourites(), 8);
 
   // Refused by the server (not a favourites folder): nothing changes, the folder neither.
   TSharedResources one(1);
@@ -103,7 +103,7 @@ TEST_F(FavouritesTest, CollectAndDeleteKeepTheIdsAndTheTableInStep) {
   one[0].CollectDir = 7;
   EXPECT_FALSE(ResApi.CollectFavoriteResource(folder + 100000, one, e));
   EXPECT_EQ(one[0].CollectDir, 7);
-  EXPECT_EQ(FavoriteResourceIDs.size(), 5);
+  EXPECT_EQ(FavoriteResourceIDs.size(), 8);
   TSharedResources none;
   EXPECT_FALSE(ResApi.CollectFavoriteResource(folder, none, e));
 
@@ -111,8 +111,8 @@ TEST_F(FavouritesTest, CollectAndDeleteKeepTheIdsAndTheTableInStep) {
   FavoriteResourceIDs.append(3102);
   ASSERT_TRUE(ResApi.DeleteFavoriteResource({3102, 3005}, e));
   EXPECT_EQ(Plain(kLib + "DeleteFavoriteResource"), R"({"Resources":[3102,3005]})");
-  EXPECT_EQ(FavoriteResourceIDs, TInt64s({3103, 3101, 3104, 3102}));
-  EXPECT_EQ(LocalFavourites(), 3);
+  EXPECT_EQ(FavoriteResourceIDs, TInt64s({3103, 3101, 3104, 3122, 3120, 3127, 3102}));
+  EXPECT_EQ(LocalFavourites(), 6);
 }
 
 TEST_F(FavouritesTest, AFailedRefreshChangesNothing) {

@@ -36,14 +36,21 @@ TEST_F(LibraryTest, SearchesNarrowByGroupsWordsAndFlags) {
     QList<CatalogIDs> groups;
     QString keys;
     bool choiced, free;
-    TInt64s ids;  // by upload time, newest first
+    TInt64s ids;  // in the library's default order (by ID)
   };
+  const TInt64s teacher02Maths = {3120, 3121, 3122, 3123, 3124, 3125, 3126,
+                                  3127, 3128, 3129, 3130, 3131, 3132};
   const Case cases[] = {
-      {"everything shared", {}, "", false, false, {3005, 3104, 3103, 3002, 3102, 3001, 3101}},
-      {"mathematics", {{{202}}}, "", false, false, {3005, 3103, 3002, 3001}},
+      {"everything shared",
+       {},
+       "",
+       false,
+       false,
+       TInt64s{3001, 3002, 3005, 3101, 3102, 3103, 3104} + teacher02Maths},
+      {"mathematics", {{{202}}}, "", false, false, TInt64s{3001, 3002, 3005, 3103} + teacher02Maths},
       {"mathematics or physics, and courseware", {{{202, 204}}, {{502}}}, "", false, false, {3002, 3101}},
       {"under a whole sort", {{{400}}}, QStringLiteral("复习"), false, false, {3101}},
-      {"excellent and free", {}, "", true, true, {3104, 3001, 3101}},
+      {"excellent and free", {}, "", true, true, {3001, 3101, 3104, 3120, 3132}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,10 +111,10 @@ TEST_F(LibraryTest, TheThreeListsFilterBySubjectAndGrade) {
        [&](TSharedResources& l, QString& e) {
          return ResApi.QueryNewestSharedResource(l, maths, anyGrade, 1, 2, e);
        },
-       {3005, 3103}},
+       {3132, 3131}},
       {"QueryChoicedResourceInfo",
        [&](TSharedResources& l, QString& e) { return ResApi.QueryChoicedResourceInfo(l, {}, {}, 1, 10, e); },
-       {3104, 3001, 3101}},
+       {3132, 3127, 3120, 3104, 3001, 3101}},
       {"QueryHotResourceInfo",
        [&](TSharedResources& l, QString& e) { return ResApi.QueryHotResourceInfo(l, {}, {102}, 1, 10, e); },
        {3101, 3102}},
@@ -137,7 +144,7 @@ TEST_F(LibraryTest, MetadataAndAnotherUsersSharedResources) {
   ASSERT_TRUE(ResApi.QueryOtherUserSharedResource(theirs, 102, true, false, e));
   EXPECT_EQ(Plain("/UserPortal/ResourceLibrary/QueryOtherUserSharedResource"),
             R"({"UserID":102,"OnlyChoiced":true,"OnlyFreeResource":false})");
-  ASSERT_EQ(theirs.size(), 2);
+  ASSERT_EQ(theirs.size(), 5);
   EXPECT_DOUBLE_EQ(theirs[0].Score, 4.5);
 }
 

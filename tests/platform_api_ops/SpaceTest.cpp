@@ -1,5 +1,7 @@
 // Personal space: the folder tree with the "收藏夹" folder, the cached tree, folder changes, and
 // the user's own resources per folder.
+#include <algorithm>
+
 #include "OpsTest.h"
 #include "uDataCache.h"
 
@@ -202,7 +204,7 @@ TEST_F(SpaceTest, DeletingAndMovingResources) {
   EXPECT_EQ(Plain(kApi + "RcManage/DeleteResources"), R"({"Resources":[3006]})");
   EXPECT_EQ(CacheCount("select count(*) from UserSpace_ResourceInfo where resource_id = 3006"), 0);
   ASSERT_TRUE(ResApi.QueryMyResource(unit, "", list, e, false));
-  EXPECT_TRUE(list.isEmpty());
+  EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const TMyResource& r) { return r.ID == 3006; }));
 }
 
 }  // namespace

@@ -1,0 +1,466 @@
+// The library, the collect dialog, previews, the cite host and the personal space as teacher01
+// uses them against the stand-in's demo data.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "PrepFixture.h"
+#include "TestEnv.h"
+#include "UnitCiteSourceLibrary.h"
+#include "UnitFavirate.h"
+#include "UnitFunctions.h"
+#include "UnitReaderMain.h"
+#include "UnitSource.h"
+#include "UnitSpace.h"
+#include "ViewerStartup.h"
+#include "iniconfig.h"
+
+namespace {
+
+using hometest::S;
+using preptest::Child;
+using preptest::WhenReady;
+
+const bool kPrepared = [] {
+  PrepareViewersBeforeApplication();
+  return true;
+}();
+
+const QString kRunning = TfrmPreTaskInfo::kStateRunning;
+
+QString WorkFolder() {
+  QString folder;
+  GetTempDir(folder);
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder + QStringLiteral("Qov/");
+}
+
+class SpaceFlowTest : public preptest::PrepTest {
+ protected:
+  void SetUp() override {
+    PrepTest::SetUp();
+    QString error;
+    ASSERT_TRUE(ResApi.QueryAllCatalog(error)) << S(error);
+    ASSERT_TRUE(ResApi.UpdateFavoriteResource(error)) << S(error);
+    options_ = std::make_unique<TIniOptions>(qovtest::EnvRoot() + "/prog/");
+    options_->iSvrIP = "127.0.0.1";
+    options_->iSvrPort = standin().FilePort();
+    IniOptions = options_.get();
+  }
+  void TearDown() override {
+    delete FormSource.data();
+    delete FormSpace.data();
+    IniOptions = nullptr;
+    PrepTest::TearDown();
+  }
+
+  TFormSource* Library() {
+    auto* w = new TFormSource;
+    FormSource = w;
+    w->resize(1000, 640);
+    w->show();
+    return w;
+  }
+
+  // The classification "学科" and its node "数学", as the teacher presses them.
+  static void PressMaths(TFormSource* w) {
+    const int index = w->cbb_style->findText(QStringLiteral("学科"));
+    ASSERT_GE(index, 0);
+    w->cbb_style->setCurrentIndex(index);
+    w->ClassificationChanged(index);
+    const QList<QTreeWidgetItem*> found =
+        w->tv_catalog->findItems(QStringLiteral("数学"), Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    w->TreePress(found.front());
+  }
+
+  static QStringList PathTexts(TFormSource* w) {
+    QStringList texts;
+    for (int i = 0; i < w->pnlPath->layout()->count(); ++i)
+      if (auto* l = qobject_cast<QLabel*>(w->pnlPath->layout()->itemAt(i)->widget())) texts << l->text();
+    return texts;
+  }
+
+  static int RowOf(TFormSource* w, qint64 id) {
+    for (int i = 0; i < w->uploaddats.size(); ++i)
+      if (w->uploaddats[i].ID == id) return i + 1;
+    return -1;
+  }
+
+  std::unique_ptr<TIniOptions> options_;
+};
+
+TEST_F(SpaceFlowTest, LibrarySearchesPagesAndSorts) {
+  TFormSource* w = Library();
+  // Nothing is searched until the teacher acts.
+  EXPECT_EQ(w->AdvGrid_source->rowCount(), 1);
+  EXPECT_EQ(S(w->lblPages->text()), "共1页，第");
+  for (QToolButton* b : {w->btnFirst, w->btnPrior, w->btnNext, w->btnLast}) EXPECT_FALSE(b->isEnabled());
+  EXPECT_EQ(S(w->edt_content->placeholderText()), "在我授课的年级学科库中检索");
+  EXPECT_EQ(w->CheckBoxs.size(), 8);
+
+  PressMaths(w);
+  EXPECT_EQ(S(PathTexts(w).last()), "数学");
+  EXPECT_EQ(S(PathTexts(w).at(1)), "    资源库");
+  EXPECT_EQ(S(w->edt_content->placeholderText()), "在我选中的库中检索");
+  EXPECT_EQ(w->sTotalHits, 17);
+  EXPECT_EQ(S(w->lblPages->text()), "共3页，第");
+  EXPECT_EQ(w->AdvGrid_source->rowCount(), 9);
+  EXPECT_TRUE(w->btnNext->isEnabled());
+
+  w->LastPage();
+  EXPECT_EQ(w->CurrentPage, 3);
+  EXPECT_EQ(w->AdvGrid_source->rowCount(), 2);
+  EXPECT_FALSE(w->btnNext->isEnabled());
+  EXPECT_FALSE(w->btnLast->isEnabled());
+  EXPECT_TRUE(w->btnPrior->isEnabled());
+
+  w->edtPage->setText(QStringLiteral("5"));
+  w->GoToPage();
+  EXPECT_TRUE(BoxTexts().contains(QStringLiteral("不能大于总页数"))) << S(BoxTexts().join("|"));
+  EXPECT_EQ(w->CurrentPage, 3);
+
+  // A new keyword on page 3 asks for the first page of its own hits.
+  w->edt_content->setText(QStringLiteral("讲义"));
+  w->btnSearch->click();
+  EXPECT_EQ(w->CurrentPage, 1);
+  ASSERT_EQ(w->uploaddats.size(), 1);
+  EXPECT_EQ(w->uploaddats.front().ID, 3120);
+  w->edt_content->clear();
+  w->btnSearch->click();
+
+  // The same sort button twice flips the order of the results.
+  const auto sizes = [w] {
+    QList<qint64> list;
+    for (const TSharedResource& r : w->uploaddats) list << r.ResourceSize;
+    return list;
+  };
+  w->SortClick(12);
+  const QList<qint64> down = sizes();
+  qjson::Json sent = Sent(QStringLiteral("/TirvAPI/ResourceLibrary/RetrieveResource"));
+  EXPECT_EQ(qjson::Int(sent, "OrderByField"), 12);
+  EXPECT_TRUE(qjson::Bool(sent, "Reverse"));
+  EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend())) << down.size();
+  w->SortClick(12);
+  const QList<qint64> up = sizes();
+  EXPECT_FALSE(qjson::Bool(Sent(QStringLiteral("/TirvAPI/ResourceLibrary/RetrieveResource")), "Reverse"));
+  EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+  EXPECT_NE(up, down);
+  w->SortClick(15);
+  EXPECT_EQ(w->SortButtons[0]->property("picture").toInt(), 0);
+  EXPECT_FALSE(w->SortButtons[1]->isChecked());
+
+  // Without a node the teacher's subjects and grades are the groups, before the media group.
+  w->PathRootClick();
+  EXPECT_TRUE(w->tv_catalog->selectedItems().isEmpty());
+  sent = Sent(QStringLiteral("/TirvAPI/ResourceLibrary/RetrieveResource"));
+  const qjson::Json& groups = qjson::Member(sent, "Catalogs");
+  ASSERT_TRUE(groups.is_array());
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].dump(), "[2,2]");
+  EXPECT_EQ(groups[1].dump(), "[7,8]");
+  EXPECT_EQ(groups[2].size(), 7u);
+  EXPECT_EQ(w->sTotalHits, 17);
+
+  // Unticking one media type unticks "全部" without searching; ticking it again ticks "全部".
+  w->CheckBoxs[2]->click();
+  EXPECT_FALSE(w->CheckBoxs[0]->isChecked());
+  w->CheckBoxs[2]->click();
+  EXPECT_TRUE(w->CheckBoxs[0]->isChecked());
+  w->CheckBoxs[0]->click();
+  for (QCheckBox* b : w->CheckBoxs) EXPECT_FALSE(b->isChecked());
+}
+
+TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
+  TFormSource* w = Library();
+  PressMaths(w);
+  const int row = RowOf(w, 3121);
+  ASSERT_GT(row, 0);
+  ASSERT_FALSE(IsFavoriteResource(3121));
+  bool dialogSeen = false;
+  WhenReady([] { return qobject_cast<TFormFavirate*>(QApplication::activeModalWidget()) != nullptr; },
+            [&dialogSeen] {
+              auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
+              dialogSeen = true;
+              const QList<QTreeWidgetItem*> maths =
+                  d->tv_dir->findItems(QStringLiteral("数学收藏"), Qt::MatchRecursive);
+              EXPECT_EQ(d->currentNode, d->tv_dir->topLevelItem(0));
+              ASSERT_EQ(maths.size(), 1);
+              d->currentNode = maths.front();
+              d->btnOK->click();
+            });
+  w->CollectResource(row);
+  EXPECT_TRUE(dialogSeen);
+  EXPECT_TRUE(BoxTexts().contains(QStringLiteral("收藏成功"))) << S(BoxTexts().join("|"));
+  EXPECT_TRUE(IsFavoriteResource(3121));
+  EXPECT_TRUE(w->AdvGrid_source->item(RowOf(w, 3121), 2)->data(Qt::UserRole).toBool());
+  const int boxes = BoxTexts().size();
+  w->CollectResource(RowOf(w, 3121));  // already a favourite: no dialog, no box
+  EXPECT_EQ(BoxTexts().size(), boxes);
+
+  // A press beside the nodes chooses none; "确定" then asks for a folder and the dialog stays.
+  const int other = RowOf(w, 3123);
+  ASSERT_GT(other, 0);
+  bool stayed = false;
+  WhenReady([] { return qobject_cast<TFormFavirate*>(QApplication::activeModalWidget()) != nullptr; },
+            [&stayed] {
+              auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
+              d->TreePress(QPoint(5, d->tv_dir->viewport()->height() - 2));
+              EXPECT_EQ(d->currentNode, nullptr);
+              d->btnOK->click();
+              stayed = d->isVisible() && QApplication::activeModalWidget() == d;
+              d->reject();
+            });
+  w->CollectResource(other);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(S(BoxTexts().last()), "请选择收藏目录");
+  EXPECT_FALSE(IsFavoriteResource(3123));
+}
+
+TEST_F(SpaceFlowTest, PreviewTabsByWholeName) {
+  TFormSource* w = Library();
+  PressMaths(w);
+  const int row = RowOf(w, 3120);
+  ASSERT_GT(row, 0);
+  const TSharedResource pdf = w->uploaddats[row - 1];
+  const QString copy = WorkFolder() + QStringLiteral("3120.pdf");
+  QFile::remove(copy);
+  w->PreViewSource(pdf);
+  ASSERT_EQ(w->pgList->count(), 2);
+  EXPECT_EQ(w->pgList->currentIndex(), 1);
+  EXPECT_EQ(S(w->pgList->widget(1)->objectName()), "PREVIEW3120");
+  EXPECT_FALSE(w->pnlDetail->isVisible());
+  TFormReaderMain* host = PreviewHostOf(w->pgList->widget(1));
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(shelltest::WaitFor([host] { return host->isclose; }));
+  EXPECT_TRUE(QFile::exists(copy));
+
+  w->pgList->setCurrentIndex(0);
+  w->PreViewSource(pdf);
+  EXPECT_EQ(w->pgList->count(), 2);
+  EXPECT_EQ(w->pgList->currentIndex(), 1);
+
+  // An ID inside another one's digits gets a tab of its own; its failed start leaves it closable.
+  TSharedResource inner = pdf;
+  inner.ID = 312;
+  w->PreViewSource(inner);
+  ASSERT_EQ(w->pgList->count(), 3);
+  EXPECT_EQ(S(w->pgList->currentWidget()->objectName()), "PREVIEW312");
+  EXPECT_TRUE(BoxTexts().contains(QStringLiteral("文件在线预览失败"))) << S(BoxTexts().join("|"));
+  EXPECT_TRUE(w->pgList->currentWidget()->property("CloseButton").toBool());
+
+  emit w->pgList->tabCloseRequested(1);
+  EXPECT_EQ(w->pgList->count(), 2);
+  EXPECT_FALSE(QFile::exists(copy));
+}
+
+TEST_F(SpaceFlowTest, CiteHostFromTheDetailWindow) {
+  TfrmPreTaskInfo* info = OpenInfo(1001, kRunning, sNormal);
+  ASSERT_EQ(info->tv->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = info->tv->topLevelItem(0);
+  QTreeWidgetItem* lesson = Child(root, QStringLiteral("课堂教学"));
+  QTreeWidgetItem* preview = Child(root, QStringLiteral("课前预习"));
+  ASSERT_TRUE(lesson && preview);
+  QTreeWidgetItem* cited = nullptr;
+  for (int i = 0; i < lesson->childCount(); ++i)
+    if (NodeData(lesson->child(i)).ResourceKind == 40) cited = lesson->child(i);
+  ASSERT_TRUE(cited);
+  info->tv->setCurrentItem(lesson);
+  lesson->setSelected(true);
+
+  bool ran = false;
+  WhenReady([] { return frmCiteSourceLibrary && frmCiteSourceLibrary->isVisible() && FormSource; },
+            [&, this] {
+              ran = true;
+              EXPECT_EQ(QApplication::activeModalWidget(), frmCiteSourceLibrary.data());
+              EXPECT_TRUE(frmCiteSourceLibrary->btnSource->isChecked());
+              EXPECT_TRUE(FormSource->isVisible());
+              EXPECT_TRUE(frmCiteSourceLibrary->pnlClient->isAncestorOf(FormSource));
+              EXPECT_EQ(S(frmCiteSourceLibrary->windowTitle()), "资源库引用");
+              PressMaths(FormSource);
+              TSharedResource r = FormSource->uploaddats.front();
+              r.Title = cited->text(0);
+              FormSource->CiteResource(r);
+              EXPECT_EQ(S(BoxTexts().last()), S(space::kSameNameCite));
+              // The same title under a folder is allowed: the teacher is asked.
+              info->tv->setCurrentItem(preview);
+              preview->setSelected(true);
+              boxes_->answers.append(TMsgBoxAnswer{QMessageBox::Cancel, QString()});
+              FormSource->CiteResource(r);
+              EXPECT_EQ(S(BoxTexts().last()), S(space::kAskCite));
+              // On OK the resource becomes a node under the selected one; a second cite is refused.
+              const TSharedResource other = FormSource->uploaddats.at(1);
+              FormSource->CiteResource(other);
+              EXPECT_EQ(S(BoxTexts().last()), S(space::kAskCite));
+              QTreeWidgetItem* added = Child(preview, other.Title);
+              ASSERT_TRUE(added) << S(BoxTexts().join("|"));
+              EXPECT_EQ(NodeData(added).ResourceKind, 40);
+              EXPECT_EQ(NodeData(added).SOURCEID, other.ID);
+              FormSource->CiteResource(other);
+              EXPECT_EQ(S(BoxTexts().last()), S(space::kSameNameCite));
+
+              frmCiteSourceLibrary->btnSpace->click();
+              QPointer<TFormSpace> space = FormSpace;
+              ASSERT_TRUE(space);
+              EXPECT_TRUE(space->isVisible());
+              EXPECT_FALSE(FormSource->isVisible());
+              frmCiteSourceLibrary->btnSpace->click();
+              EXPECT_EQ(FormSpace.data(), space.data());
+              frmCiteSourceLibrary->btnSource->click();
+              EXPECT_TRUE(FormSource->isVisible());
+              EXPECT_EQ(S(PathTexts(FormSource).last()), "数学");
+              frmCiteSourceLibrary->reject();
+            });
+  info->actCite->trigger();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(frmCiteSourceLibrary);
+  EXPECT_FALSE(FormSource);
+  EXPECT_FALSE(FormSpace);
+}
+
+TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
+  auto* w = new TFormSpace;
+  FormSpace = w;
+  w->resize(1000, 640);
+  w->show();
+  w->RefreshShow();
+  const qint64 root = w->CurrentDir;
+  ASSERT_EQ(w->DirBtn.size(), 1);
+  const auto rowOf = [w](const QString& name) {
+    for (int i = 0; i < w->SpaceEntries().size(); ++i)
+      if (w->SpaceEntries()[i].Name() == name) return i + 1;
+    return -1;
+  };
+  const auto names = [w] {
+    QStringList list;
+    for (const space::TSpaceEntry& e : w->SpaceEntries()) list << e.Name();
+    return list;
+  };
+  ASSERT_GT(rowOf(QStringLiteral("教学资源")), 0) << S(names().join("|"));
+  EXPECT_LT(rowOf(QStringLiteral("收藏夹")), 0);
+
+  // Three folders deep: a double click, then the popups of the path steps.
+  emit w->AdvGrid_space->cellDoubleClicked(rowOf(QStringLiteral("教学资源")), 1);
+  ASSERT_EQ(w->DirBtn.size(), 2);
+  EXPECT_EQ(S(w->DirBtn[1].btn->text()), "教学资源");
+  EXPECT_TRUE(names().contains(QStringLiteral("课后练习.pdf")));
+  const auto popupItem = [](const TDirBtn& step, const QString& text) -> QAction* {
+    for (QAction* a : step.pop->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  QAction* unit = popupItem(w->DirBtn[1], QStringLiteral("第一单元"));
+  ASSERT_TRUE(unit);
+  unit->trigger();
+  ASSERT_EQ(w->DirBtn.size(), 3);
+  EXPECT_TRUE(names().contains(QStringLiteral("单元资料包.rar"))) << S(names().join("|"));
+  EXPECT_TRUE(names().contains(QStringLiteral("单元导入视频.mp4")));
+  // The packed file cannot be previewed; its menu says so.
+  const int rar = rowOf(QStringLiteral("单元资料包.rar"));
+  w->AdvGrid_space->selectRow(rar);
+  w->PrepareMenu(false, rar);
+  EXPECT_FALSE(w->actPreview->isEnabled());
+  EXPECT_TRUE(w->actCite->isEnabled());
+  EXPECT_TRUE(w->actBack->isEnabled());
+  QAction* exercises = popupItem(w->DirBtn[2], QStringLiteral("课后练习"));
+  ASSERT_TRUE(exercises);
+  exercises->trigger();
+  ASSERT_EQ(w->DirBtn.size(), 4);
+  const int frozen = rowOf(QStringLiteral("已冻结的练习卷.pdf"));
+  ASSERT_GT(frozen, 0);
+  w->AdvGrid_space->clearSelection();
+  w->AdvGrid_space->selectRow(frozen);
+  EXPECT_EQ(S(w->lblSpaceStatus->text()), "是否冻结：冻结");
+  w->PrepareMenu(false, frozen);
+  EXPECT_FALSE(w->actPreview->isEnabled());
+  EXPECT_FALSE(w->actCite->isEnabled());
+  // A name too wide for its column is cut with "...".
+  for (int r = 1; r <= w->SpaceEntries().size(); ++r) {
+    auto* name = w->AdvGrid_space->cellWidget(r, 1)->findChild<QLabel*>(QStringLiteral("name"));
+    if (w->SpaceEntries()[r - 1].Name().startsWith(QStringLiteral("七年级数学上册"))) {
+      EXPECT_TRUE(name->property("shownName").toString().endsWith(QStringLiteral("...")));
+    }
+  }
+  w->DirBtn[0].btn->click();
+  EXPECT_EQ(w->CurrentDir, root);
+  ASSERT_EQ(w->DirBtn.size(), 1);
+
+  // A keyword with "_" is refused and nothing is searched.
+  w->edtSearch->setText(QStringLiteral("课后_练习"));
+  w->btnSearch->click();
+  EXPECT_EQ(S(BoxTexts().last()), S(space::kForbiddenKeyword));
+  EXPECT_TRUE(w->edtSearch->text().isEmpty());
+
+  // Icon mode with several items selected shows the counts.
+  emit w->AdvGrid_space->cellDoubleClicked(rowOf(QStringLiteral("教学资源")), 1);
+  w->btnSpaceIcon->click();
+  ASSERT_GT(w->lv_spaceicon->count(), 2);
+  w->lv_spaceicon->selectAll();
+  EXPECT_EQ(S(w->lblSpaceTitle->text()), S(QStringLiteral("已选中%1条记录").arg(w->lv_spaceicon->count())));
+  EXPECT_EQ(S(w->lblSpaceTime->text()), "文件夹：1个");
+  EXPECT_EQ(S(w->lblSpaceSize->text()), S(QStringLiteral("文件：  %1个").arg(w->lv_spaceicon->count() - 1)));
+
+  // A save into the shown folder reloads it; into another folder, nothing happens.
+  w->ResourcesInfo.clear();
+  w->RefreshSaveDir(w->CurrentDir + 1000);
+  EXPECT_TRUE(w->ResourcesInfo.isEmpty());
+  w->RefreshSaveDir(w->CurrentDir);
+  EXPECT_FALSE(w->ResourcesInfo.isEmpty());
+  w->ResourcesInfo.clear();
+  TSpaceEvent reload(WM_SPACE_RELOAD, 0);
+  QCoreApplication::sendEvent(w, &reload);
+  EXPECT_FALSE(w->ResourcesInfo.isEmpty());
+
+  // The free-tab event closes the resource's tab and keeps its copy.
+  w->btnSpaceList->click();
+  const int pdfRow = rowOf(QStringLiteral("课后练习.pdf"));
+  ASSERT_GT(pdfRow, 0);
+  const TSharedResource pdf = w->SpaceEntries()[pdfRow - 1].Res;
+  emit w->AdvGrid_space->cellClicked(pdfRow, 2);
+  ASSERT_EQ(w->pgSpaceTabs->count(), 2);
+  TFormReaderMain* host = PreviewHostOf(w->pgSpaceTabs->widget(1));
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(shelltest::WaitFor([host] { return host->isclose; }));
+  const QString copy = WorkFolder() + host->sFilename;
+  EXPECT_TRUE(QFile::exists(copy));
+  TSpaceEvent free(WM_SPACE_FREEPREVIEW, pdf.ID);
+  QCoreApplication::sendEvent(w, &free);
+  EXPECT_EQ(w->pgSpaceTabs->count(), 1);
+  EXPECT_TRUE(QFile::exists(copy));
+  QFile::remove(copy);
+
+  // Favourites narrowed by the collect dates and to excellent ones.
+  w->btnFav->click();
+  const auto favNames = [w] {
+    QStringList list;
+    for (const space::TSpaceEntry& e : w->FavEntries())
+      if (!e.IsFolder) list << e.Name();
+    return list;
+  };
+  EXPECT_EQ(favNames().size(), 5) << S(favNames().join("|"));
+  w->dtStart->setDate(QDate::currentDate().addDays(-7));
+  w->RefreshFavorites();
+  EXPECT_EQ(favNames().size(), 2) << S(favNames().join("|"));
+  w->chkChoiced->click();
+  EXPECT_EQ(S(favNames().join("|")), "函数图像动画.swf");
+  w->AdvGrid_fav->selectRow(w->inFavDirCount + 1);
+  EXPECT_EQ(S(w->lblFavScore->text()), "5.0");
+  EXPECT_EQ(S(w->lblFavAuthor->text()), "李明");
+  EXPECT_TRUE(
+      w->AdvGrid_fav->cellWidget(w->inFavDirCount + 1, 1)->findChild<QLabel*>(QStringLiteral("badge")));
+}
+
+}  // namespace
