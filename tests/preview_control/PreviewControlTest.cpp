@@ -184,7 +184,8 @@ TEST_F(PreviewControl, PdfHandlerLibraryIsLoadedOnceAndKept) {
   EXPECT_EQ(FPreview->Preview(name), 0);
   EXPECT_EQ(AwaitResult(2), 0);
   FPreview->ClearPreviewer();
-  ASSERT_TRUE(QTest::qWaitFor([] { return State("pdf")->Released.load() == 2; }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([] { return State("pdf")->Released.load() == State("pdf")->Created.load(); }, 10000));
   FreeUnusedComponentLibraries();
   ASSERT_TRUE(IsLoaded("pdf"));
   EXPECT_EQ(State("pdf")->Loads.load(), 1);
@@ -244,17 +245,20 @@ TEST_F(PreviewControl, HangingHandlerIsForgottenAndNeverTouchesTheDestroyedContr
   EXPECT_EQ(FPreview->Preview(File("h.thang")), 0);
   ASSERT_TRUE(QTest::qWaitFor([] { return IsLoaded("hang") && State("hang")->Hanging.load(); }, 10000));
   TTestHandlerState* s = State("hang");
+  const int released = s->Released.load(), unloads = s->Unloads.load();
   FPreview->ClearPreviewer();  // gives up after its wait
-  EXPECT_EQ(s->Released.load(), 0);
+  EXPECT_EQ(s->Released.load(), released);
   FHost.reset();  // the control goes while the thread still hangs
   // Held open for the rest of the program, so the counters stay readable after the thread ends.
   void* lib = dlopen(QFile::encodeName(LibPath("hang")).constData(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lib, nullptr);
   reinterpret_cast<void (*)()>(dlsym(lib, "TestHandlerRelease"))();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->Released.load() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s->Released.load() == released + 1; }, 10000));
   QCoreApplication::processEvents();
-  EXPECT_EQ(s->Unloads.load(), 1);
+  EXPECT_EQ(s->Unloads.load(), unloads + 1);
   EXPECT_TRUE(FEvents.isEmpty());
+  s->Hanging = false;
+  s->HangReleased = false;
 }
 
 struct TFailureCase {
