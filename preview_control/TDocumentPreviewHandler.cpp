@@ -82,10 +82,11 @@ HRESULT TDocumentPreviewHandler::DoPreview() {
     std::shared_ptr<TViewSlot> Slot;
     bool Ran = false;
     ~TGuard() {
-      if (!Ran) Slot->Finish(2);
+      if (!Ran && Slot) Slot->Finish(2);
     }
   };
-  auto guard = std::make_shared<TGuard>(TGuard{FSlot});
+  auto guard = std::make_shared<TGuard>();
+  guard->Slot = FSlot;
   const QRect rect = FRect;
   const QColor background = FBackground;
   const bool posted = FWindow->Post([guard, pdf, rect, background](QWidget* parent) {
