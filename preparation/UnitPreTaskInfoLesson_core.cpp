@@ -1,5 +1,7 @@
 #include "UnitPreTaskInfoLesson_core.h"
 
+#include "TRvLessonPane.h"
+
 namespace lessonplan {
 
 namespace {
@@ -63,12 +65,7 @@ QStringList OutlineOf(const rTemplate& lessonTemplate) {
 }
 
 QStringList PresetHeadings() {
-  return {QStringLiteral("教学目标"), QStringLiteral("教学重点"),     QStringLiteral("教学难点"),
-          QStringLiteral("教学准备"), QStringLiteral("教学内容"),     QStringLiteral("板书设计"),
-          QStringLiteral("教学方法"), QStringLiteral("教学工具"),     QStringLiteral("进程和时间分配"),
-          QStringLiteral("教学过程"), QStringLiteral("教师活动"),     QStringLiteral("学生活动"),
-          QStringLiteral("设计意图"), QStringLiteral("课堂练习"),     QStringLiteral("作业布置"),
-          QStringLiteral("学情分析"), QStringLiteral("教学环境分析"), QStringLiteral("教学思想理念")};
+  return TRvLessonPane::PresetHeadings();
 }
 
 }  // namespace lessonplan

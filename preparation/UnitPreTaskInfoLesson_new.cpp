@@ -15,15 +15,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
-#include "TRvEditView.h"
 #include "TRvEditor.h"
+#include "TRvLessonPane.h"
 #include "TRvRuler.h"
 #include "TransEvents.h"
 #include "UApiIntf.h"
@@ -112,41 +111,30 @@ TfrmPreTaskInfoLesson_new::TfrmPreTaskInfoLesson_new(QWidget* parent) : QWidget(
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
-  CoolBar = new QWidget(this);
-  CoolBar->setObjectName(QStringLiteral("CoolBar"));
-  root->addWidget(CoolBar);
-
-  auto* body = new QHBoxLayout;
-  body->setSpacing(2);
-  lstIndex = new QListWidget(this);
-  lstIndex->setObjectName(QStringLiteral("lstIndex"));
+  Pane = new TRvLessonPane(Actions(), QStringLiteral("教案章节"), this);
+  Pane->Inform = [](const QString& text) { MsgInfo(text); };
+  Pane->Confirm = [](const QString& text) { return MsgOkCancel(text); };
+  root->addWidget(Pane, 1);
+  CoolBar = Pane->CoolBar;
+  ToolBarMain = Pane->ToolBarMain;
+  ToolBarFormatting = Pane->ToolBarFormatting;
+  ToolBarTable = Pane->ToolBarTable;
+  ToolBarCellBorders = Pane->ToolBarCellBorders;
+  ToolBarFont = Pane->ToolBarFont;
+  tbUnits = Pane->tbUnits;
+  ToolBarMY = Pane->ToolBarMY;
+  actShowIndex = Pane->actShowIndex;
+  cbbZj = Pane->cbbZj;
+  actAddSection = Pane->actAddSection;
+  actDeleteSection = Pane->actDeleteSection;
+  lstIndex = Pane->lstIndex;
   lstIndex->setFixedWidth(110);
-  lstIndex->setUniformItemSizes(true);
-  lstIndex->setStyleSheet(QStringLiteral("QListWidget::item { height: 22px; }"));
-  lstIndex->setContextMenuPolicy(Qt::CustomContextMenu);
-  lstIndex->installEventFilter(this);
-  pmIndex = new QMenu(this);
-  actPopupDelete = pmIndex->addAction(QStringLiteral("删除章节"));
-  actPopupDelete->setObjectName(QStringLiteral("actPopupDelete"));
-  connect(actPopupDelete, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::PopupDeleteClick);
-  connect(lstIndex, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-    if (lstIndex->contextMenuPolicy() != Qt::CustomContextMenu) return;
-    actPopupDelete->setEnabled(lstIndex->currentRow() >= 0);
-    pmIndex->popup(lstIndex->viewport()->mapToGlobal(p));
-  });
-  connect(lstIndex, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { ScrollToSection(lstIndex->row(item)); });
-  body->addWidget(lstIndex);
-
-  auto* view = new TRvEditView(this);
-  view->setObjectName(QStringLiteral("EditView"));
-  RichViewEdit1 = view->Editor();
-  RichViewEdit1->setObjectName(QStringLiteral("RichViewEdit1"));
-  Ruler = view->Ruler();
-  StatusBar = view->StatusBar();
-  LongProgress = view->Progress();
-  body->addWidget(view, 1);
-  root->addLayout(body, 1);
+  pmIndex = Pane->pmIndex;
+  actPopupDelete = Pane->actPopupDelete;
+  RichViewEdit1 = Pane->RichViewEdit1;
+  Ruler = Pane->Ruler;
+  StatusBar = Pane->StatusBar;
+  LongProgress = Pane->LongProgress;
 
   btnLanguage = new QPushButton(QStringLiteral("语言"), this);
   btnStyle = new QPushButton(QStringLiteral("样式"), this);
@@ -179,20 +167,6 @@ TrvActionsResource* TfrmPreTaskInfoLesson_new::Actions() const {
 }
 
 void TfrmPreTaskInfoLesson_new::BuildBars() {
-  TrvActionsResource* a = Actions();
-  auto* rows = new QVBoxLayout(CoolBar);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  auto row = [&] {
-    auto* r = new QHBoxLayout;
-    r->setSpacing(0);
-    rows->addLayout(r);
-    return r;
-  };
-  QHBoxLayout* first = row();
-  QHBoxLayout* second = row();
-
-  ToolBarMain = a->CreateToolBar(TrvActionsResource::Bar::Main, CoolBar);
   btnSaveToServer = new QToolButton(ToolBarMain);
   btnSaveToServer->setObjectName(QStringLiteral("btnSaveToServer"));
   btnSaveToServer->setText(QStringLiteral("保存文档到服务器"));
@@ -207,46 +181,7 @@ void TfrmPreTaskInfoLesson_new::BuildBars() {
   connect(btnSaveToServer, &QToolButton::clicked, this, &TfrmPreTaskInfoLesson_new::SaveToServer);
   connect(actSaveToServer, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::SaveToServer);
   connect(actSaveToDisk, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::SaveToDisk);
-  const QList<QAction*> existing = ToolBarMain->actions();
-  ToolBarMain->insertWidget(existing.isEmpty() ? nullptr : existing.first(), btnSaveToServer);
-  first->addWidget(ToolBarMain);
-
-  ToolBarFormatting = a->CreateToolBar(TrvActionsResource::Bar::Formatting, CoolBar);
-  first->addWidget(ToolBarFormatting);
-  first->addStretch();
-  ToolBarTable = a->CreateToolBar(TrvActionsResource::Bar::Table, CoolBar);
-  ToolBarCellBorders = a->CreateToolBar(TrvActionsResource::Bar::CellBorders, CoolBar);
-  ToolBarFont = a->CreateToolBar(TrvActionsResource::Bar::Font, CoolBar);
-  tbUnits = a->CreateToolBar(TrvActionsResource::Bar::Units, CoolBar);
-  for (QToolBar* b : {ToolBarTable, ToolBarCellBorders, ToolBarFont, tbUnits}) second->addWidget(b);
-  ToolBarFont->hide();
-  tbUnits->hide();
-
-  ToolBarMY = new QToolBar(QStringLiteral("ToolBarMY"), CoolBar);
-  ToolBarMY->setObjectName(QStringLiteral("ToolBarMY"));
-  actShowIndex = ToolBarMY->addAction(QStringLiteral("教案章节"));
-  actShowIndex->setObjectName(QStringLiteral("actShowIndex"));
-  actShowIndex->setCheckable(true);
-  actShowIndex->setChecked(true);
-  actShowIndex->setToolTip(QStringLiteral("显示/隐藏章节"));
-  connect(actShowIndex, &QAction::toggled, lstIndex, &QWidget::setVisible);
-  cbbZj = new QComboBox(ToolBarMY);
-  cbbZj->setObjectName(QStringLiteral("cbbZj"));
-  cbbZj->setEditable(true);
-  cbbZj->addItems(PresetHeadings());
-  cbbZj->setCurrentIndex(0);
-  cbbZj->setMinimumWidth(120);
-  ToolBarMY->addWidget(cbbZj);
-  actAddSection = ToolBarMY->addAction(QStringLiteral("添加章节"));
-  actAddSection->setObjectName(QStringLiteral("actAddSection"));
-  actAddSection->setToolTip(QStringLiteral("添加章节"));
-  connect(actAddSection, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::AddSectionClick);
-  actDeleteSection = ToolBarMY->addAction(QStringLiteral("删除选中章节"));
-  actDeleteSection->setObjectName(QStringLiteral("actDeleteSection"));
-  actDeleteSection->setToolTip(QStringLiteral("删除选中章节"));
-  connect(actDeleteSection, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::DeleteSectionClick);
-  second->addWidget(ToolBarMY);
-  second->addStretch();
+  Pane->InsertLeading(btnSaveToServer);
 }
 
 bool TfrmPreTaskInfoLesson_new::DocumentModified() const {
@@ -567,83 +502,31 @@ void TfrmPreTaskInfoLesson_new::UpdateLessonPlanFile(const QString& path) {
 void TfrmPreTaskInfoLesson_new::ApplyEditorMode() {
   const bool normal = OptState == sNormal;
   const bool limited = OptState == sWriteLimited;
-  for (QToolBar* b : {ToolBarMain, ToolBarFormatting, ToolBarTable, ToolBarCellBorders, ToolBarMY})
-    b->setVisible(normal);
-  ToolBarFont->hide();
-  tbUnits->hide();
-  CoolBar->setVisible(normal);
-  Ruler->setVisible(normal);
-  StatusBar->setVisible(normal);
-  RichViewEdit1->SetReadOnlyMode(!normal);
-  RichViewEdit1->setContextMenuPolicy(normal ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-  lstIndex->setContextMenuPolicy(normal ? Qt::CustomContextMenu : Qt::NoContextMenu);
+  Pane->SetEditable(normal);
   Talk->SetEntryVisible(normal || limited);
   Talk->SetBarVisible(normal || limited || SystemParamEnabled(QStringLiteral("Talk_VisibleInPacks")));
 }
 
 void TfrmPreTaskInfoLesson_new::GetCheckPoint() {
-  const int row = lstIndex->currentRow();
-  lstIndex->clear();
-  lstIndex->addItems(RichViewEdit1->RvDocument()->CheckpointNames());
-  if (row >= 0 && row < lstIndex->count()) lstIndex->setCurrentRow(row);
+  Pane->GetCheckPoint();
 }
 
 void TfrmPreTaskInfoLesson_new::AddContent(const QString& caption, bool scroll) {
-  const QString text = caption.trimmed();
-  if (text.isEmpty()) return;
-  if (!RichViewEdit1->RvDocument()->AppendSection(text)) return;
-  lstIndex->addItem(text);
-  if (scroll) {
-    QTextCursor c(RichViewEdit1->document());
-    c.movePosition(QTextCursor::End);
-    RichViewEdit1->setTextCursor(c);
-    RichViewEdit1->ensureCursorVisible();
-  }
-  RichViewEdit1->RvDocument()->SetModified(true);
+  Pane->AddContent(caption, scroll);
 }
 
 void TfrmPreTaskInfoLesson_new::AddSectionClick() {
-  const QString text = cbbZj->currentText().trimmed();
-  if (text.isEmpty()) {
-    MsgInfo(QStringLiteral("请先选择章节或输入自定义章节！"));
-    return;
-  }
-  AddContent(text, true);
+  Pane->AddSectionClick();
 }
 
 void TfrmPreTaskInfoLesson_new::DeleteSectionClick() {
-  const int row = lstIndex->currentRow();
-  if (row < 0 || !lstIndex->item(row)->isSelected()) {
-    MsgInfo(QStringLiteral("请先选中需要删除的章节！"));
-    return;
-  }
-  const QString name = lstIndex->item(row)->text();
-  if (!MsgOkCancel(QStringLiteral("确认要删除章节\r“") + name + QStringLiteral("”吗？"))) return;
-  if (!RichViewEdit1->RvDocument()->DeleteSection(row)) return;
-  GetCheckPoint();
-  RichViewEdit1->RvDocument()->SetModified(true);
+  Pane->DeleteSectionClick();
 }
 
 void TfrmPreTaskInfoLesson_new::PopupDeleteClick() {
-  const int row = lstIndex->currentRow();
-  if (row < 0) {
-    MsgInfo(QStringLiteral("请先选中需要删除的章节！"));
-    return;
-  }
-  const QString name = lstIndex->item(row)->text();
-  if (!MsgOkCancel(QStringLiteral("确认要删除章节“") + name + QStringLiteral("”吗？"))) return;
-  if (!RichViewEdit1->RvDocument()->DeleteSectionByName(name)) return;
-  GetCheckPoint();
-  RichViewEdit1->RvDocument()->SetModified(true);
+  Pane->PopupDeleteClick();
 }
 
 void TfrmPreTaskInfoLesson_new::ScrollToSection(int row) {
-  const qreal y = RichViewEdit1->RvDocument()->CheckpointY(row);
-  if (y < 0) return;
-  RichViewEdit1->verticalScrollBar()->setValue(int(y));
-}
-
-bool TfrmPreTaskInfoLesson_new::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == lstIndex && e->type() == QEvent::FocusIn && DocumentModified()) GetCheckPoint();
-  return QWidget::eventFilter(watched, e);
+  Pane->ScrollToSection(row);
 }

@@ -21,6 +21,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class TRvEditor;
+class TRvLessonPane;
 class TRvRuler;
 class TTalkPanel;
 class TrvActionsResource;
@@ -43,7 +44,8 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   // The document came from a download that could not be read: it never goes over the stored copy.
   bool LoadFailed = false;
 
-  // Controls.
+  // Controls: the writing pane shared with the stand-alone editor, and its parts by their names.
+  TRvLessonPane* Pane;
   QWidget* CoolBar;
   QToolBar *ToolBarMain, *ToolBarFormatting, *ToolBarTable, *ToolBarCellBorders, *ToolBarFont, *tbUnits;
   QToolBar* ToolBarMY;
@@ -86,7 +88,6 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void FormShow();
@@ -96,7 +97,6 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void SaveFailed(const QString& error);
   QString WorkFolder();
   void BuildBars();
-  void FillFontBoxes();
 
   bool shown_ = false;
 };
