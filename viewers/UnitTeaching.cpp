@@ -340,6 +340,7 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   CreateLessonPane();
   if (!frmTeachingStudentNew) frmTeachingStudentNew = new TfrmTeachingStudentNew;
   frmTeachingStudentNew->TeacherSide = this;
+  built_ = true;
 }
 
 TfrmTeaching::~TfrmTeaching() {
@@ -931,6 +932,7 @@ void TfrmTeaching::ReInitStudent() {
 }
 
 bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
+  if (!built_) return QDialog::eventFilter(watched, e);
   if (watched == tv->viewport() && e->type() == QEvent::MouseButtonPress) ShowStyle = false;
   if (watched == pnlTeaching && e->type() == QEvent::Resize) pnlTeachingResize();
   if (watched == pnlRight && e->type() == QEvent::Resize) pnlRightResize();

@@ -146,5 +146,6 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   qint64 lvTag_ = -1;
   bool shown_ = false;
   bool projecting_ = false;
+  bool built_ = false;  // the filtered children exist
 };
 extern QPointer<TfrmTeaching> frmTeaching;
