@@ -586,20 +586,27 @@ TEST_F(TeachingTest, ThePaneInNormalModeOutlinesAddsDeletesAndSavesTheNode) {
     standin().ClearFaults();
   }
 
-  // The never-saved plan of "相反数" outlined from its lesson-plan template.
+  // A never-saved plan of a task in progress, outlined from its lesson-plan template.
+  rTask made;
+  made.PreparingName = QStringLiteral("混合运算/../备课");
+  made.ResourceKind = 1;
+  made.TemplateID = 2;
   QString failure;
-  ASSERT_TRUE(RuvApi.GetTaskContent(kNeverSaved, CurUserInfo.ID, CurTaskInfo, failure)) << S(failure);
+  const qint64 task = RuvApi.CreateTaskByTemplate(made, failure);
+  ASSERT_GT(task, 0) << S(failure);
+  ASSERT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, CurTaskInfo, failure)) << S(failure);
   const rTask* plan = nullptr;
   for (const rTask& t : CurTaskInfo.ResourceList)
     if (t.ResourceKind == 10) plan = &t;
   ASSERT_TRUE(plan);
-  CurTaskInfo.TaskID = kNeverSaved;
-  CurTaskInfo.TaskName = QStringLiteral("相反数/../x");
+  CurTaskInfo.TaskID = task;
+  CurTaskInfo.TaskName = made.PreparingName;
   CurTaskInfo.SelectPreparingID = plan->ID;
   CurTaskInfo.SelectSOURCEID = plan->SOURCEID;
   CurTaskInfo.SelectTemplateID = plan->TemplateID;
   const qint64 planId = plan->ID;
   TfrmTeachingLesson pane;
+  pane.resize(1400, 800);
   pane.show();
   boxes_->calls.clear();
   pane.SetupLesson();
@@ -653,7 +660,7 @@ TEST_F(TeachingTest, ThePaneInNormalModeOutlinesAddsDeletesAndSavesTheNode) {
   EXPECT_FALSE(pane.RichViewEdit1->RvDocument()->IsModified());
   rTaskInfo reread;
   QString error;
-  ASSERT_TRUE(RuvApi.GetTaskContent(kNeverSaved, CurUserInfo.ID, reread, error)) << S(error);
+  ASSERT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, reread, error)) << S(error);
   for (const rTask& t : reread.ResourceList) {
     if (t.ID == planId) {
       EXPECT_EQ(t.SOURCEID, saved);
