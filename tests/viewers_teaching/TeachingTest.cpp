@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -466,6 +467,11 @@ TEST_F(TeachingTest, ProjectionOntoTheStudentScreen) {
   // The student screen hidden.
   Open(QStringLiteral("课后练习.pdf"));
   ASSERT_TRUE(Opened(Pid(3003)));
+  // With two monitors the teaching page has shown the class its screen by itself.
+  const bool twoScreens = QGuiApplication::screens().size() >= 2;
+  EXPECT_EQ(frmTeachingStudentNew && frmTeachingStudentNew->isVisible(), twoScreens);
+  if (frmTeachingStudentNew) frmTeachingStudentNew->hide();
+  w->btnStudent2->setText(kStudentShowCaption);
   boxes_->calls.clear();
   w->btnDisplayClick();
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("请先显示学生界面！")});
