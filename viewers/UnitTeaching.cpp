@@ -212,7 +212,10 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("备课包说明："), mmoPreparingComm);
   btnHide = new QPushButton(QStringLiteral("关闭"), tabInfo);
   btnHide->setObjectName(QStringLiteral("btnHide"));
-  form->addRow(QString(), btnHide);
+  auto* hideRow = new QHBoxLayout;
+  hideRow->addStretch();
+  hideRow->addWidget(btnHide);
+  form->addRow(QString(), hideRow);
   pgTeaching->addWidget(tabInfo);
 
   tabTeaching = new QWidget(pgTeaching);
@@ -338,7 +341,9 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   btnDisplay->setEnabled(false);
   pgTeaching->setCurrentWidget(tabInfo);
   CreateLessonPane();
-  if (!frmTeachingStudentNew) frmTeachingStudentNew = new TfrmTeachingStudentNew;
+  // The student screen is a window of its own but belongs to this one: a modal window leaves input
+  // only to its own windows, and the class's screen has buttons of its own.
+  if (!frmTeachingStudentNew) frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
   frmTeachingStudentNew->TeacherSide = this;
   built_ = true;
 }
@@ -894,7 +899,7 @@ void TfrmTeaching::btnStudent2Click() {
     return;
   }
   if (!frmTeachingStudentNew) {
-    frmTeachingStudentNew = new TfrmTeachingStudentNew;
+    frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
     frmTeachingStudentNew->TeacherSide = this;
   }
   frmTeachingStudentNew->show();
@@ -911,7 +916,7 @@ void TfrmTeaching::btnStudentClick() {
     return;
   }
   if (!frmTeachingStudentNew) {
-    frmTeachingStudentNew = new TfrmTeachingStudentNew;
+    frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
     frmTeachingStudentNew->TeacherSide = this;
   }
   frmTeachingStudentNew->show();
