@@ -36,8 +36,9 @@ void AddNode(TStore& s, qint64 id, qint64 parent, int kind, int seq, const QStri
 
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
+  // A plan that another family already made real is left as it is (its stored file too).
   QFile plan(QStringLiteral(":/demo/lesson-plan.rvf"));
-  if (plan.open(QIODevice::ReadOnly))
+  if (res::Resource(s, 5001).isEmpty() && plan.open(QIODevice::ReadOnly))
     PackageFile(s, 5001, QStringLiteral("有理数的混合运算教案.rvf"), plan.readAll());
   QFile swf(QStringLiteral(":/demo/animation.swf"));
   if (swf.open(QIODevice::ReadOnly)) PackageFile(s, 5010, QStringLiteral("运算顺序动画.swf"), swf.readAll());
