@@ -1,13 +1,953 @@
 #include "UnitTeaching.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSet>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "CommonIntfUi.h"
+#include "UApiIntf_Ruv.h"
+#include "UnitFunctions.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreTaskInfo.h"
+#include "UnitReaderMain.h"
+#include "UnitTeachingLesson.h"
+#include "iniconfig.h"
+#include "iniconfig_Ruv.h"
+#include "uWeb.h"
+#include "unitSharePrepare.h"
+
 QPointer<TfrmTeaching> frmTeaching;
+
+namespace {
+
+const QString kCannotOpen = QStringLiteral("暂不支持打开当前选中的资源类型！");
+const QString kCannotPreview = QStringLiteral("暂不支持预览当前选中的资源类型！");
+const QString kWaitFlash = QStringLiteral("请等待其它动画文件打开后再预览选中的文件！");
+const QString kOneFlash = QStringLiteral("不能同时打开多个FLASH文件，如果继续将关闭之前的播放内容！");
+const QString kWaitMedia = QStringLiteral("请等待其它音视频文件打开后再预览选中的文件！");
+const QString kOneMedia = QStringLiteral("不能同时打开多个音频视频文件，如果继续将关闭之前的播放内容！");
+const QString kStillOpening = QStringLiteral("资源文件正在打开不允许关闭！");
+const QString kStudentHide = QStringLiteral("隐藏学生界面");
+const QString kStudentClose = QStringLiteral("关闭学生界面");
+constexpr int kCaptionWidth = 200;
+
+enum TListColumn { kColName, kColID, kColKind, kColSource, kColUrl, kColParent };
+
+bool Previewable(int ext) {
+  return (ext >= 0 && ext <= 25) || (ext >= 34 && ext <= 47);
+}
+bool IsMedia(int ext) {
+  return ext == 14 || (ext >= 34 && ext <= 46);
+}
+bool IsFlashOrMedia(int ext) {
+  return ext == 13 || IsMedia(ext);
+}
+
+QTreeWidgetItem* NewNode(const rTask& t) {
+  auto* node = new QTreeWidgetItem;
+  node->setText(0, t.PreparingName);
+  node->setData(0, kNodeIDRole, t.ID);
+  node->setData(0, kNodeDataRole, QVariant::fromValue(tPacksNode(t)));
+  const int image = PackageNodeImage(t.ResourceKind, t.PreparingName);
+  node->setData(0, kNodeImageRole, image);
+  if (image >= 0) node->setIcon(0, ContentIcon(image));
+  return node;
+}
+
+struct TTreeBuild {
+  const lTask& flat;
+  const std::function<void()>& warn;
+  QSet<qint64> added;
+  QList<qint64> path;
+
+  void Children(QTreeWidgetItem* parent, qint64 parentID) {
+    path << parentID;
+    for (const rTask& t : flat) {
+      if (t.ParentID == t.ID) {
+        if (warn) warn();
+        break;
+      }
+      if (t.ParentID <= 0 || t.ParentID != parentID) continue;
+      if (path.contains(t.ID)) {
+        if (warn) warn();
+        continue;
+      }
+      if (added.contains(t.ID)) continue;
+      added << t.ID;
+      QTreeWidgetItem* node = NewNode(t);
+      parent->addChild(node);
+      Children(node, t.ID);
+    }
+    path.removeLast();
+  }
+};
+
+}  // namespace
+
+int PackageNodeImage(int kind, const QString& name) {
+  switch (kind) {
+    case 1:
+      return 14;
+    case 10:
+      return 17;
+    case 2:
+      return 0;
+    case 50:
+      return 15;
+    case 40:
+      return GetFileCategory(name);
+    case 30:
+      return 18;
+    default:
+      return -1;
+  }
+}
+
+void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<void()>& warn) {
+  TTreeBuild build{flat, warn, {}, {}};
+  for (const rTask& t : flat) {
+    if (t.ParentID != 0 || build.added.contains(t.ID)) continue;
+    build.added << t.ID;
+    QTreeWidgetItem* root = NewNode(t);
+    tree->addTopLevelItem(root);
+    build.Children(root, t.ID);
+  }
+}
 
 TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmTeaching"));
-  setWindowTitle(QStringLiteral("备课包授课"));
-  resize(1024, 700);
+  setWindowTitle(kTeachingCaption);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  resize(1280, 800);
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(4, 4, 4, 4);
+  auto* body = new QHBoxLayout;
+  root->addLayout(body, 1);
+
+  // The content tree and its view styles.
+  grpContent = new QGroupBox(QStringLiteral("备课内容"), this);
+  grpContent->setObjectName(QStringLiteral("grpContent"));
+  grpContent->setFixedWidth(280);
+  auto* left = new QVBoxLayout(grpContent);
+  tv = new QTreeWidget(grpContent);
+  tv->setObjectName(QStringLiteral("tv"));
+  tv->setHeaderHidden(true);
+  tv->setIconSize(QSize(24, 24));
+  tv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tv->setContextMenuPolicy(Qt::CustomContextMenu);
+  tv->viewport()->installEventFilter(this);
+  left->addWidget(tv, 1);
+  pmTree = new QMenu(this);
+  pmTree->setObjectName(QStringLiteral("pmTree"));
+  const auto menuItem = [this](const char* name, const QString& text) {
+    QAction* a = pmTree->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  mi_Expanded = menuItem("mi_Expanded", QStringLiteral("展开"));
+  mi_Collapse = menuItem("mi_Collapse", QStringLiteral("收起"));
+  pmTree->addSeparator();
+  mi_FirstExpand = menuItem("mi_FirstExpand", QStringLiteral("展开首层"));
+  mi_FullExpand = menuItem("mi_FullExpand", QStringLiteral("全部展开"));
+  mi_FullCollapse = menuItem("mi_FullCollapse", QStringLiteral("全部收起"));
+  rg_ViewStyle = new QGroupBox(QStringLiteral("显示样式"), grpContent);
+  rg_ViewStyle->setObjectName(QStringLiteral("rg_ViewStyle"));
+  auto* styles = new QHBoxLayout(rg_ViewStyle);
+  rg_ViewStyleGroup = new QButtonGroup(rg_ViewStyle);
+  const QStringList styleNames = {QStringLiteral("展开首层"), QStringLiteral("全部展开"),
+                                  QStringLiteral("全部收起")};
+  for (int i = 0; i < styleNames.size(); ++i) {
+    auto* r = new QRadioButton(styleNames[i], rg_ViewStyle);
+    rg_ViewStyleGroup->addButton(r, i);
+    styles->addWidget(r);
+  }
+  left->addWidget(rg_ViewStyle);
+  body->addWidget(grpContent);
+
+  // The information page and the teaching page, without tabs.
+  pgTeaching = new QStackedWidget(this);
+  pgTeaching->setObjectName(QStringLiteral("pgTeaching"));
+  tabInfo = new QWidget(pgTeaching);
+  tabInfo->setObjectName(QStringLiteral("tabInfo"));
+  auto* form = new QFormLayout(tabInfo);
+  const auto box = [&](const char* name, const QString& label) {
+    auto* e = new QLineEdit(tabInfo);
+    e->setObjectName(QLatin1String(name));
+    e->setReadOnly(true);
+    form->addRow(label, e);
+    return e;
+  };
+  edtPreparingName = box("edtPreparingName", QStringLiteral("备课包名称："));
+  edtPackType = box("edtPackType", QStringLiteral("备课类型："));
+  edtSubjectName = box("edtSubjectName", QStringLiteral("学科："));
+  edtGradeName = box("edtGradeName", QStringLiteral("年级："));
+  edtChaptersName = box("edtChaptersName", QStringLiteral("教材章节："));
+  edtClassHour = box("edtClassHour", QStringLiteral("课时："));
+  edtPreparClass = box("edtPreparClass", QStringLiteral("授课班级："));
+  mmoPreparingComm = new QPlainTextEdit(tabInfo);
+  mmoPreparingComm->setObjectName(QStringLiteral("mmoPreparingComm"));
+  mmoPreparingComm->setReadOnly(true);
+  form->addRow(QStringLiteral("备课包说明："), mmoPreparingComm);
+  btnHide = new QPushButton(QStringLiteral("关闭"), tabInfo);
+  btnHide->setObjectName(QStringLiteral("btnHide"));
+  auto* hideRow = new QHBoxLayout;
+  hideRow->addStretch();
+  hideRow->addWidget(btnHide);
+  form->addRow(QString(), hideRow);
+  pgTeaching->addWidget(tabInfo);
+
+  tabTeaching = new QWidget(pgTeaching);
+  tabTeaching->setObjectName(QStringLiteral("tabTeaching"));
+  auto* teachingLayout = new QVBoxLayout(tabTeaching);
+  teachingLayout->setContentsMargins(0, 0, 0, 0);
+  pnlTeaching = new QWidget(tabTeaching);
+  pnlTeaching->setObjectName(QStringLiteral("pnlTeaching"));
+  pnlTeaching->installEventFilter(this);
+  auto* pnlLayout = new QVBoxLayout(pnlTeaching);
+  pnlLayout->setContentsMargins(0, 0, 0, 0);
+  sSplitter1 = new QSplitter(Qt::Horizontal, pnlTeaching);
+  sSplitter1->setObjectName(QStringLiteral("sSplitter1"));
+  sSplitter1->setChildrenCollapsible(false);
+  pnlLeft = new QWidget(sSplitter1);
+  auto* leftLayout = new QVBoxLayout(pnlLeft);
+  leftLayout->setContentsMargins(0, 0, 0, 0);
+  pgList = new QTabWidget(pnlLeft);
+  pgList->setObjectName(QStringLiteral("pgList"));
+  pgList->setTabsClosable(true);
+  pgList->setStyleSheet(QStringLiteral("QTabBar::tab:selected { font-weight: bold; }"));
+  pgList->tabBar()->setMouseTracking(true);
+  pgList->tabBar()->installEventFilter(this);
+  leftLayout->addWidget(pgList, 1);
+  pnlPlusNav = new QWidget(pnlLeft);
+  pnlPlusNav->setObjectName(QStringLiteral("pnlPlusNav"));
+  pnlPlusNav->setFixedHeight(120);
+  auto* nav = new QHBoxLayout(pnlPlusNav);
+  nav->setContentsMargins(0, 0, 0, 0);
+  lv = new QTreeWidget(pnlPlusNav);
+  lv->setObjectName(QStringLiteral("lv"));
+  lv->setHeaderLabels({QStringLiteral("资源名称"), QStringLiteral("ID"), QStringLiteral("ResourceKind"),
+                       QStringLiteral("SOURCEID"), QStringLiteral("RefURL"), QStringLiteral("ParentID")});
+  for (int c = kColID; c <= kColParent; ++c) lv->setColumnHidden(c, true);
+  lv->setHeaderHidden(true);
+  lv->setRootIsDecorated(false);
+  lv->setIconSize(QSize(56, 56));
+  lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  nav->addWidget(lv, 1);
+  btnUpdate = new QPushButton(QStringLiteral("返回上层"), pnlPlusNav);
+  btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
+  nav->addWidget(btnUpdate, 0, Qt::AlignTop);
+  leftLayout->addWidget(pnlPlusNav);
+  pnlRight = new QWidget(sSplitter1);
+  pnlRight->setObjectName(QStringLiteral("pnlRight"));
+  pnlRight->setWindowTitle(QStringLiteral("教案"));
+  pnlRight->installEventFilter(this);
+  auto* rightLayout = new QVBoxLayout(pnlRight);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  sSplitter1->setStretchFactor(0, 1);
+  pnlLayout->addWidget(sSplitter1, 1);
+  teachingLayout->addWidget(pnlTeaching, 1);
+  pgTeaching->addWidget(tabTeaching);
+  body->addWidget(pgTeaching, 1);
+
+  // The bottom bar.
+  auto* bar = new QHBoxLayout;
+  const auto button = [&](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QLatin1String(name));
+    bar->addWidget(b);
+    return b;
+  };
+  bar->addStretch();
+  btnShowNormal = button("btnShowNormal", QStringLiteral("正常界面"));
+  btnShowPlus = button("btnShowPlus", QStringLiteral("只显示课件"));
+  btnShowLesson = button("btnShowLesson", QStringLiteral("只显示教案"));
+  btnDisplay = button("btnDisplay", QStringLiteral("投放到学生端"));
+  btnStudent2 = button("btnStudent2", kStudentShowCaption);
+  btnQuit = button("btnQuit", QStringLiteral("退出"));
+  btnStudent = button("btnStudent", QStringLiteral("显示学生界面1"));
+  btnExportPacks = button("btnExportPacks", QStringLiteral("导出备课包"));
+  btnLoadPacks = button("btnLoadPacks", QStringLiteral("加载备课包"));
+  for (QPushButton* b : {btnStudent, btnExportPacks, btnLoadPacks}) b->hide();
+  root->addLayout(bar);
+
+  connect(tv, &QTreeWidget::currentItemChanged, this, [this] { tvChange(); });
+  connect(tv, &QTreeWidget::itemDoubleClicked, this, [this] { tvDblClick(); });
+  connect(tv, &QTreeWidget::itemExpanded, this, &TfrmTeaching::tvExpanded);
+  connect(tv, &QTreeWidget::itemCollapsed, this, &TfrmTeaching::tvCollapsed);
+  connect(tv, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    pmTreePopup();
+    pmTree->popup(tv->viewport()->mapToGlobal(p));
+  });
+  connect(rg_ViewStyleGroup, &QButtonGroup::idClicked, this, &TfrmTeaching::rg_ViewStyleClick);
+  connect(mi_Expanded, &QAction::triggered, this, [this] {
+    if (tv->currentItem()) tv->currentItem()->setExpanded(true);
+  });
+  connect(mi_Collapse, &QAction::triggered, this, [this] {
+    if (tv->currentItem()) tv->currentItem()->setExpanded(false);
+  });
+  const auto styleItem = [this](int index) {
+    ShowStyle = true;
+    if (tv->topLevelItemCount() > 0) tv->setCurrentItem(tv->topLevelItem(0));
+    if (QAbstractButton* b = rg_ViewStyleGroup->button(index)) b->setChecked(true);
+    rg_ViewStyleClick(index);
+  };
+  connect(mi_FirstExpand, &QAction::triggered, this, [styleItem] { styleItem(0); });
+  connect(mi_FullExpand, &QAction::triggered, this, [styleItem] { styleItem(1); });
+  connect(mi_FullCollapse, &QAction::triggered, this, [styleItem] { styleItem(2); });
+  connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] { lvDblClick(); });
+  connect(btnUpdate, &QPushButton::clicked, this, &TfrmTeaching::btnUpdateClick);
+  connect(pgList, &QTabWidget::tabCloseRequested, this, [this](int i) { pgListCloseBtnClick(i); });
+  connect(pgList, &QTabWidget::currentChanged, this, &TfrmTeaching::pgListChange);
+  connect(btnShowNormal, &QPushButton::clicked, this, &TfrmTeaching::btnShowNormalClick);
+  connect(btnShowPlus, &QPushButton::clicked, this, &TfrmTeaching::btnShowPlusClick);
+  connect(btnShowLesson, &QPushButton::clicked, this, &TfrmTeaching::btnShowLessonClick);
+  connect(btnHide, &QPushButton::clicked, this, &TfrmTeaching::btnHideClick);
+  connect(btnDisplay, &QPushButton::clicked, this, &TfrmTeaching::btnDisplayClick);
+  connect(btnStudent, &QPushButton::clicked, this, &TfrmTeaching::btnStudentClick);
+  connect(btnStudent2, &QPushButton::clicked, this, &TfrmTeaching::btnStudent2Click);
+  connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
+  connect(pgTeaching, &QStackedWidget::currentChanged, this, [this](int i) {
+    if (pgTeaching->widget(i) == tabTeaching) tabTeachingShow();
+  });
+
+  // FormCreate.
+  ShowStyle = fbVideo = fbFlash = false;
+  OptState = sBrowse;
+  CurrentTaskID = 0;
+  CurTaskInfo.TaskID = 0;
+  CurTaskInfo.SelectPreparingID = 0;
+  btnDisplay->setEnabled(false);
+  pgTeaching->setCurrentWidget(tabInfo);
+  CreateLessonPane();
+  // The student screen is a window of its own but belongs to this one: a modal window leaves input
+  // only to its own windows, and the class's screen has buttons of its own.
+  if (!frmTeachingStudentNew) frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
+  frmTeachingStudentNew->TeacherSide = this;
+  built_ = true;
 }
 
-bool TfrmTeaching::GetTaskContent(qint64 /*taskID*/, qint64 /*UserID*/) {
-  return false;
+TfrmTeaching::~TfrmTeaching() {
+  // FormDestroy.
+  CurTaskInfo.TaskID = 0;
+  CurTaskInfo.SelectPreparingID = 0;
+  if (frmTeachingStudentNew) {
+    TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+    s->TeacherSide = nullptr;
+    s->close();
+    frmTeachingStudentNew.clear();
+    delete s;
+  }
+  // The tabs go before the pane and the globals they may use.
+  while (pgList->count() > 0) delete pgList->widget(pgList->count() - 1);
+  delete frmTeachingLesson.data();
+  frmTeachingLesson.clear();
+  if (frmTeaching == this) frmTeaching.clear();
+}
+
+void TfrmTeaching::CreateLessonPane() {
+  if (!frmTeachingLesson) frmTeachingLesson = new TfrmTeachingLesson(pnlRight);
+  frmTeachingLesson->OptState = OptState;
+  frmTeachingLesson->ApplyEditMode();
+  pnlRight->layout()->addWidget(frmTeachingLesson);
+  frmTeachingLesson->show();
+}
+
+void TfrmTeaching::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  setWindowState(windowState() | Qt::WindowMaximized);
+  FormShow();
+}
+
+void TfrmTeaching::FormShow() {
+  pgTeaching->setCurrentWidget(tabInfo);
+  if (!GetTaskContent(SelectedPackageID, CurUserInfo.ID)) return;
+  if (frmTeachingLesson && !frmTeachingLesson->ShowLesson) {
+    const qint64 source = CurTaskInfo.SelectSOURCEID, tpl = CurTaskInfo.SelectTemplateID;
+    if (source > 0 && source != tpl) {
+      UploadData record;
+      record.ID = source;
+      // The package name comes from the server: one plain name inside the work folder.
+      record.Title =
+          lessonplan::WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), true);
+      frmTeachingLesson->FileDownload(record);
+    } else if (source > 0 && source == tpl) {
+      frmTeachingLesson->SetupLesson();
+    }
+  }
+  ShowPackInfo();
+}
+
+void TfrmTeaching::ShowPackInfo() {
+  edtPreparingName->setText(CurPackage.PreparingName);
+  QString type;
+  for (const rPackType& p : PackTypeList)
+    if (p.ID == CurPackage.PackType) type = p.Name;
+  edtPackType->setText(type);
+  edtSubjectName->setText(CurPackage.SubjectName);
+  edtGradeName->setText(CurPackage.GradeName);
+  edtChaptersName->setText(CurPackage.ChaptersName);
+  edtClassHour->setText(QString::number(CurPackage.ClassHour));
+  edtPreparClass->setText(CurPackage.PreparClass);
+  mmoPreparingComm->setPlainText(CurPackage.PreparingComm);
+}
+
+bool TfrmTeaching::GetTaskContent(qint64 taskID, qint64 UserID) {
+  CurTaskInfo.TaskID = 0;
+  CurTaskInfo.SelectPreparingID = 0;
+  if (taskID <= 0) return false;
+  QString error;
+  if (!RuvApi.GetTaskContent(taskID, UserID, CurTaskInfo, error)) {
+    MsgError(QStringLiteral("获取备课包内容失败！\r\r错误信息：") + error);
+    return false;
+  }
+  CurrentTaskID = taskID;
+  const QSignalBlocker block(tv);
+  tv->clear();
+  lvTag_ = -1;
+  lv->clear();
+  lTask flat;
+  flat << CurTaskInfo.TaskList << CurTaskInfo.ResourceList << CurTaskInfo.PreparingList
+       << CurTaskInfo.ReferencesList;
+  for (const rTask& t : CurTaskInfo.TaskList) CurPackage = t;
+  LessonSOURCEID = LessonTemplateID = 0;
+  for (const rTask& t : flat)
+    if (t.ResourceKind == 10 && LessonSOURCEID == 0 && LessonTemplateID == 0) {
+      LessonSOURCEID = t.SOURCEID;
+      LessonTemplateID = t.TemplateID;
+    }
+  BuildPackageTree(tv, flat, [] { MsgWarning(kRecursiveParent); });
+  tv->collapseAll();
+  tv->setFocus();
+  if (tv->topLevelItemCount() > 0) {
+    if (IniOptions) {
+      int style = IniOptions->iContentViewStyle;
+      if (style < 0 || style >= rg_ViewStyleGroup->buttons().size()) style = 0;
+      rg_ViewStyleGroup->button(style)->setChecked(true);
+      rg_ViewStyleClick(style);
+    } else {
+      tv->topLevelItem(0)->setExpanded(true);
+    }
+  }
+  if (tv->topLevelItemCount() > 0) {
+    tv->setCurrentItem(tv->topLevelItem(0));
+    tvChange();
+  }
+  CurTaskInfo.SelectPreparingID = taskID;
+  return true;
+}
+
+QTreeWidgetItem* TfrmTeaching::FindNode(qint64 id) const {
+  for (QTreeWidgetItemIterator it(tv); *it; ++it)
+    if (NodeID(*it) == id) return *it;
+  return nullptr;
+}
+
+void TfrmTeaching::tvChange() {
+  QTreeWidgetItem* node = tv->currentItem();
+  if (!node || tv->topLevelItemCount() == 0) return;
+  QTreeWidgetItem* first = tv->topLevelItem(0);
+  CurTaskInfo.TaskID = NodeID(first);
+  CurTaskInfo.TaskName = first->text(0);
+  CurTaskInfo.SelectPreparingID = NodeID(node);
+  CurTaskInfo.ChildCount = node->childCount();
+  CurTaskInfo.SelectSOURCEID = LessonSOURCEID;
+  CurTaskInfo.SelectTemplateID = LessonTemplateID;
+  CurTaskInfo.SelectResourceKind = 10;
+  SelectInfoOrTeachingTab(node);
+}
+
+void TfrmTeaching::SelectInfoOrTeachingTab(QTreeWidgetItem* node) {
+  pgTeaching->setCurrentWidget(NodeData(node).ResourceKind == 1 ? tabInfo : tabTeaching);
+  QTreeWidgetItem* listed = node->childCount() > 0 ? node : node->parent();
+  if (listed && NodeID(listed) != lvTag_) FillItemList(NodeID(listed));
+}
+
+void TfrmTeaching::FillItemList(qint64 parentID) {
+  if (parentID == lvTag_) return;
+  lvTag_ = parentID;
+  lv->clear();
+  const auto add = [this](const rTask& t, int image, bool resource, bool link) {
+    auto* item = new QTreeWidgetItem(lv);
+    item->setText(kColName, t.PreparingName);
+    item->setText(kColID, QString::number(t.ID));
+    item->setText(kColKind, QString::number(t.ResourceKind));
+    item->setText(kColSource, resource ? QString::number(t.SOURCEID) : QStringLiteral("0"));
+    item->setText(kColUrl, link ? t.RefURL : QString());
+    item->setText(kColParent, QString::number(t.ParentID));
+    item->setData(kColName, Qt::UserRole, image);
+    if (image >= 0) item->setIcon(kColName, ContentIcon(image));
+  };
+  for (const rTask& t : CurTaskInfo.TaskList)
+    if (t.ParentID == parentID) add(t, 14, false, false);
+  for (const rTask& t : CurTaskInfo.PreparingList)
+    if (t.ParentID == parentID) add(t, 0, false, false);
+  for (const rTask& t : CurTaskInfo.ResourceList)
+    if (t.ParentID == parentID && t.ResourceKind != 10) add(t, GetFileCategory(t.PreparingName), true, false);
+  for (const rTask& t : CurTaskInfo.ReferencesList)
+    if (t.ParentID == parentID) add(t, 15, false, true);
+}
+
+void TfrmTeaching::lvDblClick() {
+  QTreeWidgetItem* item = lv->currentItem();
+  if (!item) return;
+  const int kind = item->text(kColKind).toInt();
+  if (kind == 1 || kind == 2) {
+    if (QTreeWidgetItem* node = FindNode(item->text(kColID).toLongLong())) {
+      tv->setCurrentItem(node);
+      node->setExpanded(true);
+    }
+  } else if (kind == 40) {
+    UploadData record;
+    record.ID = item->text(kColSource).toLongLong();
+    record.Title = item->text(kColName);
+    OpenResourcePreview(record);
+  } else if (kind == 50) {
+    OpenWebLink(item->text(kColID).toLongLong(), item->text(kColName), item->text(kColUrl));
+  } else {
+    MsgInfo(kCannotOpen);
+  }
+}
+
+void TfrmTeaching::tvDblClick() {
+  QTreeWidgetItem* node = tv->currentItem();
+  if (!node) return;
+  const tPacksNode data = NodeData(node);
+  if (data.ResourceKind == 40) {
+    UploadData record;
+    record.ID = data.SOURCEID;
+    record.Title = node->text(0);
+    OpenResourcePreview(record);
+  } else if (data.ResourceKind == 50) {
+    OpenWebLink(NodeID(node), node->text(0), data.RefURL);
+  }
+}
+
+void TfrmTeaching::btnUpdateClick() {
+  QTreeWidgetItem* node = tv->currentItem();
+  if (!node || !node->parent()) return;
+  tv->setCurrentItem(node->parent());
+  FillItemList(NodeID(node->parent()));
+  pgTeaching->setCurrentWidget(tabTeaching);
+}
+
+void TfrmTeaching::ApplyViewStyle(int index) {
+  if (tv->topLevelItemCount() == 0) return;
+  ShowStyle = true;
+  tv->setCurrentItem(tv->topLevelItem(0));
+  switch (index) {
+    case 0:
+      tv->collapseAll();
+      tv->topLevelItem(0)->setExpanded(true);
+      break;
+    case 1:
+      tv->expandAll();
+      break;
+    case 2:
+      tv->collapseAll();
+      break;
+    default:
+      break;
+  }
+}
+
+void TfrmTeaching::rg_ViewStyleClick(int index) {
+  if (tv->topLevelItemCount() == 0) return;
+  ApplyViewStyle(index);
+  if (IniOptions && index != IniOptions->iContentViewStyle) {
+    IniOptions->iContentViewStyle = index;
+    UpdateRuvUserConfig(*IniOptions, CurUserInfo.ID);
+  }
+}
+
+void TfrmTeaching::tvExpanded(QTreeWidgetItem* node) {
+  if (!ShowStyle && node) tv->setCurrentItem(node);
+}
+
+void TfrmTeaching::tvCollapsed(QTreeWidgetItem* node) {
+  if (!ShowStyle && node) tv->setCurrentItem(node);
+}
+
+void TfrmTeaching::pmTreePopup() {
+  const bool focused = tv->hasFocus();
+  for (QAction* a : {mi_Expanded, mi_Collapse, mi_FirstExpand, mi_FullExpand, mi_FullCollapse})
+    a->setVisible(focused);
+  if (!focused) return;
+  const bool any = tv->topLevelItemCount() > 0;
+  for (QAction* a : {mi_FirstExpand, mi_FullExpand, mi_FullCollapse}) a->setEnabled(any);
+  QTreeWidgetItem* node = tv->currentItem();
+  const int kind = node ? NodeData(node).ResourceKind : 0;
+  const bool folder = node && (kind == 1 || kind == 2) && node->childCount() > 0;
+  mi_Expanded->setEnabled(folder && !node->isExpanded());
+  mi_Collapse->setEnabled(folder && node->isExpanded());
+}
+
+QWidget* TfrmTeaching::FindPreviewTab(const QString& name) const {
+  return FindNamedTab(pgList, name);
+}
+
+QString TfrmTeaching::TabCaption(const QString& full) const {
+  return EllipsizeTabCaption(full, QFontMetrics(font()), kCaptionWidth);
+}
+
+bool TfrmTeaching::AskToCloseOther(bool flash) {
+  const auto matches = [flash](int ext) { return flash ? ext == 13 : IsMedia(ext); };
+  for (int i = 0; i < pgList->count(); ++i) {
+    TFormReaderMain* host = PreviewHostOf(pgList->widget(i));
+    if (host && !host->isclose && matches(GetKnownExtIndex(pgList->widget(i)->toolTip()))) {
+      MsgInfo(flash ? kWaitFlash : kWaitMedia);
+      return false;
+    }
+  }
+  if (!MsgYesNoCancel(flash ? kOneFlash : kOneMedia)) return false;
+  CloseMediaTabs(flash);
+  return true;
+}
+
+void TfrmTeaching::CloseMediaTabs(bool flash) {
+  for (int i = 0; i < pgList->count(); ++i) {
+    TFormReaderMain* host = PreviewHostOf(pgList->widget(i));
+    if (host && (flash ? bool(host->FileFlashForm) : bool(host->VideoForm))) {
+      delete pgList->widget(i);
+      break;
+    }
+  }
+  if (frmTeachingStudentNew && frmTeachingStudentNew->isVisible())
+    flash ? frmTeachingStudentNew->CloseFlashPanel() : frmTeachingStudentNew->CloseVideoPanel();
+}
+
+void TfrmTeaching::OpenResourcePreview(const UploadData& record) {
+  const int ext = GetKnownExtIndex(record.Title);
+  if (!Previewable(ext)) return MsgInfo(kCannotPreview);
+  if (QWidget* existing = FindPreviewTab(kPreviewTabPrefix + QString::number(record.ID))) {
+    pgList->setCurrentWidget(existing);
+    return;
+  }
+  if (ext == 13) {
+    if (fbFlash && !AskToCloseOther(true)) return;
+    fbFlash = true;
+  } else if (IsMedia(ext)) {
+    if (fbVideo && !AskToCloseOther(false)) return;
+    fbVideo = true;
+  }
+  btnDisplay->setEnabled(true);
+  QString error;
+  TFormReaderMain* host = OpenPreviewHost(pgList, record, &error);
+  if (!host) return MsgInfo(kPreviewFailedText);
+  QWidget* page = host->parentWidget();
+  pgList->setTabText(pgList->indexOf(page), TabCaption(record.Title));
+  if (!error.isEmpty()) {
+    // A refused ticket names the server's reason; a transfer that could not start says so.
+    host->sTaskId.isEmpty() ? MsgError(error) : MsgInfo(kPreviewFailedText);
+  }
+  SetTabCloseButton(pgList, page, true);
+}
+
+void TfrmTeaching::OpenWebLink(qint64 id, const QString& title, const QString& url) {
+  const QString name = kWebPreviewTabPrefix + QString::number(id);
+  if (QWidget* existing = FindPreviewTab(name)) {
+    pgList->setCurrentWidget(existing);
+    return;
+  }
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  page->setToolTip(url);
+  page->setProperty("ButtonSkin", QStringLiteral("FORM"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  const int index = pgList->addTab(page, TabCaption(title));
+  pgList->setTabToolTip(index, url);
+  btnDisplay->setEnabled(true);
+  auto* web = new TfrmWeb(page);
+  web->setWindowFlags(Qt::Widget);
+  frmWeb = web;
+  layout->addWidget(web);
+  pgList->setCurrentIndex(index);
+  web->setWindowTitle(title);
+  web->fUrl = url;
+  web->show();
+}
+
+void TfrmTeaching::CloseStudentMediaPanel(QWidget* page) {
+  const int ext = GetKnownExtIndex(page->toolTip());
+  if (!page->objectName().startsWith(kPreviewTabPrefix) || !IsFlashOrMedia(ext)) return;
+  const int tag = ext == 13 ? kFlashPanelTag : kVideoPanelTag;
+  ext == 13 ? ClearFlashFlag() : ClearVideoFlag();
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  if (!s) return;
+  QWidget* tab = FindNamedTab(s->pcDisplay, page->objectName());
+  if (!tab) return;
+  const QList<QWidget*> panels = tab->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  const bool holds = std::any_of(panels.begin(), panels.end(),
+                                 [tag](QWidget* w) { return w->property("Tag").toInt() == tag; });
+  if (!holds) return;
+  const int entry = tab->property("Tag").toInt();
+  if (entry >= 0 && entry < s->flInfo.size()) s->flInfo[entry].Title.clear();
+  delete tab;
+}
+
+bool TfrmTeaching::TabMayClose(QWidget* page) const {
+  TFormReaderMain* host = PreviewHostOf(page);
+  if (!host) return true;
+  if (!host->isclose) {
+    MsgInfo(kStillOpening);
+    return false;
+  }
+  return true;
+}
+
+void TfrmTeaching::ReleaseTab(QWidget* page) {
+  const int ext = GetKnownExtIndex(page->toolTip());
+  if (page->objectName().startsWith(kPreviewTabPrefix)) {
+    if (ext == 13) fbFlash = false;
+    if (IsMedia(ext)) fbVideo = false;
+  }
+  delete page;
+}
+
+bool TfrmTeaching::pgListCloseBtnClick(int index) {
+  QWidget* page = pgList->widget(index);
+  if (!page) return false;
+  const int count = pgList->count();
+  CloseStudentMediaPanel(page);
+  bool canClose = TabMayClose(page);
+  if (canClose)
+    if (TFormReaderMain* host = PreviewHostOf(page)) canClose = host->FormCloseQuery();
+  if (canClose) ReleaseTab(page);
+  btnDisplay->setEnabled(count >= 2);
+  return canClose;
+}
+
+bool TfrmTeaching::FormCloseQuery() {
+  // Every tab is asked before any is emptied, so a refusal leaves them all as they were.
+  for (int i = pgList->count() - 1; i >= 0; --i)
+    if (!TabMayClose(pgList->widget(i))) return false;
+  for (int i = pgList->count() - 1; i >= 0; --i)
+    if (TFormReaderMain* host = PreviewHostOf(pgList->widget(i)))
+      if (!host->FormCloseQuery()) return false;
+  for (int i = pgList->count() - 1; i >= 0; --i) {
+    QWidget* page = pgList->widget(i);
+    CloseStudentMediaPanel(page);
+    ReleaseTab(page);
+  }
+  return !frmTeachingLesson || frmTeachingLesson->FormCloseQuery();
+}
+
+void TfrmTeaching::reject() {
+  // "退出", the title bar and Escape all end here (a dialog's close runs its reject).
+  if (FormCloseQuery()) QDialog::reject();
+}
+
+void TfrmTeaching::pgListChange() {
+  PreviewPageChanged(pgList);
+}
+
+void TfrmTeaching::FreeActiveResourceTab() {
+  if (QWidget* page = pgList->currentWidget()) delete page;
+}
+
+void TfrmTeaching::SetStudentButtonCaption(const QString& caption) {
+  btnStudent2->setText(caption);
+}
+
+bool TfrmTeaching::StartPptSlideShow(TFormReaderMain* host) {
+  // The Office viewer of the host runs the show on its own; until that viewer has joined the
+  // factory there is no button to press and nothing is projected.
+  QWidget* viewer = host ? host->FilePPTForm.data() : nullptr;
+  auto* play = viewer ? viewer->findChild<QAbstractButton*>(QStringLiteral("btn_sliderplay")) : nullptr;
+  if (!play) return false;
+  play->click();
+  return true;
+}
+
+void TfrmTeaching::btnDisplayClick() {
+  if (projecting_) return;
+  projecting_ = true;
+  btnDisplay->setEnabled(false);
+  ProjectActiveTab();
+  btnDisplay->setEnabled(true);
+  projecting_ = false;
+}
+
+void TfrmTeaching::ProjectActiveTab() {
+  QWidget* page = pgList->currentWidget();
+  if (!page) return MsgInfo(QStringLiteral("请先打开一个资源，然后再进行操作！"));
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  if (s)
+    if (QWidget* shown = FindNamedTab(s->pcDisplay, page->objectName())) {
+      s->pcDisplay->setCurrentWidget(shown);
+      return;
+    }
+  if (!s || !s->isVisible()) return MsgInfo(QStringLiteral("请先显示学生界面！"));
+  s->raise();
+  const QString name = page->objectName();
+  const QString caption = pgList->tabText(pgList->indexOf(page));
+  if (name.startsWith(kWebPreviewTabPrefix)) {
+    s->ShowFile(name, page->toolTip(), caption, 2);
+    return;
+  }
+  const QString hint = page->toolTip();
+  if (!name.startsWith(kPreviewTabPrefix) || hint.trimmed().isEmpty()) return;
+  TFormReaderMain* host = PreviewHostOf(page);
+  // The host's own copy: it may have had to take a name of its own beside another host's.
+  const QString local = host ? host->sFilePath + host->sFilename : QString();
+  if (local.isEmpty() || !QFileInfo::exists(local) || !host->isclose)
+    return MsgInfo(QStringLiteral("请等待资源文件加载完毕后再投放到学生端！"));
+  const QString ext = QFileInfo(hint).suffix();
+  const QString upper = ext.toUpper();
+  if (upper == QLatin1String("PPT") || upper == QLatin1String("PPTX")) {
+    StartPptSlideShow(host);
+    return;
+  }
+  const QString id = name.mid(kPreviewTabPrefix.size());
+  const QString dot = ext.isEmpty() ? QString() : QLatin1Char('.') + QFileInfo(local).suffix();
+  const QString copy = QFileInfo(local).absolutePath() + QStringLiteral("/Student_") + id + dot;
+  if (QFileInfo::exists(copy)) {
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(copy);
+  }
+  if (QFile::copy(local, copy) && !QFileInfo::exists(copy))
+    return MsgError(QStringLiteral("学生端资源文件未成功复制！"));
+  if (!QFileInfo::exists(copy)) return MsgError(QStringLiteral("学生端资源文件未成功复制！"));
+  QString title = caption;
+  if (!ext.isEmpty()) title.remove(QLatin1Char('.') + ext);
+  s->ShowFile(name, copy, title, 1);
+}
+
+void TfrmTeaching::SetRightWidth() {
+  const int right = pnlTeaching->width() / 3 + 50;
+  sSplitter1->setSizes({qMax(1, pnlTeaching->width() - right), right});
+}
+
+void TfrmTeaching::btnShowNormalClick() {
+  pgTeaching->setCurrentWidget(tabTeaching);
+  pnlLeft->show();
+  pgList->show();
+  pnlPlusNav->show();
+  pnlRight->show();
+  sSplitter1->handle(1)->show();
+  SetRightWidth();
+}
+
+void TfrmTeaching::btnShowPlusClick() {
+  pgTeaching->setCurrentWidget(tabTeaching);
+  pnlLeft->show();
+  pgList->show();
+  pnlPlusNav->show();
+  pnlRight->hide();
+  sSplitter1->handle(1)->hide();
+}
+
+void TfrmTeaching::btnShowLessonClick() {
+  pgTeaching->setCurrentWidget(tabTeaching);
+  pgList->hide();
+  pnlPlusNav->hide();
+  pnlLeft->hide();
+  sSplitter1->handle(1)->hide();
+  pnlRight->show();
+}
+
+void TfrmTeaching::btnHideClick() {
+  btnShowNormalClick();
+}
+
+void TfrmTeaching::pnlTeachingResize() {
+  if (pnlLeft->isVisible() && pnlRight->isVisible()) SetRightWidth();
+}
+
+void TfrmTeaching::pnlRightResize() {
+  if (!frmTeachingLesson) return;
+  if (frmTeachingLesson->parentWidget() != pnlRight) {
+    frmTeachingLesson->setParent(pnlRight);
+    pnlRight->layout()->addWidget(frmTeachingLesson);
+    frmTeachingLesson->show();
+  }
+  frmTeachingLesson->update();
+}
+
+void TfrmTeaching::tabTeachingShow() {
+  const int screens = int(QGuiApplication::screens().size());
+  if (!frmTeachingStudentNew || (!frmTeachingStudentNew->isVisible() && screens >= 2)) btnStudent2Click();
+}
+
+void TfrmTeaching::btnStudent2Click() {
+  if (btnStudent2->text() != kStudentShowCaption) {
+    ReInitStudent();
+    return;
+  }
+  if (!frmTeachingStudentNew) {
+    frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
+    frmTeachingStudentNew->TeacherSide = this;
+  }
+  frmTeachingStudentNew->show();
+  frmTeachingStudentNew->lower();
+  raise();
+  activateWindow();
+  btnStudent2->setText(kStudentClose);
+}
+
+void TfrmTeaching::btnStudentClick() {
+  if (btnStudent->text() != kStudentShowCaption) {
+    btnStudent->setText(kStudentShowCaption);
+    if (frmTeachingStudentNew) frmTeachingStudentNew->hide();
+    return;
+  }
+  if (!frmTeachingStudentNew) {
+    frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
+    frmTeachingStudentNew->TeacherSide = this;
+  }
+  frmTeachingStudentNew->show();
+  btnStudent->setText(kStudentHide);
+}
+
+void TfrmTeaching::ReInitStudent() {
+  if (frmTeachingStudentNew) {
+    TfrmTeachingStudentNew* old = frmTeachingStudentNew;
+    old->close();
+    old->TeacherSide = nullptr;
+    frmTeachingStudentNew.clear();
+    delete old;
+  }
+  frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
+  frmTeachingStudentNew->TeacherSide = this;
+  btnStudent2->setText(kStudentShowCaption);
+}
+
+bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
+  if (!built_) return QDialog::eventFilter(watched, e);
+  if (watched == tv->viewport() && e->type() == QEvent::MouseButtonPress) ShowStyle = false;
+  if (watched == pnlTeaching && e->type() == QEvent::Resize) pnlTeachingResize();
+  if (watched == pnlRight && e->type() == QEvent::Resize) pnlRightResize();
+  if (watched == pgList->tabBar()) {
+    if (e->type() == QEvent::MouseMove) {
+      const int i = pgList->tabBar()->tabAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+      pgList->setToolTip(i >= 0 ? pgList->widget(i)->toolTip() : QString());
+    } else if (e->type() == QEvent::Leave) {
+      pgList->setToolTip(QString());
+    }
+  }
+  return QDialog::eventFilter(watched, e);
 }

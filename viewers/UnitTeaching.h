@@ -1,14 +1,151 @@
 #pragma once
 // The teaching window "备课包授课": opened by the main window's teach action and the home page's
-// finished-package card for the package in SelectedPackageID.
+// finished-package card for the package in SelectedPackageID. The package's content tree on the
+// left; on the right the package information or the teaching area with the resources in tabs, the
+// lesson plan beside them and the items of the current folder below; the active tab can be
+// projected onto the student screen.
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
-class TfrmTeaching : public QDialog {
+#include "CommonIntf.h"
+#include "CommonIntf_Ruv.h"
+#include "UnitPreTypes.h"
+#include "UnitTeachingStudentNew.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TFormReaderMain;
+class TfrmTeachingLesson;
+
+inline const QString kTeachingCaption = QStringLiteral("备课包授课");
+inline const QString kWebPreviewTabPrefix = QStringLiteral("WEBPREVIEW");
+inline const QString kRecursiveParent = QStringLiteral("请检查上下级ID是否一致，否则会造成死循环！");
+
+// Adds the tree of a package's flat content list (task list, resources, folders, links) to tree:
+// a root for every item whose parent is 0, under it the items whose parent is that node, and so
+// on. An item that is its own parent stops the walk of its level; an ID that is already on the path
+// from the root, or already in the tree, is left out, so a malformed reply can never make the walk
+// endless. warn gets the warning for either. Each node's data is set by the content-tree roles.
+void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<void()>& warn);
+// The picture of a content node by its kind and name.
+int PackageNodeImage(int kind, const QString& name);
+
+class TfrmTeaching : public QDialog, public TTeacherSide {
   Q_OBJECT
  public:
   explicit TfrmTeaching(QWidget* parent = nullptr);
-  // Loads the package content of taskID for the user and builds the window from it.
+  ~TfrmTeaching() override;
+
+  // Loads the package content of taskID and rebuilds the tree; the user argument is not used (the
+  // server reads the acting user from the login).
   bool GetTaskContent(qint64 taskID, qint64 UserID);
+  void ReInitStudent();
+
+  bool ShowStyle = false;
+  bool fbFlash = false;
+  bool fbVideo = false;
+  FormOptState OptState = sBrowse;
+  qint64 CurrentTaskID = 0;
+  qint64 LessonSOURCEID = 0;
+  qint64 LessonTemplateID = 0;
+
+  QGroupBox* grpContent;  // "备课内容"
+  QTreeWidget* tv;
+  QMenu* pmTree;
+  QAction *mi_Expanded, *mi_Collapse, *mi_FirstExpand, *mi_FullExpand, *mi_FullCollapse;
+  QGroupBox* rg_ViewStyle;
+  QButtonGroup* rg_ViewStyleGroup;
+  QStackedWidget* pgTeaching;
+  QWidget* tabInfo;
+  QWidget* tabTeaching;
+  QLineEdit *edtPreparingName, *edtPackType, *edtSubjectName, *edtGradeName, *edtChaptersName, *edtClassHour,
+      *edtPreparClass;
+  QPlainTextEdit* mmoPreparingComm;
+  QPushButton* btnHide;
+  QWidget* pnlTeaching;
+  QSplitter* sSplitter1;
+  QWidget* pnlLeft;  // the tabs and the item panel, left of the splitter
+  QTabWidget* pgList;
+  QWidget* pnlRight;  // "教案"
+  QWidget* pnlPlusNav;
+  QTreeWidget* lv;
+  QPushButton* btnUpdate;
+  QPushButton *btnShowNormal, *btnShowPlus, *btnShowLesson, *btnDisplay, *btnStudent2, *btnQuit;
+  QPushButton *btnStudent, *btnExportPacks, *btnLoadPacks;
+
+  void FormShow();
+  bool FormCloseQuery();
+  void tvChange();
+  void tvDblClick();
+  void tvExpanded(QTreeWidgetItem* node);
+  void tvCollapsed(QTreeWidgetItem* node);
+  void rg_ViewStyleClick(int index);
+  void pmTreePopup();
+  void lvDblClick();
+  void btnUpdateClick();
+  bool pgListCloseBtnClick(int index);
+  void pgListChange();
+  void pnlTeachingResize();
+  void pnlRightResize();
+  void tabTeachingShow();
+  void reject() override;
+  void btnShowNormalClick();
+  void btnShowPlusClick();
+  void btnShowLessonClick();
+  void btnHideClick();
+  void btnDisplayClick();
+  void btnStudentClick();
+  void btnStudent2Click();
+
+  void OpenResourcePreview(const UploadData& record);
+  void OpenWebLink(qint64 id, const QString& title, const QString& url);
+  void FillItemList(qint64 parentID);
+  QTreeWidgetItem* FindNode(qint64 id) const;
+  // The resource tab named name ("PREVIEW" + ID, "WEBPREVIEW" + ID), found by its whole name.
+  QWidget* FindPreviewTab(const QString& name) const;
+  qint64 ItemListTag() const { return lvTag_; }
+
+  // What the student screen needs of this window.
+  void ClearVideoFlag() override { fbVideo = false; }
+  void ClearFlashFlag() override { fbFlash = false; }
+  void FreeActiveResourceTab() override;
+  void SetStudentButtonCaption(const QString& caption) override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void CreateLessonPane();
+  void ShowPackInfo();
+  void SelectInfoOrTeachingTab(QTreeWidgetItem* node);
+  bool AskToCloseOther(bool flash);
+  void CloseMediaTabs(bool flash);
+  void CloseStudentMediaPanel(QWidget* page);
+  // Steps of closing one tab: false (with its box) when a preview is still opening or refuses.
+  bool TabMayClose(QWidget* page) const;
+  void ReleaseTab(QWidget* page);
+  void ApplyViewStyle(int index);
+  void RefreshCaptions();
+  QString TabCaption(const QString& full) const;
+  bool StartPptSlideShow(TFormReaderMain* host);
+  void ProjectActiveTab();
+  void SetRightWidth();
+
+  qint64 lvTag_ = -1;
+  bool shown_ = false;
+  bool projecting_ = false;
+  bool built_ = false;  // the filtered children exist
 };
 extern QPointer<TfrmTeaching> frmTeaching;

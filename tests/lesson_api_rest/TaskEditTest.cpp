@@ -150,9 +150,14 @@ TEST_F(TaskEditTest, NewTasksBlankFromATemplateAndCopied) {
   ASSERT_GT(copied, 0) << S(error);
   ASSERT_TRUE(RuvApi.GetTaskContent(copied, kTeacher01, info, error));
   EXPECT_EQ(info.TaskList.value(0).PreparingName, QStringLiteral("有理数的混合运算"));
-  ASSERT_EQ(info.PreparingList.size(), 1);
-  ASSERT_EQ(info.ResourceList.size(), 1);
-  EXPECT_EQ(info.ResourceList[0].ParentID, info.PreparingList[0].ID);
+  // The copy holds what the package holds, under the copy's own folders.
+  rTaskInfo source;
+  ASSERT_TRUE(RuvApi.GetTaskContent(3009, kTeacher01, source, error));
+  ASSERT_EQ(info.PreparingList.size(), source.PreparingList.size());
+  ASSERT_EQ(info.ResourceList.size(), source.ResourceList.size());
+  QList<qint64> folders{copied};
+  for (const rTask& f : info.PreparingList) folders << f.ID;
+  for (const rTask& r : info.ResourceList) EXPECT_TRUE(folders.contains(r.ParentID)) << r.ID;
   rTaskList tasks;
   rTaskListParam mine{kTeacher01, 0, 1, -1, 0, 0, "", 50, 1, 0};
   ASSERT_TRUE(RuvApi.GetTaskList(mine, tasks, error));
