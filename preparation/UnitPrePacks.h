@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "CommonIntf_Ruv.h"
+#include "TDirBtn.h"
 #include "UnitPrePacksPager.h"
 #include "UnitPrePacksQuery.h"
 
@@ -32,13 +33,6 @@ rTaskList& PacksPageList();
 
 // The excellent mark of the lists.
 QPixmap ExcellentMark();
-
-// One level of the favourites level bar.
-struct TDirBtn {
-  qint64 DirID = 0;
-  QToolButton* btn = nullptr;
-  QMenu* pop = nullptr;
-};
 
 class TfrmPrePacks : public QWidget {
   Q_OBJECT

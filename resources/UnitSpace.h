@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "CommonIntf.h"
+#include "TDirBtn.h"
 #include "UnitSpaceLogic.h"
 
 class ICiteTarget;
@@ -32,12 +33,6 @@ class TSpaceEvent : public QEvent {
  public:
   TSpaceEvent(QEvent::Type type, qint64 w) : QEvent(type), wParam(w) {}
   qint64 wParam;
-};
-
-struct TDirBtn {
-  qint64 DirID = 0;
-  QToolButton* btn = nullptr;
-  QMenu* pop = nullptr;
 };
 
 class TFormSpace : public QWidget {
