@@ -9,6 +9,7 @@
 #include "uPDFForm.h"
 #include "uPicForm.h"
 #include "uPlayer.h"
+#include "uRvfReader.h"
 
 namespace {
 
@@ -129,14 +130,30 @@ void ClosePlayerReader(QWidget* viewer) {
   delete viewer;
 }
 
+QWidget* CreateRvfReader(QWidget* parent, const QString& fileName, bool readOnly) {
+  if (!EndsWithAny(fileName, {"rvf"})) return nullptr;
+  auto* form = NewViewer<TfrmRvfReader>(parent);
+  form->show();
+  // A damaged document has shown its message and leaves the reader empty, as the user expects to
+  // see it; the reader stays so that the page is not blank.
+  form->InOpenRvfFile(fileName, readOnly);
+  return form;
+}
+
+void CloseRvfReader(QWidget* viewer) {
+  if (auto* form = qobject_cast<TfrmRvfReader*>(viewer)) form->InCloseRvfFile();
+  delete viewer;
+}
+
 TViewerKind ViewerKindOf(int fileType) {
-  // Codes 2..7 (Word, Excel, PowerPoint) and 47 (RVF) open nothing until their viewers join.
+  // Codes 2..7 (Word, Excel, PowerPoint) open nothing until their viewer joins.
   if (fileType == 0 || fileType == 1) return TViewerKind::Text;
   if (fileType >= 8 && fileType <= 12) return TViewerKind::Html;
   if (fileType == 13) return TViewerKind::Flash;
   if (fileType == 14 || (fileType >= 34 && fileType <= 46)) return TViewerKind::Player;
   if (fileType == 15) return TViewerKind::Pdf;
   if (fileType >= 16 && fileType <= 25) return TViewerKind::Picture;
+  if (fileType == 47) return TViewerKind::Rvf;
   return TViewerKind::None;
 }
 
@@ -148,6 +165,7 @@ const TViewerRoutines& ViewerRoutines(TViewerKind kind) {
   static const TViewerRoutines player{CreatePlayerReader, nullptr, ClosePlayerReader};
   static const TViewerRoutines pdf{CreatePDFReader, nullptr, ClosePDFReader};
   static const TViewerRoutines picture{CreatePicReader, nullptr, ClosePicReader};
+  static const TViewerRoutines rvf{CreateRvfReader, nullptr, CloseRvfReader};
   switch (kind) {
     case TViewerKind::Text:
       return text;
@@ -161,6 +179,8 @@ const TViewerRoutines& ViewerRoutines(TViewerKind kind) {
       return pdf;
     case TViewerKind::Picture:
       return picture;
+    case TViewerKind::Rvf:
+      return rvf;
     default:
       return none;
   }

@@ -9,8 +9,7 @@
 enum class TViewerKind { None, Text, Word, Excel, PowerPoint, Html, Flash, Player, Pdf, Picture, Rvf };
 
 // The viewer of a file-type code (GetKnownExtIndex); None for archives, programs, the "MUSIC" and
-// "MOVIE" folders, codes outside the table and, until the Office viewer and the rich-text reader
-// join, the Office and RVF codes.
+// "MOVIE" folders, codes outside the table and, until the Office viewer joins, the Office codes.
 TViewerKind ViewerKindOf(int fileType);
 
 // One viewer's routines. create returns the shown viewer or nothing (a refused ending, an open that
@@ -42,3 +41,5 @@ QWidget* CreateFlashReader(QWidget* parent, const QString& fileName, bool readOn
 void CloseFlashReader(QWidget* viewer);
 QWidget* CreatePlayerReader(QWidget* parent, const QString& fileName, bool readOnly);
 void ClosePlayerReader(QWidget* viewer);
+QWidget* CreateRvfReader(QWidget* parent, const QString& fileName, bool readOnly);
+void CloseRvfReader(QWidget* viewer);

@@ -249,7 +249,7 @@ TEST_F(ReaderMainTest, TheFactoryTakesEachCodeToOneViewer) {
       {"a.mp4", TViewerKind::Player},  {"a.flac", TViewerKind::Player}, {"a.pdf", TViewerKind::Pdf},
       {"a.tif", TViewerKind::Picture}, {"a.png", TViewerKind::Picture}, {"a.exe", TViewerKind::None},
       {"a.zip", TViewerKind::None},    {"a.movie", TViewerKind::None},  {"a.xyz", TViewerKind::None},
-      {"a.docx", TViewerKind::None},   {"a.rvf", TViewerKind::None}};
+      {"a.docx", TViewerKind::None},   {"a.rvf", TViewerKind::Rvf},     {"a.RVF", TViewerKind::Rvf}};
   for (const auto& r : rows) EXPECT_EQ(ViewerKindOf(GetKnownExtIndex(r.name)), r.kind) << r.name;
   // The text viewer refuses other endings, whatever the caller asks.
   QWidget panel;
