@@ -1,0 +1,177 @@
+#include "TOfficeConverter.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <unistd.h>
+#include <csignal>
+
+#include "TempFolder.h"
+
+namespace {
+
+QMutex gRunningMutex;
+QSet<TOfficeConverter*> gRunning;
+
+// The fresh profile's settings: macros never run (security level "very high" with no trusted
+// places), links to other files are never updated, no first-start wizard or tip of the day.
+const char kRegistryModifications[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Writer/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>2</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>2</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Load"><prop oor:name="UserDefinedSettings" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+bool WriteProfile(const QString& profile) {
+  const QString user = profile + QStringLiteral("/user");
+  if (!QDir().mkpath(user)) return false;
+  QFile f(user + QStringLiteral("/registrymodifications.xcu"));
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  return f.write(kRegistryModifications) == qint64(sizeof(kRegistryModifications) - 1);
+}
+
+void KillGroup(long long pid) {
+  // soffice is a launcher script that starts soffice.bin: the process group holds both.
+  if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+}
+
+}  // namespace
+
+TOfficeConverter::TOfficeConverter() = default;
+
+TOfficeConverter::~TOfficeConverter() {
+  Cancel();
+}
+
+QString TOfficeConverter::WorkFolder() {
+  const QString root = QovTempRoot();
+  if (root.isEmpty()) return {};
+  const QString folder = root + QStringLiteral("/office");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+QString TOfficeConverter::CachedPdfPath(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (!info.isFile()) return {};
+  const QString folder = WorkFolder();
+  if (folder.isEmpty()) return {};
+  QCryptographicHash h(QCryptographicHash::Sha256);
+  h.addData(info.absoluteFilePath().toUtf8());
+  h.addData(QByteArray::number(info.size()));
+  h.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
+  return folder + QStringLiteral("/cache/") + QString::fromLatin1(h.result().toHex().left(32)) +
+         QStringLiteral(".pdf");
+}
+
+void TOfficeConverter::Cancel() {
+  FCancelled = true;
+  KillGroup(FPid.load());
+}
+
+void TOfficeConverter::CancelAll() {
+  QMutexLocker lock(&gRunningMutex);
+  for (TOfficeConverter* c : std::as_const(gRunning)) c->Cancel();
+}
+
+bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (pdfPath) pdfPath->clear();
+  const QFileInfo info(fileName);
+  if (!info.isFile() || !info.isReadable())
+    return fail(QStringLiteral("文件不存在或无法读取: %1").arg(fileName));
+  const QString cached = CachedPdfPath(fileName);
+  if (cached.isEmpty()) return fail(QStringLiteral("临时文件夹不可用"));
+  if (FUseCache && QFileInfo(cached).size() > 0) {
+    if (pdfPath) *pdfPath = cached;
+    return true;
+  }
+  if (FCancelled) return fail(QStringLiteral("转换已取消"));
+
+  const QString program = FProgram.contains(u'/') ? FProgram : QStandardPaths::findExecutable(FProgram);
+  if (program.isEmpty() || !QFileInfo(program).isExecutable())
+    return fail(QStringLiteral("找不到 LibreOffice (%1)").arg(FProgram));
+
+  QTemporaryDir work(WorkFolder() + QStringLiteral("/run-XXXXXX"));
+  if (!work.isValid()) return fail(QStringLiteral("临时文件夹不可用"));
+  const QString profile = work.path() + QStringLiteral("/profile");
+  const QString outDir = work.path() + QStringLiteral("/out");
+  if (!WriteProfile(profile) || !QDir().mkpath(outDir)) return fail(QStringLiteral("临时文件夹不可用"));
+
+  QProcess proc;
+  proc.setProgram(program);
+  proc.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                     QStringLiteral("--nolockcheck"),
+                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+                     QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
+                     outDir, info.absoluteFilePath()});
+  proc.setProcessChannelMode(QProcess::MergedChannels);
+  proc.setStandardInputFile(QProcess::nullDevice());
+  proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+  {
+    QMutexLocker lock(&gRunningMutex);
+    gRunning.insert(this);
+  }
+  proc.start();
+  bool started = proc.waitForStarted(10000);
+  if (started) FPid = proc.processId();
+  if (FCancelled) KillGroup(FPid.load());  // a cancel that came before the pid was known
+
+  QElapsedTimer clock;
+  clock.start();
+  bool timedOut = false;
+  while (started && proc.state() != QProcess::NotRunning) {
+    if (proc.waitForFinished(100)) break;
+    if (FCancelled) break;
+    if (clock.elapsed() >= FTimeoutMs) {
+      timedOut = true;
+      break;
+    }
+  }
+  if (started && proc.state() != QProcess::NotRunning) {
+    KillGroup(FPid.load());
+    proc.waitForFinished(5000);
+  } else if (started) {
+    // The launcher may have left soffice.bin behind in its group.
+    KillGroup(FPid.load());
+  }
+  FPid = 0;
+  {
+    QMutexLocker lock(&gRunningMutex);
+    gRunning.remove(this);
+  }
+  if (!started) return fail(QStringLiteral("无法启动 LibreOffice: %1").arg(proc.errorString()));
+  if (FCancelled) return fail(QStringLiteral("转换已取消"));
+  if (timedOut) return fail(QStringLiteral("LibreOffice 转换超时 (%1 毫秒)").arg(FTimeoutMs));
+  if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
+    return fail(QStringLiteral("LibreOffice 转换失败 (退出码 %1)").arg(proc.exitCode()));
+
+  const QString produced = outDir + u'/' + info.completeBaseName() + QStringLiteral(".pdf");
+  if (QFileInfo(produced).size() <= 0) return fail(QStringLiteral("LibreOffice 没有生成 PDF"));
+  QString target = cached;
+  if (!FUseCache)
+    target = WorkFolder() + QStringLiteral("/") + QFileInfo(work.path()).fileName() + QStringLiteral(".pdf");
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  QFile::remove(target);
+  if (!QFile::rename(produced, target)) return fail(QStringLiteral("无法保存转换结果"));
+  if (pdfPath) *pdfPath = target;
+  return true;
+}
