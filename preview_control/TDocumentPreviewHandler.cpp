@@ -85,7 +85,9 @@ HRESULT TDocumentPreviewHandler::DoPreview() {
       if (!Ran) Slot->Finish(2);
     }
   };
-  auto guard = std::make_shared<TGuard>(TGuard{FSlot});
+  // Made in place: a temporary guard would end the wait as failed when it goes.
+  auto guard = std::make_shared<TGuard>();
+  guard->Slot = FSlot;
   const QRect rect = FRect;
   const QColor background = FBackground;
   const bool posted = FWindow->Post([guard, pdf, rect, background](QWidget* parent) {
