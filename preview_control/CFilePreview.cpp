@@ -355,6 +355,8 @@ void CFilePreview::PreviewResult(std::uint64_t generation, std::int32_t result) 
     std::lock_guard lock(FLink->Mutex);
     if (generation != FLink->Current) return;
   }
+  // The code itself travels with no event; hosts and tests that want the reason read it here.
+  setProperty("PreviewResult", result);
   QPointer<CFilePreview> self(this);
   AddRef();
   if (result == 0) {

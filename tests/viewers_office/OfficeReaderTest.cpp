@@ -186,7 +186,7 @@ TEST_F(OfficeReaderTest, SlideShowButtonOnAWordDocumentSaysItIsNoPresentation) {
 }
 
 TEST_F(OfficeReaderTest, PresentationLoopsOnTheClassScreenAndASecondClickActivatesIt) {
-  const QString pptx = Copy(Source("tests/data/office/two-slides.pptx"), QStringLiteral("x.pptx"));
+  const QString pptx = Copy(Source("tests/data/office/slides.pptx"), QStringLiteral("x.pptx"));
   TOfficeReader reader;
   reader.OFIC_FileName = pptx;
   reader.btn_sliderplay->click();
@@ -235,7 +235,7 @@ TEST_F(OfficeReaderTest, PresentationLoopsOnTheClassScreenAndASecondClickActivat
 }
 
 TEST_F(OfficeReaderTest, ConversionPastItsTimeOutIsKilledAndReported) {
-  const QString pptx = Copy(Source("tests/data/office/two-slides.pptx"), QStringLiteral("slow.pptx"));
+  const QString pptx = Copy(Source("tests/data/office/slides.pptx"), QStringLiteral("slow.pptx"));
   TOfficeReader reader;
   reader.OFIC_FileName = pptx;
   reader.SlideShowTimeoutMs = 1;
@@ -252,8 +252,9 @@ TEST_F(OfficeReaderTest, ConversionPastItsTimeOutIsKilledAndReported) {
 }
 
 TEST_F(OfficeReaderTest, MacroBoundToTheDocumentsOpeningDoesNotRun) {
-  const QString marker = qEnvironmentVariable("TMPDIR") + QStringLiteral("/macro-ran");
-  QFile::remove(marker);
+  // The fixture's macro would write the file that QOV_MACRO_MARK names.
+  const QString marker = folder + QStringLiteral("/macro-ran");
+  qputenv("QOV_MACRO_MARK", marker.toUtf8());
   const QString doc = Copy(Source("tests/data/office/macro-on-open.fodt"), QStringLiteral("macro.fodt"));
   TOfficeReader reader;
   QPointer<TSlideShow> show = reader.RunSlideShow(doc);
@@ -262,6 +263,7 @@ TEST_F(OfficeReaderTest, MacroBoundToTheDocumentsOpeningDoesNotRun) {
   ASSERT_TRUE(shown.wait(kConversionWaitMs)) << BoxTexts().join(';').toStdString();
   EXPECT_FALSE(QFile::exists(marker));
   show->End();
+  qunsetenv("QOV_MACRO_MARK");
 }
 
 TEST_F(OfficeReaderTest, SaveAsCopiesTheDocumentAndNothingIsEverDirty) {
