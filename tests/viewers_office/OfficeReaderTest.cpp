@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -20,11 +20,14 @@
 #include "LumenoLib_TLB.h"
 #include "TOfficeConverter.h"
 #include "TPdfDocument.h"
+#include "TRvDocument.h"
 #include "TSlideShow.h"
 #include "TestEnv.h"
 #include "UnitFileReader.h"
 #include "UnitFunctionsUi.h"
+#include "UnitTeachingStudentNew.h"
 #include "uOfficeReader.h"
+#include "uRvfReader.h"
 
 namespace {
 
@@ -278,6 +281,46 @@ TEST_F(OfficeReaderTest, SaveAsCopiesTheDocumentAndNothingIsEverDirty) {
   EXPECT_EQ(reader.OFIC_Save(kSaveInPlace), 0);
   EXPECT_FALSE(reader.OFIC_IsDirty());
   EXPECT_TRUE(reader.FormCloseQuery());
+}
+
+TEST_F(OfficeReaderTest, StudentScreenOpensWordAndExcelTabsButLeavesPresentationsToTheShow) {
+  const QString docx = Copy(Source("standin/demo/class-exercises.docx"), QStringLiteral("Student_5003.docx"));
+  const QString xls = Copy(Source("standin/demo/scores.xls"), QStringLiteral("Student_3011.xls"));
+  const QString ppt = Copy(Source("standin/demo/addition.ppt"), QStringLiteral("Student_3002.ppt"));
+  TRvDocument lesson;
+  lesson.Clear();
+  lesson.AppendSection(QStringLiteral("教学目标"));
+  const QString rvf = folder + QStringLiteral("/Student_3012.rvf");
+  ASSERT_TRUE(lesson.SaveToFile(rvf, nullptr));
+
+  TfrmTeachingStudentNew student;
+  student.show();
+  student.ShowFile(QStringLiteral("PREVIEW5003"), docx, QStringLiteral("课堂练习"), 1);
+  student.ShowFile(QStringLiteral("PREVIEW3011"), xls, QStringLiteral("成绩统计"), 1);
+  student.ShowFile(QStringLiteral("PREVIEW3002"), ppt, QStringLiteral("有理数的加法"), 1);
+  student.ShowFile(QStringLiteral("PREVIEW3012"), rvf, QStringLiteral("课堂实录"), 1);
+  ASSERT_EQ(student.flInfo.size(), 4);
+  EXPECT_EQ(student.fiOfficeID, 2);
+  EXPECT_EQ(student.flInfo[0].OfficeID, 0);
+  EXPECT_EQ(student.flInfo[1].OfficeID, 1);
+  ASSERT_EQ(student.flOffice.size(), 2);
+  auto* word = qobject_cast<TOfficeReader*>(student.flOffice[0].data());
+  auto* excel = qobject_cast<TOfficeReader*>(student.flOffice[1].data());
+  ASSERT_TRUE(word && excel);
+  EXPECT_TRUE(word->OFIC_ReadOnly);
+  EXPECT_EQ(word->OFIC_FileName, docx);
+  EXPECT_TRUE(student.fPnl[0]->isAncestorOf(word));
+  // The presentation's tab holds no viewer; the lesson document opens read-only with its index.
+  EXPECT_TRUE(student.fPnl[2]->findChildren<TOfficeReader*>().isEmpty());
+  auto* reader = student.fPnl[3]->findChild<TfrmRvfReader*>();
+  ASSERT_TRUE(reader);
+  EXPECT_TRUE(reader->RvfReadOnly);
+  EXPECT_EQ(reader->lstIndex->count(), 1);
+  QSignalSpy wordDone(word, &TOfficeReader::PreviewFinished);
+  QSignalSpy excelDone(excel, &TOfficeReader::PreviewFinished);
+  ASSERT_TRUE(wordDone.count() > 0 || wordDone.wait(kConversionWaitMs));
+  ASSERT_TRUE(excelDone.count() > 0 || excelDone.wait(kConversionWaitMs));
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().join(';').toStdString();
 }
 
 }  // namespace
