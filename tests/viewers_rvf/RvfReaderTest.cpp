@@ -149,6 +149,9 @@ TEST_F(RvfReaderTest, EditableDocumentMarksItsCaptionWhenChanged) {
   const QString path = WriteLesson(QStringLiteral("教案.rvf"), {QStringLiteral("教学目标")});
   ASSERT_TRUE(reader->InOpenRvfFile(path, false));
   EXPECT_FALSE(reader->RvfReadOnly);
+  // It opens at its beginning.
+  EXPECT_EQ(reader->RichViewEdit1->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(reader->RichViewEdit1->textCursor().position(), 0);
   EXPECT_EQ(reader->windowTitle(), QStringLiteral("教案.rvf - 教案信息"));
   TRvEditor* e = reader->RichViewEdit1;
   e->setFocus();

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -197,6 +198,9 @@ bool TfrmRvfReader::InOpenRvfFile(const QString& RvfFileName, bool IsReadOnly) {
     loaded = doc->LoadFromFile(RvfFileName, &error);
     View->EndProgress();
     if (loaded) {
+      // A reader starts at the beginning of the document, whatever the load left the caret at.
+      RichViewEdit1->moveCursor(QTextCursor::Start);
+      RichViewEdit1->verticalScrollBar()->setValue(0);
       RebuildSectionIndex();
     } else {
       // The layer leaves the document as it was (empty here) and refuses later saves over the file.
