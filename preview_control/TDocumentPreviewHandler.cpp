@@ -82,10 +82,9 @@ HRESULT TDocumentPreviewHandler::DoPreview() {
     std::shared_ptr<TViewSlot> Slot;
     bool Ran = false;
     ~TGuard() {
-      if (!Ran) Slot->Finish(2);
+      if (!Ran && Slot) Slot->Finish(2);
     }
   };
-  // Made in place: a temporary guard would end the wait as failed when it goes.
   auto guard = std::make_shared<TGuard>();
   guard->Slot = FSlot;
   const QRect rect = FRect;

@@ -16,6 +16,7 @@ class TPdfPagesView : public QAbstractScrollArea {
   void Open(const QString& pdfFile);
   int PageCount() const { return FPageCount; }
   bool FirstPageShown() const { return FFirstPainted; }
+  Q_PROPERTY(bool firstPageShown READ FirstPageShown NOTIFY FirstPagePainted)
   // The page's place in the content (device-independent pixels, before scrolling).
   QRect PageRect(int page) const;
 
