@@ -71,7 +71,7 @@ QByteArray DemoContent(const TDemoResource& r, const QString& title) {
   return QStringLiteral("Orvanta demo resource %1: %2\n").arg(r.id).arg(title).toUtf8();
 }
 
-void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
+void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir, int day) {
   const QString title = QString::fromUtf8(r.title);
   const QString stored = QStringLiteral("res-%1").arg(r.id);
   const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, DemoContent(r, title)));
@@ -92,8 +92,8 @@ void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
        QStringLiteral("中文"),
        QStringLiteral("滨江市教育局"),
        QStringLiteral("1.0"),
-       QStringLiteral("2026-09-%1 10:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
-       QStringLiteral("2026-09-%1 09:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
+       QStringLiteral("2026-09-%1 10:00:00").arg(day, 2, 10, QLatin1Char('0')),
+       QStringLiteral("2026-09-%1 09:00:00").arg(day, 2, 10, QLatin1Char('0')),
        sizeKB,
        stored,
        r.sharing,
@@ -122,9 +122,10 @@ void Demo(TContext& ctx) {
       AddFolder(s, u, fav, QStringLiteral("数学收藏"), res::kFavouritesFolderType);
     }
   }
-  for (const TDemoResource& r : kResources) AddDemoResource(s, r, folderOf.value(r.owner));
-  // Files that tasks name by their SOURCEID and that lie in no folder of the personal space.
-  for (const TDemoResource& r : kTaskFiles) AddDemoResource(s, r, 0);
+  for (const TDemoResource& r : kResources) AddDemoResource(s, r, folderOf.value(r.owner), int(r.id % 100));
+  // Files that tasks name by their SOURCEID lie in no folder of the personal space, and their days
+  // follow those of the space's resources.
+  for (const TDemoResource& r : kTaskFiles) AddDemoResource(s, r, 0, 20);
 }
 
 Json Refused(const QString& message) {
