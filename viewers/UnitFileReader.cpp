@@ -6,9 +6,11 @@
 #include "uForm_TXT.h"
 #include "uHTMLForm.h"
 #include "uNewFlash.h"
+#include "uOfficeReader.h"
 #include "uPDFForm.h"
 #include "uPicForm.h"
 #include "uPlayer.h"
+#include "uRvfReader.h"
 
 namespace {
 
@@ -130,14 +132,69 @@ void ClosePlayerReader(QWidget* viewer) {
   delete viewer;
 }
 
+namespace {
+
+QWidget* CreateOfficeReader(QWidget* parent, const QString& fileName, bool readOnly,
+                            std::initializer_list<const char*> endings) {
+  if (!EndsWithAny(fileName, endings)) return nullptr;
+  auto* form = NewViewer<TOfficeReader>(parent);
+  form->show();
+  form->OFIC_FileName = fileName;
+  // A failed preview has shown "打开文件失败"; the viewer stays so that the host can close it.
+  form->OFIC_OpenFile(readOnly);
+  return form;
+}
+
+}  // namespace
+
+QWidget* CreateWordReader(QWidget* parent, const QString& fileName, bool readOnly) {
+  return CreateOfficeReader(parent, fileName, readOnly, {"docx", "doc"});
+}
+
+QWidget* CreateExcelReader(QWidget* parent, const QString& fileName, bool readOnly) {
+  return CreateOfficeReader(parent, fileName, readOnly, {"xlsx", "xls"});
+}
+
+QWidget* CreatePPTReader(QWidget* parent, const QString& fileName, bool readOnly) {
+  return CreateOfficeReader(parent, fileName, readOnly, {"pptx", "ppt"});
+}
+
+bool SaveOfficeReader(QWidget* viewer, int saveType, const QString& newName) {
+  auto* form = qobject_cast<TOfficeReader*>(viewer);
+  return form && form->OFIC_Save(saveType, newName) == 0;
+}
+
+void CloseOfficeReader(QWidget* viewer) {
+  if (auto* form = qobject_cast<TOfficeReader*>(viewer)) form->OFIC_CloseFile();
+  delete viewer;
+}
+
+QWidget* CreateRvfReader(QWidget* parent, const QString& fileName, bool readOnly) {
+  if (!EndsWithAny(fileName, {"rvf"})) return nullptr;
+  auto* form = NewViewer<TfrmRvfReader>(parent);
+  form->show();
+  // A damaged document has shown its message and leaves the reader empty, as the user expects to
+  // see it; the reader stays so that the page is not blank.
+  form->InOpenRvfFile(fileName, readOnly);
+  return form;
+}
+
+void CloseRvfReader(QWidget* viewer) {
+  if (auto* form = qobject_cast<TfrmRvfReader*>(viewer)) form->InCloseRvfFile();
+  delete viewer;
+}
+
 TViewerKind ViewerKindOf(int fileType) {
-  // Codes 2..7 (Word, Excel, PowerPoint) and 47 (RVF) open nothing until their viewers join.
   if (fileType == 0 || fileType == 1) return TViewerKind::Text;
+  if (fileType == 2 || fileType == 3) return TViewerKind::Word;
+  if (fileType == 4 || fileType == 5) return TViewerKind::Excel;
+  if (fileType == 6 || fileType == 7) return TViewerKind::PowerPoint;
   if (fileType >= 8 && fileType <= 12) return TViewerKind::Html;
   if (fileType == 13) return TViewerKind::Flash;
   if (fileType == 14 || (fileType >= 34 && fileType <= 46)) return TViewerKind::Player;
   if (fileType == 15) return TViewerKind::Pdf;
   if (fileType >= 16 && fileType <= 25) return TViewerKind::Picture;
+  if (fileType == 47) return TViewerKind::Rvf;
   return TViewerKind::None;
 }
 
@@ -149,6 +206,10 @@ const TViewerRoutines& ViewerRoutines(TViewerKind kind) {
   static const TViewerRoutines player{CreatePlayerReader, nullptr, ClosePlayerReader};
   static const TViewerRoutines pdf{CreatePDFReader, nullptr, ClosePDFReader};
   static const TViewerRoutines picture{CreatePicReader, nullptr, ClosePicReader};
+  static const TViewerRoutines word{CreateWordReader, SaveOfficeReader, CloseOfficeReader};
+  static const TViewerRoutines excel{CreateExcelReader, SaveOfficeReader, CloseOfficeReader};
+  static const TViewerRoutines ppt{CreatePPTReader, SaveOfficeReader, CloseOfficeReader};
+  static const TViewerRoutines rvf{CreateRvfReader, nullptr, CloseRvfReader};
   switch (kind) {
     case TViewerKind::Text:
       return text;
@@ -162,6 +223,14 @@ const TViewerRoutines& ViewerRoutines(TViewerKind kind) {
       return pdf;
     case TViewerKind::Picture:
       return picture;
+    case TViewerKind::Rvf:
+      return rvf;
+    case TViewerKind::Word:
+      return word;
+    case TViewerKind::Excel:
+      return excel;
+    case TViewerKind::PowerPoint:
+      return ppt;
     default:
       return none;
   }

@@ -9,8 +9,7 @@
 enum class TViewerKind { None, Text, Word, Excel, PowerPoint, Html, Flash, Player, Pdf, Picture, Rvf };
 
 // The viewer of a file-type code (GetKnownExtIndex); None for archives, programs, the "MUSIC" and
-// "MOVIE" folders, codes outside the table and, until the Office viewer and the rich-text reader
-// join, the Office and RVF codes.
+// "MOVIE" folders and codes outside the table.
 TViewerKind ViewerKindOf(int fileType);
 
 // One viewer's routines. create returns the shown viewer or nothing (a refused ending, an open that
@@ -42,3 +41,10 @@ QWidget* CreateFlashReader(QWidget* parent, const QString& fileName, bool readOn
 void CloseFlashReader(QWidget* viewer);
 QWidget* CreatePlayerReader(QWidget* parent, const QString& fileName, bool readOnly);
 void ClosePlayerReader(QWidget* viewer);
+QWidget* CreateWordReader(QWidget* parent, const QString& fileName, bool readOnly);
+QWidget* CreateExcelReader(QWidget* parent, const QString& fileName, bool readOnly);
+QWidget* CreatePPTReader(QWidget* parent, const QString& fileName, bool readOnly);
+bool SaveOfficeReader(QWidget* viewer, int saveType, const QString& newName);
+void CloseOfficeReader(QWidget* viewer);
+QWidget* CreateRvfReader(QWidget* parent, const QString& fileName, bool readOnly);
+void CloseRvfReader(QWidget* viewer);

@@ -146,9 +146,14 @@ void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QStri
   rTabInfo& info = flInfo.last();
   if (code >= 0) info.FileType = code;
   if (panelTag > 0) info.Tag = panelTag;
-  const TViewerRoutines& routines = ViewerRoutines(kind);
+  // A presentation reaches the class through the teacher's slide show, never in a tab of its own.
+  const TViewerRoutines& routines =
+      ViewerRoutines(kind == TViewerKind::PowerPoint ? TViewerKind::None : kind);
   if (!routines.create) return;
+  const bool office = kind == TViewerKind::Word || kind == TViewerKind::Excel;
+  if (office) info.OfficeID = fiOfficeID++;
   QWidget* viewer = routines.create(panel, aFile, true);
+  if (office) flOffice.append(viewer);
   if (!viewer) return;
   panel->layout()->addWidget(viewer);
   viewer->show();

@@ -1,7 +1,7 @@
 // Personal space: every account's folder tree (a root, the "收藏夹" folder inside it) and the
-// account's own resources, demo resources of every viewer type among them. Those of the built-in
-// viewers hold real files (standin/demo, made by its make-demo-files and carried as a resource of
-// this program); the office documents and the lesson recording hold a line of text.
+// account's own resources, demo resources of every viewer type among them. They hold real files
+// (standin/demo, made by its make-demo-files and make-office-files and carried as a resource of this
+// program); the lesson recording holds a line of text.
 #include <QFile>
 
 #include "StoreResources.h"
@@ -38,8 +38,8 @@ struct TDemoResource {
 
 // IDs 3001... belong to teacher01, 3101... to teacher02 (shared, favourites of teacher01).
 const TDemoResource kResources[] = {
-    {3001, 101, "有理数的加法教案.doc", res::kPublic, 202, 101, 407, 501, 0, true, 12, nullptr},
-    {3002, 101, "有理数的加法.ppt", res::kPublic, 202, 101, 406, 502, 0, false, 30, nullptr},
+    {3001, 101, "有理数的加法教案.doc", res::kPublic, 202, 101, 407, 501, 0, true, 12, "lesson-plan.doc"},
+    {3002, 101, "有理数的加法.ppt", res::kPublic, 202, 101, 406, 502, 0, false, 30, "addition.ppt"},
     {3003, 101, "课后练习.pdf", res::kPrivate, 202, 101, 407, 503, 0, false, 0, "exercises.pdf"},
     {3004, 101, "学习要点.txt", res::kPrivate, 202, 101, 401, 504, 0, false, 0, "key-points.txt"},
     {3005, 101, "数轴.jpg", res::kPublic, 202, 101, 402, 504, 5, false, 3, "number-line.jpg"},
@@ -48,18 +48,23 @@ const TDemoResource kResources[] = {
     {3008, 101, "微课讲解.mp4", res::kAuditing, 202, 101, 404, 5000000001LL, 0, false, 0, "micro-lesson.mp4"},
     {3009, 101, "实验演示.flv", res::kPrivate, 204, 102, 404, 504, 0, false, 0, "experiment.flv"},
     {3010, 101, "动画演示.swf", res::kPrivate, 202, 101, 405, 504, 0, false, 0, "animation.swf"},
-    {3011, 101, "成绩统计.xls", res::kRejected, 202, 101, 407, 504, 0, false, 0, nullptr},
+    {3011, 101, "成绩统计.xls", res::kRejected, 202, 101, 407, 504, 0, false, 0, "scores.xls"},
     {3012, 101, "课堂实录.rvf", res::kPrivate, 202, 101, 407, 501, 0, false, 0, nullptr},
     {3013, 101, "有理数加法法则.htm", res::kPrivate, 202, 101, 407, 504, 0, false, 0, "addition-rules.htm"},
     {3014, 101, "课堂音乐.mid", res::kPrivate, 202, 101, 403, 504, 0, false, 0, "class-music.mid"},
-    {3101, 102, "八年级物理复习.ppt", res::kPublic, 204, 102, 406, 502, 0, true, 40, nullptr},
+    {3101, 102, "八年级物理复习.ppt", res::kPublic, 204, 102, 406, 502, 0, true, 40, "physics-review.ppt"},
     {3102, 102, "英语听力材料.mp3", res::kPublic, 203, 102, 403, 504, 10, false, 25, "listening.mp3"},
-    {3103, 102, "三角形全等证明.doc", res::kPublic, 202, 1021, 407, 501, 0, false, 8, nullptr},
+    {3103, 102, "三角形全等证明.doc", res::kPublic, 202, 1021, 407, 501, 0, false, 8, "triangles.doc"},
     {3104, 102, "古诗词赏析.pdf", res::kPublic, 201, 103, 407, 504, 0, true, 16, "poems.pdf"},
 };
 
 const TDemoResource kLessonPlan = {5001,  101, "有理数的加法教案.rvf", res::kPrivate, 202, 101, 407, 501, 0,
                                    false, 0,   "lesson-plan.rvf"};
+
+// Task 1001's exercise (its node "课堂练习.docx").
+const TDemoResource kTaskFiles[] = {
+    {5003, 101, "课堂练习.docx", res::kPrivate, 202, 101, 407, 504, 0, false, 0, "class-exercises.docx"},
+};
 
 QByteArray DemoContent(const TDemoResource& r, const QString& title) {
   if (r.demoFile) {
@@ -69,34 +74,9 @@ QByteArray DemoContent(const TDemoResource& r, const QString& title) {
   return QStringLiteral("Orvanta demo resource %1: %2\n").arg(r.id).arg(title).toUtf8();
 }
 
-void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir);
 void DemoDeepSpace(TStore& s);
 
-void Demo(TContext& ctx) {
-  TStore& s = ctx.store;
-  QHash<qint64, qint64> folderOf, rootOf;
-  const QList<qint64> users = {101, 102, 201, 301, 401, 901};
-  for (qint64 u : users) {
-    const qint64 root = AddFolder(s, u, -1, QStringLiteral("我的空间"), res::kSpaceFolder);
-    folderOf[u] = root;
-    rootOf[u] = root;
-    const qint64 fav = AddFolder(s, u, root, res::kFavouritesName, res::kFavouritesFolderType);
-    if (u == 101) {
-      folderOf[u] = AddFolder(s, u, root, QStringLiteral("教学资源"), res::kSpaceFolder);
-      const qint64 unit = AddFolder(s, u, folderOf[u], QStringLiteral("第一单元"), res::kSpaceFolder);
-      AddFolder(s, u, unit, QStringLiteral("课后练习"), res::kSpaceFolder);
-      AddFolder(s, u, fav, QStringLiteral("数学收藏"), res::kFavouritesFolderType);
-    }
-  }
-  for (const TDemoResource& r : kResources) AddDemoResource(s, r, folderOf.value(r.owner));
-  // The lesson plan of task 1001 and of the demo packages, saved from the lesson-plan editor into
-  // its upload folder: a real lesson document (made at build time by MakeDemoLesson).
-  const qint64 lessons = AddFolder(s, 101, rootOf.value(101), QStringLiteral("备授课"), res::kSpaceFolder);
-  AddDemoResource(s, kLessonPlan, lessons);
-  DemoDeepSpace(s);
-}
-
-void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
+void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir, int day) {
   const QString title = QString::fromUtf8(r.title);
   const QString stored = QStringLiteral("res-%1").arg(r.id);
   const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, DemoContent(r, title)));
@@ -117,8 +97,8 @@ void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
        QStringLiteral("中文"),
        QStringLiteral("滨江市教育局"),
        QStringLiteral("1.0"),
-       QStringLiteral("2026-09-%1 10:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
-       QStringLiteral("2026-09-%1 09:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
+       QStringLiteral("2026-09-%1 10:00:00").arg(day, 2, 10, QLatin1Char('0')),
+       QStringLiteral("2026-09-%1 09:00:00").arg(day, 2, 10, QLatin1Char('0')),
        sizeKB,
        stored,
        r.sharing,
@@ -130,6 +110,33 @@ void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir) {
        r.grade});
   for (qint64 e : {r.subject, r.grade, r.media, r.kind})
     s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
+}
+
+void Demo(TContext& ctx) {
+  TStore& s = ctx.store;
+  QHash<qint64, qint64> folderOf, rootOf;
+  const QList<qint64> users = {101, 102, 201, 301, 401, 901};
+  for (qint64 u : users) {
+    const qint64 root = AddFolder(s, u, -1, QStringLiteral("我的空间"), res::kSpaceFolder);
+    folderOf[u] = root;
+    rootOf[u] = root;
+    const qint64 fav = AddFolder(s, u, root, res::kFavouritesName, res::kFavouritesFolderType);
+    if (u == 101) {
+      folderOf[u] = AddFolder(s, u, root, QStringLiteral("教学资源"), res::kSpaceFolder);
+      const qint64 unit = AddFolder(s, u, folderOf[u], QStringLiteral("第一单元"), res::kSpaceFolder);
+      AddFolder(s, u, unit, QStringLiteral("课后练习"), res::kSpaceFolder);
+      AddFolder(s, u, fav, QStringLiteral("数学收藏"), res::kFavouritesFolderType);
+    }
+  }
+  for (const TDemoResource& r : kResources) AddDemoResource(s, r, folderOf.value(r.owner), int(r.id % 100));
+  // Files that tasks name by their SOURCEID lie in no folder of the personal space, and their days
+  // follow those of the space's resources.
+  for (const TDemoResource& r : kTaskFiles) AddDemoResource(s, r, 0, 20);
+  // The lesson plan of task 1001 and of the demo packages, saved from the lesson-plan editor into
+  // its upload folder: a real lesson document (made at build time by MakeDemoLesson).
+  const qint64 lessons = AddFolder(s, 101, rootOf.value(101), QStringLiteral("备授课"), res::kSpaceFolder);
+  AddDemoResource(s, kLessonPlan, lessons, int(kLessonPlan.id % 100));
+  DemoDeepSpace(s);
 }
 
 // teacher01's folders three deep hold one resource of each preview class (a packed file without

@@ -251,12 +251,14 @@ TEST_F(ReaderMainTest, TheFactoryTakesEachCodeToOneViewer) {
     const char* name;
     TViewerKind kind;
   } rows[] = {
-      {"a.txt", TViewerKind::Text},    {"a.text", TViewerKind::Text},   {"a.htm", TViewerKind::Html},
-      {"a.mht", TViewerKind::Html},    {"a.swf", TViewerKind::Flash},   {"a.flv", TViewerKind::Player},
-      {"a.mp4", TViewerKind::Player},  {"a.flac", TViewerKind::Player}, {"a.pdf", TViewerKind::Pdf},
-      {"a.tif", TViewerKind::Picture}, {"a.png", TViewerKind::Picture}, {"a.exe", TViewerKind::None},
-      {"a.zip", TViewerKind::None},    {"a.movie", TViewerKind::None},  {"a.xyz", TViewerKind::None},
-      {"a.docx", TViewerKind::None},   {"a.rvf", TViewerKind::None}};
+      {"a.txt", TViewerKind::Text},       {"a.text", TViewerKind::Text},      {"a.htm", TViewerKind::Html},
+      {"a.mht", TViewerKind::Html},       {"a.swf", TViewerKind::Flash},      {"a.flv", TViewerKind::Player},
+      {"a.mp4", TViewerKind::Player},     {"a.flac", TViewerKind::Player},    {"a.pdf", TViewerKind::Pdf},
+      {"a.tif", TViewerKind::Picture},    {"a.png", TViewerKind::Picture},    {"a.exe", TViewerKind::None},
+      {"a.zip", TViewerKind::None},       {"a.movie", TViewerKind::None},     {"a.xyz", TViewerKind::None},
+      {"a.docx", TViewerKind::Word},      {"a.rvf", TViewerKind::Rvf},        {"a.RVF", TViewerKind::Rvf},
+      {"a.doc", TViewerKind::Word},       {"a.xls", TViewerKind::Excel},      {"a.xlsx", TViewerKind::Excel},
+      {"a.ppt", TViewerKind::PowerPoint}, {"a.PPTX", TViewerKind::PowerPoint}};
   for (const auto& r : rows) EXPECT_EQ(ViewerKindOf(GetKnownExtIndex(r.name)), r.kind) << r.name;
   // The text viewer refuses other endings, whatever the caller asks.
   QWidget panel;

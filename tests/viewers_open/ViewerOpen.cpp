@@ -1,17 +1,23 @@
 // Opens a file (or a web address) in the viewer of its kind, in a window of its own, so that every
-// viewer can be looked at by hand: qov_viewer_open FILE-OR-ADDRESS
+// viewer can be looked at by hand: qov_viewer_open FILE-OR-ADDRESS. Office documents need the preview
+// library registered (QovRegSvr) and, when it does not lie beside this program, QOV_COMPONENT_DIR
+// naming its folder; QOV_SLIDESHOW=1 also starts a presentation's slide show.
 #include <QApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <QToolButton>
+#include "CreateComponent.h"
 #include "ViewerStartup.h"
 #include "WebPolicy.h"
 #include "uForm_TXT.h"
 #include "uHTMLForm.h"
 #include "uNewFlash.h"
+#include "uOfficeReader.h"
 #include "uPDFForm.h"
 #include "uPicForm.h"
 #include "uPlayer.h"
+#include "uRvfReader.h"
 #include "uWeb.h"
 
 int main(int argc, char** argv) {
@@ -54,6 +60,20 @@ int main(int argc, char** argv) {
     auto* flash = new TfrmNewFlash;
     flash->OpenMovie(target);
     viewer = flash;
+  } else if (QStringList{"doc", "docx", "xls", "xlsx", "ppt", "pptx"}.contains(suffix)) {
+    if (qEnvironmentVariableIsSet("QOV_COMPONENT_DIR"))
+      SetComponentFolder(qEnvironmentVariable("QOV_COMPONENT_DIR"));
+    auto* office = new TOfficeReader;
+    office->resize(1000, 700);
+    office->show();
+    office->OFIC_FileName = target;
+    office->OFIC_OpenFile(true);
+    if (qEnvironmentVariableIntValue("QOV_SLIDESHOW")) office->btn_sliderplay->click();
+    viewer = office;
+  } else if (suffix == "rvf") {
+    auto* rvf = new TfrmRvfReader;
+    rvf->InOpenRvfFile(target, false);
+    viewer = rvf;
   } else if (kMedia.contains(suffix)) {
     auto* player = new TfrmPlayer;
     player->PlayVideo(target);
