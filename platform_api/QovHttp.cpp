@@ -1,5 +1,7 @@
 #include "QovHttp.h"
 
+#include "QovHttpHook.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -9,7 +11,19 @@
 #include <QUrl>
 
 namespace qovhttp {
+namespace {
+TPostHandler& PostHandler() {
+  static TPostHandler handler;
+  return handler;
+}
+}  // namespace
+
+void SetPostHandlerForTests(TPostHandler handler) {
+  PostHandler() = std::move(handler);
+}
+
 TResponse Post(const TRequest& request) {
+  if (PostHandler()) return PostHandler()(request);
   TResponse result;
   const QUrl url(request.url);
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
