@@ -11,10 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include <QtEndian>
-
 #include "../SessionProbe.h"
-#include "uMd5.h"
+#include "SealedFrames.h"
 
 namespace {
 
@@ -32,27 +30,6 @@ struct TWorld {
     if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(300, 'u'));
   }
 };
-
-QByteArray SealedStream(const uint8_t* data, size_t size) {
-  QByteArray stream;
-  quint32 seq = 0;
-  for (size_t at = 0; at + 3 <= size;) {
-    const qint32 cmd = data[at];
-    const size_t length = std::min<size_t>(qFromLittleEndian<quint16>(data + at + 1), size - at - 3);
-    at += 3;
-    char head[kFrameHeaderSize];
-    qToLittleEndian<qint32>(cmd, head);
-    qToLittleEndian<qint32>(qint32(length), head + 4);
-    qToLittleEndian<quint32>(++seq, head + 8);
-    QByteArray frame(head, kFrameHeaderSize);
-    frame.append(reinterpret_cast<const char*>(data + at), qsizetype(length));
-    char digest[kFrameDigestSize];
-    Md5HexTo(frame, digest);
-    stream.append(frame).append(digest, kFrameDigestSize);
-    at += length;
-  }
-  return stream;
-}
 
 template <class Session, class... Args>
 void Run(TSource& job, const uint8_t* data, size_t size, Args... args) {
