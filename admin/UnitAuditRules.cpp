@@ -5,10 +5,7 @@
 
 #include "UBaseData.h"
 
-lID SelPackageIDList;
-lID SelSubjectIDList;
-lID SelGradeIDList;
-lID SelChangeIDList;
+// The four selection lists are defined once, with the other lesson lists (UBaseData.cpp).
 
 void ClearSelLists() {
   SelPackageIDList.clear();

@@ -16,7 +16,22 @@ TPostHandler& PostHandler() {
   static TPostHandler handler;
   return handler;
 }
+
+// The exchanges that wait while the user may act (a sign-in being cancelled); only the thread of
+// the windows posts them.
+QList<QNetworkReply*>& Cancellable() {
+  static QList<QNetworkReply*> replies;
+  return replies;
+}
 }  // namespace
+
+void AbortCancellable() {
+  const QList<QNetworkReply*> replies = Cancellable();
+  for (QNetworkReply* reply : replies) {
+    reply->setProperty("qovCancelled", true);
+    reply->abort();
+  }
+}
 
 void SetPostHandlerForTests(TPostHandler handler) {
   PostHandler() = std::move(handler);
@@ -48,12 +63,16 @@ TResponse Post(const TRequest& request) {
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) {
+    if (request.letUserInput) Cancellable().append(reply);
     loop.exec(request.letUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    Cancellable().removeAll(reply);
   }
 
   result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  result.body = reply->readAll();
-  if (reply->error() == QNetworkReply::OperationCanceledError) {
+  if (reply->isOpen()) result.body = reply->readAll();
+  if (reply->property("qovCancelled").toBool()) {
+    result.error = QStringLiteral("Cancelled.");
+  } else if (reply->error() == QNetworkReply::OperationCanceledError) {
     result.error = QStringLiteral("Read timed out.");
   } else if (reply->error() != QNetworkReply::NoError) {
     result.error = reply->errorString();
