@@ -5,8 +5,6 @@
 
 #include "UBaseData.h"
 
-// The four selection lists are defined once, with the other lesson lists (UBaseData.cpp).
-
 void ClearSelLists() {
   SelPackageIDList.clear();
   SelSubjectIDList.clear();

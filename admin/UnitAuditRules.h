@@ -10,11 +10,8 @@
 #include "CommonIntf_Ruv.h"
 
 // The packages, subjects, grades and change IDs that a review action carries from the checked
-// rows into its change record.
-extern lID SelPackageIDList;
-extern lID SelSubjectIDList;
-extern lID SelGradeIDList;
-extern lID SelChangeIDList;
+// rows into its change record are the program-wide SelPackageIDList, SelSubjectIDList,
+// SelGradeIDList and SelChangeIDList of CommonIntf_Ruv.h.
 
 // Empties the four lists: every action fills them afresh, so a second action never carries the
 // packages of the first.

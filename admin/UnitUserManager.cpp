@@ -23,12 +23,11 @@
 #include "UnitFunctionsUi.h"
 #include "UnitPreSelectSubjectGrade.h"
 #include "UnitSelDept.h"
+#include "UnitUserAdd.h"
 #include "uLoading.h"
 #include "unitSharePrepare.h"
 
 QPointer<TfrmUserManager> frmUserManager;
-
-namespace {
 
 QTreeWidget* PairList(QWidget* owner, const char* name) {
   auto* lv = new QTreeWidget(owner);
@@ -80,8 +79,6 @@ void PickDept(QWidget* owner, const QString& caption, QLineEdit* box, qint64& id
   }
   delete picker.data();
 }
-
-}  // namespace
 
 void FillPairRows(QTreeWidget* list, const lTeacherList& pairs) {
   list->clear();
@@ -178,6 +175,7 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
   connect(btnSearch, &QPushButton::clicked, this, &TfrmUserManager::btnSearchClick);
   connect(tvDept, &QTreeWidget::itemClicked, this, [this] { btnSearch->click(); });
   connect(lvUser, &QTreeWidget::itemClicked, this, &TfrmUserManager::ShowUserDetail);
+  connect(btnAdd, &QPushButton::clicked, this, &TfrmUserManager::btnAddClick);
   connect(btnDel, &QPushButton::clicked, this, &TfrmUserManager::btnDelClick);
   connect(btnEdit, &QPushButton::clicked, this, &TfrmUserManager::btnEditClick);
   connect(btnPwd, &QPushButton::clicked, this, &TfrmUserManager::btnPwdClick);
@@ -291,6 +289,29 @@ void TfrmUserManager::ShowUserDetail() {
   FillPairRows(lvAudit, u->AuditUserInfoList);
   edtAuditDept->setText(u->AuditDeptName);
   edtManageDept->setText(u->ManageDeptName);
+}
+
+void TfrmUserManager::btnAddClick() {
+  QPointer<TfrmUserAdd> add = new TfrmUserAdd(this);
+  add->exec();
+  if (add && add->fbCreate) {
+    btnSearch->click();
+    QTreeWidgetItem* last = nullptr;
+    for (int i = 0; i < lvUser->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* r = lvUser->topLevelItem(i);
+      if (!add->fCreatedIDList.contains(r->text(5).toLongLong())) continue;
+      r->setCheckState(0, Qt::Checked);
+      r->setSelected(true);
+      last = r;
+    }
+    lvUser->setFocus();
+    if (last) {
+      lvUser->setCurrentItem(last);
+      ShowUserDetail();
+    }
+  }
+  // Freed only after its lists were read.
+  delete add.data();
 }
 
 void TfrmUserManager::btnDelClick() {

@@ -78,6 +78,7 @@ class TfrmUserManager : public QWidget {
   void btnSearchClick();
   void LoadUserPage(int page);
   void ShowUserDetail();
+  void btnAddClick();
   void btnDelClick();
   void btnEditClick();
   void btnPwdClick();
@@ -127,3 +128,9 @@ class TfrmUserRole : public QDialog {
 
 // Pair rows (caption grade name + subject name, then subject ID and grade ID) of pairs.
 void FillPairRows(QTreeWidget* list, const lTeacherList& pairs);
+// The role boxes' pieces, shared with the add window: a pair list, its pairs, the pair picker on
+// it, and the department picker filling a box and an ID.
+QTreeWidget* PairList(QWidget* owner, const char* name);
+lTeacherList PairsOf(QTreeWidget* list);
+void PickPairs(QWidget* owner, QTreeWidget* list, const QString& caption);
+void PickDept(QWidget* owner, const QString& caption, QLineEdit* box, qint64& id);

@@ -107,6 +107,8 @@ void SetRuvErrorBox(std::function<void(const QString&)> box) {
   ErrorBox() = std::move(box);
 }
 
+std::function<void(const QString&)> CurrentRuvErrorBox() { return ErrorBox(); }
+
 void RuvErrorBox(const QString& text) {
   if (ErrorBox())
     ErrorBox()(text);

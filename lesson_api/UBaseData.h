@@ -23,6 +23,8 @@ inline const QString kNoLocalDatabase = QStringLiteral("本地数据库未连接
 // The error box (MsgError of the widget layer); an empty function puts the messages into the log.
 void SetRuvErrorBox(std::function<void(const QString&)> box);
 void RuvErrorBox(const QString& text);
+// The error box now installed (empty when the messages go to the log).
+std::function<void(const QString&)> CurrentRuvErrorBox();
 
 // ---- Loaders and role text ----
 

@@ -24,10 +24,6 @@ void Titled(QDialog* d, const char* name, const QString& caption) {
 
 }  // namespace
 
-TrvActionsResource::TrvActionsResource(QObject* parent) : QObject(parent) {
-  setObjectName(QStringLiteral("rvActionsResource"));
-}
-
 TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmPrePacks"));
   btnQuery = QueryButton(this);
@@ -35,8 +31,4 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
 
 TfrmPreTaskNew1::TfrmPreTaskNew1(QWidget* parent) : QDialog(parent) {
   Titled(this, "frmPreTaskNew1", QStringLiteral("新建备课任务"));
-}
-
-TfrmPreTempPacks::TfrmPreTempPacks(QWidget* parent) : QDialog(parent) {
-  Titled(this, "frmPreTempPacks", QStringLiteral("备课包模板管理"));
 }

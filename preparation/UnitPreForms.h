@@ -11,15 +11,12 @@
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTypes.h"
+#include "TRvEditor.h"
+#include "dmActionsAlpha.h"
 
 class QPushButton;
 
 // The rich-text editing actions, created once by the program block.
-class TrvActionsResource : public QObject {
-  Q_OBJECT
- public:
-  explicit TrvActionsResource(QObject* parent = nullptr);
-};
 extern QPointer<TrvActionsResource> rvActionsResource;
 
 // The package list page; btnQuery reloads its list.
@@ -39,11 +36,7 @@ class TfrmPreTaskNew1 : public QDialog {
 };
 
 // "备课包模板管理"
-class TfrmPreTempPacks : public QDialog {
-  Q_OBJECT
- public:
-  explicit TfrmPreTempPacks(QWidget* parent = nullptr);
-};
+#include "UnitPreTempPacks.h"
 
 // "教案模板管理"
 #include "UnitPreTempLesson.h"

@@ -243,6 +243,8 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   btnChapter = new QPushButton(QStringLiteral("..."), detail);
   btnChapter->setObjectName(QStringLiteral("btnChapter"));
   btnChapter->setFixedWidth(30);
+  // A narrow "..." button: without its own padding the style asks for a dialog button's width.
+  btnChapter->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
   edtLessonType = InfoBox(detail, "edtLessonType");
   memComm = new QPlainTextEdit(detail);
   memComm->setObjectName(QStringLiteral("memComm"));

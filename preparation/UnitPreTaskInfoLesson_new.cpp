@@ -1,16 +1,649 @@
 #include "UnitPreTaskInfoLesson_new.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+#include "TRvEditView.h"
+#include "TRvEditor.h"
+#include "TRvRuler.h"
+#include "TransEvents.h"
+#include "UApiIntf.h"
+#include "UApiIntf_Ruv.h"
+#include "UBaseData.h"
+#include "UnitFileUploading.h"
+#include "UnitFunctions.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreTalkPanel.h"
+#include "UnitPreTaskInfo.h"
+#include "dmActionsAlpha.h"
+#include "iniconfig.h"
+#include "uFileDialog.h"
+#include "uManager.h"
 
 QPointer<TfrmPreTaskInfoLesson_new> frmPreTaskInfoLesson_new;
 
+using namespace lessonplan;
+
+namespace {
+
+const QString kCaptionSuffix = QStringLiteral("教案信息");
+
+QString Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString ServerIp() {
+  return IniOptions ? IniOptions->iSvrIP : QString();
+}
+int ServerPort() {
+  return IniOptions ? IniOptions->iSvrPort : 0;
+}
+
+// The transfer window of this editor's transfer, created when there is none.
+TfrmFileUploading* TransferBox(QObject* receiver, uVars::TransOperate op, const QString& hint) {
+  if (!frmFileUploading) frmFileUploading = new TfrmFileUploading;
+  frmFileUploading->lbl_Hint->setText(hint);
+  frmFileUploading->CallHandle = receiver;
+  frmFileUploading->OptType = op;
+  return frmFileUploading;
+}
+
+void FreeTransferBox() {
+  TfrmFileUploading* box = frmFileUploading;
+  frmFileUploading.clear();
+  delete box;
+}
+
+void ShowTransferBox() {
+  if (!frmFileUploading) return;
+  if (frmFileUploading->isVisible()) {
+    frmFileUploading->raise();
+  } else {
+    frmFileUploading->show();
+  }
+}
+
+}  // namespace
+
+void ConfigureLessonActions(TrvActionsResource* actions) {
+  if (!actions) return;
+  actions->AskFileName = [](TrvActionsResource::FileKind k, const QString& title, const QString& filter) {
+    QWidget* w = QApplication::activeWindow();
+    if (k == TrvActionsResource::FileKind::SaveAs || k == TrvActionsResource::FileKind::Export)
+      return QovGetSaveFileName(w, title, QString(), filter);
+    return QovGetOpenFileName(w, title, QString(), filter);
+  };
+  actions->ShowError = [](const QString& text) { MsgError(text); };
+  actions->UseLessonEditorHandlers(
+      [] { return frmPreTaskInfoLesson_new ? frmPreTaskInfoLesson_new->RichViewEdit1 : nullptr; },
+      [] {
+        if (frmPreTaskInfoLesson_new) frmPreTaskInfoLesson_new->GetCheckPoint();
+      });
+}
+
 TfrmPreTaskInfoLesson_new::TfrmPreTaskInfoLesson_new(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmPreTaskInfoLesson_new"));
-  setWindowTitle(QStringLiteral("教案信息"));
-  auto* l = new QVBoxLayout(this);
-  btnSaveToServer = new QPushButton(QStringLiteral("保存文档到服务器"), this);
+  setWindowTitle(kCaptionSuffix);
+  if (!TrvActionsResource::Instance()) {
+    // A program without the module (an editor started on its own) gets one that lives with us.
+    ConfigureLessonActions(new TrvActionsResource(this));
+  }
+  sSourceInfo = TUploadData(1);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  CoolBar = new QWidget(this);
+  CoolBar->setObjectName(QStringLiteral("CoolBar"));
+  root->addWidget(CoolBar);
+
+  auto* body = new QHBoxLayout;
+  body->setSpacing(2);
+  lstIndex = new QListWidget(this);
+  lstIndex->setObjectName(QStringLiteral("lstIndex"));
+  lstIndex->setFixedWidth(110);
+  lstIndex->setUniformItemSizes(true);
+  lstIndex->setStyleSheet(QStringLiteral("QListWidget::item { height: 22px; }"));
+  lstIndex->setContextMenuPolicy(Qt::CustomContextMenu);
+  lstIndex->installEventFilter(this);
+  pmIndex = new QMenu(this);
+  actPopupDelete = pmIndex->addAction(QStringLiteral("删除章节"));
+  actPopupDelete->setObjectName(QStringLiteral("actPopupDelete"));
+  connect(actPopupDelete, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::PopupDeleteClick);
+  connect(lstIndex, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+    if (lstIndex->contextMenuPolicy() != Qt::CustomContextMenu) return;
+    actPopupDelete->setEnabled(lstIndex->currentRow() >= 0);
+    pmIndex->popup(lstIndex->viewport()->mapToGlobal(p));
+  });
+  connect(lstIndex, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { ScrollToSection(lstIndex->row(item)); });
+  body->addWidget(lstIndex);
+
+  auto* view = new TRvEditView(this);
+  view->setObjectName(QStringLiteral("EditView"));
+  RichViewEdit1 = view->Editor();
+  RichViewEdit1->setObjectName(QStringLiteral("RichViewEdit1"));
+  Ruler = view->Ruler();
+  StatusBar = view->StatusBar();
+  LongProgress = view->Progress();
+  body->addWidget(view, 1);
+  root->addLayout(body, 1);
+
+  btnLanguage = new QPushButton(QStringLiteral("语言"), this);
+  btnStyle = new QPushButton(QStringLiteral("样式"), this);
+  StatusBar->addPermanentWidget(btnLanguage);
+  StatusBar->addPermanentWidget(btnStyle);
+
+  Talk = new TTalkPanel(this);
+  Talk->setObjectName(QStringLiteral("Talk"));
+  root->addWidget(Talk);
+
+  BuildBars();
+  TrvActionsResource* a = Actions();
+  a->SetEditor(RichViewEdit1);
+  connect(a, &TrvActionsResource::DocumentFileChanged, this, [this](TRvEditor* e, const QString&, bool) {
+    if (e == RichViewEdit1) UpdateCaption();
+  });
+  connect(RichViewEdit1->document(), &QTextDocument::modificationChanged, this, [this] { UpdateCaption(); });
+  RichViewEdit1->RvDocument()->Clear();
+  RichViewEdit1->RvDocument()->SetModified(false);
+  UpdateCaption();
+}
+
+TfrmPreTaskInfoLesson_new::~TfrmPreTaskInfoLesson_new() {
+  if (frmFileUploading && frmFileUploading->CallHandle == this) FreeTransferBox();
+  if (frmPreTaskInfoLesson_new == this) frmPreTaskInfoLesson_new.clear();
+}
+
+TrvActionsResource* TfrmPreTaskInfoLesson_new::Actions() const {
+  return TrvActionsResource::Instance();
+}
+
+void TfrmPreTaskInfoLesson_new::BuildBars() {
+  TrvActionsResource* a = Actions();
+  auto* rows = new QVBoxLayout(CoolBar);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  auto row = [&] {
+    auto* r = new QHBoxLayout;
+    r->setSpacing(0);
+    rows->addLayout(r);
+    return r;
+  };
+  QHBoxLayout* first = row();
+  QHBoxLayout* second = row();
+
+  ToolBarMain = a->CreateToolBar(TrvActionsResource::Bar::Main, CoolBar);
+  btnSaveToServer = new QToolButton(ToolBarMain);
   btnSaveToServer->setObjectName(QStringLiteral("btnSaveToServer"));
-  l->addWidget(btnSaveToServer, 0, Qt::AlignLeft | Qt::AlignTop);
-  l->addStretch();
+  btnSaveToServer->setText(QStringLiteral("保存文档到服务器"));
+  btnSaveToServer->setToolTip(QStringLiteral("保存文档到服务器"));
+  btnSaveToServer->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* saveMenu = new QMenu(btnSaveToServer);
+  actSaveToServer = saveMenu->addAction(QStringLiteral("保存文档到服务器"));
+  actSaveToDisk = saveMenu->addAction(QStringLiteral("保存文档到磁盘"));
+  actSaveToServer->setObjectName(QStringLiteral("actSaveToServer"));
+  actSaveToDisk->setObjectName(QStringLiteral("actSaveToDisk"));
+  btnSaveToServer->setMenu(saveMenu);
+  connect(btnSaveToServer, &QToolButton::clicked, this, &TfrmPreTaskInfoLesson_new::SaveToServer);
+  connect(actSaveToServer, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::SaveToServer);
+  connect(actSaveToDisk, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::SaveToDisk);
+  const QList<QAction*> existing = ToolBarMain->actions();
+  ToolBarMain->insertWidget(existing.isEmpty() ? nullptr : existing.first(), btnSaveToServer);
+  first->addWidget(ToolBarMain);
+
+  ToolBarFormatting = a->CreateToolBar(TrvActionsResource::Bar::Formatting, CoolBar);
+  first->addWidget(ToolBarFormatting);
+  first->addStretch();
+  ToolBarTable = a->CreateToolBar(TrvActionsResource::Bar::Table, CoolBar);
+  ToolBarCellBorders = a->CreateToolBar(TrvActionsResource::Bar::CellBorders, CoolBar);
+  ToolBarFont = a->CreateToolBar(TrvActionsResource::Bar::Font, CoolBar);
+  tbUnits = a->CreateToolBar(TrvActionsResource::Bar::Units, CoolBar);
+  for (QToolBar* b : {ToolBarTable, ToolBarCellBorders, ToolBarFont, tbUnits}) second->addWidget(b);
+  ToolBarFont->hide();
+  tbUnits->hide();
+
+  ToolBarMY = new QToolBar(QStringLiteral("ToolBarMY"), CoolBar);
+  ToolBarMY->setObjectName(QStringLiteral("ToolBarMY"));
+  actShowIndex = ToolBarMY->addAction(QStringLiteral("教案章节"));
+  actShowIndex->setObjectName(QStringLiteral("actShowIndex"));
+  actShowIndex->setCheckable(true);
+  actShowIndex->setChecked(true);
+  actShowIndex->setToolTip(QStringLiteral("显示/隐藏章节"));
+  connect(actShowIndex, &QAction::toggled, lstIndex, &QWidget::setVisible);
+  cbbZj = new QComboBox(ToolBarMY);
+  cbbZj->setObjectName(QStringLiteral("cbbZj"));
+  cbbZj->setEditable(true);
+  cbbZj->addItems(PresetHeadings());
+  cbbZj->setCurrentIndex(0);
+  cbbZj->setMinimumWidth(120);
+  ToolBarMY->addWidget(cbbZj);
+  actAddSection = ToolBarMY->addAction(QStringLiteral("添加章节"));
+  actAddSection->setObjectName(QStringLiteral("actAddSection"));
+  actAddSection->setToolTip(QStringLiteral("添加章节"));
+  connect(actAddSection, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::AddSectionClick);
+  actDeleteSection = ToolBarMY->addAction(QStringLiteral("删除选中章节"));
+  actDeleteSection->setObjectName(QStringLiteral("actDeleteSection"));
+  actDeleteSection->setToolTip(QStringLiteral("删除选中章节"));
+  connect(actDeleteSection, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::DeleteSectionClick);
+  second->addWidget(ToolBarMY);
+  second->addStretch();
+}
+
+bool TfrmPreTaskInfoLesson_new::DocumentModified() const {
+  return RichViewEdit1->RvDocument()->IsModified();
+}
+
+void TfrmPreTaskInfoLesson_new::UpdateCaption() {
+  TRvDocument* d = RichViewEdit1->RvDocument();
+  const QString name = d->FileName().isEmpty() ? QString() : QFileInfo(d->FileName()).fileName();
+  setWindowTitle(TrvActionsResource::DocCaption(name, d->IsModified(), kCaptionSuffix));
+}
+
+void TfrmPreTaskInfoLesson_new::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TfrmPreTaskInfoLesson_new::FormShow() {
+  ApplyEditorMode();
+  if (Talk->BarVisible() && CurTaskInfo.SelectPreparingID > 0 &&
+      Talk->LoadTalks(CurTaskInfo.SelectPreparingID))
+    Talk->ScrollToEnd();
+  const qint64 source = CurTaskInfo.SelectSOURCEID;
+  const qint64 tpl = CurTaskInfo.SelectTemplateID;
+  if (CurTaskInfo.SelectResourceKind == 10 || CurTaskInfo.SelectPreparingID > 0)
+    Node = {CurTaskInfo.SelectPreparingID, source, tpl};
+  if (source > 0 && source != tpl) {
+    DownloadLessonPlan(source,
+                       WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), true));
+  } else if (source > 0 && source == tpl) {
+    BuildOutlineFromTemplate();
+  }
+}
+
+QString TfrmPreTaskInfoLesson_new::WorkFolder() {
+  QString tmp;
+  GetTempDir(tmp);
+  if (tmp.isEmpty()) return QString();
+  const QString folder = tmp + QStringLiteral("Qov/");
+  QDir().mkpath(folder);
+  return folder;
+}
+
+void TfrmPreTaskInfoLesson_new::DownloadLessonPlan(qint64 resourceId, const QString& title) {
+  if (resourceId <= 0) return;
+  TfrmFileUploading* box = TransferBox(this, uVars::DOWNLOAD, QStringLiteral("正在下载教案，请稍候..."));
+  QString error, ticket;
+  if (!ResApi.PreDownloadResourceForPreview({resourceId}, error, ticket)) {
+    FreeTransferBox();
+    MsgError(error);
+    return;
+  }
+  sTaskId = ticket;
+  sFilePath = WorkFolder();
+  sFilename = title;
+  const QString full = sFilePath + sFilename;
+  if (QFileInfo::exists(full)) {
+    QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(full);
+  }
+  TUploadTask task;
+  task.TaskID = ticket;
+  task.filename = full;
+  task.CreateTime = Now();
+  QString uid;
+  if (!TransDownloadFile(ticket, sFilename, sFilePath, ServerIp(), ServerPort(), box, &error, &uid) ||
+      uid.isEmpty()) {
+    FreeTransferBox();
+    MsgError(QStringLiteral("教案下载失败！"));
+    return;
+  }
+  task.SourceID = uid;
+  task.Status = CommonIntf::WORKING;
+  box->AddTask(task);
+  ShowTransferBox();
+}
+
+bool TfrmPreTaskInfoLesson_new::event(QEvent* e) {
+  if (e->type() == WM_TRANSFER_DONE) {
+    auto* d = static_cast<TTransferDoneEvent*>(e);
+    TransferDone(d->sourceId, d->payload);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& path) {
+  if (!frmFileUploading) return;
+  const uVars::TransOperate op = frmFileUploading->OptType;
+  TRvDocument* doc = RichViewEdit1->RvDocument();
+  switch (op) {
+    case uVars::DOWNLOAD: {
+      sFileSize = GetFileSizeKB(path);
+      QFile f(path);
+      QString error;
+      bool ok = false;
+      if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        f.close();
+        ok = doc->LoadFromBytes(bytes, &error);
+      } else {
+        error = QStringLiteral("教案下载失败！");
+      }
+      QFile::remove(path);
+      FreeTransferBox();
+      btnSaveToServer->setEnabled(true);
+      if (!ok) {
+        LoadFailed = true;
+        MsgError(error);
+        return;
+      }
+      LoadFailed = false;
+      doc->SetModified(false);
+      GetCheckPoint();
+      UpdateCaption();
+      return;
+    }
+    case uVars::UPLOAD: {
+      if (QFileInfo::exists(path)) sFileSize = GetFileSizeKB(path);
+      QFile::remove(path);
+      if (sourceId != Node.SOURCEID) {
+        rTask* record = nullptr;
+        for (rTask& r : CurTaskInfo.ResourceList)
+          if (r.ResourceKind == 10 && r.ID == Node.ID) record = &r;
+        if (record) {
+          rTask copy;
+          copy.ID = record->ID;
+          copy.ParentID = record->ParentID;
+          copy.PreparingName = record->PreparingName;
+          copy.PreparingComm = record->PreparingComm;
+          copy.Creater = record->Creater;
+          copy.Master = record->Master;
+          copy.ResourceKind = record->ResourceKind;
+          copy.UsingPhase = record->UsingPhase;
+          copy.LevelSeq = record->LevelSeq;
+          copy.Enabled = record->Enabled;
+          copy.TemplateID = record->TemplateID;
+          copy.CreateMethod = 1;
+          copy.SOURCEID = sourceId;
+          QString error;
+          if (!RuvApi.UpdateTaskResource(copy, error)) {
+            // The uploaded copy stays on the server but the node does not name it: the user keeps
+            // the document and may save it to disk.
+            FreeTransferBox();
+            MsgError(QStringLiteral("更新备课资源失败！\r\r错误信息：") + error);
+            TransferFailed();
+            return;
+          }
+          record->CreateMethod = 1;
+          record->SOURCEID = sourceId;
+        }
+        Node.SOURCEID = sourceId;
+        if (CurTaskInfo.SelectPreparingID == Node.ID) CurTaskInfo.SelectSOURCEID = sourceId;
+        if (frmPreTaskInfo)
+          if (QTreeWidgetItem* item = frmPreTaskInfo->FindNode(Node.ID)) {
+            tPacksNode data = NodeData(item);
+            data.SOURCEID = sourceId;
+            item->setData(0, kNodeDataRole, QVariant::fromValue(data));
+          }
+      }
+      break;
+    }
+    case uVars::UPDATE:
+      sFileSize = GetFileSizeKB(path);
+      QFile::remove(path);
+      break;
+    default:
+      return;
+  }
+  doc->SetModified(false);
+  FreeTransferBox();
+  btnSaveToServer->setEnabled(true);
+  MsgInfo(QStringLiteral("教案保存成功！"));
+}
+
+void TfrmPreTaskInfoLesson_new::BuildOutlineFromTemplate() {
+  if (OptState != sNormal || CurTaskInfo.SelectResourceKind != 10) return;
+  const qint64 source = CurTaskInfo.SelectSOURCEID;
+  if (source <= 0 || source != CurTaskInfo.SelectTemplateID) return;
+  rTemplate package;
+  QString error;
+  if (!RuvApi.GetTemplateDetail(source, package, error)) {
+    MsgError(QStringLiteral("获取任务对应的备课包模板详情失败！\r\r错误信息：") + error);
+    return;
+  }
+  const qint64 lessonId = LessonTemplateOf(package);
+  if (lessonId <= 0) return;
+  rTemplate lesson;
+  if (!RuvApi.GetTemplateDetail(lessonId, lesson, error)) {
+    MsgError(QStringLiteral("获取任务对应的教案模板详情失败！\r\r错误信息：") + error);
+    return;
+  }
+  for (const QString& caption : OutlineOf(lesson)) AddContent(caption, false);
+}
+
+void TfrmPreTaskInfoLesson_new::SaveToDisk() {
+  Actions()->SetEditor(RichViewEdit1);
+  if (QAction* a = Actions()->Action(QStringLiteral("rvActionSaveAs"))) a->trigger();
+}
+
+void TfrmPreTaskInfoLesson_new::TransferFailed() {
+  SaveToDisk();
+  btnSaveToServer->setEnabled(true);
+}
+
+void TfrmPreTaskInfoLesson_new::SaveFailed(const QString& error) {
+  FreeTransferBox();
+  MsgError(error + QStringLiteral("\r") + kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
+  TransferFailed();
+}
+
+void TfrmPreTaskInfoLesson_new::SaveToServer() {
+  TRvDocument* doc = RichViewEdit1->RvDocument();
+  switch (DecideSave(doc->IsModified(), LoadFailed, Node)) {
+    case TSaveRoute::Refused:
+      MsgError(kLoadFailedNoServerSave);
+      return;
+    case TSaveRoute::Unmodified:
+      MsgInfo(QStringLiteral("没有做任何修改，无需保存！"));
+      return;
+    default:
+      break;
+  }
+  if (frmFileUploading) return;  // a transfer of this plan is still under way
+  btnSaveToServer->setEnabled(false);
+  GetCheckPoint();
+  if (sFilePath.trimmed().isEmpty()) sFilePath = WorkFolder();
+  sFilename = WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), false);
+  const QString full = sFilePath + sFilename;
+  if (QFileInfo::exists(full)) {
+    QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(full);
+  }
+  // The work copy is written beside the document: its own file name and modified state stay.
+  QSaveFile f(full);
+  const QByteArray bytes = doc->SaveToBytes();
+  const bool written =
+      !sFilePath.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+  if (!written || !QFileInfo::exists(full)) {
+    MsgError(kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
+    TransferFailed();
+    return;
+  }
+  if (DecideSave(true, false, Node) == TSaveRoute::Upload)
+    UploadLessonPlanFile(full);
+  else
+    UpdateLessonPlanFile(full);
+}
+
+void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  TfrmFileUploading* box = TransferBox(this, uVars::UPLOAD, QStringLiteral("正在上传教案，请稍候..."));
+  box->OptObj = 10;
+  const qint64 kib = GetFileSizeKB(path);
+  QString error, ticket;
+  if (!ResApi.PreUploadResource(path, quint32(kib), 0, qint64(quint32(CurrentDir)), ticket, error)) {
+    SaveFailed(error);
+    return;
+  }
+  sTaskId = ticket;
+  box->sSourceInfo = TUploadData(1);
+  box->sSourceInfo[0].Dir = CurrentDir;
+  TUploadTask task;
+  task.TaskID = ticket;
+  task.Status = CommonIntf::WAITING;
+  task.filename = path;
+  task.FileSize = kib;
+  task.CreateTime = Now();
+  const QFileInfo fi(path);
+  QString uid;
+  if (!TransUploadFile(ticket, fi.fileName(), fi.absolutePath(), ServerIp(), ServerPort(), 0, box, &error,
+                       &uid)) {
+    SaveFailed(error);
+    return;
+  }
+  task.Status = CommonIntf::WORKING;
+  task.SourceID = uid;
+  box->AddTask(task);
+  ShowTransferBox();
+}
+
+void TfrmPreTaskInfoLesson_new::UpdateLessonPlanFile(const QString& path) {
+  TfrmFileUploading* box = TransferBox(this, uVars::UPDATE, QStringLiteral("正在更新教案，请稍候..."));
+  box->OptObj = 10;
+  QString error;
+  if (!ResApi.QueryResourceInfos({Node.SOURCEID}, error, box->sSourceInfo) || box->sSourceInfo.isEmpty()) {
+    FreeTransferBox();
+    MsgError(QStringLiteral("获取教案资源信息失败！\r") + kSaveAdvice);
+    TransferFailed();
+    return;
+  }
+  const qint64 kib = GetFileSizeKB(path);
+  box->sSourceInfo[0].ResourceSize = kib;
+  QString ticket;
+  if (!ResApi.PreUpdateResource({Node.SOURCEID}, error, ticket, kib - sFileSize)) {
+    SaveFailed(error);
+    return;
+  }
+  sTaskId = ticket;
+  TUploadTask task;
+  task.TaskID = ticket;
+  task.Status = CommonIntf::WAITING;
+  task.filename = path;
+  task.CreateTime = Now();
+  QString uid;
+  if (!TransUpdateFile(ticket, sFilename, sFilePath, ServerIp(), ServerPort(), 3, box, &error, &uid)) {
+    SaveFailed(error);
+    return;
+  }
+  task.Status = CommonIntf::WORKING;
+  task.SourceID = uid;
+  box->AddTask(task);
+  ShowTransferBox();
+}
+
+void TfrmPreTaskInfoLesson_new::ApplyEditorMode() {
+  const bool normal = OptState == sNormal;
+  const bool limited = OptState == sWriteLimited;
+  for (QToolBar* b : {ToolBarMain, ToolBarFormatting, ToolBarTable, ToolBarCellBorders, ToolBarMY})
+    b->setVisible(normal);
+  ToolBarFont->hide();
+  tbUnits->hide();
+  CoolBar->setVisible(normal);
+  Ruler->setVisible(normal);
+  StatusBar->setVisible(normal);
+  RichViewEdit1->SetReadOnlyMode(!normal);
+  RichViewEdit1->setContextMenuPolicy(normal ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+  lstIndex->setContextMenuPolicy(normal ? Qt::CustomContextMenu : Qt::NoContextMenu);
+  Talk->SetEntryVisible(normal || limited);
+  Talk->SetBarVisible(normal || limited || SystemParamEnabled(QStringLiteral("Talk_VisibleInPacks")));
+}
+
+void TfrmPreTaskInfoLesson_new::GetCheckPoint() {
+  const int row = lstIndex->currentRow();
+  lstIndex->clear();
+  lstIndex->addItems(RichViewEdit1->RvDocument()->CheckpointNames());
+  if (row >= 0 && row < lstIndex->count()) lstIndex->setCurrentRow(row);
+}
+
+void TfrmPreTaskInfoLesson_new::AddContent(const QString& caption, bool scroll) {
+  const QString text = caption.trimmed();
+  if (text.isEmpty()) return;
+  if (!RichViewEdit1->RvDocument()->AppendSection(text)) return;
+  lstIndex->addItem(text);
+  if (scroll) {
+    QTextCursor c(RichViewEdit1->document());
+    c.movePosition(QTextCursor::End);
+    RichViewEdit1->setTextCursor(c);
+    RichViewEdit1->ensureCursorVisible();
+  }
+  RichViewEdit1->RvDocument()->SetModified(true);
+}
+
+void TfrmPreTaskInfoLesson_new::AddSectionClick() {
+  const QString text = cbbZj->currentText().trimmed();
+  if (text.isEmpty()) {
+    MsgInfo(QStringLiteral("请先选择章节或输入自定义章节！"));
+    return;
+  }
+  AddContent(text, true);
+}
+
+void TfrmPreTaskInfoLesson_new::DeleteSectionClick() {
+  const int row = lstIndex->currentRow();
+  if (row < 0 || !lstIndex->item(row)->isSelected()) {
+    MsgInfo(QStringLiteral("请先选中需要删除的章节！"));
+    return;
+  }
+  const QString name = lstIndex->item(row)->text();
+  if (!MsgOkCancel(QStringLiteral("确认要删除章节\r“") + name + QStringLiteral("”吗？"))) return;
+  if (!RichViewEdit1->RvDocument()->DeleteSection(row)) return;
+  GetCheckPoint();
+  RichViewEdit1->RvDocument()->SetModified(true);
+}
+
+void TfrmPreTaskInfoLesson_new::PopupDeleteClick() {
+  const int row = lstIndex->currentRow();
+  if (row < 0) {
+    MsgInfo(QStringLiteral("请先选中需要删除的章节！"));
+    return;
+  }
+  const QString name = lstIndex->item(row)->text();
+  if (!MsgOkCancel(QStringLiteral("确认要删除章节“") + name + QStringLiteral("”吗？"))) return;
+  if (!RichViewEdit1->RvDocument()->DeleteSectionByName(name)) return;
+  GetCheckPoint();
+  RichViewEdit1->RvDocument()->SetModified(true);
+}
+
+void TfrmPreTaskInfoLesson_new::ScrollToSection(int row) {
+  const qreal y = RichViewEdit1->RvDocument()->CheckpointY(row);
+  if (y < 0) return;
+  RichViewEdit1->verticalScrollBar()->setValue(int(y));
+}
+
+bool TfrmPreTaskInfoLesson_new::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == lstIndex && e->type() == QEvent::FocusIn && DocumentModified()) GetCheckPoint();
+  return QWidget::eventFilter(watched, e);
 }

@@ -1,24 +1,107 @@
 #pragma once
-// The lesson-plan editor page of the task window ("教案信息"), embedded in its "教案" page. This is
-// its entry point: the members the task window sets and calls; the editing comes with the editor.
+// "教案信息": the rich-text editor of a task's lesson plan, embedded in the "教案" page of the task
+// window. It downloads the stored plan through the transfer window, or outlines a never-saved plan
+// from the task's template, keeps the section list, saves the plan back (a first upload or a
+// replacement) and carries the discussion of the selected node. Without a server or a task window
+// it is a plain lesson-document editor.
 #include <QPointer>
 #include <QWidget>
 
+#include "CommonIntf.h"
+#include "UnitPreTaskInfoLesson_core.h"
 #include "UnitPreTypes.h"
 
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QProgressBar;
 class QPushButton;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TRvEditor;
+class TRvRuler;
+class TTalkPanel;
+class TrvActionsResource;
 
 class TfrmPreTaskInfoLesson_new : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmPreTaskInfoLesson_new(QWidget* parent = nullptr);
+  ~TfrmPreTaskInfoLesson_new() override;
 
   FormOptState OptState = sNormal;
   qint64 CurrentDir = -1;
-  // "保存文档到服务器"
-  QPushButton* btnSaveToServer;
-  // Whether the document holds changes that were not saved.
-  bool DocumentModified() const { return Modified; }
-  bool Modified = false;
+  qint64 sFileSize = -1;
+  QString sFilePath, sFilename;
+  TUploadData sSourceInfo;
+  QString sTaskId;
+  bool UpdatingCombos = false;
+  // The plan node the document belongs to, as loaded or outlined.
+  lessonplan::TPlanNode Node;
+  // The document came from a download that could not be read: it never goes over the stored copy.
+  bool LoadFailed = false;
+
+  // Controls.
+  QWidget* CoolBar;
+  QToolBar *ToolBarMain, *ToolBarFormatting, *ToolBarTable, *ToolBarCellBorders, *ToolBarFont, *tbUnits;
+  QToolBar* ToolBarMY;
+  QToolButton* btnSaveToServer;  // "保存文档到服务器", drops the two save items
+  QAction *actSaveToServer, *actSaveToDisk;
+  QAction* actShowIndex;  // "教案章节"
+  QComboBox* cbbZj;
+  QAction *actAddSection, *actDeleteSection;
+  QListWidget* lstIndex;
+  QMenu* pmIndex;
+  QAction* actPopupDelete;  // "删除章节"
+  TRvRuler* Ruler;
+  TRvEditor* RichViewEdit1;
+  QStatusBar* StatusBar;
+  QPushButton *btnLanguage, *btnStyle;
+  QProgressBar* LongProgress;
+  TTalkPanel* Talk;
+
+  bool DocumentModified() const;
+  // Builds the tool bars from the program's action module (created here when there is none).
+  TrvActionsResource* Actions() const;
+
+  void DownloadLessonPlan(qint64 resourceId, const QString& title);
+  void BuildOutlineFromTemplate();
+  void SaveToServer();
+  // "保存文档到磁盘": the layer's save-as (RVF only).
+  void SaveToDisk();
+  void ApplyEditorMode();
+  void GetCheckPoint();
+  void AddContent(const QString& caption, bool scroll);
+  void AddSectionClick();
+  void DeleteSectionClick();
+  void PopupDeleteClick();
+  void ScrollToSection(int row);
+  // A failed save: offer the local save and let the user try again.
+  void TransferFailed();
+  void UpdateCaption();
+  bool FormShown() const { return shown_; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void FormShow();
+  void TransferDone(qint64 sourceId, const QString& path);
+  void UploadLessonPlanFile(const QString& path);
+  void UpdateLessonPlanFile(const QString& path);
+  void SaveFailed(const QString& error);
+  QString WorkFolder();
+  void BuildBars();
+  void FillFontBoxes();
+
+  bool shown_ = false;
 };
 extern QPointer<TfrmPreTaskInfoLesson_new> frmPreTaskInfoLesson_new;
+
+// The program's settings of the shared action module: file dialogs through the program's helper
+// and the two handlers that tie it to the lesson-plan editor.
+void ConfigureLessonActions(TrvActionsResource* actions);

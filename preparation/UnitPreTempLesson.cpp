@@ -314,17 +314,7 @@ void TfrmPreTempLesson::showEvent(QShowEvent* e) {
 
 void TfrmPreTempLesson::Prepare() {
   prepared_ = true;
-  TemplateListParam.TemplateType = 1;
-  TemplateListParam.TeacherID = CurUserInfo.ID;
-  TemplateListParam.DeptID = CurUserInfo.Department.ID;
-  const QString power = CurRuvUser.UserPower;
-  TemplateListParam.Range = (power.size() >= 3 && power.at(2) == QLatin1Char('1')) ||
-                                    (power.size() >= 4 && power.at(3) == QLatin1Char('1'))
-                                ? 2
-                                : 1;
-  TemplateListParam.GradeID = SelectGradeID;
-  TemplateListParam.SubjectID = SelectSubjectID;
-  TemplateListParam.LessonID = SelectLessonID;
+  TemplateListParam = TemplateListQuery(1, SelectGradeID, SelectSubjectID, SelectLessonID);
   if (SelectTemplate) {
     sPanel2->hide();
     chkAll->hide();

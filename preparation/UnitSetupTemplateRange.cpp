@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "CommonIntf.h"
 #include "UBaseData.h"
 #include "UnitFunctionsUi.h"
 
@@ -80,6 +81,14 @@ QGroupBox* Group(const QString& title, QWidget* content, QWidget* parent) {
 
 bool IsTemplateAdmin(const QString& userPower) {
   return userPower.size() >= 3 && userPower.at(2) == QLatin1Char('1');
+}
+
+rTemplateType TemplateListQuery(int templateType, qint64 gradeId, qint64 subjectId, qint64 lessonId) {
+  const QString power = CurRuvUser.UserPower;
+  const bool admin = (power.size() >= 3 && power.at(2) == QLatin1Char('1')) ||
+                     (power.size() >= 4 && power.at(3) == QLatin1Char('1'));
+  return {templateType, CurUserInfo.ID, CurUserInfo.Department.ID, admin ? 2 : 1, gradeId,
+          subjectId,    lessonId};
 }
 
 TRangeChoices GradeChoices(bool admin, const lTeacherList& pairs, const lCatalog& grades) {

@@ -61,6 +61,10 @@ TRangeChoices LessonTypeChoices(const lLessonType& types);
 // The third character of UserPower is "1".
 bool IsTemplateAdmin(const QString& userPower);
 
+// The template list query of the signed-in user: the administrator's list (Range 2) when the third
+// or the fourth character of his role text is "1", with the window's filters.
+rTemplateType TemplateListQuery(int templateType, qint64 gradeId, qint64 subjectId, qint64 lessonId);
+
 class TfrmSetupTemplateRange : public QDialog {
   Q_OBJECT
  public:

@@ -264,8 +264,8 @@ bool TPackFetchWindow::ExtractOneResource(int row) {
   AdvGrid_downloading->selectRow(row);
   QString error, ticket;
   if (!ResApi.PreDownloadResourceForPreview({rows_.at(row).SOURCEID}, error, ticket)) {
-    // An envelope that failed without a text still gets a message.
-    Fail(error.isEmpty() ? texts_.fetchFailed : error);
+    // The window's own words first, then what the server said (its error code when it gave no text).
+    Fail(error.isEmpty() ? texts_.fetchFailed : texts_.fetchFailed + QLatin1Char('\r') + error);
     return false;
   }
   sTaskId = ticket;

@@ -6,14 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-// The notification window "提示", created hidden after the main window.
-class TForm_PromptBox : public QWidget {
-  Q_OBJECT
- public:
-  explicit TForm_PromptBox(QWidget* parent = nullptr);
-  bool IsClose = false;
-};
-extern QPointer<TForm_PromptBox> Form_PromptBox;
+#include "UnitPromptBox.h"  // the notification window, created hidden after the main window
 
 // "图片资源公用": shared 32 x 32 pictures, created after the first successful sign-in.
 class TFormPicSource : public QWidget {
@@ -25,9 +18,5 @@ class TFormPicSource : public QWidget {
 extern QPointer<TFormPicSource> FormPicSource;
 
 // The upload task manager; created on first use, freed with the docked pages.
-class TFormUploadTask : public QWidget {
-  Q_OBJECT
- public:
-  explicit TFormUploadTask(QWidget* parent = nullptr);
-};
+#include "UUploadMain.h"
 extern QPointer<TFormUploadTask> FormUploadTask;

@@ -14,6 +14,7 @@
 #include "TempFolder.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
+#include "UnitPreTaskInfoLesson_new.h"
 #include "UnitResForms.h"
 #include "ViewerStartup.h"
 #include "ZCryptLoader.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
   SetRuvErrorBox([](const QString& text) { MsgError(text); });
   DataModuleMain = new TDataModuleMain(&app);
   rvActionsResource = new TrvActionsResource(&app);
+  rvActionsResource->setObjectName(QStringLiteral("rvActionsResource"));
+  ConfigureLessonActions(rvActionsResource);
   // The portal is the first window: it stays hidden until a sign-in succeeds.
   frmSite = new TfrmSite;
   frmMain = new TfrmMain(arguments);

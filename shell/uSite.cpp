@@ -1094,11 +1094,20 @@ void TChartWidening::Reset() {
   if (widen_) widen_->setEnabled(true);
 }
 
+// The categories that carry a bar: the axis is padded to its fixed width with blank places.
+QStringList BarCategories(QBarCategoryAxis* x) {
+  QStringList bars;
+  const QStringList all = x->categories();
+  for (const QString& c : all)
+    if (c.count(QChar(0x200B)) != c.size()) bars << c;
+  return bars;
+}
+
 void TChartWidening::Widen() {
   auto* x = qobject_cast<QBarCategoryAxis*>(view_->chart()->axes(Qt::Horizontal).value(0));
   if (!x || !widen_->isEnabled()) return;
   widen_->setEnabled(false);
-  const QStringList bars = x->categories();
+  const QStringList bars = BarCategories(x);
   const int n = uSite::WidenedBarCount(int(bars.size()), divisor_, lastVisible_);
   lastVisible_ = n;
   if (!bars.isEmpty()) x->setRange(bars.first(), bars.at(qMin(n, int(bars.size())) - 1));

@@ -109,8 +109,8 @@ bool RoleSet(const QString& power, int index) {
 
 // A modal window of another part: created when its global is empty, shown, freed, cleared.
 template <class T>
-void ShowModalWindow(QPointer<T>& global) {
-  if (!global) global = new T;
+void ShowModalWindow(QPointer<T>& global, QWidget* opener = nullptr) {
+  if (!global) global = new T(opener);
   AttachToOpener(global.data(), frmMain);
   global->exec();
   delete global.data();
@@ -333,16 +333,16 @@ void TfrmMain::BuildWindow() {
   connect(actUserManager, &QAction::triggered, this, &TfrmMain::actUserManagerExecute);
   connect(actCheckManager, &QAction::triggered, this, &TfrmMain::actCheckManagerExecute);
   connect(actExit, &QAction::triggered, this, [this] { close(); });
-  connect(mi_CourseType, &QAction::triggered, this, [] { ShowModalWindow(frmCourseType); });
+  connect(mi_CourseType, &QAction::triggered, this, [this] { ShowModalWindow(frmCourseType, this); });
   connect(mn2, &QAction::triggered, this, [] { ShowModalWindow<TfrmPreTempLesson>(); });
   connect(mn1, &QAction::triggered, this, [] {
     TemplatePickMode = false;
     ShowModalWindow<TfrmPreTempPacks>();
   });
-  connect(N3, &QAction::triggered, this, [] { ShowModalWindow(frmCatalog); });
-  connect(N4, &QAction::triggered, this, [] { ShowModalWindow(frmBooks); });
-  connect(mi_SystemConfig, &QAction::triggered, this, [] { ShowModalWindow(frmSystemConfig); });
-  connect(mi_About2, &QAction::triggered, this, [] { ShowModalWindow(frmAbout); });
+  connect(N3, &QAction::triggered, this, [this] { ShowModalWindow(frmCatalog, this); });
+  connect(N4, &QAction::triggered, this, [this] { ShowModalWindow(frmBooks, this); });
+  connect(mi_SystemConfig, &QAction::triggered, this, [this] { ShowModalWindow(frmSystemConfig, this); });
+  connect(mi_About2, &QAction::triggered, this, [this] { ShowModalWindow(frmAbout, this); });
   connect(mi_Help, &QAction::triggered, this, &TfrmMain::mi_HelpClick);
   connect(mi_Support, &QAction::triggered, this, &TfrmMain::mi_SupportClick);
   connect(btn_loginout, &QToolButton::clicked, this, &TfrmMain::btn_loginoutClick);

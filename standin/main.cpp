@@ -24,6 +24,7 @@
 #include "routes/ReviewControls.h"
 #include "routes/StartupParam.h"
 #include "routes/UpgradeService.h"
+#include "routes/UserControls.h"
 
 namespace {
 
@@ -169,7 +170,9 @@ int main(int argc, char** argv) {
   httplib::Server svr;
   svr.set_payload_max_length(256 * 1024 * 1024);
 
-  // Test controls, plain JSON: {"path": P, "fault": KIND, "ms": N} sets one ("" clears it),
+  // Test controls, plain JSON: {"path": P, "fault": KIND, "ms": N, "call": K} sets one ("" clears
+  // it; with K only the K-th request to P after this one fails, and an "envelope" there is refused
+  // before anything is done),
   // {"clear": true} clears all, {"file": KIND} switches the file server's fault.
   svr.Post("/__standin/fault", [&](const httplib::Request& req, httplib::Response& res) {
     Json j;
@@ -184,7 +187,8 @@ int main(int argc, char** argv) {
       if (kind.isEmpty()) {
         faults.Clear(path);
       } else if (standin::kFaultKinds.contains(kind)) {
-        faults.Set(path, standin::TFault{kind, int(qjson::Int(j, "ms") > 0 ? qjson::Int(j, "ms") : 20000)});
+        faults.Set(path, standin::TFault{kind, int(qjson::Int(j, "ms") > 0 ? qjson::Int(j, "ms") : 20000),
+                                         int(qjson::Int(j, "call"))});
       } else {
         res.status = 400;
         return;
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
   standin::AddStartupControls(svr, ctx, [&fileServer] { return int(fileServer.Port()); });
   standin::AddUpgradeService(svr, ctx, dataDir);
   standin::AddReviewControls(svr, ctx);
+  standin::AddUserControls(svr, ctx);
 
   svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
     if (standin::ServePlainUpgrade(req, res, ctx)) return;
@@ -219,6 +224,7 @@ int main(int argc, char** argv) {
       res.status = 404;
       return;
     }
+    const standin::TFault fault = faults.ForCall(path);
     TLastRequest seen;
     seen.hasIdentity = req.has_header("Identity");
     seen.identity = QString::fromStdString(req.get_header_value("Identity"));
@@ -255,6 +261,9 @@ int main(int argc, char** argv) {
         if (route->access == standin::TAccess::SignedIn && call.userId <= 0) {
           reply =
               standin::Fail(call, QStringLiteral("登录已失效，请重新登录。"), QStringLiteral("NotSignedIn"));
+        } else if (fault.onCall > 0 && fault.kind == QLatin1String("envelope")) {
+          reply = standin::Fail(call, QStringLiteral("测试故障：服务器处理失败。"),
+                                QStringLiteral("StandinFault"));
         } else {
           try {
             reply = route->handler(call);
@@ -266,7 +275,6 @@ int main(int argc, char** argv) {
     }
     last.Put(path, seen);
 
-    const standin::TFault fault = faults.Get(path);
     if (fault.kind == QLatin1String("delay") && !faults.Sleep(fault.delayMs)) return;
     if (fault.kind == QLatin1String("empty")) {
       res.set_content(std::string(), "application/x-deflate");

@@ -138,8 +138,11 @@ bool TIDataCache::DC_InsertUploadTask(const TUploadTask& t) {
 }
 
 bool TIDataCache::DC_StopAllUPload() {
+  // Another teacher's running uploads on the same computer are not this user's to touch.
   return Write([](TDataModuleMain& db) {
-    db.ExecuteSQL(QStringLiteral("update UploadTask set Status=1 where Status=0 and DelStatus=0"));
+    db.ExecuteSQL(
+        QStringLiteral("update UploadTask set Status=1 where Status=0 and DelStatus=0 and UserName=:user"),
+        {{QStringLiteral("user"), CurLoginInfo.UserName}});
   });
 }
 

@@ -277,6 +277,7 @@ int main(int argc, char** argv) {
   png(Product(382, 110), "Frame_Product.png");
   png(Band(382, 105, Qt::white, kPale), "Frame_LoginInfo.png");
   png(Band(382, 52, kPale, kPale.darker(106)), "Frame_Bottom.png");
+  png(Band(189, 101, Qt::white, kPale.darker(104)), "PromptBox_Back.png");
   for (int hot = 0; hot < 2; ++hot) {
     const QByteArray n = QByteArray::number(hot);
     png(Glyph(30, 22, hot, DrawMinimise), "Btn_Minimized" + n + ".png");

@@ -10,6 +10,7 @@ namespace standin {
 struct TFault {
   QString kind;     // see kFaultKinds
   int delayMs = 0;  // for "delay"
+  int onCall = 0;   // only the k-th request to the path after the switch was set (0: every one)
 };
 
 // "delay"     answer only after delayMs (past the client's read time-out), then normally
@@ -29,6 +30,9 @@ class TFaults {
   void Clear(const QString& path);
   void ClearAll();
   TFault Get(const QString& path) const;
+  // The fault of one request to path as it arrives: counts the calls of a k-th-call fault and
+  // gives it (once) only on its call.
+  TFault ForCall(const QString& path);
 
   // Waits for ms or until Shutdown(); true when the wait ran its full length.
   bool Sleep(int ms);
@@ -39,6 +43,7 @@ class TFaults {
   std::condition_variable wake_;
   bool stopping_ = false;
   QHash<QString, TFault> faults_;
+  QHash<QString, int> calls_;
 };
 
 }  // namespace standin

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace standin::res {
@@ -203,6 +204,14 @@ QString FilesDir(TStore& store) {
     if (r.value("name").toString() == QLatin1String("main"))
       return QFileInfo(r.value("file").toString()).absolutePath() + QStringLiteral("/files");
   return QString();
+}
+
+qint64 PutFile(TStore& store, const QString& storedName, const QByteArray& content) {
+  const QString files = FilesDir(store);
+  QDir().mkpath(files);
+  QFile f(files + QLatin1Char('/') + storedName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size()) return -1;
+  return content.size() / 1024;
 }
 
 qint64 AddResource(TStore& store, qint64 ownerId, qint64 dir, const Json& obj, const QString& storedName) {

@@ -51,6 +51,11 @@ bool IdList(const Json& body, const char* member, QList<qint64>& ids);
 // The file server's folder of stored files (beside the store).
 QString FilesDir(TStore& store);
 
+// Puts content on the file server under storedName, as the seeds store their files. Returns its size
+// the way a resource row's "ResourceSize" gives it: whole KiB, rounded down, as the clients measure a
+// file; -1 when it could not be written.
+qint64 PutFile(TStore& store, const QString& storedName, const QByteArray& content);
+
 // Adds a resource (its metadata from obj, by the wire's member names); the new ID.
 qint64 AddResource(TStore& store, qint64 ownerId, qint64 dir, const Json& obj, const QString& storedName);
 

@@ -129,7 +129,7 @@ QVariantList BookValues(const Json& b) {
 const QString kNoBookName = QStringLiteral("教材名称不能为空。");
 
 Json CreateBooks(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   if (qjson::Text(call.body, "BookName").trimmed().isEmpty()) return RuvFail(kNoBookName);
   TStore& s = call.ctx->store;
   qint64 id = 0;
@@ -142,7 +142,7 @@ Json CreateBooks(TCall& call) {
 }
 
 Json UpdateBooks(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   if (qjson::Text(call.body, "BookName").trimmed().isEmpty()) return RuvFail(kNoBookName);
   TStore& s = call.ctx->store;
   QVariantList v = BookValues(call.body);
@@ -157,7 +157,7 @@ Json UpdateBooks(TCall& call) {
 }
 
 Json DeleteBooks(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   const qint64 id = qjson::Int(call.body, "booksID");
   bool ok = false;
@@ -202,7 +202,7 @@ std::optional<Json> BadChapter(TStore& s, const Json& c, qint64 self) {
 }
 
 Json CreateChapter(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   if (auto bad = BadChapter(s, call.body, 0)) return *bad;
   qint64 id = 0;
@@ -218,7 +218,7 @@ Json CreateChapter(TCall& call) {
 }
 
 Json UpdateChapter(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   const qint64 id = qjson::Int(call.body, "ID");
   if (auto bad = BadChapter(s, call.body, id)) return *bad;
@@ -232,19 +232,14 @@ Json UpdateChapter(TCall& call) {
   return Result("chapterResult", ok);
 }
 
-// A chapter goes with everything below it.
+// A chapter with sub-chapters stays: they go first.
 Json DeleteChapter(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  QList<qint64> ids;
-  const qint64 root = qjson::Int(call.body, "chapterID");
-  if (s.Scalar(QStringLiteral("SELECT ID FROM RuvChapter WHERE ID = ?"), {root}).isValid()) ids << root;
-  for (qsizetype i = 0; i < ids.size(); ++i)
-    for (const TRow& r : s.Query(QStringLiteral("SELECT ID FROM RuvChapter WHERE PID = ?"), {ids[i]}))
-      ids << r.value("ID").toLongLong();
-  if (ids.isEmpty()) return Result("chapterResult", false);
-  const bool ok = s.Exec(
-      QStringLiteral("DELETE FROM RuvChapter WHERE ID IN (%1)").arg(Placeholders(ids.size())), Variants(ids));
+  const qint64 id = qjson::Int(call.body, "chapterID");
+  if (s.Scalar(QStringLiteral("SELECT ID FROM RuvChapter WHERE PID = ? LIMIT 1"), {id}).isValid())
+    return RuvFail(QStringLiteral("当前章节下面存在子章节，不允许删除。"));
+  const bool ok = ExecChanged(s, QStringLiteral("DELETE FROM RuvChapter WHERE ID = ?"), {id});
   if (ok) Touch(s, "ta_ruv_chapter");
   return Result("chapterResult", ok);
 }
@@ -273,7 +268,7 @@ Json GetLessonTypeList(TCall& call) {
 const QString kNoLessonTypeName = QStringLiteral("课程类型名称不能为空。");
 
 Json AddLessonType(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   if (qjson::Text(call.body, "LessonType").trimmed().isEmpty()) return RuvFail(kNoLessonTypeName);
   qint64 id = 0;
   call.ctx->store.Exec(QStringLiteral("INSERT INTO RuvLessonType (LessonType, Type, StartTime, EndTime, "
@@ -282,24 +277,26 @@ Json AddLessonType(TCall& call) {
                         qjson::Text(call.body, "StartTime"), qjson::Text(call.body, "EndTime"),
                         qjson::Int(call.body, "StartShareScope")},
                        &id);
+  TouchUpdateTime(call.ctx->store, "ta_ruv_lessontype");
   Json reply = RuvOk();
   reply["LessonTypeID"] = id;
   return reply;
 }
 
 Json CreateLessonType(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   const QString name = qjson::Text(call.body, "LessonTypeName");
   if (name.trimmed().isEmpty()) return RuvFail(kNoLessonTypeName);
   qint64 id = 0;
   call.ctx->store.Exec(QStringLiteral("INSERT INTO RuvLessonType (LessonType) VALUES (?)"), {name}, &id);
+  TouchUpdateTime(call.ctx->store, "ta_ruv_lessontype");
   Json reply = RuvOk();
   reply["LessonTypeID"] = id;
   return reply;
 }
 
 Json UpdateLessonType(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   if (qjson::Text(call.body, "LessonType").trimmed().isEmpty()) return RuvFail(kNoLessonTypeName);
   TStore& s = call.ctx->store;
   const bool ok = ExecChanged(
@@ -309,17 +306,19 @@ Json UpdateLessonType(TCall& call) {
       {qjson::Text(call.body, "LessonType"), qjson::Int(call.body, "Type"),
        qjson::Text(call.body, "StartTime"), qjson::Text(call.body, "EndTime"),
        qjson::Int(call.body, "StartShareScope"), qjson::Int(call.body, "ID")});
+  if (ok) TouchUpdateTime(s, "ta_ruv_lessontype");
   return Result("UpdateResult", ok);
 }
 
 Json DeleteLessonTypeList(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   const auto ids = ParseIdList(qjson::Text(call.body, "IDList"));
   if (!ids || ids->isEmpty())
     return RuvFail(QStringLiteral("课程类型编号列表无效。"), QStringLiteral("BadRequest"));
   const bool ok = call.ctx->store.Exec(
       QStringLiteral("DELETE FROM RuvLessonType WHERE ID IN (%1)").arg(Placeholders(ids->size())),
       Variants(*ids));
+  if (ok) TouchUpdateTime(call.ctx->store, "ta_ruv_lessontype");
   return Result("UpdateResult", ok);
 }
 

@@ -119,7 +119,7 @@ QVariantList EntryValues(const Json& e) {
 }
 
 Json AddCatalog(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   if (auto bad = BadEntry(s, call.body, 0)) return *bad;
   qint64 id = 0;
@@ -127,36 +127,39 @@ Json AddCatalog(TCall& call) {
       QStringLiteral("INSERT INTO RuvCatalog (entry_name, parent_entry_id, entry_desc, entry_type, entry_no) "
                      "VALUES (?,?,?,?,?)"),
       EntryValues(call.body), &id);
+  TouchUpdateTime(s, "ta_ruv_catalog");
   Json reply = RuvOk();
   reply["catalogID"] = id;
   return reply;
 }
 
 Json UpdateCatalog(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   const qint64 id = qjson::Int(call.body, "entry_id");
   if (auto bad = BadEntry(s, call.body, id)) return *bad;
   QVariantList v = EntryValues(call.body);
   v << id;
-  return Result(
-      "updateResult",
+  const bool ok =
       ExecChanged(s,
-                  QStringLiteral("UPDATE RuvCatalog SET entry_name = ?, parent_entry_id = ?, entry_desc = ?, "
-                                 "entry_type = ?, entry_no = ? WHERE entry_id = ?"),
-                  v));
+                  QStringLiteral("UPDATE RuvCatalog SET entry_name = ?, parent_entry_id = ?, "
+                                 "entry_desc = ?, entry_type = ?, entry_no = ? WHERE entry_id = ?"),
+                  v);
+  if (ok) TouchUpdateTime(s, "ta_ruv_catalog");
+  return Result("updateResult", ok);
 }
 
-// An entry goes with everything below it.
+// An entry with entries below it stays: they go first.
 Json DeleteCatalog(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  const QList<qint64> ids = CatalogSubtree(s, qjson::Int(call.body, "catalogID"));
-  if (ids.isEmpty()) return Result("updateResult", false);
-  return Result(
-      "updateResult",
-      s.Exec(QStringLiteral("DELETE FROM RuvCatalog WHERE entry_id IN (%1)").arg(Placeholders(ids.size())),
-             Variants(ids)));
+  const qint64 id = qjson::Int(call.body, "catalogID");
+  if (s.Scalar(QStringLiteral("SELECT entry_id FROM RuvCatalog WHERE parent_entry_id = ? LIMIT 1"), {id})
+          .isValid())
+    return RuvFail(QStringLiteral("当前条目下面存在下级条目，不允许删除。"));
+  const bool ok = ExecChanged(s, QStringLiteral("DELETE FROM RuvCatalog WHERE entry_id = ?"), {id});
+  if (ok) TouchUpdateTime(s, "ta_ruv_catalog");
+  return Result("updateResult", ok);
 }
 
 THandler PairList(int kind) {

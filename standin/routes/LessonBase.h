@@ -30,6 +30,20 @@ inline std::optional<Json> RequireAdmin(const TCall& call) {
   return RuvFail(kNotAdmin, QStringLiteral("Forbidden"));
 }
 
+// The reference data (catalogue, textbooks and chapters, course types, system parameters) is the
+// system administrator's alone: the client shows those menus to no one else.
+inline bool IsSystemAdmin(TStore& s, qint64 userId) {
+  const QString p = UserPower(s, userId);
+  return p.size() >= 4 && p[3] == QLatin1Char('1');
+}
+
+inline const QString kNotSystemAdmin = QStringLiteral("没有系统管理员权限，无法执行此操作。");
+
+inline std::optional<Json> RequireSystemAdmin(const TCall& call) {
+  if (IsSystemAdmin(call.ctx->store, call.userId)) return std::nullopt;
+  return RuvFail(kNotSystemAdmin, QStringLiteral("Forbidden"));
+}
+
 // The department and every department below it, parents before children.
 inline QList<qint64> DeptSubtree(TStore& s, qint64 root) {
   QList<qint64> out;
@@ -84,6 +98,14 @@ inline std::optional<QList<qint64>> IdArray(const Json& body, const char* key) {
 
 inline QString Now() {
   return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Moves a table's update time so that other clients' downloads see the change.
+inline void TouchUpdateTime(TStore& s, const char* table) {
+  s.Exec(QStringLiteral(
+      "CREATE TABLE IF NOT EXISTS RuvUpdateHistory (TableName TEXT PRIMARY KEY, LastTime TEXT NOT NULL)"));
+  s.Exec(QStringLiteral("INSERT OR REPLACE INTO RuvUpdateHistory (TableName, LastTime) VALUES (?, ?)"),
+         {QLatin1String(table), Now()});
 }
 
 // One statement that must change at least one row (under the store's lock, so that no other

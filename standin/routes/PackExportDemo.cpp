@@ -2,9 +2,6 @@
 // the file server: teacher01's "绝对值" (3004) holds a saved lesson plan named "教案" (an ".rvf"),
 // a PDF, a picture, a text, a resource whose name has no dot, a link and a folder; in "相反数"
 // (3005) the lesson plan was never saved; "近似数" (3006) has no file resource at all.
-#include <QDir>
-#include <QFile>
-
 #include "Standin.h"
 #include "StoreResources.h"
 
@@ -129,13 +126,10 @@ const unsigned char kPdf[] = {
 // and no folder, and are read through the package that holds them.
 void AddFile(TStore& s, qint64 id, const QString& title, const QByteArray& content) {
   const QString stored = QStringLiteral("res-%1").arg(id);
-  const QString files = res::FilesDir(s);
-  QDir().mkpath(files);
-  QFile f(files + QLatin1Char('/') + stored);
-  if (f.open(QIODevice::WriteOnly)) f.write(content);
+  const qint64 sizeKB = res::PutFile(s, stored, content);
   s.Exec(QStringLiteral("INSERT INTO Resource (ID, OwnerID, Dir, Title, ResourceSize, StoredName, UploadTime)"
                         " VALUES (?, 0, 0, ?, ?, ?, '2026-09-10 08:00:00')"),
-         {id, title, (content.size() + 1023) / 1024, stored});
+         {id, title, qMax<qint64>(0, sizeKB), stored});
 }
 
 void AddNode(TStore& s, qint64 task, qint64 id, qint64 parent, int kind, int seq, const QString& name,

@@ -1,6 +1,7 @@
 // Personal space: every account's folder tree (a root, the "收藏夹" folder inside it) and the
-// account's own resources, demo resources of every viewer type among them.
-#include <QDir>
+// account's own resources, demo resources of every viewer type among them. Those of the built-in
+// viewers hold real files (standin/demo, made by its make-demo-files and carried as a resource of
+// this program); the office documents and the lesson recording hold a line of text.
 #include <QFile>
 
 #include "StoreResources.h"
@@ -32,27 +33,38 @@ struct TDemoResource {
   int cost;
   bool choiced;
   int downloads;
+  const char* demoFile;  // in standin/demo; none: a line of text stands in for the file
 };
 
 // IDs 3001... belong to teacher01, 3101... to teacher02 (shared, favourites of teacher01).
 const TDemoResource kResources[] = {
-    {3001, 101, "有理数的加法教案.doc", res::kPublic, 202, 101, 407, 501, 0, true, 12},
-    {3002, 101, "有理数的加法.ppt", res::kPublic, 202, 101, 406, 502, 0, false, 30},
-    {3003, 101, "课后练习.pdf", res::kPrivate, 202, 101, 407, 503, 0, false, 0},
-    {3004, 101, "学习要点.txt", res::kPrivate, 202, 101, 401, 504, 0, false, 0},
-    {3005, 101, "数轴.jpg", res::kPublic, 202, 101, 402, 504, 5, false, 3},
-    {3006, 101, "数轴示意.png", res::kPrivate, 202, 101, 402, 504, 0, false, 0},
-    {3007, 101, "课文朗读.mp3", res::kPrivate, 201, 101, 403, 504, 0, false, 0},
-    {3008, 101, "微课讲解.mp4", res::kAuditing, 202, 101, 404, 5000000001LL, 0, false, 0},
-    {3009, 101, "实验演示.flv", res::kPrivate, 204, 102, 404, 504, 0, false, 0},
-    {3010, 101, "动画演示.swf", res::kPrivate, 202, 101, 405, 504, 0, false, 0},
-    {3011, 101, "成绩统计.xls", res::kRejected, 202, 101, 407, 504, 0, false, 0},
-    {3012, 101, "课堂实录.rvf", res::kPrivate, 202, 101, 407, 501, 0, false, 0},
-    {3101, 102, "八年级物理复习.ppt", res::kPublic, 204, 102, 406, 502, 0, true, 40},
-    {3102, 102, "英语听力材料.mp3", res::kPublic, 203, 102, 403, 504, 10, false, 25},
-    {3103, 102, "三角形全等证明.doc", res::kPublic, 202, 1021, 407, 501, 0, false, 8},
-    {3104, 102, "古诗词赏析.pdf", res::kPublic, 201, 103, 407, 504, 0, true, 16},
+    {3001, 101, "有理数的加法教案.doc", res::kPublic, 202, 101, 407, 501, 0, true, 12, nullptr},
+    {3002, 101, "有理数的加法.ppt", res::kPublic, 202, 101, 406, 502, 0, false, 30, nullptr},
+    {3003, 101, "课后练习.pdf", res::kPrivate, 202, 101, 407, 503, 0, false, 0, "exercises.pdf"},
+    {3004, 101, "学习要点.txt", res::kPrivate, 202, 101, 401, 504, 0, false, 0, "key-points.txt"},
+    {3005, 101, "数轴.jpg", res::kPublic, 202, 101, 402, 504, 5, false, 3, "number-line.jpg"},
+    {3006, 101, "数轴示意.png", res::kPrivate, 202, 101, 402, 504, 0, false, 0, "number-line-sketch.png"},
+    {3007, 101, "课文朗读.mp3", res::kPrivate, 201, 101, 403, 504, 0, false, 0, "reading.mp3"},
+    {3008, 101, "微课讲解.mp4", res::kAuditing, 202, 101, 404, 5000000001LL, 0, false, 0, "micro-lesson.mp4"},
+    {3009, 101, "实验演示.flv", res::kPrivate, 204, 102, 404, 504, 0, false, 0, "experiment.flv"},
+    {3010, 101, "动画演示.swf", res::kPrivate, 202, 101, 405, 504, 0, false, 0, "animation.swf"},
+    {3011, 101, "成绩统计.xls", res::kRejected, 202, 101, 407, 504, 0, false, 0, nullptr},
+    {3012, 101, "课堂实录.rvf", res::kPrivate, 202, 101, 407, 501, 0, false, 0, nullptr},
+    {3013, 101, "有理数加法法则.htm", res::kPrivate, 202, 101, 407, 504, 0, false, 0, "addition-rules.htm"},
+    {3014, 101, "课堂音乐.mid", res::kPrivate, 202, 101, 403, 504, 0, false, 0, "class-music.mid"},
+    {3101, 102, "八年级物理复习.ppt", res::kPublic, 204, 102, 406, 502, 0, true, 40, nullptr},
+    {3102, 102, "英语听力材料.mp3", res::kPublic, 203, 102, 403, 504, 10, false, 25, "listening.mp3"},
+    {3103, 102, "三角形全等证明.doc", res::kPublic, 202, 1021, 407, 501, 0, false, 8, nullptr},
+    {3104, 102, "古诗词赏析.pdf", res::kPublic, 201, 103, 407, 504, 0, true, 16, "poems.pdf"},
 };
+
+QByteArray DemoContent(const TDemoResource& r, const QString& title) {
+  if (r.demoFile) {
+    QFile f(QStringLiteral(":/demo/") + QLatin1String(r.demoFile));
+    if (f.open(QIODevice::ReadOnly)) return f.readAll();
+  }
+  return QStringLiteral("Orvanta demo resource %1: %2\n").arg(r.id).arg(title).toUtf8();
+}
 
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
@@ -69,14 +81,10 @@ void Demo(TContext& ctx) {
       AddFolder(s, u, fav, QStringLiteral("数学收藏"), res::kFavouritesFolderType);
     }
   }
-  const QString files = res::FilesDir(s);
-  QDir().mkpath(files);
   for (const TDemoResource& r : kResources) {
     const QString title = QString::fromUtf8(r.title);
     const QString stored = QStringLiteral("res-%1").arg(r.id);
-    const QByteArray content = QStringLiteral("Orvanta demo resource %1: %2\n").arg(r.id).arg(title).toUtf8();
-    QFile f(files + QLatin1Char('/') + stored);
-    if (f.open(QIODevice::WriteOnly)) f.write(content);
+    const qint64 sizeKB = qMax<qint64>(0, res::PutFile(s, stored, DemoContent(r, title)));
     s.Exec(
         QStringLiteral("INSERT INTO Resource (ID, OwnerID, Dir, Author, AuthorUnit, Title, Summary, Keys, "
                        "Lang, Copyright, "
@@ -96,7 +104,7 @@ void Demo(TContext& ctx) {
          QStringLiteral("1.0"),
          QStringLiteral("2026-09-%1 10:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
          QStringLiteral("2026-09-%1 09:00:00").arg(int(r.id % 100), 2, 10, QLatin1Char('0')),
-         1,
+         sizeKB,
          stored,
          r.sharing,
          r.cost,

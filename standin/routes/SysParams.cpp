@@ -1,5 +1,7 @@
 // The installation's system parameters and the update times of the server's tables (kept by the
 // textbook family, which moves them).
+#include <QRegularExpression>
+
 #include "LessonBase.h"
 
 namespace {
@@ -59,30 +61,44 @@ Json GetSystemParamList(TCall& call) {
   return reply;
 }
 
-// The whole list comes back; each named parameter takes its value and description.
+// The whole list comes back, in one transaction: only parameters the platform knows, a switch
+// only "0" or "1", the portal's refresh time only a whole number of minutes from 0 to 1,440.
+std::optional<QString> BadParam(TStore& s, const QString& name, const QString& value) {
+  if (name.trimmed().isEmpty()) return QStringLiteral("参数名称不能为空。");
+  if (!s.Scalar(QStringLiteral("SELECT Param FROM RuvSystemParam WHERE Param = ?"), {name}).isValid())
+    return QStringLiteral("没有找到指定的系统参数：") + name;
+  if (name == QLatin1String("Site_RefreshTime")) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,4}$"));
+    if (!digits.match(value).hasMatch() || value.toInt() > 1440)
+      return QStringLiteral("数据刷新间隔必须是0到1440之间的整数。");
+  } else if (value != QLatin1String("0") && value != QLatin1String("1")) {
+    return QStringLiteral("功能开关的值只能是0或1：") + name;
+  }
+  return std::nullopt;
+}
+
+// The refresh time stays a number on the wire, as the servers send it.
+QVariant StoredValue(const QString& name, const QString& value) {
+  if (name == QLatin1String("Site_RefreshTime")) return value.toInt();
+  return value;
+}
+
 Json UpdateSystemParam(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSystemAdmin(call)) return *denied;
   const Json& list = qjson::Member(call.body, "ParamList");
   if (!list.is_array()) return RuvFail(QStringLiteral("参数列表无效。"), QStringLiteral("BadRequest"));
-  for (const Json& p : list)
-    if (qjson::Text(p, "Param").trimmed().isEmpty()) return RuvFail(QStringLiteral("参数名称不能为空。"));
   TStore& s = call.ctx->store;
+  for (const Json& p : list)
+    if (auto bad = BadParam(s, qjson::Text(p, "Param"), qjson::Text(p, "Value"))) return RuvFail(*bad);
   const bool ok = s.Transaction([&] {
-    int order = s.Scalar(QStringLiteral("SELECT coalesce(max(OrderNo), 0) FROM RuvSystemParam")).toInt();
-    for (const Json& p : list) {
-      const QString name = qjson::Text(p, "Param");
-      const bool known =
-          s.Scalar(QStringLiteral("SELECT Param FROM RuvSystemParam WHERE Param = ?"), {name}).isValid();
-      const bool done =
-          known ? s.Exec(QStringLiteral("UPDATE RuvSystemParam SET Value = ?, Readme = ? WHERE Param = ?"),
-                         {qjson::Text(p, "Value"), qjson::Text(p, "Readme"), name})
-                : s.Exec(QStringLiteral(
-                             "INSERT INTO RuvSystemParam (Param, Value, Readme, OrderNo) VALUES (?,?,?,?)"),
-                         {name, qjson::Text(p, "Value"), qjson::Text(p, "Readme"), ++order});
-      if (!done) return false;
-    }
+    for (const Json& p : list)
+      if (!s.Exec(QStringLiteral("UPDATE RuvSystemParam SET Value = ?, Readme = ? WHERE Param = ?"),
+                  {StoredValue(qjson::Text(p, "Param"), qjson::Text(p, "Value")), qjson::Text(p, "Readme"),
+                   qjson::Text(p, "Param")}))
+        return false;
     return true;
   });
+  if (ok && !list.empty()) TouchUpdateTime(s, "ta_ruv_systemparam");
   return Result("updateResult", ok);
 }
 

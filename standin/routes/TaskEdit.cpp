@@ -2,6 +2,7 @@
 // changes, state and deletion, the excellent mark and package scores. Only the teacher in charge
 // changes or deletes a task; only its participants change its content.
 #include "LessonRest.h"
+#include "StoreResources.h"
 
 namespace {
 
@@ -107,8 +108,11 @@ Json CreateTaskByTemplate(TCall& call) {
                             {"MasterName", RealName(s, call.userId)},
                             {"CreateTime", Now()}};
         if (plan) {
+          // Never saved: the node names the package template twice, from which the editor
+          // outlines the plan.
           node["CreateMethod"] = 1;
-          node["TemplateID"] = qjson::Int(e, "TemplateID");
+          node["TemplateID"] = templateId;
+          node["SOURCEID"] = templateId;
         }
         if (InsertNode(s, node) <= 0) return false;
       }
@@ -417,6 +421,11 @@ void Routes(TRouter& r) {
   add("UpdateTaskPreparing", [](TCall& c) { return UpdateNode(c, {2}, {}); });
   add("UpdateTaskReferences", [](TCall& c) { return UpdateNode(c, {50}, {"RefURL"}); });
   add("UpdateTaskResource", [](TCall& c) {
+    // A node may only name a resource its editor may read (a never-saved plan names its template).
+    const qint64 source = qjson::Int(c.body, "SOURCEID");
+    if (source > 0 && source != qjson::Int(c.body, "TemplateID") &&
+        !res::CanRead(c.ctx->store, c.userId, res::Resource(c.ctx->store, source)))
+      return RuvFail(QStringLiteral("资源不存在或无权使用。"));
     return UpdateNode(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });
   add("UpdateTaskState", UpdateTaskState);

@@ -1,5 +1,9 @@
 // Lesson-plan and package templates: entries as JSON text inside a string, applicability ranges,
-// sharing with a department. Only the creator changes, shares or deletes a template.
+// sharing with a department. The rights are the ones the template windows check, so that a client
+// that skips its checks gets no further: changing needs the creator (and an administrator once the
+// template is shared), sharing an administrator, stopping a share the creator who is an
+// administrator, deleting a shared template its creator and an unshared one its creator or an
+// administrator.
 #include "LessonRest.h"
 
 namespace {
@@ -49,6 +53,32 @@ bool WriteRanges(TStore& s, qint64 id, const QList<TRange>& ranges) {
   return true;
 }
 
+const QString kNeedAdmin = QStringLiteral("此操作需要管理员权限。");
+const QString kOwnDeptOnly = QStringLiteral("只能共享到本单位。");
+
+// The administrator of the template windows: the third character of the role text is "1".
+bool TemplateAdmin(TStore& s, qint64 userId) {
+  const QString power =
+      s.Scalar(QStringLiteral("SELECT UserPower FROM RuvUser WHERE UserID = ?"), {userId}).toString();
+  return power.size() >= 3 && power.at(2) == QLatin1Char('1');
+}
+
+// The list of an administrator or a system administrator (third or fourth character "1").
+bool ListsAsAdmin(TStore& s, qint64 userId) {
+  const QString power =
+      s.Scalar(QStringLiteral("SELECT UserPower FROM RuvUser WHERE UserID = ?"), {userId}).toString();
+  return (power.size() >= 3 && power.at(2) == QLatin1Char('1')) ||
+         (power.size() >= 4 && power.at(3) == QLatin1Char('1'));
+}
+
+bool IsCreator(const TRow& t, qint64 userId) {
+  return t.value("TeacherID").toLongLong() == userId;
+}
+
+bool IsShared(const TRow& t) {
+  return t.value("ShareDeptID").toLongLong() > 0;
+}
+
 TRow Template(TStore& s, qint64 id) {
   const TRows rows = s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE ID = ?"), {id});
   return rows.isEmpty() ? TRow() : rows.first();
@@ -76,8 +106,9 @@ Json Save(TCall& call, bool create) {
   if (!create) {
     const TRow t = Template(s, id);
     if (t.isEmpty()) return RuvFail(kNoTemplate);
-    if (t.value("TeacherID").toLongLong() != call.userId)
-      return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+    if (!IsCreator(t, call.userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+    if (IsShared(t) && !TemplateAdmin(s, call.userId))
+      return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
   }
   const bool ok = s.Transaction([&] {
     if (create) {
@@ -108,10 +139,12 @@ bool DeleteOne(TStore& s, qint64 id) {
 
 Json Delete(TCall& call, const QList<qint64>& ids) {
   TStore& s = call.ctx->store;
+  const bool admin = TemplateAdmin(s, call.userId);
   for (qint64 id : ids) {
     const TRow t = Template(s, id);
     if (t.isEmpty()) return RuvFail(kNoTemplate);
-    if (t.value("TeacherID").toLongLong() != call.userId)
+    if (IsCreator(t, call.userId)) continue;
+    if (IsShared(t) || !admin || !CanSee(s, call.userId, t, true))
       return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
   }
   return Result("updateResult", s.Transaction([&] {
@@ -125,11 +158,17 @@ Json UpdateShareRange(TCall& call) {
   TStore& s = call.ctx->store;
   const TRow t = Template(s, qjson::Int(call.body, "ID"));
   if (t.isEmpty()) return RuvFail(kNoTemplate);
-  if (t.value("TeacherID").toLongLong() != call.userId)
-    return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+  const bool admin = TemplateAdmin(s, call.userId);
   const qint64 dept = qjson::Int(call.body, "ShareDeptID");
   if (dept < 0 || (dept > 0 && DeptName(s, dept).isEmpty()))
     return RuvFail(QStringLiteral("共享的单位不存在。"));
+  if (dept > 0) {
+    if (!admin || !CanSee(s, call.userId, t, true)) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
+    if (dept != UserDept(s, call.userId)) return RuvFail(kOwnDeptOnly, QStringLiteral("Forbidden"));
+  } else {
+    if (!IsCreator(t, call.userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+    if (!admin) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
+  }
   return Result("updateResult",
                 s.Exec(QStringLiteral("UPDATE RuvTemplate SET ShareDeptID = ?, LastTime = ? WHERE ID = ?"),
                        {dept, Now(), t.value("ID")}));
@@ -164,7 +203,7 @@ Json List(TCall& call) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
   if (qjson::Int(b, "TeacherID") != call.userId) return RuvFail(kNotYours);
-  const bool asAdmin = qjson::Int(b, "Range") == 2 && IsAdmin(s, call.userId);
+  const bool asAdmin = qjson::Int(b, "Range") == 2 && ListsAsAdmin(s, call.userId);
   const int type = int(qjson::Int(b, "TemplateType"));
   const qint64 grade = qjson::Int(b, "GradeID"), subject = qjson::Int(b, "SubjectID"),
                lesson = qjson::Int(b, "LessonID");
@@ -200,14 +239,15 @@ Json Detail(TCall& call) {
   TStore& s = call.ctx->store;
   const TRow t = Template(s, qjson::Int(call.body, "templateID"));
   Json reply = RuvOk();
-  reply["TemplateDetail"] = CanSee(s, call.userId, t, IsAdmin(s, call.userId)) ? TemplateJson(s, t) : Json();
+  reply["TemplateDetail"] =
+      CanSee(s, call.userId, t, ListsAsAdmin(s, call.userId)) ? TemplateJson(s, t) : Json();
   return reply;
 }
 
 Json RangeList(TCall& call) {
   TStore& s = call.ctx->store;
   const TRow t = Template(s, qjson::Int(call.body, "TemplateID"));
-  if (!CanSee(s, call.userId, t, IsAdmin(s, call.userId))) return RuvFail(kNoTemplate);
+  if (!CanSee(s, call.userId, t, ListsAsAdmin(s, call.userId))) return RuvFail(kNoTemplate);
   Json list = Json::array();
   for (const TRow& r : RangesOf(s, t.value("ID").toLongLong())) list.push_back(RangeJson(r));
   Json reply = RuvOk();

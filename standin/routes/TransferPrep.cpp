@@ -113,7 +113,9 @@ Json CompleteUploadResource(TCall& call) {
   if (!t || !attributes.is_array() || attributes.empty()) return ResultReply(false);
   const qint64 dir =
       s.Scalar("SELECT Dir FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity}).toLongLong();
-  if (qjson::Int(call.body, "Target") != dir) return ResultReply(false);
+  // A target of 0 is the ticket's own folder; any other folder than the ticket's is refused.
+  const qint64 target = qjson::Int(call.body, "Target");
+  if (target != 0 && target != dir) return ResultReply(false);
   const QString files = res::FilesDir(s) + QLatin1Char('/');
   const QString uploaded = files + UploadName(t->TaskIdentity);
   const qint64 held = StoredKB(s, UploadName(t->TaskIdentity));

@@ -59,6 +59,9 @@ void Demo(TContext& ctx) {
   AddUser(ctx, 103, "teacher03", "陈老师", 112, "女");
   AddUser(ctx, 104, "teacher04", "刘老师", 121, "男");
   AddUser(ctx, 105, "teacher05", "周老师", 121, "女");
+  // Two more accounts waiting to be enrolled, one in each of the other schools.
+  AddUser(ctx, 108, "teacher08", "郑老师", 112, "男");
+  AddUser(ctx, 109, "teacher09", "冯老师", 121, "女");
 
   struct R {
     qint64 id;
@@ -140,6 +143,35 @@ bool SelfOrAdmin(const TCall& call, qint64 id) {
 }
 
 const QString kNoRight = QStringLiteral("无权查看或修改其他用户的信息。");
+const QString kNotSysAdmin = QStringLiteral("只有系统管理员才能执行此操作。");
+const QString kOutOfScope = QStringLiteral("该用户不在您管理的部门范围内。");
+const QString kDeptOutOfScope = QStringLiteral("所选部门不在您管理的部门范围内。");
+
+bool IsSysAdmin(TStore& s, qint64 userId) {
+  const QString p = UserPower(s, userId);
+  return p.size() >= 4 && p[3] == QLatin1Char('1');
+}
+
+std::optional<Json> RequireSysAdmin(const TCall& call) {
+  if (auto denied = RequireAdmin(call)) return denied;
+  if (IsSysAdmin(call.ctx->store, call.userId)) return std::nullopt;
+  return RuvFail(kNotSysAdmin, QStringLiteral("Forbidden"));
+}
+
+// The departments an administrator acts in: its managed department and everything below it, or
+// its own department's subtree when it manages none.
+QList<qint64> AdminScope(TStore& s, qint64 userId) {
+  qint64 root =
+      s.Scalar(QStringLiteral("SELECT ManageDeptID FROM RuvUser WHERE UserID = ?"), {userId}).toLongLong();
+  if (root <= 0)
+    root = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {userId}).toLongLong();
+  return DeptSubtree(s, root);
+}
+
+bool UserInScope(TStore& s, const QList<qint64>& scope, qint64 userId) {
+  const QVariant dept = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {userId});
+  return dept.isValid() && scope.contains(dept.toLongLong());
+}
 
 Json GetRuvUserInfo(TCall& call) {
   TStore& s = call.ctx->store;
@@ -293,13 +325,18 @@ Json GetRuvUserInfoList(TCall& call) {
   return reply;
 }
 
-// Platform accounts of a department (and below) that are not enrolled yet.
+// Platform accounts of a department (and below) that are not enrolled yet, within the caller's
+// own departments.
 Json GetPlatformUser(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSysAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   TUserFilter f;
   f.Name(qjson::Text(call.body, "UserName"), "u.RealName");
   f.Dept(s, qjson::Int(call.body, "DeptID"));
+  const QList<qint64> scope = AdminScope(s, call.userId);
+  f.where += scope.isEmpty() ? QStringLiteral(" AND 0")
+                             : QStringLiteral(" AND u.DeptID IN (%1)").arg(Placeholders(scope.size()));
+  f.params += Variants(scope);
   const TRows rows =
       s.Query(QStringLiteral("SELECT u.ID, u.DeptID, u.Name, u.RealName FROM User u") + f.where +
                   QStringLiteral(" AND u.ID NOT IN (SELECT UserID FROM RuvUser) ORDER BY u.ID"),
@@ -361,14 +398,63 @@ bool ValidPower(const QString& p) {
   return form.match(p).hasMatch();
 }
 
+// One role set as it is stored: a user who is no reviewer has no level and no audit department,
+// one who is no administrator no managed department.
+struct TRoles {
+  QString power;
+  qint64 level = 0, auditDept = 0, manageDept = 0;
+};
+
+TRoles ReadRoles(const Json& j) {
+  TRoles r{qjson::Text(j, "UserPower"), qjson::Int(j, "AuditLevel"), qjson::Int(j, "AuditDeptID"),
+           qjson::Int(j, "ManageDeptID")};
+  if (!ValidPower(r.power)) return r;
+  if (r.power[1] != QLatin1Char('1')) r.level = r.auditDept = 0;
+  if (r.power[2] != QLatin1Char('1')) r.manageDept = 0;
+  return r;
+}
+
+// Why the acting administrator may not give this role set, or nothing. oldPower is the user's
+// current one ("" for a new user): only a system administrator grants or takes the fourth flag.
+std::optional<Json> RefuseRoles(const TCall& call, const QList<qint64>& scope, const TRoles& r,
+                                const QString& oldPower) {
+  if (!ValidPower(r.power)) return RuvFail(kBadPower);
+  if (r.power == QLatin1String("0000")) return RuvFail(QStringLiteral("用户权限不能全为空。"));
+  const bool reviewer = r.power[1] == QLatin1Char('1'), admin = r.power[2] == QLatin1Char('1');
+  if (reviewer && (r.level < 3 || r.level > 5 || r.auditDept <= 0))
+    return RuvFail(QStringLiteral("审核员需要审核级别和审核部门。"));
+  if (admin && r.manageDept <= 0) return RuvFail(QStringLiteral("管理员需要管理部门。"));
+  if ((reviewer && !scope.contains(r.auditDept)) || (admin && !scope.contains(r.manageDept)))
+    return RuvFail(kDeptOutOfScope, QStringLiteral("Forbidden"));
+  const bool wasSys = oldPower.size() >= 4 && oldPower[3] == QLatin1Char('1');
+  if ((r.power[3] == QLatin1Char('1')) != wasSys && !IsSysAdmin(call.ctx->store, call.userId))
+    return RuvFail(kNotSysAdmin, QStringLiteral("Forbidden"));
+  return std::nullopt;
+}
+
+// One salted hash for every account of a batch request: they all get the same password, and a
+// thousand key derivations would hold the store for seconds.
+struct TPasswordCache {
+  QString cipher;
+  QByteArray salt, hash;
+};
+
 // The password under the string cipher's default key; an empty one leaves the account's as it is.
-bool SetPassword(TContext& ctx, qint64 userId, const QString& cipher) {
+bool SetPassword(TContext& ctx, qint64 userId, const QString& cipher, TPasswordCache* cache = nullptr) {
   if (cipher.isEmpty()) return true;
-  const QString plain = DecryptStr(cipher, ctx.keys.DefaultKey);
-  if (plain.isEmpty()) return false;
-  const QByteArray salt = NewSalt();
+  QByteArray salt, hash;
+  if (cache && !cache->hash.isEmpty() && cache->cipher == cipher) {
+    salt = cache->salt;
+    hash = cache->hash;
+  } else {
+    const QString plain = DecryptStr(cipher, ctx.keys.DefaultKey);
+    if (plain.isEmpty()) return false;
+    salt = NewSalt();
+    hash = PasswordHash(plain, salt);
+    if (cache) *cache = TPasswordCache{cipher, salt, hash};
+  }
   return ctx.store.Exec(QStringLiteral("UPDATE User SET Salt = ?, Hash = ? WHERE ID = ?"),
-                        {salt, PasswordHash(plain, salt), userId});
+                        {salt, hash, userId});
 }
 
 bool ReplacePairs(TStore& s, qint64 user, int kind, const Json& pairs) {
@@ -383,54 +469,64 @@ bool ReplacePairs(TStore& s, qint64 user, int kind, const Json& pairs) {
   return true;
 }
 
-bool Enrol(TCall& call, qint64 id, const Json& common, const Json& teach, const Json& audit) {
+bool Enrol(TCall& call, const QList<qint64>& scope, qint64 id, const Json& common, const Json& teach,
+           const Json& audit, TPasswordCache* cache = nullptr) {
   TStore& s = call.ctx->store;
-  if (!s.Scalar(QStringLiteral("SELECT ID FROM User WHERE ID = ?"), {id}).isValid()) return false;
+  if (!UserInScope(s, scope, id)) return false;
   if (s.Scalar(QStringLiteral("SELECT UserID FROM RuvUser WHERE UserID = ?"), {id}).isValid()) return false;
+  const TRoles r = ReadRoles(common);
   if (!s.Exec(QStringLiteral(
                   "INSERT INTO RuvUser (UserID, UserPower, AuditLevel, CreateID, CreateTime, AuditDeptID, "
                   "ManageDeptID) VALUES (?,?,?,?,?,?,?)"),
-              {id, qjson::Text(common, "UserPower"), qjson::Int(common, "AuditLevel"), call.userId, Now(),
-               qjson::Int(common, "AuditDeptID"), qjson::Int(common, "ManageDeptID")}))
+              {id, r.power, r.level, call.userId, Now(), r.auditDept, r.manageDept}))
     return false;
-  return SetPassword(*call.ctx, id, qjson::Text(common, "Password")) && ReplacePairs(s, id, 0, teach) &&
-         ReplacePairs(s, id, 1, audit);
+  return SetPassword(*call.ctx, id, qjson::Text(common, "Password"), cache) &&
+         ReplacePairs(s, id, 0, teach) && ReplacePairs(s, id, 1, audit);
 }
 
 Json CreateRuvUser(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
-  if (!ValidPower(qjson::Text(call.body, "UserPower"))) return RuvFail(kBadPower);
+  if (auto denied = RequireSysAdmin(call)) return *denied;
+  const QList<qint64> scope = AdminScope(call.ctx->store, call.userId);
+  if (auto refused = RefuseRoles(call, scope, ReadRoles(call.body), QString())) return *refused;
   const qint64 id = qjson::Int(call.body, "UserID");
   bool ok = false;
-  call.ctx->store.Transaction([&] { return ok = Enrol(call, id, call.body, Json(), Json()); });
+  call.ctx->store.Transaction([&] { return ok = Enrol(call, scope, id, call.body, Json(), Json()); });
   if (!ok) return RuvFail(QStringLiteral("该账号不存在或已是备课用户。"));
   return Result("updateResult", true);
 }
 
 Json CreateRuvUserList(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSysAdmin(call)) return *denied;
   const Json& users = qjson::Member(call.body, "UserList");
   const Json& common = qjson::Member(call.body, "CommonParam");
-  if (!users.is_array() || !common.is_array() || common.empty() ||
-      !ValidPower(qjson::Text(common[0], "UserPower")))
+  if (!users.is_array() || !common.is_array() || common.empty() || !common[0].is_object())
     return RuvFail(kBadPower);
+  const QList<qint64> scope = AdminScope(call.ctx->store, call.userId);
+  if (auto refused = RefuseRoles(call, scope, ReadRoles(common[0]), QString())) return *refused;
   bool ok = false;
+  TPasswordCache cache;
   call.ctx->store.Transaction([&] {
     for (const Json& u : users)
-      if (!Enrol(call, qjson::Int(u, "UserID"), common[0], qjson::Member(call.body, "TeacherInfoList"),
-                 qjson::Member(call.body, "AuditrangeInfoList")))
+      if (!Enrol(call, scope, qjson::Int(u, "UserID"), common[0], qjson::Member(call.body, "TeacherInfoList"),
+                 qjson::Member(call.body, "AuditrangeInfoList"), &cache))
         return ok = false;
     return ok = true;
   });
-  if (!ok) return RuvFail(QStringLiteral("有账号不存在或已是备课用户，未添加任何用户。"));
+  if (!ok) return RuvFail(QStringLiteral("有账号不存在、不在管理范围内或已是备课用户，未添加任何用户。"));
   return Result("updateResult", true);
 }
 
 Json UpdateRuvUserList(TCall& call) {
   if (auto denied = RequireAdmin(call)) return *denied;
   const auto ids = IdArray(call.body, "UserIDList");
-  if (!ids || !ValidPower(qjson::Text(call.body, "UserPower"))) return RuvFail(kBadPower);
+  if (!ids) return RuvFail(kBadPower);
   TStore& s = call.ctx->store;
+  const QList<qint64> scope = AdminScope(s, call.userId);
+  const TRoles r = ReadRoles(call.body);
+  for (qint64 id : *ids) {
+    if (!UserInScope(s, scope, id)) return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
+    if (auto refused = RefuseRoles(call, scope, r, UserPower(s, id))) return *refused;
+  }
   bool ok = false;
   s.Transaction([&] {
     for (qint64 id : *ids) {
@@ -439,8 +535,7 @@ Json UpdateRuvUserList(TCall& call) {
       if (!s.Exec(QStringLiteral(
                       "UPDATE RuvUser SET UserPower = ?, AuditLevel = ?, AuditDeptID = ?, ManageDeptID = ? "
                       "WHERE UserID = ?"),
-                  {qjson::Text(call.body, "UserPower"), qjson::Int(call.body, "AuditLevel"),
-                   qjson::Int(call.body, "AuditDeptID"), qjson::Int(call.body, "ManageDeptID"), id}) ||
+                  {r.power, r.level, r.auditDept, r.manageDept, id}) ||
           !ReplacePairs(s, id, 0, qjson::Member(call.body, "TeacherInfoList")) ||
           !ReplacePairs(s, id, 1, qjson::Member(call.body, "AuditrangeInfoList")))
         return ok = false;
@@ -459,7 +554,11 @@ Json RevertPwd(TCall& call) {
   const QVariant id =
       s.Scalar(QStringLiteral("SELECT ID FROM User WHERE Name = ?"), {qjson::Text(call.body, "UserName")});
   if (!id.isValid()) return RuvFail(kNoAccount);
-  if (!SelfOrAdmin(call, id.toLongLong())) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+  if (id.toLongLong() != call.userId) {
+    if (!IsAdmin(s, call.userId)) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+    if (!UserInScope(s, AdminScope(s, call.userId), id.toLongLong()))
+      return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
+  }
   if (qjson::Text(call.body, "Password").isEmpty()) return RuvFail(kEmptyPassword);
   return Result("updateResult", SetPassword(*call.ctx, id.toLongLong(), qjson::Text(call.body, "Password")));
 }
@@ -482,21 +581,26 @@ bool Unenrol(TStore& s, qint64 id) {
 }
 
 Json DeleteRuvUser(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSysAdmin(call)) return *denied;
   const qint64 id = qjson::Int(call.body, "userID");
   TStore& s = call.ctx->store;
   if (id == call.userId) return RuvFail(QStringLiteral("不能删除自己。"));
   if (!s.Scalar(QStringLiteral("SELECT UserID FROM RuvUser WHERE UserID = ?"), {id}).isValid())
     return RuvFail(kNoAccount);
+  if (!UserInScope(s, AdminScope(s, call.userId), id))
+    return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
   return Result("updateResult", Unenrol(s, id));
 }
 
 Json DeleteRuvUserList(TCall& call) {
-  if (auto denied = RequireAdmin(call)) return *denied;
+  if (auto denied = RequireSysAdmin(call)) return *denied;
   const auto ids = IdArray(call.body, "userList");
   if (!ids) return RuvFail(QStringLiteral("用户列表无效。"), QStringLiteral("BadRequest"));
   if (ids->contains(call.userId)) return RuvFail(QStringLiteral("不能删除自己。"));
   TStore& s = call.ctx->store;
+  const QList<qint64> scope = AdminScope(s, call.userId);
+  for (qint64 id : *ids)
+    if (!UserInScope(s, scope, id)) return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
   bool ok = false;
   s.Transaction([&] {
     for (qint64 id : *ids)

@@ -128,11 +128,12 @@ qjson::Json Standin::Control(const char* what, const qjson::Json& body) {
   return j;
 }
 
-bool Standin::SetFault(const QString& path, const QString& kind, int delayMs) {
+bool Standin::SetFault(const QString& path, const QString& kind, int delayMs, int onCall) {
   qjson::Json j = qjson::Json::object();
   j["path"] = qjson::Str(path);
   j["fault"] = qjson::Str(kind);
   if (delayMs > 0) j["ms"] = delayMs;
+  if (onCall > 0) j["call"] = onCall;
   return Control("fault", j).is_object();
 }
 

@@ -46,8 +46,9 @@ class Standin {
   bool OpenClientDatabase(QString* error);
 
   // Fault switches per path ("/RuvAPI/Task/GetTaskContent"): delay (ms past the client's
-  // time-out), empty, garbage, envelope, short, negative, overlong, badtag; "" clears.
-  bool SetFault(const QString& path, const QString& kind, int delayMs = 0);
+  // time-out), empty, garbage, envelope, short, negative, overlong, badtag; "" clears. With onCall
+  // k > 0 only the k-th request to the path from now on gets it (an "envelope" then does nothing).
+  bool SetFault(const QString& path, const QString& kind, int delayMs = 0, int onCall = 0);
   bool ClearFaults();
   // The file server's fault: "" (none), "refuse", "drop".
   bool SetFileFault(const QString& kind);

@@ -56,7 +56,10 @@ TEST_F(BooksTest, AdministratorsChangeTextbooksAndChapters) {
               QStringLiteral("八年级"),
               QStringLiteral("上册")};
   EXPECT_EQ(RuvApi.CreateBooks(book, error), 0);
-  EXPECT_EQ(error, QStringLiteral("没有管理员权限，无法执行此操作。"));
+  EXPECT_EQ(error, QStringLiteral("没有系统管理员权限，无法执行此操作。"));
+  SignIn("school01");  // an administrator of a school, not of the system
+  EXPECT_EQ(RuvApi.CreateBooks(book, error), 0);
+  EXPECT_EQ(error, QStringLiteral("没有系统管理员权限，无法执行此操作。"));
 
   SignIn("admin01");
   lUpdateHistory before, after;
@@ -91,7 +94,10 @@ TEST_F(BooksTest, AdministratorsChangeTextbooksAndChapters) {
   ASSERT_TRUE(RuvApi.GetChapterList(id, chapters, error));
   ASSERT_EQ(chapters.size(), 2);
   EXPECT_EQ(chapters[1].SortID, 2);
-  EXPECT_TRUE(RuvApi.DeleteChapter(chapter, error));  // with the chapter below it
+  EXPECT_FALSE(RuvApi.DeleteChapter(chapter, error));  // the chapter below it goes first
+  EXPECT_EQ(error, QStringLiteral("当前章节下面存在子章节，不允许删除。"));
+  EXPECT_TRUE(RuvApi.DeleteChapter(child, error));
+  EXPECT_TRUE(RuvApi.DeleteChapter(chapter, error));
   ASSERT_TRUE(RuvApi.GetChapterList(id, chapters, error));
   EXPECT_TRUE(chapters.isEmpty());
   EXPECT_FALSE(RuvApi.DeleteChapter(chapter, error));

@@ -53,9 +53,11 @@ TEST_F(CatalogDictTest, CatalogueTreeEditing) {
   EXPECT_TRUE(RuvApi.UpdateCatalog(entry, error));
   rCatalog top{22, QStringLiteral("初中数学"), 221, "", 2, 2};  // under its own child
   EXPECT_FALSE(RuvApi.UpdateCatalog(top, error));
-  EXPECT_TRUE(RuvApi.DeleteCatalog(22, error));
+  EXPECT_FALSE(RuvApi.DeleteCatalog(22, error));  // its entries go first
+  EXPECT_EQ(error, QStringLiteral("当前条目下面存在下级条目，不允许删除。"));
+  for (const qint64 leaf : {221, 222, 22}) EXPECT_TRUE(RuvApi.DeleteCatalog(leaf, error)) << leaf;
   ASSERT_TRUE(RuvApi.GetCatalogList(0, list, error));
-  EXPECT_EQ(list.size(), 9);  // 22 went with 221 and 222; the new entry stays
+  EXPECT_EQ(list.size(), 9);  // 22, 221 and 222 went; the new entry stays
 }
 
 TEST_F(CatalogDictTest, TeachersSetTheirOwnPairsAndOnlyThose) {

@@ -213,7 +213,7 @@ TEST_F(UsersTest, EnrolChangeAndRemoveUsers) {
   SignIn("admin01");
   lNotRuvUser waiting;
   ASSERT_TRUE(RuvApi.GetNotRuvUserList({1, ""}, waiting, error));
-  ASSERT_EQ(waiting.size(), 2);
+  ASSERT_EQ(waiting.size(), 4);
   EXPECT_EQ(waiting[0].UserName, "teacher03");
 
   const rCommonParam common{"", "1000", 0, 901, 0, 0};
@@ -221,7 +221,8 @@ TEST_F(UsersTest, EnrolChangeAndRemoveUsers) {
                                        {{0, 2, 7}, {0, 3, 7}}, {}, error))
       << error.toStdString();
   ASSERT_TRUE(RuvApi.GetNotRuvUserList({1, ""}, waiting, error));
-  EXPECT_TRUE(waiting.isEmpty());
+  ASSERT_EQ(waiting.size(), 2);  // teacher08 and teacher09 still wait
+  EXPECT_EQ(waiting[0].UserName, "teacher08");
   // Enrolling twice is refused as a whole.
   EXPECT_FALSE(RuvApi.CreateRuvUserList({{104, "teacher04"}}, {common}, {}, {}, error));
 

@@ -138,7 +138,11 @@ TEST_F(TaskEditTest, NewTasksBlankFromATemplateAndCopied) {
   EXPECT_EQ(info.PreparingList[0].PreparingName, QStringLiteral("课前预习"));
   ASSERT_EQ(info.ResourceList.size(), 1);
   EXPECT_EQ(info.ResourceList[0].ResourceKind, 10);
-  EXPECT_EQ(info.ResourceList[0].TemplateID, 1);  // the lesson-plan template the entry names
+  // Never saved: the node names the package template as its template and its source, the mark
+  // from which the editor outlines the plan.
+  EXPECT_EQ(info.ResourceList[0].TemplateID, 2);
+  EXPECT_EQ(info.ResourceList[0].SOURCEID, 2);
+  EXPECT_EQ(info.ResourceList[0].CreateMethod, 1);
   EXPECT_EQ(info.TaskList.value(0).TemplateID, 2);
 
   rTaskParam copy{3009, kTeacher01};

@@ -130,7 +130,7 @@ TEST_F(TemplatesTest, ListsReadEntriesAndRangesFromTheirTexts) {
   EXPECT_EQ(ranges[0].GradeID, 0);
 }
 
-TEST_F(TemplatesTest, OnlyTheCreatorChangesSharesAndDeletes) {
+TEST_F(TemplatesTest, TheCreatorChangesAndDeletesAndAnAdministratorShares) {
   QString error;
   rTemplate t;
   t.TeacherID = kTeacher01;
@@ -144,6 +144,14 @@ TEST_F(TemplatesTest, OnlyTheCreatorChangesSharesAndDeletes) {
   EXPECT_TRUE(back.TemplateContent.isEmpty());  // "[]" reads as no entries
 
   const QString notCreator = QStringLiteral("只有模板的创建者才能执行此操作。");
+  const QString needAdmin = QStringLiteral("此操作需要管理员权限。");
+  const auto share = [&](qint64 dept) {
+    return [&t, dept](QString& e) {
+      rTemplate shared = t;
+      shared.ShareDeptID = dept;
+      return RuvApi.UpdateTemplateShareRange(shared, e);
+    };
+  };
   struct Case {
     const char* what;
     const char* account;
@@ -165,13 +173,22 @@ TEST_F(TemplatesTest, OnlyTheCreatorChangesSharesAndDeletes) {
       {"an ID list that is no list of integers", "teacher01",
        [&](QString& e) { return RuvApi.DeleteTemplateList({QStringLiteral("(%1,1 OR 1=1)").arg(t.ID)}, e); },
        QStringLiteral("编号列表格式不正确。")},
-      {"the creator shares with the school", "teacher01",
+      // Sharing is an administrator's, as the template windows have it, and with his own department.
+      {"the creator who is no administrator shares", "teacher01", share(111), needAdmin},
+      {"an administrator shares with another department", "admin01", share(111),
+       QStringLiteral("只能共享到本单位。")},
+      {"an administrator shares with his own department", "admin01", share(1), ""},
+      {"the creator changes his shared template without an administrator", "teacher01",
        [&](QString& e) {
-         rTemplate shared = t;
-         shared.ShareDeptID = 111;
-         return RuvApi.UpdateTemplateShareRange(shared, e);
+         rTemplate renamed = t;
+         renamed.Name = QStringLiteral("改名");
+         return RuvApi.UpdateTemplate(renamed, e);
        },
-       ""},
+       needAdmin},
+      {"an administrator who is not the creator stops the share", "admin01", share(0), notCreator},
+      {"the creator who is no administrator stops the share", "teacher01", share(0), needAdmin},
+      {"an administrator deletes another's shared template", "admin01",
+       [&](QString& e) { return RuvApi.DeleteTemplateByID(t.ID, e); }, notCreator},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -143,17 +143,17 @@ TEST_F(SpaceTest, ListingAFolderAlwaysAsksWhileASearchIsAnsweredLocally) {
   ASSERT_TRUE(ResApi.QueryMyResource(teaching, "", list, e, true));
   EXPECT_EQ(Plain(kApi + "RcManage/QueryMyResource"),
             QStringLiteral(R"({"Dir":%1,"Keys":""})").arg(teaching));
-  ASSERT_EQ(list.size(), 12);  // one of every viewer type
+  ASSERT_EQ(list.size(), 14);  // one of every viewer type
   QStringList exts;
   for (const TMyResource& r : list) exts << r.Title.section('.', -1);
-  EXPECT_EQ(exts, QStringList(
-                      {"doc", "ppt", "pdf", "txt", "jpg", "png", "mp3", "mp4", "flv", "swf", "xls", "rvf"}));
+  EXPECT_EQ(exts, QStringList({"doc", "ppt", "pdf", "txt", "jpg", "png", "mp3", "mp4", "flv", "swf", "xls",
+                               "rvf", "htm", "mid"}));
   EXPECT_EQ(list[7].ResourceSharingStatus, sAuditing);
   EXPECT_EQ(list[10].ResourceSharingStatus, sRejected);
   EXPECT_EQ(list[0].Author, QStringLiteral("王老师"));
   EXPECT_EQ(
       CacheCount("select count(*) from UserSpace_ResourceInfo where user_name = :u", {{"u", "teacher01"}}),
-      12);
+      14);
 
   // Words with CheckLocalDB: from the cache, the server is not asked.
   standin().SetFault(kApi + "RcManage/QueryMyResource", "envelope");
@@ -182,7 +182,7 @@ TEST_F(SpaceTest, ListingAFolderAlwaysAsksWhileASearchIsAnsweredLocally) {
   ASSERT_EQ(found.size(), 1);
   standin().SetFault(kApi + "RcManage/QueryMyResource", "envelope");
   ASSERT_TRUE(ResApi.QueryMyResource(teaching, QStringLiteral("."), found, e, true));
-  EXPECT_EQ(found.size(), 12);
+  EXPECT_EQ(found.size(), 14);
 }
 
 TEST_F(SpaceTest, DeletingAndMovingResources) {

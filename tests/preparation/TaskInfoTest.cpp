@@ -15,6 +15,7 @@
 
 #include "PrepFixture.h"
 #include "UnitFunctions.h"
+#include "TRvEditor.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "iniconfig.h"
 #include "uFormHome.h"
@@ -349,7 +350,7 @@ TEST_F(TaskInfoTest, AModifiedLessonPlanIsAskedAboutOnlyWhenEditable) {
   for (FormOptState opt : {sNormal, sWriteLimited}) {
     SCOPED_TRACE(opt);
     TfrmPreTaskInfo* w = OpenInfo(1001, kRunning, opt);
-    frmPreTaskInfoLesson_new->Modified = true;
+    frmPreTaskInfoLesson_new->RichViewEdit1->RvDocument()->SetModified(true);
     boxes_->calls.clear();
     boxes_->answers = {{QMessageBox::Cancel, {}}};
     w->reject();

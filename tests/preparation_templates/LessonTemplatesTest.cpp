@@ -18,6 +18,7 @@
 #include "CommonIntf.h"
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
+#include "TemplateFlowSupport.h"
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
@@ -110,56 +111,20 @@ TEST(LessonTemplateEdit, UpAndDownSwapTheCaretLineAndStopAtTheEnds) {
   EXPECT_EQ(d.edtName->text(), QString(25, QChar(u'教')));
 }
 
-// Runs action on the next modal dialog that opens.
-void OnNextModal(std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      action(w);
-    }
-  });
-  timer->start();
-}
+using templatetest::OnNextModal;
 
-class LessonTemplateFlows : public qovtest::StandinTest {
+class LessonTemplateFlows : public templatetest::TemplateFlowTest {
  protected:
-  void SetUp() override {
-    StandinTest::SetUp();
-    SignIn("teacher01", "1000");
-    SetMsgBoxHook([this](const TMsgBoxCall& c) {
-      shown << c.Text;
-      return TMsgBoxAnswer{};
-    });
-  }
-  void TearDown() override {
-    SetMsgBoxHook({});
-    ResApi.loginout();
-    StandinTest::TearDown();
-  }
-  void SignIn(const char* account, const char* power) {
-    ResApi.loginout();
-    SingleSignOn = false;
-    QString error;
-    ASSERT_TRUE(ResApi.login(QString::fromUtf8(account),
-                             EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey),
-                             error))
-        << error.toStdString();
-    CurRuvUser.UserPower = QString::fromUtf8(power);
-  }
   static QStringList Names(const TfrmPreTempLesson& w) {
     QStringList out;
     for (int i = 0; i < w.lvTempLesson->topLevelItemCount(); ++i)
       out << w.lvTempLesson->topLevelItem(i)->text(2);
     return out;
   }
-  QStringList shown;
 };
 
 TEST_F(LessonTemplateFlows, CreateEditAndDeleteAMixedSelection) {
-  // teacher02's own template, shared with the school.
+  // teacher02's own template, shared by an administrator with his department.
   SignIn("teacher02", "1000");
   rTemplate other;
   other.TeacherID = CurUserInfo.ID;
@@ -170,7 +135,8 @@ TEST_F(LessonTemplateFlows, CreateEditAndDeleteAMixedSelection) {
   QString error;
   other.ID = RuvApi.CreateTemplate(other, error);
   ASSERT_GT(other.ID, 0) << error.toStdString();
-  other.ShareDeptID = 111;
+  SignIn("admin01", "0011");
+  other.ShareDeptID = CurUserInfo.Department.ID;
   ASSERT_TRUE(RuvApi.UpdateTemplateShareRange(other, error)) << error.toStdString();
   SignIn("teacher01", "1000");
 

@@ -113,6 +113,8 @@ TEST_F(WindowLookTest, ModalWindowsOfTheMainWindowBelongToIt) {
 }
 
 TEST_F(WindowLookTest, EveryDockedPageCoversThePageAreaAndHidesTheOneUnderIt) {
+  // The pages load their lists when docked; a failure box must not wait for a person.
+  TBoxes boxes;
   const struct {
     const char* power;
     const char* button;

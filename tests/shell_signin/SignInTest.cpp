@@ -384,7 +384,7 @@ TEST_F(IdentityNumberSignInTest, AccountTakesANewNameFirst) {
   QStringList pathsAtRename;
   OnModal<TfrmChangeUserName>([&](TfrmChangeUserName* dlg) {
     pathsAtRename = journal_.Paths();
-    dlg->edt_NewUserName->setText(QStringLiteral("teacher06"));
+    dlg->edt_NewUserName->setText(QStringLiteral("teacher26"));
     dlg->sButton1->click();
   });
   // It has no security questions yet: the set-up that follows is refused.
@@ -396,14 +396,14 @@ TEST_F(IdentityNumberSignInTest, AccountTakesANewNameFirst) {
   SignIn(idName, Password());
   EXPECT_EQ(pathsAtRename, QStringList{QStringLiteral("/UserPortal/User/Login")});
   EXPECT_TRUE(guideShown);
-  EXPECT_EQ(CurUserInfo.Name, QStringLiteral("teacher06"));
-  EXPECT_EQ(RememberedAccounts(), QStringList{QStringLiteral("teacher06")});
+  EXPECT_EQ(CurUserInfo.Name, QStringLiteral("teacher26"));
+  EXPECT_EQ(RememberedAccounts(), QStringList{QStringLiteral("teacher26")});
   const QStringList paths = journal_.Paths();
   ExpectInOrder(paths, {"/UserPortal/User/Login", "/RuvAPI/RuvUser/UpdateUserName", "/UserPortal/User/Logout",
                         "/UserPortal/User/Login", "/UserPortal/User/QueryAllConfirmingQuestion"});
   EXPECT_TRUE(qjson::Text(standin().LastRequest(QStringLiteral("/UserPortal/User/Login")), "Plain")
-                  .contains(QStringLiteral("teacher06")));
-  EXPECT_TRUE(boxes.Texts().contains(QStringLiteral("用户名已成功修改为：teacher06")))
+                  .contains(QStringLiteral("teacher26")));
+  EXPECT_TRUE(boxes.Texts().contains(QStringLiteral("用户名已成功修改为：teacher26")))
       << boxes.Texts().join(QLatin1Char('|')).toStdString();
 }
 

@@ -79,8 +79,10 @@ TEST(SiteRules, HiddenChartButtonsWidenAndRestore) {
   TfrmRegionalPacksReport report(QStringLiteral("各学校数据统计"), QStringLiteral("区共享总量"), 4);
   auto* x = qobject_cast<QBarCategoryAxis*>(report.chart_Regional->chart()->axes(Qt::Horizontal).value(0));
   ASSERT_NE(x, nullptr);
-  const QStringList bars = x->categories();
-  ASSERT_EQ(bars.size(), 9);
+  // The axis keeps its fixed width with blank places after the nine bars.
+  const QStringList places = x->categories();
+  ASSERT_EQ(places.size(), 10);
+  const QStringList bars = places.mid(0, 9);
   EXPECT_TRUE(report.btn_Max->isHidden());
   EXPECT_TRUE(report.btn_Restore->isHidden());
   EXPECT_EQ(report.btn_Max->text(), QStringLiteral("加宽图表"));
@@ -100,8 +102,8 @@ TEST(SiteRules, HiddenChartButtonsWidenAndRestore) {
     report.btn_Max->click();  // disabled at one bar: nothing changes
     EXPECT_EQ(report.ChartWidening.VisibleBars(), 1);
     report.btn_Restore->click();
-    EXPECT_EQ(x->min(), bars.first());
-    EXPECT_EQ(x->max(), bars.last());
+    EXPECT_EQ(x->min(), places.first());
+    EXPECT_EQ(x->max(), places.last());
     EXPECT_TRUE(report.btn_Max->isEnabled());
     EXPECT_FALSE(report.btn_Restore->isEnabled());
   }

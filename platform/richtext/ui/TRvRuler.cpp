@@ -29,7 +29,10 @@ void TRvRuler::SetUnit(TRvUnit u) {
 
 double TRvRuler::Origin() const {
   if (!editor_) return 0;
-  const QPoint vp = editor_->viewport()->mapTo(this, QPoint(0, 0));
+  // The ruler is no ancestor of the editor: both map through their common window.
+  QWidget* top = window();
+  if (editor_->window() != top) return 0;
+  const QPoint vp = editor_->viewport()->mapTo(top, QPoint(0, 0)) - mapTo(top, QPoint(0, 0));
   return vp.x() + editor_->document()->documentMargin() - editor_->horizontalScrollBar()->value();
 }
 

@@ -1,0 +1,201 @@
+#include "UnitFileUploading.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "TransEvents.h"
+#include "UApiIntf.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreTaskInfoLesson_core.h"
+#include "UnitPreTaskInfoLesson_new.h"
+#include "uManager.h"
+
+QPointer<TfrmFileUploading> frmFileUploading;
+
+quint32 TransTickCount() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return quint32(clock.elapsed());
+}
+
+namespace {
+
+// The main window when it is up, else the active one: the box stands in its middle.
+QWidget* CentreWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("frmMain") && w->isVisible()) return w;
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+TfrmFileUploading::TfrmFileUploading(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmFileUploading"));
+  setWindowTitle(QStringLiteral("文件上传"));
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  setFixedSize(285, 138);
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(16, 24, 16, 24);
+  lbl_Hint = new QLabel(QStringLiteral("正在上传文件，请稍候..."), this);
+  lbl_Hint->setObjectName(QStringLiteral("lbl_Hint"));
+  lbl_Hint->setTextFormat(Qt::PlainText);
+  lbl_Hint->setWordWrap(true);
+  Progress = new QProgressBar(this);
+  Progress->setObjectName(QStringLiteral("Progress"));
+  Progress->setRange(0, 100);
+  Progress->setValue(0);
+  l->addWidget(lbl_Hint);
+  l->addWidget(Progress);
+  tmr1 = new QTimer(this);
+  tmr1->setObjectName(QStringLiteral("tmr1"));
+  tmr1->setInterval(1000);
+  connect(tmr1, &QTimer::timeout, this, &TfrmFileUploading::tmr1Timer);
+  if (QWidget* w = CentreWindow()) {
+    move(w->frameGeometry().center() - rect().center());
+  } else if (QScreen* s = QApplication::primaryScreen()) {
+    move(s->availableGeometry().center() - rect().center());
+  }
+}
+
+TfrmFileUploading::~TfrmFileUploading() {
+  tmr1->stop();
+  if (frmFileUploading == this) frmFileUploading.clear();
+}
+
+void TfrmFileUploading::AddTask(const TUploadTask& task) {
+  TUploadTask t = task;
+  t.LastTransTime = TransTickCount();
+  UploadTasks.append(t);
+  if (!tmr1->isActive()) tmr1->start();
+}
+
+bool TfrmFileUploading::event(QEvent* e) {
+  if (e->type() == WM_TRANSFER_PROGRESS) {
+    auto* p = static_cast<TTransferProgressEvent*>(e);
+    Progressed(p->progress, p->error);
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+void TfrmFileUploading::Progressed(int value, const QString& error) {
+  if (UploadTasks.isEmpty()) return;
+  UploadTasks.last().LastTransTime = TransTickCount();
+  switch (transferbox::StepFor(value, Progress->value())) {
+    case transferbox::TStep::Ignore:
+    case transferbox::TStep::Stay:
+      return;
+    case transferbox::TStep::Move:
+      Progress->setValue(value);
+      return;
+    case transferbox::TStep::Fail:
+      WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), error);
+      GiveUp(error);
+      return;
+    case transferbox::TStep::Complete:
+      tmr1->stop();
+      Complete();
+      return;
+  }
+}
+
+void TfrmFileUploading::Complete() {
+  const TUploadTask task = UploadTasks.last();
+  UploadTasks.last().Status = CommonIntf::COMPLETE;
+  QString error;
+  qint64 newId = 0;
+  bool ok = false;
+  QString failure;
+  switch (OptType) {
+    case uVars::UPLOAD: {
+      Progress->setValue(Progress->maximum());
+      TUploadData meta(1);
+      meta[0].Title = QFileInfo(task.filename).fileName();
+      meta[0].ResourceSize = task.FileSize;
+      meta[0].TaskIdentity = task.TaskID;
+      // The target folder travels with the metadata, as the ticket named it.
+      if (!sSourceInfo.isEmpty()) meta[0].Dir = sSourceInfo.first().Dir;
+      ok = ResApi.CompleteUploadResource(meta, error);
+      newId = ok ? meta[0].ID : 0;
+      failure = QStringLiteral("文件上传出错！\r\r错误信息：");
+      break;
+    }
+    case uVars::DOWNLOAD:
+      ok = ResApi.CompleteDownloadResource(task.TaskID, error);
+      failure = QStringLiteral("文件下载出错！\r\r错误信息：");
+      break;
+    case uVars::UPDATE:
+      ok = ResApi.CompleteUpdateResource(task.TaskID, sSourceInfo, error);
+      failure = QStringLiteral("文件更新出错！\r\r错误信息：");
+      break;
+    default:
+      return;
+  }
+  if (!ok) {
+    MsgError(failure + error);
+    Failed();
+    return;
+  }
+  if (CallHandle) QCoreApplication::postEvent(CallHandle, new TTransferDoneEvent(newId, task.filename));
+}
+
+bool TfrmFileUploading::LessonSave() const {
+  return OptObj == 10 && (OptType == uVars::UPLOAD || OptType == uVars::UPDATE) && frmPreTaskInfoLesson_new;
+}
+
+// A failed completion or transfer frees the box; a lesson-plan save also offers the local save, so
+// that the edit is never lost and a retry is possible.
+void TfrmFileUploading::Failed() {
+  setProperty("CompletionFailed", true);
+  hide();
+  const bool offer = LessonSave();
+  QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
+  if (frmFileUploading == this) frmFileUploading.clear();
+  deleteLater();
+  if (offer && editor) editor->TransferFailed();
+}
+
+void TfrmFileUploading::StopJob() {
+  if (UploadTasks.isEmpty()) return;
+  const TUploadTask& t = UploadTasks.last();
+  const QString name = QFileInfo(t.filename).fileName();
+  if (OptType == uVars::DOWNLOAD)
+    TransStopDownload(t.TaskID, name);
+  else
+    TransStopUpload(t.TaskID, name);
+  UploadTasks.last().Status = CommonIntf::STOP;
+}
+
+void TfrmFileUploading::GiveUp(const QString& reason) {
+  Q_UNUSED(reason);
+  tmr1->stop();
+  StopJob();
+  hide();
+  if (LessonSave())
+    MsgError(QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice);
+  else
+    MsgError(QStringLiteral("连接服务器超时！"));
+  Failed();
+}
+
+void TfrmFileUploading::tmr1Timer() {
+  tmr1->stop();
+  if (UploadTasks.isEmpty()) return;
+  const TUploadTask& t = UploadTasks.last();
+  if (transferbox::Stalled(TransTickCount(), t.LastTransTime, StallLimitMs,
+                           t.Status == CommonIntf::WORKING)) {
+    GiveUp(QString());
+    return;
+  }
+  tmr1->start();
+}

@@ -1,0 +1,56 @@
+#pragma once
+// "文件上传": the small progress box of one lesson-plan transfer (a download into the editor, a first
+// upload or a replacement). It takes the transfer client's progress, completes the transfer on the
+// resource platform when the client reports the end, and tells the requesting window with
+// WM_TRANSFER_DONE. A watchdog ends the wait when the transfer stops giving signs of life.
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "CommonIntf.h"
+#include "UnitFileUploading_core.h"
+#include "uVars.h"
+
+class QLabel;
+class QProgressBar;
+
+class TfrmFileUploading : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfrmFileUploading(QWidget* parent = nullptr);
+  ~TfrmFileUploading() override;
+
+  TUploadTasks UploadTasks;
+  QPointer<QObject> CallHandle;
+  uVars::TransOperate OptType = uVars::UPLOAD;
+  TUploadData sSourceInfo;
+  int OptObj = 0;
+
+  QLabel* lbl_Hint;
+  QProgressBar* Progress;
+  QTimer* tmr1;
+
+  // How long without a sign of life counts as stalled (3,000 ms); tests shorten it and the timer.
+  int StallLimitMs = 3000;
+
+  void AddTask(const TUploadTask& task);
+  // True once a completion call or the transfer itself has failed (the box then frees itself).
+  bool CompletionFailed() const { return property("CompletionFailed").toBool(); }
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  void Progressed(int value, const QString& error);
+  void Complete();
+  void tmr1Timer();
+  // The transfer will not finish: stop its job, say so, offer the local save, free the box.
+  void GiveUp(const QString& reason);
+  void StopJob();
+  bool LessonSave() const;
+  void Failed();
+};
+extern QPointer<TfrmFileUploading> frmFileUploading;
+
+// The program's tick counter in milliseconds (wraps like the 32-bit tick count).
+quint32 TransTickCount();

@@ -1,0 +1,13 @@
+#include "UDialog.h"
+
+#include "UnitFunctionsUi.h"
+
+const TQovDialog QovDialog;
+
+void TQovDialog::ShowError(const QString& text) const {
+  MsgBoxError(text, kMsgCaption);
+}
+
+void TQovDialog::ShowInfo(const QString& text) const {
+  MsgBoxInfo(text, kMsgCaption);
+}

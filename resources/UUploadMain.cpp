@@ -1,0 +1,887 @@
+#include "UUploadMain.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "TransEvents.h"
+#include "UApiIntf.h"
+#include "UnitFunctions.h"
+#include "UnitFunctionsUi.h"
+#include "iniconfig.h"
+#include "uDataCache.h"
+#include "uDataModule.h"
+#include "uManager.h"
+#include "uVars.h"
+
+using CommonIntf::COMPLETE;
+using CommonIntf::STOP;
+using CommonIntf::TransStatus;
+using CommonIntf::WAITING;
+using CommonIntf::WORKING;
+
+namespace {
+
+const QString kDone = QStringLiteral(" 上传完成！");
+const QString kNoTimeYet = QStringLiteral("...");
+
+enum Column { cStatus, cName, cProgress, cSpeed, cRemain, cSourceId, cKey };
+
+QString Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString BareName(const QString& path) {
+  return QFileInfo(path).fileName();
+}
+
+QString StatusPicture(TransStatus s) {
+  static const char* const names[] = {"▶", "…", "❚❚", "✔"};
+  return QString::fromUtf8(names[qBound(0, int(s), 3)]);
+}
+
+}  // namespace
+
+namespace uploadtask {
+
+void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int progress, quint32 now) {
+  task.LastTransTime = now;
+  task.progress = progress;
+  if (progress == TTransferProgressEvent::Finished) {
+    task.lastTime = QStringLiteral("00:00:00");
+    samples.remove(task.SourceID);
+    return;
+  }
+  auto it = samples.find(task.SourceID);
+  if (it == samples.end()) {
+    task.speed = QStringLiteral("0 KB/S");
+    task.lastTime = kNoTimeYet;
+    samples.insert(task.SourceID, UploadTime{now, 0});
+    return;
+  }
+  const quint32 elapsed = now - it->lastTime;
+  if (elapsed <= 1000) {
+    ++it->count;
+    return;
+  }
+  const double speed = it->count * 8000.0 / elapsed;
+  if (speed > 0) {
+    task.speed = QString::number(speed, 'f', 1) + QStringLiteral(" KB/S");
+    const double seconds = task.FileSize * (100 - progress) / 100.0 / speed;
+    if (task.FileSize > 0 && seconds > 0) task.lastTime = FormatSecondsHMS(qint64(seconds));
+  } else {
+    task.speed = QStringLiteral("0 KB/S");
+    task.lastTime = kNoTimeYet;
+  }
+  *it = UploadTime{now, 1};
+}
+
+QString CutToWidth(const QFontMetrics& metrics, const QString& text, int width) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  const QString dots = QStringLiteral("...");
+  QString taken;
+  for (const QChar c : text) {
+    taken += c;
+    if (metrics.horizontalAdvance(taken + dots) >= width) break;
+  }
+  return taken + dots;
+}
+
+std::optional<QString> RefuseRequest(const QString& path, bool onPage, bool stored) {
+  if (!QFileInfo(path).isFile()) return path + QStringLiteral("，所选择文件不存在。");
+  const QString name = BareName(path);
+  if (AnsiLengthExceeds(name, 250))
+    return name + QStringLiteral("\n\r") + QStringLiteral("文件名不允许超过250个字符");
+  if (onPage) return path + QStringLiteral(" 已经在上传任务列表中");
+  if (stored) return path + QStringLiteral(" 已经在任务列表中");
+  return std::nullopt;
+}
+
+QString StatusText(TransStatus status) {
+  switch (status) {
+    case WORKING:
+      return QStringLiteral("上传状态: 正在上传");
+    case WAITING:
+      return QStringLiteral("上传状态: 等待上传");
+    case STOP:
+      return QStringLiteral("上传状态: 暂停上传");
+    case COMPLETE:
+      return QStringLiteral("上传状态: 已上传完成");
+  }
+  return {};
+}
+
+}  // namespace uploadtask
+
+using namespace uploadtask;
+
+TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("FormUploadTask"));
+  setWindowTitle(QStringLiteral("上传任务管理"));
+  resize(866, 454);
+  alive_ = this;
+  QElapsedTimer* since = new QElapsedTimer;
+  since->start();
+  Clock = [since = std::shared_ptr<QElapsedTimer>(since)] { return quint32(since->elapsed()); };
+
+  auto* outer = new QHBoxLayout(this);
+  auto* bar = new QVBoxLayout;
+  auto tool = [&](const QString& text) {
+    auto* b = new QToolButton(this);
+    b->setText(text);
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    b->setMinimumSize(90, 40);
+    bar->addWidget(b);
+    return b;
+  };
+  btnUploading = tool(QStringLiteral("    正在上传   "));
+  btnUploaded = tool(QStringLiteral("已上传"));
+  btnTrash = tool(QStringLiteral("垃圾箱"));
+  bar->addStretch();
+  outer->addLayout(bar);
+
+  pages = new QStackedWidget(this);
+  auto grid = [&](const QStringList& headers, const QList<QToolButton*>& buttons) {
+    auto* page = new QWidget(pages);
+    auto* v = new QVBoxLayout(page);
+    auto* row = new QHBoxLayout;
+    for (auto* b : buttons) row->addWidget(b);
+    row->addStretch();
+    v->addLayout(row);
+    auto* g = new QTableWidget(0, headers.size(), page);
+    g->setHorizontalHeaderLabels(headers);
+    g->verticalHeader()->hide();
+    g->setSelectionBehavior(QAbstractItemView::SelectRows);
+    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->addWidget(g);
+    pages->addWidget(page);
+    return g;
+  };
+  auto speed = [&](const QString& text) {
+    auto* b = new QToolButton(this);
+    b->setText(text);
+    b->setEnabled(false);
+    return b;
+  };
+  btnContinue = speed(QStringLiteral("继续任务"));
+  btnPause = speed(QStringLiteral("暂停任务"));
+  btnDelete = speed(QStringLiteral("删除任务"));
+  gridUploading = grid({QStringLiteral("状态"), QStringLiteral("文件名"), QStringLiteral("进度"),
+                        QStringLiteral("速度"), QStringLiteral("剩余时间"), QString(), QString()},
+                       {btnContinue, btnPause, btnDelete});
+  gridUploading->setColumnHidden(cSourceId, true);
+  gridUploading->setColumnHidden(cKey, true);
+  QFont yahei(QStringLiteral("微软雅黑"));
+  yahei.setFamilies(
+      {QStringLiteral("微软雅黑"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+  yahei.setPointSize(10);
+  gridUploading->setFont(yahei);
+  gridUploading->setColumnWidth(cStatus, 35);
+  gridUploading->setColumnWidth(cProgress, 80);
+  gridUploading->setColumnWidth(cSpeed, 80);
+  gridUploading->setColumnWidth(cRemain, 60);
+  gridUploading->setColumnWidth(cName, 866 - 140 - 35 - 80 - 80 - 60 - 30);
+  auto button = [&](const QString& text) {
+    auto* b = new QToolButton(this);
+    b->setText(text);
+    return b;
+  };
+  btnUploadedDelete = button(QStringLiteral("删除"));
+  btnUploadedClear = button(QStringLiteral("清空"));
+  btnTrashDelete = button(QStringLiteral("删除"));
+  btnTrashClear = button(QStringLiteral("清空"));
+  btnRestore = button(QStringLiteral("还原"));
+  btnOpenFolder = button(QStringLiteral("打开文件夹"));
+  btnOpenFile = button(QStringLiteral("打开文件"));
+  gridUploaded = grid({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("完成时间")},
+                      {btnUploadedDelete, btnUploadedClear});
+  gridUploaded->setColumnWidth(1, 50);
+  gridUploaded->setColumnWidth(2, 160);
+  gridUploaded->setColumnWidth(0, 866 - 140 - 210 - 30);
+  gridTrash = grid(
+      {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("删除时间"), QStringLiteral("状态")},
+      {btnTrashDelete, btnTrashClear, btnRestore, btnOpenFolder, btnOpenFile});
+  btnOpenFolder->hide();
+  btnOpenFile->hide();
+  gridTrash->setColumnWidth(1, 50);
+  gridTrash->setColumnWidth(2, 150);
+  gridTrash->setColumnWidth(3, 50);
+  gridTrash->setColumnWidth(0, 866 - 140 - 250 - 30);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(pages, 1);
+  auto label = [&] {
+    auto* l = new QLabel(this);
+    l->setTextFormat(Qt::PlainText);
+    right->addWidget(l);
+    return l;
+  };
+  lblName = label();
+  lblSize = label();
+  lblStatus = label();
+  lblCreate = label();
+  lblComplete = label();
+  lblPath = label();
+  outer->addLayout(right, 1);
+
+  connect(btnUploading, &QToolButton::clicked, this, [this] { ShowPage(0); });
+  connect(btnUploaded, &QToolButton::clicked, this, [this] { ShowPage(1); });
+  connect(btnTrash, &QToolButton::clicked, this, [this] { ShowPage(2); });
+  connect(gridUploading, &QTableWidget::itemSelectionChanged, this, &TFormUploadTask::ShowDetails);
+  connect(btnPause, &QToolButton::clicked, this, [this] {
+    const auto tasks = SelectedTasks();
+    if (tasks.isEmpty()) return MsgInfo(QStringLiteral("请先选择要暂停的任务！"));
+    for (const auto& t : tasks) gStopQueue.enqueue(t);
+  });
+  connect(btnContinue, &QToolButton::clicked, this, [this] {
+    const auto tasks = SelectedTasks();
+    if (tasks.isEmpty()) return MsgInfo(QStringLiteral("请先选择要启动的任务！"));
+    for (const auto& t : tasks) gStartManualQueue.enqueue(t);
+  });
+  connect(btnDelete, &QToolButton::clicked, this, [this] {
+    const auto tasks = SelectedTasks();
+    if (tasks.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+    if (!MsgBoxOkCancel(QStringLiteral("确定删除%1个任务？").arg(tasks.size()),
+                        QApplication::applicationName()))
+      return;
+    for (auto it = tasks.rbegin(); it != tasks.rend(); ++it) gDelManualQueue.enqueue(*it);
+  });
+
+  const QString title = QApplication::applicationName();
+  connect(btnUploadedDelete, &QToolButton::clicked, this, [this, title] {
+    const QList<int> rows = SelectedRows(gridUploaded);
+    if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+    if (!MsgBoxOkCancel(QStringLiteral("确定删除任务？"), title)) return;
+    TUploadTasks tasks;
+    for (int r : rows) tasks.append(UploadedTasks[r]);
+    MoveToTrash(tasks);
+  });
+  connect(btnUploadedClear, &QToolButton::clicked, this, [this, title] {
+    if (!MsgBoxOkCancel(QStringLiteral("确定清空任务？"), title)) return;
+    MoveToTrash(UploadedTasks);
+  });
+  connect(btnTrashDelete, &QToolButton::clicked, this, [this, title] {
+    if (UploadTaskdels.isEmpty()) return;
+    const QList<int> rows = SelectedRows(gridTrash);
+    if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+    if (!MsgBoxOkCancel(QStringLiteral("确定删除任务？"), title)) return;
+    TUploadTasks tasks;
+    for (int r : rows) tasks.append(UploadTaskdels[r]);
+    DataCache->DC_DeleteUploadTask(tasks);
+    RefreshShow();
+  });
+  connect(btnTrashClear, &QToolButton::clicked, this, [this, title] {
+    if (UploadTaskdels.isEmpty()) return;
+    if (!MsgBoxOkCancel(QStringLiteral("确定清空任务？"), title)) return;
+    DataCache->DC_DeleteUploadTask(UploadTaskdels);
+    RefreshShow();
+  });
+  connect(btnRestore, &QToolButton::clicked, this, &TFormUploadTask::Restore);
+  connect(btnOpenFolder, &QToolButton::clicked, this, [this] { OpenInTrash(true); });
+  connect(btnOpenFile, &QToolButton::clicked, this, [this] { OpenInTrash(false); });
+
+  btnUploading->setChecked(true);
+  pages->setCurrentIndex(0);
+  DataCache->DC_StopAllUPload();
+  EnsureTables();
+  RestoreStored();
+
+  tmr_UploadControl = new QTimer(this);
+  tmr_UploadControl->setInterval(kTickMs);
+  connect(tmr_UploadControl, &QTimer::timeout, this, &TFormUploadTask::ControlTick);
+  tmr_UploadControl->start();
+  ShowDetails();
+}
+
+TFormUploadTask::~TFormUploadTask() {
+  tmr_UploadControl->stop();
+  // No transfer may run on and report to a window that is gone, whatever the setting says.
+  for (auto it = TaskThreadlist.begin(); it != TaskThreadlist.end(); ++it) {
+    TUploadTask& t = *it;
+    if (t.Status == WORKING)
+      TransStopUpload(t.TaskID, BareName(t.filename), QFileInfo(t.filename).absolutePath());
+    if (SystemSet.beginupafteropen) {
+      if (t.Status == WORKING) t.Status = WAITING;
+    } else if (t.Status != COMPLETE) {
+      t.Status = STOP;
+    }
+    Store(t);
+  }
+}
+
+void TFormUploadTask::EnsureTables() {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    DataModuleMain->ExecuteSQL(QStringLiteral(
+        "create table if not exists UploadRequest (ID integer primary key autoincrement, UserName text,"
+        " Path text, FileType integer, TargetDir integer, ParentID integer)"));
+    DataModuleMain->ExecuteSQL(QStringLiteral(
+        "create table if not exists UploadTaskTarget (TaskID text primary key, UserName text, DirID integer,"
+        " ParentID integer)"));
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormUploadTask::UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId) {
+  TRequest r{request, parentNodeId, 0};
+  if (DataModuleMain && DataModuleMain->Connected()) {
+    try {
+      DataModuleMain->BeginTrans();
+      DataModuleMain->ExecuteSQL(
+          QStringLiteral("insert into UploadRequest (UserName, Path, FileType, TargetDir, ParentID)"
+                         " values (:user, :path, :type, :dir, :parent)"),
+          {{QStringLiteral("user"), CurLoginInfo.UserName},
+           {QStringLiteral("path"), request.UpLoadSourcePathName},
+           {QStringLiteral("type"), request.FileType},
+           {QStringLiteral("dir"), request.TargetDir},
+           {QStringLiteral("parent"), parentNodeId}});
+      TQuery q;
+      DataModuleMain->QuerySQL(q, QStringLiteral("select last_insert_rowid()"));
+      r.StoredID = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
+      DataModuleMain->CommitTrans();
+    } catch (const std::exception& e) {
+      DataModuleMain->RollbackTrans();
+      WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+    }
+  }
+  gAddUploadQueue.enqueue(r);
+}
+
+void TFormUploadTask::ReadTarget(TUploadTask& t) {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    TQuery q;
+    DataModuleMain->QuerySQL(
+        q, QStringLiteral("select DirID, ParentID from UploadTaskTarget where TaskID=:task"),
+        {{QStringLiteral("task"), t.TaskID}});
+    if (q.Eof()) return;
+    t.DirID = q.Fields(0).AsLargeInt();
+    t.ParentID = q.Fields(1).AsLargeInt();
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("StartNextTask"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormUploadTask::ForgetRequest(qint64 storedId) {
+  if (!storedId || !DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    DataModuleMain->ExecuteSQL(QStringLiteral("delete from UploadRequest where ID=:id"),
+                               {{QStringLiteral("id"), storedId}});
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+}
+
+// The task, its target and the end of its request in one transaction: a crash leaves either the
+// request or the task, never both and never neither.
+bool TFormUploadTask::InsertTask(const TUploadTask& t, qint64 storedId) {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return DataCache->DC_InsertUploadTask(t);
+  try {
+    DataModuleMain->BeginTrans();
+    DataModuleMain->ExecuteSQL(
+        QStringLiteral(
+            "insert into UploadTask(UserName,TaskID,ResourceID,filename,Status,FileSize,Progress,CreateTime)"
+            " values (:user,:task,:res,:file,:status,:size,:progress,:created)"),
+        {{QStringLiteral("user"), CurLoginInfo.UserName},
+         {QStringLiteral("task"), t.TaskID},
+         {QStringLiteral("res"), t.SourceID},
+         {QStringLiteral("file"), t.filename},
+         {QStringLiteral("status"), int(t.Status)},
+         {QStringLiteral("size"), t.FileSize},
+         {QStringLiteral("progress"), t.progress},
+         {QStringLiteral("created"), t.CreateTime}});
+    DataModuleMain->ExecuteSQL(
+        QStringLiteral("insert or replace into UploadTaskTarget (TaskID, UserName, DirID, ParentID)"
+                       " values (:task, :user, :dir, :parent)"),
+        {{QStringLiteral("task"), t.TaskID},
+         {QStringLiteral("user"), CurLoginInfo.UserName},
+         {QStringLiteral("dir"), t.DirID},
+         {QStringLiteral("parent"), t.ParentID}});
+    if (storedId)
+      DataModuleMain->ExecuteSQL(QStringLiteral("delete from UploadRequest where ID=:id"),
+                                 {{QStringLiteral("id"), storedId}});
+    DataModuleMain->CommitTrans();
+    return true;
+  } catch (const std::exception& e) {
+    DataModuleMain->RollbackTrans();
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+// A new window takes up what an earlier run left: its waiting requests and its unfinished tasks.
+void TFormUploadTask::RestoreStored() {
+  if (!DataModuleMain || !DataModuleMain->Connected()) return;
+  try {
+    TQuery q;
+    DataModuleMain->QuerySQL(
+        q,
+        QStringLiteral("select ID, Path, FileType, TargetDir, ParentID from UploadRequest"
+                       " where UserName=:user order by ID"),
+        {{QStringLiteral("user"), CurLoginInfo.UserName}});
+    for (; !q.Eof(); q.Next()) {
+      TRequest r;
+      r.StoredID = q.Fields(0).AsLargeInt();
+      r.Source.UpLoadSourcePathName = q.Fields(1).AsString();
+      r.Source.FileType = q.Fields(2).AsInteger();
+      r.Source.TargetDir = q.Fields(3).AsLargeInt();
+      r.ParentID = q.Fields(4).AsLargeInt();
+      gAddUploadQueue.enqueue(r);
+    }
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+  RefreshShow();
+}
+
+bool TFormUploadTask::CheckUploadTask() const {
+  int working = 0;
+  for (const auto& t : TaskThreadlist)
+    if (t.Status == WORKING) ++working;
+  return working >= kMaxWorking;
+}
+
+void TFormUploadTask::RefreshShow() {
+  if (btnUploading->isChecked()) {
+    gridUploading->setRowCount(0);
+    TaskThreadlist.clear();
+    TUploadTasks tasks;
+    DataCache->DC_QueryUploadTask(tasks, 0);
+    for (auto& t : tasks) {
+      ReadTarget(t);
+      AddTask(t);
+    }
+  } else if (btnUploaded->isChecked()) {
+    UploadedTasks.clear();
+    DataCache->DC_QueryUploadTask(UploadedTasks, 3);
+    FillHistory(gridUploaded, UploadedTasks, false);
+  } else {
+    UploadTaskdels.clear();
+    DataCache->DC_QueryUploadTaskDel(UploadTaskdels);
+    FillHistory(gridTrash, UploadTaskdels, true);
+  }
+}
+
+void TFormUploadTask::FillHistory(QTableWidget* grid, const TUploadTasks& tasks, bool trash) {
+  grid->setRowCount(0);
+  const QFontMetrics fm(grid->font());
+  for (const auto& t : tasks) {
+    const int r = grid->rowCount();
+    grid->insertRow(r);
+    grid->setItem(r, 0,
+                  new QTableWidgetItem(CutToWidth(fm, BareName(t.filename), grid->columnWidth(0) - 20)));
+    grid->setItem(r, 1, new QTableWidgetItem(QString::number(t.FileSize) + QStringLiteral("KB")));
+    grid->setItem(r, 2, new QTableWidgetItem(trash ? t.DeleteTime : t.CompleteTime));
+    if (trash)
+      grid->setItem(
+          r, 3,
+          new QTableWidgetItem(t.Status == COMPLETE ? QStringLiteral("已上传") : QStringLiteral("未上传")));
+  }
+}
+
+void TFormUploadTask::AddTask(const TUploadTask& task) {
+  const QString key = BareName(task.filename);
+  TUploadTask t = task;
+  t.LastTransTime = Clock();
+  TaskThreadlist.insert(key, t);
+  if (task.ParentID) parentOf_.insert(key, task.ParentID);
+  const int r = gridUploading->rowCount();
+  gridUploading->insertRow(r);
+  gridUploading->setItem(r, cStatus, new QTableWidgetItem(StatusPicture(t.Status)));
+  gridUploading->setItem(r, cKey, new QTableWidgetItem(key));
+  const QFontMetrics fm(gridUploading->font());
+  gridUploading->setItem(r, cName,
+                         new QTableWidgetItem(CutToWidth(fm, key, gridUploading->columnWidth(cName) - 30)));
+  auto* bar = new QProgressBar;
+  bar->setRange(0, 100);
+  bar->setValue(qBound(0, t.progress, 100));
+  bar->setStyleSheet(
+      QStringLiteral("QProgressBar{background:#FFFFFF;text-align:center}"
+                     "QProgressBar::chunk{background:#5594E3}"));
+  gridUploading->setCellWidget(r, cProgress, bar);
+  gridUploading->setItem(r, cSpeed, new QTableWidgetItem(QStringLiteral("0 KB/s")));
+  gridUploading->setItem(r, cRemain, new QTableWidgetItem(kNoTimeYet));
+  gridUploading->setItem(r, cSourceId, new QTableWidgetItem(t.SourceID));
+}
+
+int TFormUploadTask::RowOf(const QString& key) const {
+  for (int r = 0; r < gridUploading->rowCount(); ++r)
+    if (auto* it = gridUploading->item(r, cKey); it && it->text() == key) return r;
+  return -1;
+}
+
+void TFormUploadTask::Store(const TUploadTask& task) {
+  DataCache->DC_UpdataUploadTask(task);
+}
+
+void TFormUploadTask::SetRowStatus(const QString& key, TransStatus status) {
+  auto it = TaskThreadlist.find(key);
+  if (it == TaskThreadlist.end()) return;
+  it->Status = status;
+  Store(*it);
+  if (const int r = RowOf(key); r >= 0) gridUploading->item(r, cStatus)->setText(StatusPicture(status));
+}
+
+void TFormUploadTask::AddRequest(const TRequest& request) {
+  try {
+    const QString path = request.Source.UpLoadSourcePathName;
+    const QString name = BareName(path);
+    const auto refusal = RefuseRequest(path, RowOf(name) >= 0, DataCache->DC_CheckUploadTask(name));
+    if (refusal) return MsgError(*refusal);
+    const qint64 size = GetFileSizeKB(path);
+    QString ticket, error;
+    if (!ResApi.PreUploadResource(path, quint32(size), request.Source.FileType, request.Source.TargetDir,
+                                  ticket, error))
+      return MsgError(error);
+    TUploadTask t;
+    t.TaskID = ticket;
+    t.DirID = request.Source.TargetDir;
+    t.filename = path;
+    t.FileSize = size;
+    t.CreateTime = Now();
+    t.Status = WAITING;
+    t.ParentID = request.ParentID;
+    if (!InsertTask(t, request.StoredID)) return;
+    AddTask(t);
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+  }
+}
+
+bool TFormUploadTask::StartTransfer(TUploadTask& task, QString* error) {
+  QString uid;
+  const QFileInfo fi(task.filename);
+  const bool ok = TransUploadFile(task.TaskID, fi.fileName(), fi.absolutePath(),
+                                  IniOptions ? IniOptions->iSvrIP : QString(),
+                                  IniOptions ? IniOptions->iSvrPort : 0, 0, this, error, &uid);
+  if (!ok) {
+    task.SourceID = uid;
+    return false;
+  }
+  task.LastTransTime = Clock();
+  task.SourceID = uid;
+  task.Status = WORKING;
+  return true;
+}
+
+void TFormUploadTask::StartNextTask() {
+  QPointer<TFormUploadTask> self(this);
+  try {
+    for (int r = 0; self && r < gridUploading->rowCount(); ++r) {
+      if (CheckUploadTask()) break;
+      const QString key = gridUploading->item(r, cKey)->text();
+      if (!TaskThreadlist.contains(key) || TaskThreadlist[key].Status != WAITING) continue;
+      TUploadTask t = TaskThreadlist[key];
+      QString error;
+      if (t.TaskID.isEmpty()) {
+        QString ticket;
+        if (!ResApi.PreUploadResource(t.filename, quint32(t.FileSize), 0, t.DirID, ticket, error)) {
+          MsgError(error);
+          continue;
+        }
+        t.TaskID = ticket;
+        TaskThreadlist[key].TaskID = ticket;
+        Store(t);
+        if (!QFileInfo::exists(t.filename)) {
+          MsgError(t.filename + QStringLiteral(" 文件不存在"));
+          continue;
+        }
+        const bool ok = StartTransfer(t, &error);
+        if (!self) return;
+        if (!ok) {
+          MsgError(error);
+          continue;
+        }
+      } else {
+        // A refused renewal waits before the next try: every tick would flood the server.
+        if (auto it = renewRefusedAt_.find(key); it != renewRefusedAt_.end() && Clock() - *it < kRenewRetryMs)
+          continue;
+        if (!ResApi.ReUploadResource(t.TaskID, error)) {
+          if (!renewRefusedAt_.contains(key))
+            WriteTransferLog(QStringLiteral("StartNextTask"), t.filename + error);
+          renewRefusedAt_.insert(key, Clock());
+          continue;
+        }
+        renewRefusedAt_.remove(key);
+        if (!QFileInfo::exists(t.filename)) {
+          SetRowStatus(key, STOP);
+          MsgError(t.filename + QStringLiteral(" 文件不存在"));
+          continue;
+        }
+        const bool ok = StartTransfer(t, &error);
+        if (!self) return;
+        if (!ok) {
+          TaskThreadlist[key].SourceID = t.SourceID;
+          SetRowStatus(key, STOP);
+          MsgError(t.filename + error);
+          continue;
+        }
+      }
+      if (!TaskThreadlist.contains(key)) continue;
+      TUploadTask& live = TaskThreadlist[key];
+      live.TaskID = t.TaskID;
+      live.SourceID = t.SourceID;
+      live.LastTransTime = t.LastTransTime;
+      if (const int row = RowOf(key); row >= 0) gridUploading->item(row, cSourceId)->setText(t.SourceID);
+      SetRowStatus(key, WORKING);
+      ShowDetails();
+    }
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("StartNextTask"), QString::fromUtf8(e.what()));
+  }
+}
+
+bool TFormUploadTask::event(QEvent* e) {
+  if (e->type() != WM_TRANSFER_PROGRESS) return QWidget::event(e);
+  const auto* p = static_cast<TTransferProgressEvent*>(e);
+  for (auto& t : TaskThreadlist) {
+    if (t.SourceID.isEmpty() || t.SourceID != p->text) continue;
+    if (p->progress == TTransferProgressEvent::Failed) {
+      // The transfer ended on its own: the stall rule would stop it in ten seconds anyway.
+      t.LastTransTime = Clock() - kStallMs - 1;
+      WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), t.filename + p->error);
+    } else {
+      ApplyProgress(t, TimeList, p->progress, Clock());
+    }
+    break;
+  }
+  return true;
+}
+
+void TFormUploadTask::UpdateRow(const QString& key) {
+  try {
+    const int r = RowOf(key);
+    if (r < 0 || !TaskThreadlist.contains(key)) return;
+    TUploadTask& t = TaskThreadlist[key];
+    auto* bar = qobject_cast<QProgressBar*>(gridUploading->cellWidget(r, cProgress));
+    if (t.progress == TTransferProgressEvent::Finished) {
+      if (bar) bar->setValue(100);
+      t.progress = 100;
+      TUploadData data(1);
+      data[0].Title = BareName(t.filename);
+      data[0].ResourceSize = t.FileSize;
+      data[0].TaskIdentity = t.TaskID;
+      data[0].Dir = t.DirID;
+      QString error;
+      QPointer<TFormUploadTask> self(this);
+      const bool ok = ResApi.CompleteUploadResource(data, error);
+      if (!self || !TaskThreadlist.contains(key)) return;
+      TUploadTask& live = TaskThreadlist[key];
+      if (!ok) {
+        SetRowStatus(key, STOP);
+        MsgError(error);
+        return;
+      }
+      live.CompleteTime = Now();
+      SetRowStatus(key, COMPLETE);
+      PopMessage.MsgTimeOut = 3;
+      PopMessage.MsgTitle = kPromptBoxCaption;
+      PopMessage.MsgText = BareName(live.filename) + kDone;
+      PopMessage.ShowPromptBox();
+      if (CallHandle) {
+        const QString payload = QString::number(parentOf_.value(key, live.ParentID)) + QLatin1Char('/') + key;
+        QCoreApplication::postEvent(CallHandle, new TTransferDoneEvent(data[0].ID, payload));
+      }
+      return;
+    }
+    if (t.Status != WORKING) t.lastTime = kNoTimeYet;
+    if (bar && bar->value() != qBound(0, t.progress, 100)) bar->setValue(qBound(0, t.progress, 100));
+    gridUploading->item(r, cSpeed)->setText(t.speed);
+    gridUploading->item(r, cRemain)->setText(t.lastTime);
+  } catch (const std::exception& e) {
+    WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormUploadTask::HandleStop(const TUploadTask& copy) {
+  const QString key = BareName(copy.filename);
+  if (RowOf(key) < 0 || copy.Status == STOP || copy.progress == TTransferProgressEvent::Finished) return;
+  if (!TaskThreadlist.contains(key)) return;
+  TUploadTask& t = TaskThreadlist[key];
+  if (t.progress < TTransferProgressEvent::Finished && t.Status == WORKING)
+    TransStopUpload(t.TaskID, key, QFileInfo(t.filename).absolutePath());
+  t.speed.clear();
+  t.lastTime = kNoTimeYet;
+  SetRowStatus(key, STOP);
+}
+
+void TFormUploadTask::HandleStart(const TUploadTask& copy) {
+  const QString key = BareName(copy.filename);
+  if (copy.Status != STOP || !TaskThreadlist.contains(key) || TaskThreadlist[key].Status != STOP) return;
+  renewRefusedAt_.remove(key);
+  SetRowStatus(key, WAITING);
+}
+
+void TFormUploadTask::HandleDelete(const TUploadTask& copy) {
+  const QString key = BareName(copy.filename);
+  const int r = RowOf(key);
+  if (r < 0) return;
+  if (TaskThreadlist.contains(key)) {
+    TUploadTask& t = TaskThreadlist[key];
+    if (t.Status == COMPLETE) {
+      Store(t);
+    } else {
+      if (t.Status == WORKING) {
+        t.Status = STOP;
+        TransStopUpload(t.TaskID, key, QFileInfo(t.filename).absolutePath());
+      }
+      t.lastTime = kNoTimeYet;
+      Store(t);
+      DataCache->DC_UpdataUploadTaskDel(t.TaskID, 1);
+    }
+  }
+  RemoveRow(r);
+}
+
+void TFormUploadTask::RemoveRow(int row) {
+  const QString key = gridUploading->item(row, cKey)->text();
+  TaskThreadlist.remove(key);
+  parentOf_.remove(key);
+  renewRefusedAt_.remove(key);
+  gridUploading->removeRow(row);
+  if (gridUploading->rowCount() == 0) {
+    btnContinue->setEnabled(false);
+    btnPause->setEnabled(false);
+    btnDelete->setEnabled(false);
+  }
+  ShowDetails();
+}
+
+QList<TUploadTask> TFormUploadTask::SelectedTasks() const {
+  QList<TUploadTask> out;
+  for (const auto& range : gridUploading->selectedRanges())
+    for (int r = range.topRow(); r <= range.bottomRow(); ++r)
+      if (auto* it = gridUploading->item(r, cKey); it && TaskThreadlist.contains(it->text()))
+        out.append(TaskThreadlist[it->text()]);
+  return out;
+}
+
+QList<int> TFormUploadTask::SelectedRows(const QTableWidget* grid) {
+  QList<int> rows;
+  for (const auto& range : grid->selectedRanges())
+    for (int r = range.topRow(); r <= range.bottomRow(); ++r) rows.append(r);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void TFormUploadTask::MoveToTrash(const TUploadTasks& tasks) {
+  for (const auto& t : tasks) DataCache->DC_UpdataUploadTaskDel(t.TaskID, 1);
+  RefreshShow();
+}
+
+void TFormUploadTask::Restore() {
+  if (UploadTaskdels.isEmpty()) return;
+  const QList<int> rows = SelectedRows(gridTrash);
+  if (rows.isEmpty()) return MsgError(QStringLiteral("请选择要还原的任务！"));
+  if (!MsgBoxOkCancel(QStringLiteral("确定还原任务？"), QApplication::applicationName())) return;
+  for (int r : rows) {
+    TUploadTask t = UploadTaskdels[r];
+    if (!DataCache->DC_UpdataUploadTaskDel(t.TaskID, 0)) continue;
+    // A completed task goes back to the completed page; the others return to the uploading page.
+    if (t.Status == COMPLETE) continue;
+    ReadTarget(t);
+    AddTask(t);
+  }
+  RefreshShow();
+}
+
+// Through the desktop's own handler: a path never becomes part of a command line.
+void TFormUploadTask::OpenInTrash(bool folder) {
+  if (UploadTaskdels.isEmpty()) return;
+  const QList<int> rows = SelectedRows(gridTrash);
+  if (rows.size() != 1) return MsgError(QStringLiteral("请选择要操作的任务！"));
+  const QFileInfo fi(UploadTaskdels[rows.first()].filename);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder ? fi.absolutePath() : fi.absoluteFilePath()));
+}
+
+void TFormUploadTask::ShowDetails() {
+  const auto selected = SelectedTasks();
+  const bool one = selected.size() == 1 && pages->currentIndex() == 0;
+  for (QLabel* l : {lblName, lblSize, lblStatus, lblCreate, lblComplete, lblPath}) {
+    l->setVisible(one);
+    if (!one) l->clear();
+  }
+  if (selected.size() > 1) {
+    btnContinue->setEnabled(true);
+    btnPause->setEnabled(true);
+    btnDelete->setEnabled(true);
+  }
+  if (!one) {
+    if (selected.isEmpty()) {
+      btnContinue->setEnabled(false);
+      btnPause->setEnabled(false);
+      btnDelete->setEnabled(false);
+    }
+    return;
+  }
+  const TUploadTask& t = selected.first();
+  lblName->setText(QStringLiteral("文件名称:") + BareName(t.filename));
+  lblSize->setText(QStringLiteral("文件大小:") + QString::number(t.FileSize) + QStringLiteral("KB"));
+  lblStatus->setText(StatusText(t.Status));
+  lblCreate->setText(QStringLiteral("创建时间:") + t.CreateTime);
+  lblComplete->setText(t.CompleteTime.isEmpty() || t.CompleteTime.startsWith(QStringLiteral("1899"))
+                           ? QStringLiteral("完成时间: --")
+                           : QStringLiteral("完成时间:") + t.CompleteTime);
+  lblPath->setText(QStringLiteral("文件路径: ") + QFileInfo(t.filename).absolutePath());
+  btnPause->setEnabled(t.Status == WORKING);
+  btnContinue->setEnabled(t.Status == WAITING || t.Status == STOP);
+  btnDelete->setEnabled(true);
+}
+
+void TFormUploadTask::ShowPage(int index) {
+  pages->setCurrentIndex(index);
+  if (index > 0) RefreshShow();
+  ShowDetails();
+}
+
+void TFormUploadTask::ControlTick() {
+  QPointer<TFormUploadTask> self(this);
+  tmr_UploadControl->stop();
+  ShowDetails();
+  while (self && !gStopQueue.isEmpty()) HandleStop(gStopQueue.dequeue());
+  while (self && !gStartManualQueue.isEmpty()) HandleStart(gStartManualQueue.dequeue());
+  while (self && !gDelManualQueue.isEmpty()) HandleDelete(gDelManualQueue.dequeue());
+  bool autoDeleted = false;
+  while (self && !gDelAutoQueue.isEmpty()) {
+    HandleDelete(gDelAutoQueue.dequeue());
+    autoDeleted = true;
+  }
+  if (!self) return;
+  if (autoDeleted && btnUploaded->isChecked()) RefreshShow();
+  for (int r = gridUploading->rowCount() - 1; self && r >= 0; --r) {
+    if (r >= gridUploading->rowCount()) continue;
+    const QString key = gridUploading->item(r, cKey)->text();
+    if (!TaskThreadlist.contains(key)) continue;
+    const TUploadTask t = TaskThreadlist[key];
+    if (t.Status == COMPLETE) {
+      gDelAutoQueue.enqueue(t);
+    } else if (t.Status == WORKING && Clock() - t.LastTransTime > kStallMs) {
+      gStopQueue.enqueue(t);
+      if (lblStatus->text() == StatusText(WORKING) && SelectedTasks().size() == 1 &&
+          BareName(SelectedTasks().first().filename) == key)
+        lblStatus->setText(StatusText(STOP));
+    }
+    if (!t.SourceID.isEmpty() && t.Status != COMPLETE) UpdateRow(key);
+    QCoreApplication::processEvents();
+  }
+  if (!self) return;
+  StartNextTask();
+  if (!self) return;
+  if (!gAddUploadQueue.isEmpty()) AddRequest(gAddUploadQueue.dequeue());
+  if (self) tmr_UploadControl->start();
+}

@@ -1,0 +1,126 @@
+#pragma once
+// "上传任务管理": turns upload requests into tasks, runs at most five transfers at once, shows their
+// speed and remaining time, completes them on the resource platform and keeps the history of
+// uploads. Every task lives in the local table, so a later run can resume it.
+#include <QHash>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "CommonIntf.h"
+#include "UnitMessagePopUp.h"
+
+class QFontMetrics;
+class QLabel;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+
+namespace uploadtask {
+
+inline constexpr int kMaxWorking = 5;
+inline constexpr int kTickMs = 10;
+inline constexpr quint32 kStallMs = 10000;
+inline constexpr quint32 kRenewRetryMs = 10000;
+
+// The speed and remaining time after one progress report of a transfer at `now` (milliseconds of
+// the manager's clock): the first report opens a one-second window, each report in it is one
+// 8,192-byte block, the first report after it gives the speed and opens the next window.
+void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int progress, quint32 now);
+
+// The text cut so that, followed by "...", it is at least `width` pixels wide; the whole text
+// when it fits.
+QString CutToWidth(const QFontMetrics& metrics, const QString& text, int width);
+
+// The refusal of a new request, checked in order; nothing when the request may become a task.
+// onPage: the name is on the uploading page; stored: the table holds the name for the user.
+std::optional<QString> RefuseRequest(const QString& path, bool onPage, bool stored);
+
+// The status line of the details panel.
+QString StatusText(CommonIntf::TransStatus status);
+
+}  // namespace uploadtask
+
+class TFormUploadTask : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFormUploadTask(QWidget* parent = nullptr);
+  ~TFormUploadTask() override;
+
+  // Queues a request; the control tick turns it into a task. parentNodeId: the task-content node
+  // that receives the resource, carried in the completion event.
+  void UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId = 0);
+  int GetAddUploadQueueCount() const { return int(gAddUploadQueue.size()); }
+  void RefreshShow();
+  void AddTask(const TUploadTask& task);
+  void StartNextTask();
+  bool CheckUploadTask() const;
+  // One pass of the control tick (the timer calls it every 10 ms).
+  void ControlTick();
+
+  // The clock of stalls, speeds and retries, in milliseconds; tests drive it.
+  std::function<quint32()> Clock;
+
+  struct TRequest {
+    TUpLoadSource Source;
+    qint64 ParentID = 0;
+    qint64 StoredID = 0;  // its row in the local table of waiting requests
+  };
+  QQueue<TRequest> gAddUploadQueue;
+  QQueue<TUploadTask> gDelAutoQueue, gDelManualQueue, gStopQueue, gStartManualQueue;
+  QHash<QString, TUploadTask> TaskThreadlist;
+  QHash<QString, UploadTime> TimeList;
+  TUploadTasks UploadedTasks, UploadTaskdels;
+  TMessagePopUp PopMessage;
+  QPointer<QObject> CallHandle;
+
+  QToolButton *btnUploading = nullptr, *btnUploaded = nullptr, *btnTrash = nullptr;
+  QStackedWidget* pages = nullptr;
+  QTableWidget *gridUploading = nullptr, *gridUploaded = nullptr, *gridTrash = nullptr;
+  QToolButton *btnContinue = nullptr, *btnPause = nullptr, *btnDelete = nullptr;
+  QToolButton *btnUploadedDelete = nullptr, *btnUploadedClear = nullptr;
+  QToolButton *btnTrashDelete = nullptr, *btnTrashClear = nullptr, *btnRestore = nullptr;
+  QToolButton *btnOpenFolder = nullptr, *btnOpenFile = nullptr;
+  QLabel *lblName = nullptr, *lblSize = nullptr, *lblStatus = nullptr, *lblCreate = nullptr,
+         *lblComplete = nullptr, *lblPath = nullptr;
+  QTimer* tmr_UploadControl = nullptr;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  void AddRequest(const TRequest& request);
+  // The local tables that keep what a crash must not lose: requests not yet turned into tasks,
+  // and each task's target folder and receiving node.
+  static void EnsureTables();
+  void ForgetRequest(qint64 storedId);
+  bool InsertTask(const TUploadTask& task, qint64 storedId);
+  void RestoreStored();
+  static void ReadTarget(TUploadTask& task);
+  void HandleStop(const TUploadTask& copy);
+  void HandleStart(const TUploadTask& copy);
+  void HandleDelete(const TUploadTask& copy);
+  void UpdateRow(const QString& key);
+  bool StartTransfer(TUploadTask& task, QString* error);
+  void Store(const TUploadTask& task);
+  void SetRowStatus(const QString& key, CommonIntf::TransStatus status);
+  int RowOf(const QString& key) const;
+  void RemoveRow(int row);
+  void ShowDetails();
+  void ShowPage(int index);
+  void FillHistory(QTableWidget* grid, const TUploadTasks& tasks, bool trash);
+  QList<TUploadTask> SelectedTasks() const;
+  // The rows of a history grid that are selected, as indexes into its list.
+  static QList<int> SelectedRows(const QTableWidget* grid);
+  void MoveToTrash(const TUploadTasks& tasks);
+  void Restore();
+  void OpenInTrash(bool folder);
+
+  QHash<QString, quint32> renewRefusedAt_;  // key -> clock of the last refused renewal
+  QHash<QString, qint64> parentOf_;         // key -> receiving node
+  QPointer<QObject> alive_;
+};

@@ -1,0 +1,451 @@
+// The upload task manager against the real stand-in, its file server and a real local database;
+// the manager's clock is driven by the test, boxes are answered through the message layer's hook.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "QuorinCryptUit.h"
+#include "StandinFixture.h"
+#include "TestEnv.h"
+#include "TransEvents.h"
+#include "UApiIntf.h"
+#include "UUploadMain.h"
+#include "UnitFunctionsUi.h"
+#include "iniconfig.h"
+#include "uDataCache.h"
+#include "uDataModule.h"
+#include "uManager.h"
+
+namespace {
+
+using namespace uploadtask;
+
+TEST(UploadSpeed, ProgressReportsGiveSpeedAndRemainingTime) {
+  struct Report {
+    int progress;
+    quint32 at;
+    QString speed, remaining;
+  };
+  struct Case {
+    const char* what;
+    qint64 sizeKb;
+    QList<Report> reports;
+  };
+  const QList<Case> cases = {
+      {"four blocks in the window, then one 1,250 ms after the first",
+       1000,
+       {{1, 0, "0 KB/S", "..."},
+        {2, 200, "0 KB/S", "..."},
+        {3, 400, "0 KB/S", "..."},
+        {4, 600, "0 KB/S", "..."},
+        {5, 800, "0 KB/S", "..."},
+        {50, 1250, "25.6 KB/S", "00:00:19"}}},
+      {"nothing in the window gives no speed", 1000, {{1, 0, "0 KB/S", "..."}, {2, 1500, "0 KB/S", "..."}}},
+      {"finished", 1000, {{1, 0, "0 KB/S", "..."}, {105, 300, "0 KB/S", "00:00:00"}}},
+  };
+  for (const auto& c : cases) {
+    TUploadTask task;
+    task.SourceID = "uid";
+    task.FileSize = c.sizeKb;
+    QHash<QString, UploadTime> samples;
+    for (const auto& r : c.reports) {
+      ApplyProgress(task, samples, r.progress, r.at);
+      EXPECT_EQ(task.speed, r.speed) << c.what << " at " << r.at;
+      EXPECT_EQ(task.lastTime, r.remaining) << c.what << " at " << r.at;
+      EXPECT_EQ(task.LastTransTime, r.at) << c.what;
+    }
+    if (task.progress == 105) {
+      EXPECT_FALSE(samples.contains("uid")) << c.what;
+    }
+  }
+}
+
+TEST(UploadSpeed, NamesAreCutToTheirColumn) {
+  const QFontMetrics fm(QFont(QStringLiteral("Noto Sans CJK SC"), 10));
+  EXPECT_EQ(CutToWidth(fm, "a.doc", 500), "a.doc");
+  const QString cut = CutToWidth(fm, QString(60, QChar(0x6587)) + ".doc", 100);
+  EXPECT_TRUE(cut.endsWith("...")) << cut.toStdString();
+  EXPECT_GE(fm.horizontalAdvance(cut), 100);
+  EXPECT_LT(fm.horizontalAdvance(cut.chopped(4) + "..."), 100);
+}
+
+// The window that queued uploads: what their completions told it.
+struct Catcher : QObject {
+  QStringList payloads;
+  QList<qint64> ids;
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_DONE) return QObject::event(e);
+    payloads.append(static_cast<TTransferDoneEvent*>(e)->payload);
+    ids.append(static_cast<TTransferDoneEvent*>(e)->sourceId);
+    return true;
+  }
+};
+
+class UploadTaskTest : public qovtest::StandinTest {
+ protected:
+  static void SetUpTestSuite() {
+    StandinTest::SetUpTestSuite();
+    ini_ = new TIniOptions(qovtest::EnvRoot() + "/ini/");
+  }
+  static void TearDownTestSuite() {
+    delete ini_;
+    IniOptions = nullptr;
+    StandinTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    StandinTest::SetUp();
+    IniOptions = ini_;
+    ini_->iSvrIP = "127.0.0.1";
+    ini_->iSvrPort = standin().FilePort();
+    SingleSignOn = false;
+    QString error;
+    const QString pwd = EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey);
+    ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
+    CurLoginInfo.UserName = "teacher01";
+    DataModuleMain->ExecuteSQL("delete from UploadTask", {});
+    DataModuleMain->ExecuteSQL("drop table if exists UploadRequest", {});
+    DataModuleMain->ExecuteSQL("drop table if exists UploadTaskTarget", {});
+    SetMsgBoxHook([this](const TMsgBoxCall& call) {
+      boxes_.append(call.Text);
+      return DefaultMsgBoxAnswer(call);
+    });
+    work_ = qovtest::EnvRoot() + "/up-" + QString::number(++serial_);
+    ASSERT_TRUE(QDir().mkpath(work_));
+    TDirInfo root;
+    ResApi.QueryDirectoryInfo(root, SPACETYPE);
+    folder_ = root.DirID;
+  }
+  void TearDown() override {
+    SetMsgBoxHook({});
+    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
+    StandinTest::TearDown();
+  }
+  QString MakeFile(const QString& name, int bytes) {
+    QByteArray data(bytes, Qt::Uninitialized);
+    for (int i = 0; i < bytes; ++i) data[i] = char(i * 7 + i / 251);
+    QFile f(work_ + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    return f.fileName();
+  }
+  TUpLoadSource Request(const QString& path) {
+    TUpLoadSource s;
+    s.UpLoadSourcePathName = path;
+    s.TargetDir = folder_;
+    return s;
+  }
+  // A manager on the test's clock with its own timer stopped: the test runs the ticks.
+  std::unique_ptr<TFormUploadTask> Manager() {
+    auto m = std::make_unique<TFormUploadTask>();
+    m->tmr_UploadControl->stop();
+    m->Clock = [this] { return now_; };
+    return m;
+  }
+  static void Tick(TFormUploadTask& m, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      m.ControlTick();
+      m.tmr_UploadControl->stop();
+    }
+  }
+  static qint64 CountRows(const QString& sql) {
+    TQuery q;
+    DataModuleMain->QuerySQL(q, sql);
+    return q.Eof() ? -1 : q.Fields(0).AsLargeInt();
+  }
+  static int Working(const TFormUploadTask& m) {
+    int n = 0;
+    for (const auto& t : m.TaskThreadlist) n += t.Status == CommonIntf::WORKING;
+    return n;
+  }
+  // Ticks with events until every listed task is complete and gone from the page.
+  static bool RunToEnd(TFormUploadTask& m) {
+    for (int i = 0; i < 3000 && m.gridUploading->rowCount() > 0; ++i) {
+      Tick(m);
+      QTest::qWait(5);
+    }
+    return m.gridUploading->rowCount() == 0;
+  }
+
+  static TIniOptions* ini_;
+  static int serial_;
+  QStringList boxes_;
+  QString work_;
+  qint64 folder_ = 0;
+  quint32 now_ = 1000;
+};
+TIniOptions* UploadTaskTest::ini_ = nullptr;
+int UploadTaskTest::serial_ = 0;
+
+// The table of requests and the texts that refuse them.
+TEST_F(UploadTaskTest, RefusedRequestsShowTheirTextAndAddNothing) {
+  auto m = Manager();
+  const QString ok = MakeFile("first.doc", 1000);
+  const QString longName = MakeFile(QString(247, QLatin1Char('a')) + ".txt", 10);  // 251 bytes
+  const QString stored = MakeFile("stored.doc", 10);
+  TUploadTask old;
+  old.filename = "/elsewhere/stored.doc";
+  old.TaskID = "t";
+  ASSERT_TRUE(DataCache->DC_InsertUploadTask(old));
+
+  m->UploadFileResource(Request(ok));
+  Tick(*m);
+  ASSERT_EQ(m->gridUploading->rowCount(), 1);
+  boxes_.clear();
+  struct Case {
+    QString path, text;
+  };
+  const QList<Case> cases = {
+      {work_ + "/missing.doc", work_ + "/missing.doc，所选择文件不存在。"},
+      {longName, QFileInfo(longName).fileName() + "\n\r文件名不允许超过250个字符"},
+      {ok, ok + " 已经在上传任务列表中"},
+      {stored, stored + " 已经在任务列表中"},
+  };
+  for (const auto& c : cases) {
+    boxes_.clear();
+    m->UploadFileResource(Request(c.path));
+    EXPECT_EQ(m->GetAddUploadQueueCount(), 1);
+    Tick(*m);
+    EXPECT_EQ(m->GetAddUploadQueueCount(), 0);
+    EXPECT_EQ(boxes_, QStringList{c.text});
+    EXPECT_EQ(m->gridUploading->rowCount(), 1) << c.text.toStdString();
+  }
+}
+
+TEST_F(UploadTaskTest, SixRequestsRunFiveAtOnceAndAllComplete) {
+  auto m = Manager();
+  Catcher catcher;
+  m->CallHandle = &catcher;
+  QStringList files;
+  for (int i = 0; i < 6; ++i) {
+    files << MakeFile(QString("file%1.doc").arg(i), 200 * 1024 + i);
+    m->UploadFileResource(Request(files.last()), 7000 + i);
+  }
+  // One request per tick.
+  Tick(*m);
+  EXPECT_EQ(m->GetAddUploadQueueCount(), 5);
+  Tick(*m, 6);
+  EXPECT_EQ(m->GetAddUploadQueueCount(), 0);
+  Tick(*m);
+  ASSERT_EQ(m->gridUploading->rowCount(), 6);
+  EXPECT_EQ(Working(*m), 5);
+  m->gridUploading->selectRow(5);
+  EXPECT_EQ(m->lblStatus->text(), "上传状态: 等待上传");
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('|').toStdString();
+
+  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
+  QTest::qWait(20);
+  QCoreApplication::processEvents();
+  QStringList expected;
+  for (int i = 0; i < 6; ++i) expected << QString("%1/file%2.doc").arg(7000 + i).arg(i);
+  QStringList got = catcher.payloads;
+  got.sort();
+  EXPECT_EQ(got, expected);
+  TUploadTasks done;
+  ASSERT_TRUE(DataCache->DC_QueryUploadTask(done, 3));
+  EXPECT_EQ(done.size(), 6);
+  EXPECT_EQ(m->PopMessage.Form_PromptBoxsLst->size(), 6);
+  EXPECT_EQ(m->PopMessage.Form_PromptBoxsLst->last()->lbl_Text->text().endsWith(" 上传完成！"), true);
+}
+
+TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
+  auto m = Manager();
+  Catcher done;
+  m->CallHandle = &done;
+  const QString path = MakeFile("stall.doc", 2 * 1024 * 1024 + 333);
+  // The file server drops the connection after some blocks: the transfer goes silent.
+  ASSERT_TRUE(standin().SetFileFault("drop-after:40"));
+  m->UploadFileResource(Request(path), 42);
+  Tick(*m);  // added
+  Tick(*m);  // started
+  ASSERT_EQ(Working(*m), 1) << boxes_.join('|').toStdString();
+  m->gridUploading->selectRow(0);
+  for (int i = 0; i < 500 && m->TaskThreadlist.begin()->progress == 0; ++i) {
+    Tick(*m);
+    QTest::qWait(5);
+  }
+  const int reached = m->TaskThreadlist.begin()->progress;
+  EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, 100);
+  // Ten seconds and a bit with no report.
+  now_ += kStallMs + 1;
+  Tick(*m);
+  EXPECT_EQ(m->lblStatus->text(), "上传状态: 暂停上传");
+  Tick(*m);
+  EXPECT_EQ(m->TaskThreadlist.begin()->Status, CommonIntf::STOP);
+  TUploadTasks stored;
+  DataCache->DC_QueryUploadTask(stored, 0);
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].Status, CommonIntf::STOP);
+
+  ASSERT_TRUE(standin().SetFileFault(""));
+  Tick(*m);  // the buttons follow the new status
+  ASSERT_TRUE(m->btnContinue->isEnabled());
+  m->btnContinue->click();
+  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString() << " status "
+                            << m->TaskThreadlist.begin()->Status << " progress "
+                            << m->TaskThreadlist.begin()->progress;
+  QTest::qWait(20);
+  ASSERT_EQ(done.ids.size(), 1);
+  EXPECT_EQ(done.payloads, QStringList{"42/stall.doc"});
+  QFile mine(path), held(standin().DataFolder() + "/files/res-" + QString::number(done.ids[0]));
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << held.fileName().toStdString();
+  EXPECT_TRUE(mine.readAll() == held.readAll());
+}
+
+TEST_F(UploadTaskTest, ARefusedCompletionStopsTheTaskAtFullProgress) {
+  auto m = Manager();
+  const QString path = MakeFile("refused.doc", 20 * 1024);
+  m->UploadFileResource(Request(path));
+  ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/CompleteUploadResource", "envelope"));
+  for (int i = 0; i < 2000 && boxes_.isEmpty(); ++i) {
+    Tick(*m);
+    QTest::qWait(5);
+  }
+  ASSERT_EQ(boxes_.size(), 1);
+  ASSERT_EQ(m->gridUploading->rowCount(), 1);
+  EXPECT_EQ(m->TaskThreadlist.begin()->Status, CommonIntf::STOP);
+  EXPECT_EQ(m->TaskThreadlist.begin()->progress, 100);
+  standin().ClearFaults();
+}
+
+TEST_F(UploadTaskTest, DestructionStopsTheTransfersAndStoresThem) {
+  auto m = Manager();
+  const QString path = MakeFile("big.doc", 8 * 1024 * 1024);
+  m->UploadFileResource(Request(path));
+  Tick(*m, 2);
+  ASSERT_EQ(Working(*m), 1);
+  m.reset();
+  QTest::qWait(50);
+  TUploadTasks stored;
+  DataCache->DC_QueryUploadTask(stored, 0);
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].Status, CommonIntf::STOP);
+}
+
+// A window that ends without its clean-up, as a crash leaves it: the table holds a running task
+// and a request not yet taken. The next window resumes the task from the server's offset and adds
+// the request; the server ends with each file once, byte for byte.
+TEST_F(UploadTaskTest, WhatACrashLeftIsResumedAndAddedByTheNextWindow) {
+  const QString first = MakeFile("crash1.doc", 3 * 1024 * 1024 + 17);
+  const QString second = MakeFile("crash2.doc", 100 * 1024 + 3);
+  auto crashed = Manager();
+  ASSERT_TRUE(standin().SetFileFault("drop-after:60"));
+  crashed->UploadFileResource(Request(first), 11);
+  crashed->UploadFileResource(Request(second), 12);
+  Tick(*crashed);  // the first becomes a task; the second waits in the add queue
+  crashed->gAddUploadQueue.clear();
+  crashed->tmr_UploadControl->stop();
+  crashed->StartNextTask();
+  ASSERT_EQ(Working(*crashed), 1);
+  for (int i = 0; i < 500 && crashed->TaskThreadlist.begin()->progress == 0; ++i) QTest::qWait(5);
+  const TUploadTask running = *crashed->TaskThreadlist.begin();
+  // The crash: no stop, no storing; the transfer's connection is gone with the process.
+  TransStopUpload(running.TaskID, "crash1.doc", work_);
+  crashed->TaskThreadlist.clear();
+  crashed.reset();
+  ASSERT_TRUE(standin().SetFileFault(""));
+
+  Catcher done;
+  auto next = Manager();
+  next->CallHandle = &done;
+  ASSERT_EQ(next->gridUploading->rowCount(), 1);
+  next->gridUploading->selectRow(0);
+  EXPECT_EQ(next->lblStatus->text(), "上传状态: 等待上传");
+  EXPECT_EQ(next->TaskThreadlist.begin()->DirID, folder_);
+  EXPECT_EQ(next->GetAddUploadQueueCount(), 1);
+  ASSERT_TRUE(RunToEnd(*next)) << boxes_.join('|').toStdString();
+  for (int i = 0; i < 200 && done.ids.size() < 2; ++i) {
+    Tick(*next);
+    QTest::qWait(5);
+  }
+  ASSERT_EQ(done.ids.size(), 2) << boxes_.join('|').toStdString();
+  QStringList payloads = done.payloads;
+  payloads.sort();
+  EXPECT_EQ(payloads, (QStringList{"11/crash1.doc", "12/crash2.doc"}));
+  for (int i = 0; i < 2; ++i) {
+    QFile mine(done.payloads[i].endsWith("crash1.doc") ? first : second);
+    QFile held(standin().DataFolder() + "/files/res-" + QString::number(done.ids[i]));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mine.readAll() == held.readAll()) << i;
+  }
+  EXPECT_EQ(CountRows("select count(*) from UploadRequest"), 0);
+}
+
+// Another teacher's running upload on the same computer is left as it is.
+TEST_F(UploadTaskTest, ANewWindowTouchesOnlyTheSignedInTeachersTasks) {
+  DataModuleMain->ExecuteSQL(
+      "insert into UploadTask (UserName, TaskID, filename, Status) values ('teacher02', 'other', '/x/a.doc', "
+      "0)");
+  DataModuleMain->ExecuteSQL(
+      "insert into UploadTask (UserName, TaskID, filename, Status) values ('teacher01', 'mine', '/x/b.doc', "
+      "0)");
+  auto m = Manager();
+  EXPECT_EQ(CountRows("select Status from UploadTask where TaskID='other'"), 0);
+  EXPECT_EQ(CountRows("select Status from UploadTask where TaskID='mine'"), 1);
+  m->TaskThreadlist.clear();
+}
+
+// Deleted tasks go to the trash with their time and come back with the status they had.
+TEST_F(UploadTaskTest, TrashRestoreAndClear) {
+  auto m = Manager();
+  const QString done = MakeFile("done.doc", 10 * 1024);
+  const QString paused = MakeFile("paused.doc", 10 * 1024);
+  m->UploadFileResource(Request(done));
+  Tick(*m);
+  ASSERT_TRUE(RunToEnd(*m));
+  // A waiting task, deleted from the uploading page before it starts.
+  m->UploadFileResource(Request(paused));
+  Tick(*m);
+  ASSERT_EQ(m->TaskThreadlist.value("paused.doc").Status, CommonIntf::WAITING);
+  m->gridUploading->selectRow(0);
+  m->btnDelete->click();
+  Tick(*m);
+  EXPECT_EQ(m->gridUploading->rowCount(), 0);
+  EXPECT_EQ(boxes_, QStringList{"确定删除1个任务？"});
+
+  m->btnUploaded->click();
+  ASSERT_EQ(m->gridUploaded->rowCount(), 1);
+  EXPECT_EQ(m->gridUploaded->item(0, 0)->text(), "done.doc");
+  m->gridUploaded->selectRow(0);
+  m->btnUploadedDelete->click();
+  EXPECT_EQ(m->gridUploaded->rowCount(), 0);
+
+  m->btnTrash->click();
+  ASSERT_EQ(m->gridTrash->rowCount(), 2);
+  QStringList states;
+  for (int r = 0; r < 2; ++r)
+    states << m->gridTrash->item(r, 0)->text() + ":" + m->gridTrash->item(r, 3)->text();
+  states.sort();
+  EXPECT_EQ(states, (QStringList{"done.doc:已上传", "paused.doc:未上传"}));
+  EXPECT_FALSE(m->gridTrash->item(0, 2)->text().startsWith("1899"));
+
+  boxes_.clear();
+  m->btnRestore->click();
+  EXPECT_EQ(boxes_, QStringList{"请选择要还原的任务！"});
+  m->gridTrash->selectAll();
+  m->btnRestore->click();
+  EXPECT_EQ(m->gridTrash->rowCount(), 0);
+  ASSERT_EQ(m->gridUploading->rowCount(), 1);
+  EXPECT_EQ(m->TaskThreadlist.value("paused.doc").Status, CommonIntf::WAITING);
+  m->btnUploaded->click();
+  EXPECT_EQ(m->gridUploaded->rowCount(), 1);
+
+  // Cleared from the completed page, then from the trash for good.
+  m->btnUploadedClear->click();
+  m->btnTrash->click();
+  EXPECT_EQ(m->gridTrash->rowCount(), 1);
+  m->btnTrashClear->click();
+  EXPECT_EQ(m->gridTrash->rowCount(), 0);
+  EXPECT_EQ(CountRows("select count(*) from UploadTask where filename like '%done.doc'"), 0);
+  m->TaskThreadlist.clear();
+}
+
+}  // namespace
