@@ -34,8 +34,8 @@ struct TResponse {
 
 TResponse Post(const TRequest& request);
 
-// Ends at once the exchanges that wait with letUserInput (the sign-in the user has cancelled or
-// whose window closes): their Post returns "Cancelled." instead of waiting out the read time-out.
+// Ends at once the exchanges that wait with letUserInput (a sign-in whose window
+// closes): their Post returns "Cancelled." instead of waiting out the read time-out.
 void AbortCancellable();
 
 // HEAD of request.url (body and content type unused); the reply's Content-Length, -1 when it sent

@@ -732,8 +732,8 @@ void TfrmLogin::btn_LoginClick() {
 void TfrmLogin::btn_CancelLoginClick() {
   CancelLogin = true;
   LoginCancelFlag = true;
-  // A cancelled sign-in no longer waits for the request in flight.
-  qovhttp::AbortCancellable();
+  // The request in flight is left to finish: a key that still comes back is signed out again, so
+  // the server keeps no session of a sign-in the user called off. Only closing the window ends it.
   Notebook_Login->hide();
   Notebook_Login->setCurrentWidget(Page_Login);
   btn_CancelLogin->hide();
