@@ -101,6 +101,14 @@ function(qov_fuzz name)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${F_CORPUS}\n")
 endfunction()
 
+# qov_fuzz_replay(name SOURCES ... LIBS ... CORPUS folder): a test that runs a fuzz target's
+# committed inputs through its LLVMFuzzerTestOneInput in every build (tests/common/FuzzReplayTest.cpp).
+function(qov_fuzz_replay name)
+  cmake_parse_arguments(R "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  qov_test(${name} SOURCES ${CMAKE_SOURCE_DIR}/tests/common/FuzzReplayTest.cpp ${R_SOURCES} LIBS ${R_LIBS})
+  target_compile_definitions(${name} PRIVATE QOV_FUZZ_CORPUS="${R_CORPUS}")
+endfunction()
+
 # qov_link_time(target): after each link, the program file gets an ELF section ".qov_linktime"
 # holding the link time (seconds since 1970 UTC, decimal), which the About box shows.
 find_program(QOV_OBJCOPY NAMES objcopy REQUIRED)

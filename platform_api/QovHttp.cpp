@@ -1,5 +1,7 @@
 #include "QovHttp.h"
 
+#include "QovHttpHook.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -9,7 +11,34 @@
 #include <QUrl>
 
 namespace qovhttp {
+namespace {
+TPostHandler& PostHandler() {
+  static TPostHandler handler;
+  return handler;
+}
+
+// The exchanges that wait while the user may act (a sign-in being cancelled); only the thread of
+// the windows posts them.
+QList<QNetworkReply*>& Cancellable() {
+  static QList<QNetworkReply*> replies;
+  return replies;
+}
+}  // namespace
+
+void AbortCancellable() {
+  const QList<QNetworkReply*> replies = Cancellable();
+  for (QNetworkReply* reply : replies) {
+    reply->setProperty("qovCancelled", true);
+    reply->abort();
+  }
+}
+
+void SetPostHandlerForTests(TPostHandler handler) {
+  PostHandler() = std::move(handler);
+}
+
 TResponse Post(const TRequest& request) {
+  if (PostHandler()) return PostHandler()(request);
   TResponse result;
   const QUrl url(request.url);
   if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
@@ -34,12 +63,16 @@ TResponse Post(const TRequest& request) {
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) {
+    if (request.letUserInput) Cancellable().append(reply);
     loop.exec(request.letUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    Cancellable().removeAll(reply);
   }
 
   result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  result.body = reply->readAll();
-  if (reply->error() == QNetworkReply::OperationCanceledError) {
+  if (reply->isOpen()) result.body = reply->readAll();
+  if (reply->property("qovCancelled").toBool()) {
+    result.error = QStringLiteral("Cancelled.");
+  } else if (reply->error() == QNetworkReply::OperationCanceledError) {
     result.error = QStringLiteral("Read timed out.");
   } else if (reply->error() != QNetworkReply::NoError) {
     result.error = reply->errorString();

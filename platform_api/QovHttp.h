@@ -34,6 +34,10 @@ struct TResponse {
 
 TResponse Post(const TRequest& request);
 
+// Ends at once the exchanges that wait with letUserInput (a sign-in whose window
+// closes): their Post returns "Cancelled." instead of waiting out the read time-out.
+void AbortCancellable();
+
 // HEAD of request.url (body and content type unused); the reply's Content-Length, -1 when it sent
 // none, goes to contentLength.
 TResponse Head(const TRequest& request, qint64& contentLength);

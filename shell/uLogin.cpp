@@ -18,6 +18,7 @@
 
 #include "CommonIntf.h"
 #include "CommonIntfUi.h"
+#include "QovHttp.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
 #include "QuorinCryptUit.h"
@@ -241,6 +242,8 @@ void TfrmLogin::BuildControls() {
   connect(btn_Close, &QAbstractButton::clicked, this, [this] {
     CancelLogin = true;
     LoginCancelFlag = true;
+    // The request in flight ends now rather than at its read time-out, so the window can go.
+    qovhttp::AbortCancellable();
     reject();
   });
   connect(btn_Minimized, &QAbstractButton::clicked, this, [this] { showMinimized(); });
@@ -729,6 +732,8 @@ void TfrmLogin::btn_LoginClick() {
 void TfrmLogin::btn_CancelLoginClick() {
   CancelLogin = true;
   LoginCancelFlag = true;
+  // The request in flight is left to finish: a key that still comes back is signed out again, so
+  // the server keeps no session of a sign-in the user called off. Only closing the window ends it.
   Notebook_Login->hide();
   Notebook_Login->setCurrentWidget(Page_Login);
   btn_CancelLogin->hide();

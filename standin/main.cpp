@@ -9,103 +9,24 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QSocketNotifier>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
-#include "Faults.h"
+#include "ApiServer.h"
 #include "FileServer.h"
 #include "QovKeys.h"
 #include "Standin.h"
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
-#include "routes/PreviewDemo.h"
-#include "routes/ReviewControls.h"
-#include "routes/StartupParam.h"
-#include "routes/UpgradeService.h"
-#include "routes/UserControls.h"
 
 namespace {
-
-using standin::Json;
 
 int g_signalPipe[2] = {-1, -1};
 
 void OnSignal(int) {
   const char c = 1;
   [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
-
-// What the last request of each path carried, for tests that check headers and bodies.
-struct TLastRequest {
-  bool hasIdentity = false;
-  QString identity;
-  bool hasCredential = false;
-  QString credential;
-  qint64 bodyBytes = 0;
-  qint64 plainBytes = -1;  // -1: the body could not be deciphered
-  QString plain;
-};
-
-class TLastRequests {
- public:
-  void Put(const QString& path, const TLastRequest& r) {
-    std::lock_guard lock(mutex_);
-    map_.insert(path, r);
-  }
-  Json Get(const QString& path) {
-    std::lock_guard lock(mutex_);
-    Json j = Json::object();
-    if (!map_.contains(path)) {
-      j["Seen"] = false;
-      return j;
-    }
-    const TLastRequest& r = map_[path];
-    j["Seen"] = true;
-    j["HasIdentity"] = r.hasIdentity;
-    j["Identity"] = qjson::Str(r.identity);
-    j["HasCredential"] = r.hasCredential;
-    j["Credential"] = qjson::Str(r.credential);
-    j["BodyBytes"] = r.bodyBytes;
-    j["PlainBytes"] = r.plainBytes;
-    j["Plain"] = qjson::Str(r.plain);
-    return j;
-  }
-
- private:
-  std::mutex mutex_;
-  QHash<QString, TLastRequest> map_;
-};
-
-std::string Std(const QByteArray& b) {
-  return std::string(b.constData(), size_t(b.size()));
-}
-
-QByteArray Garbage(int n) {
-  QByteArray b(n, 0);
-  for (int i = 0; i < n; ++i) b[i] = char((i * 37 + 11) & 0xff);
-  return b;
-}
-
-// The reply as the fault switch wants it broken.
-QByteArray Break(const QString& kind, QByteArray sealed) {
-  if (kind == QLatin1String("garbage")) return Garbage(97);
-  if (kind == QLatin1String("short")) return sealed.left(3);
-  if (kind == QLatin1String("negative")) {
-    sealed[3] = char(0xff);
-    return sealed;
-  }
-  if (kind == QLatin1String("overlong")) {
-    sealed[2] = char(sealed[2] + 1);
-    return sealed;
-  }
-  if (kind == QLatin1String("badtag")) {
-    sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 0x5a);
-    return sealed;
-  }
-  return sealed;
 }
 
 }  // namespace
@@ -160,135 +81,16 @@ int main(int argc, char** argv) {
       return true;
     });
   }
-  standin::TRouter router;
-  for (const auto& f : standin::Families())
-    if (f.routes) f.routes(router);
-
-  standin::TFaults faults;
-  TLastRequests last;
   standin::FileServer fileServer(standin::FileServerConfig{dataDir, quint16(filePort)});
-
+  standin::TApiServer api(ctx, dataDir, cipherKey,
+                          {[&fileServer] { return int(fileServer.Port()); },
+                           [&fileServer](const QString& kind) {
+                             QMetaObject::invokeMethod(
+                                 &fileServer, [&fileServer, kind] { fileServer.SetFault(kind); },
+                                 Qt::BlockingQueuedConnection);
+                           }});
   httplib::Server svr;
-  svr.set_payload_max_length(256 * 1024 * 1024);
-
-  // Test controls, plain JSON: {"path": P, "fault": KIND, "ms": N, "call": K} sets one ("" clears
-  // it; with K only the K-th request to P after this one fails, and an "envelope" there is refused
-  // before anything is done),
-  // {"clear": true} clears all, {"file": KIND} switches the file server's fault.
-  svr.Post("/__standin/fault", [&](const httplib::Request& req, httplib::Response& res) {
-    Json j;
-    if (!qjson::ParseObject(QByteArray::fromStdString(req.body), j)) {
-      res.status = 400;
-      return;
-    }
-    if (qjson::Bool(j, "clear")) faults.ClearAll();
-    if (qjson::Has(j, "path")) {
-      const QString path = qjson::Text(j, "path");
-      const QString kind = qjson::Text(j, "fault");
-      if (kind.isEmpty()) {
-        faults.Clear(path);
-      } else if (standin::kFaultKinds.contains(kind)) {
-        faults.Set(path, standin::TFault{kind, int(qjson::Int(j, "ms") > 0 ? qjson::Int(j, "ms") : 20000),
-                                         int(qjson::Int(j, "call"))});
-      } else {
-        res.status = 400;
-        return;
-      }
-    }
-    if (qjson::Has(j, "file")) {
-      const QString kind = qjson::Text(j, "file");
-      QMetaObject::invokeMethod(
-          &fileServer, [&fileServer, kind] { fileServer.SetFault(kind); }, Qt::BlockingQueuedConnection);
-    }
-    res.set_content("{}", "application/json");
-  });
-  // {"path": P}: what the last request to P carried.
-  svr.Post("/__standin/last", [&](const httplib::Request& req, httplib::Response& res) {
-    Json j;
-    if (!qjson::ParseObject(QByteArray::fromStdString(req.body), j)) {
-      res.status = 400;
-      return;
-    }
-    res.set_content(Std(qjson::Dump(last.Get(qjson::Text(j, "path")))), "application/json");
-  });
-
-  standin::AddStartupControls(svr, ctx, [&fileServer] { return int(fileServer.Port()); });
-  standin::AddUpgradeService(svr, ctx, dataDir);
-  standin::AddReviewControls(svr, ctx);
-  standin::AddUserControls(svr, ctx);
-  standin::AddPreviewDemoControls(svr, ctx);
-
-  svr.Post(".*", [&](const httplib::Request& req, httplib::Response& res) {
-    if (standin::ServePlainUpgrade(req, res, ctx)) return;
-    const QString path = QString::fromStdString(req.path);
-    const standin::TRouter::TRoute* route = router.Find(path);
-    if (!route) {
-      res.status = 404;
-      return;
-    }
-    const standin::TFault fault = faults.ForCall(path);
-    TLastRequest seen;
-    seen.hasIdentity = req.has_header("Identity");
-    seen.identity = QString::fromStdString(req.get_header_value("Identity"));
-    seen.hasCredential = req.has_header("Credential");
-    seen.credential = QString::fromStdString(req.get_header_value("Credential"));
-    seen.bodyBytes = qint64(req.body.size());
-
-    standin::TCall call;
-    call.path = path;
-    call.loginKey = seen.identity;
-    call.ctx = &ctx;
-    int rc = 0;
-    const QByteArray plain = zcrypt::Decipher(QByteArray::fromStdString(req.body), cipherKey, &rc);
-    Json reply;
-    if (rc != zcrypt::kOk) {
-      reply = standin::Fail(call, QStringLiteral("请求数据无法识别。"), QStringLiteral("BadRequest"));
-    } else {
-      seen.plainBytes = plain.size();
-      seen.plain = QString::fromUtf8(plain);
-      if (plain.isEmpty()) {
-        call.body = Json::object();
-      } else if (!qjson::ParseObject(plain, call.body)) {
-        // A few operations post a bare array of records instead of an object.
-        call.body = Json::parse(plain.constData(), plain.constData() + plain.size(), nullptr, false);
-        if (!call.body.is_array()) call.body = Json();
-      }
-      if (!call.body.is_object() && !call.body.is_array()) {
-        reply = standin::Fail(call, QStringLiteral("请求数据无法识别。"), QStringLiteral("BadRequest"));
-      } else {
-        // The acting user comes from the login key (or the "Credential" of a single sign-on this
-        // stand-in started itself), never from a member of the body.
-        call.userId = standin::SessionUser(call.loginKey);
-        if (call.userId <= 0 && seen.hasCredential) call.userId = standin::SsoCredentialUser(seen.credential);
-        if (route->access == standin::TAccess::SignedIn && call.userId <= 0) {
-          reply =
-              standin::Fail(call, QStringLiteral("登录已失效，请重新登录。"), QStringLiteral("NotSignedIn"));
-        } else if (fault.onCall > 0 && fault.kind == QLatin1String("envelope")) {
-          reply = standin::Fail(call, QStringLiteral("测试故障：服务器处理失败。"),
-                                QStringLiteral("StandinFault"));
-        } else {
-          try {
-            reply = route->handler(call);
-          } catch (...) {
-            reply = standin::Fail(call, QStringLiteral("服务器内部错误。"), QStringLiteral("ServerError"));
-          }
-        }
-      }
-    }
-    last.Put(path, seen);
-
-    if (fault.kind == QLatin1String("delay") && !faults.Sleep(fault.delayMs)) return;
-    if (fault.kind == QLatin1String("empty")) {
-      res.set_content(std::string(), "application/x-deflate");
-      return;
-    }
-    if (fault.kind == QLatin1String("envelope"))
-      reply =
-          standin::Fail(call, QStringLiteral("测试故障：服务器处理失败。"), QStringLiteral("StandinFault"));
-    const QByteArray sealed = zcrypt::Encipher(standin::ServerText(reply), cipherKey);
-    res.set_content(Std(Break(fault.kind, sealed)), "application/x-deflate");
-  });
-
+  api.Install(svr);
   int boundHttp = httpPort;
   if (httpPort == 0) {
     boundHttp = svr.bind_to_any_port("127.0.0.1");
@@ -316,7 +118,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   const int code = app.exec();
-  faults.Shutdown();
+  api.Faults().Shutdown();
   svr.stop();
   http.join();
   standin::SetTickets(nullptr);

@@ -106,7 +106,7 @@ class LoginCancelTest : public ShellWindowsTest {};
 TEST_F(LoginCancelTest, CancelDuringTheSignInSlidesBackAndClosesTheServerSession) {
   // The sign-in request waits on the server; the cancel is clicked while it waits and the key that
   // comes back afterwards is signed out again.
-  ASSERT_TRUE(standin().SetFault(QStringLiteral("/UserPortal/User/Login"), QStringLiteral("delay"), 800));
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/UserPortal/User/Login"), QStringLiteral("delay"), 2000));
   TBoxes boxes;
   TfrmLogin* login = ShowLogin();
   login->cbb_UserAccount->setText(QStringLiteral("teacher01"));

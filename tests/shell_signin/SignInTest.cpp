@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include "CommonIntf_Ruv.h"
+#include "QovTransport.h"
 #include "RequestJournal.h"
 #include "ShellFixture.h"
 #include "UApiIntf_Ruv.h"
@@ -327,6 +328,35 @@ TEST_F(SignInTest, CancelDuringTheTextbookDownloadWritesNoUpdateTime) {
   ASSERT_FALSE(q.Eof());
   EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("kept"));
   EXPECT_FALSE(journal_.Paths().contains(QStringLiteral("/RuvAPI/Books/GetChapterList")));
+  EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Cancelling a slow sign-in and closing the window ends the request in flight at once: its reply,
+// held back by the stand-in, never reaches the client, so the sign-in has no key to sign out with.
+// With the read time-out set far beyond the stand-in's delay, a request left waiting would take
+// the late reply in full, and its key would show as a sign-out in the journal.
+TEST_F(SignInTest, CancelThenCloseEndsTheWaitingSignInRequestAtOnce) {
+  qovtransport::SetReadTimeoutForTests(600000);
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/UserPortal/User/Login"), QStringLiteral("delay"), 3000));
+  TBoxes boxes;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!frmLogin || !frmLogin->btn_CancelLogin->isVisible() ||
+        !journal_.Paths().contains(QStringLiteral("/UserPortal/User/Login")))
+      return;
+    poll.stop();
+    frmLogin->btn_CancelLogin->click();
+    frmLogin->btn_Close->click();
+  });
+  poll.start(5);
+  SignIn(QStringLiteral("teacher01"), Password());
+  qovtransport::SetReadTimeoutForTests(0);
+  EXPECT_FALSE(poll.isActive());
+  EXPECT_EQ(frmLogin->result(), QDialog::Rejected);
+  EXPECT_FALSE(CurLoginInfo.loginFlag);
+  EXPECT_TRUE(ResApi.LoginKey.isEmpty()) << ResApi.LoginKey.toStdString();
+  EXPECT_EQ(entered_, 0);
+  EXPECT_FALSE(journal_.Paths().contains(QStringLiteral("/UserPortal/User/Logout")));
   EXPECT_TRUE(boxes.calls.isEmpty()) << boxes.Texts().join(QLatin1Char('|')).toStdString();
 }
 
