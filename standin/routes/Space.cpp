@@ -135,7 +135,7 @@ void Demo(TContext& ctx) {
   // The lesson plan of task 1001 and of the demo packages, saved from the lesson-plan editor into
   // its upload folder: a real lesson document (made at build time by MakeDemoLesson).
   const qint64 lessons = AddFolder(s, 101, rootOf.value(101), QStringLiteral("备授课"), res::kSpaceFolder);
-  AddDemoResource(s, kLessonPlan, lessons, int(kLessonPlan.id % 100));
+  AddDemoResource(s, kLessonPlan, lessons, 20);
   DemoDeepSpace(s);
 }
 

@@ -1,9 +1,8 @@
 // The package a demo teacher teaches a whole lesson from: teacher01's finished "有理数的混合运算"
 // (3009) gets nested folders, one resource of every viewer kind (teacher01's own demo files), two
 // Flash movies and two videos (for the one-at-a-time questions) and an internet link. Its lesson
-// plan, resource 5001 that every demo package's plan names, becomes a real lesson document with
-// five sections (demo/lesson-plan.rvf, written by demo/make-lesson-plan.cpp.txt over the rich-text
-// layer). "相反数" (3005) keeps its never-saved plan.
+// plan is resource 5001, the real lesson document of the personal space's demo data.
+// "相反数" (3005) keeps its never-saved plan.
 #include <QFile>
 
 #include "Standin.h"
@@ -36,10 +35,6 @@ void AddNode(TStore& s, qint64 id, qint64 parent, int kind, int seq, const QStri
 
 void Demo(TContext& ctx) {
   TStore& s = ctx.store;
-  // A plan that another family already made real is left as it is (its stored file too).
-  QFile plan(QStringLiteral(":/demo/lesson-plan.rvf"));
-  if (res::Resource(s, 5001).isEmpty() && plan.open(QIODevice::ReadOnly))
-    PackageFile(s, 5001, QStringLiteral("有理数的混合运算教案.rvf"), plan.readAll());
   QFile swf(QStringLiteral(":/demo/animation.swf"));
   if (swf.open(QIODevice::ReadOnly)) PackageFile(s, 5010, QStringLiteral("运算顺序动画.swf"), swf.readAll());
 

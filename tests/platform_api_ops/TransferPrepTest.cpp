@@ -141,15 +141,15 @@ TEST_F(TransferPrepTest, DownloadsAndPreviewsOfReadableResources) {
               QStringLiteral(R"({"TaskIdentity":"%1"})").arg(ticket));
     EXPECT_FALSE(ResApi.CompleteDownloadResource(ticket, e));  // once only
   }
-  // teacher01's private resources are not teacher02's to fetch.
+  // teacher01's private resources that no task or package names are not teacher02's to fetch.
   SignIn("teacher02");
   QString e, kept = "kept";
-  EXPECT_FALSE(ResApi.PreDownloadResourceForPreview({3003}, e, kept));
+  EXPECT_FALSE(ResApi.PreDownloadResourceForPreview({3012}, e, kept));
   EXPECT_EQ(kept, "kept");
   EXPECT_EQ(e, QStringLiteral("资源不存在或无权下载。"));
 }
 
-TEST_F(TransferPrepTest, APlanThatAVisibleTaskNamesMayBeDownloadedButOnlyItsOwnerReplacesIt) {
+TEST_F(TransferPrepTest, APlanThatAVisibleTaskNamesMayBeDownloadedAndCopiedByItsReaders) {
   // 5001 is teacher01's private lesson plan, named by the plan node of task 1001.
   // (A private resource that no node names stays its owner's: see the test above.)
   for (const char* account : {"teacher02",    // takes part in the task
@@ -159,9 +159,11 @@ TEST_F(TransferPrepTest, APlanThatAVisibleTaskNamesMayBeDownloadedButOnlyItsOwne
     QString e, ticket;
     EXPECT_TRUE(ResApi.PreDownloadResourceForPreview({5001}, e, ticket)) << e.toStdString();
     EXPECT_FALSE(ticket.isEmpty());
-    QString update = "kept";
-    EXPECT_FALSE(ResApi.PreUpdateResource({5001}, e, update, 0));
-    EXPECT_EQ(update, "kept");
+    // What a reader gets for it is a ticket that only copies (a new resource of his own from the
+    // plan); the file server refuses to replace the owner's file with it.
+    QString copy;
+    EXPECT_TRUE(ResApi.PreUpdateResource({5001}, e, copy, 0)) << e.toStdString();
+    EXPECT_FALSE(copy.isEmpty());
   }
 }
 
