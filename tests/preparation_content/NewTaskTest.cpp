@@ -200,9 +200,10 @@ TEST_F(NewTaskTest, BlankAndTemplateTasksOpenAndAreRemembered) {
   EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), tmpl);
 }
 
-// A reference package whose plan has no file the caller may copy: the copy is refused with the
+// The server refuses the copy of the reference package's plan: the refusal is shown with the
 // server's reason, the button returns and the dialog stays.
 TEST_F(NewTaskTest, ARefusedCopyOfTheReferencePlanGivesTheButtonBack) {
+  ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/PreUpdateResource", "envelope"));
   TfrmPreTaskNew1* d = Dialog();
   Fill(d, QStringLiteral("参考任务"));
   d->rbRefPackage->click();
