@@ -464,7 +464,8 @@ bool TfrmPreTaskInfo::event(QEvent* e) {
 void TfrmPreTaskInfo::btnAddFavoriteClick() {
   if (HomeState == kSharedState) {
     TFavoritesChoice choice;
-    if (!SelectFavoritesFolder || !SelectFavoritesFolder(this, choice)) return;
+    if (!SelectFavoritesFolder) SelectFavoritesFolder = SelectWithFavoritesDialog;
+    if (!SelectFavoritesFolder(this, choice)) return;
     rFavoritesPacks f;
     f.FavoriteID = choice.SelectFavoritesID;
     f.ID = CurrentTaskID;

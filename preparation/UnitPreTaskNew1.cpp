@@ -494,7 +494,14 @@ void TfrmPreTaskNew1::btnSelectClick() {
     pick.ClassTypeID = LessonTypeIDByName(cbbLessonType->currentText());
     pick.PackageID = Tag(edtChoice);
     pick.PackageName = edtChoice->text();
-    if (PickReferencePackage && PickReferencePackage(this, pick))
+    pick.PackType = cbbPackType->currentText();
+    pick.SubjectName = e ? SubjectNameByID(SubjectList, e->SubjectID, false) : QString();
+    pick.GradeName = e ? GradeNameByID(GradeList, e->GradeID, false) : QString();
+    pick.LessonType = cbbLessonType->currentText();
+    pick.ChapterID = Tag(edtChapter);
+    pick.ChapterName = edtChapter->text();
+    if (!PickReferencePackage) PickReferencePackage = PickWithPackageSearch;
+    if (PickReferencePackage(this, pick))
       SetChoice(pick.PackageName, pick.PackageID, QStringLiteral("备课包"));
   } else if (rbPackTemplate->isChecked()) {
     if (!e || e->GradeID <= 0 || e->SubjectID <= 0)

@@ -1,5 +1,6 @@
 // "新建备课任务" against the stand-in: the preselection from the history, and the blank, template
 // and reference-package roads with the history line each leaves.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include "PrepFixture.h"
 #include "UnitPreForms.h"
+#include "UnitPrePacksSelect.h"
 #include "UnitPreTaskHosts.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
@@ -198,6 +200,44 @@ TEST_F(NewTaskTest, BlankAndTemplateTasksOpenAndAreRemembered) {
   d = Dialog();
   EXPECT_TRUE(d->rbLastTemplate->isChecked());
   EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), tmpl);
+}
+
+// "选择" of a reference package opens the package search dialog with the dialog's own choices
+// preset; a search closed without a pick leaves the box as it was.
+TEST_F(NewTaskTest, TheReferencePackageIsPickedInThePackageSearchDialog) {
+  PickReferencePackage = nullptr;
+  TfrmPreTaskNew1* d = Dialog();
+  Fill(d, QStringLiteral("参考任务"));
+  d->rbRefPackage->click();
+  d->edtChoice->setText(QStringLiteral("数轴"));
+  d->edtChoice->setProperty("Tag", 3003);
+  bool opened = false;
+  QString subject, grade, chapter, lessonType;
+  qint64 preset = 0, chapterId = 0;
+  WhenReady([] { return qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget()) != nullptr; },
+            [&] {
+              auto* search = qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget());
+              opened = search->OptState == sSelect;
+              preset = search->SelectPackID;
+              subject = search->SelectSubjectName;
+              grade = search->SelectGradeName;
+              chapter = search->SelectChapterName;
+              chapterId = search->SelectChapterID;
+              lessonType = search->SelectLessonType;
+              search->reject();
+            });
+  d->btnSelect->click();
+  PickReferencePackage = nullptr;
+  const rTeacherList& e = CurRuvUser.TeacherList.first();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(preset, 3003);
+  EXPECT_EQ(subject, SubjectNameByID(SubjectList, e.SubjectID, false));
+  EXPECT_EQ(grade, GradeNameByID(GradeList, e.GradeID, false));
+  EXPECT_EQ(S(chapter), "1.3 有理数的加减法");
+  EXPECT_EQ(chapterId, 3101);
+  EXPECT_EQ(lessonType, d->cbbLessonType->currentText());
+  EXPECT_EQ(S(d->edtChoice->text()), "数轴");
+  EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), 3003);
 }
 
 // The server refuses the copy of the reference package's plan: the refusal is shown with the
