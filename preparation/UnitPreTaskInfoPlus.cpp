@@ -112,7 +112,6 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   auto* addMenu = new QMenu(btnAdd);
   actLocalUpload = addMenu->addAction(QStringLiteral("本地上传..."));
   actLocalUpload->setObjectName(QStringLiteral("actLocalUpload"));
-  actLocalUpload->setEnabled(false);
   actCite = addMenu->addAction(QStringLiteral("资源库引用"));
   connect(actCite, &QAction::triggered, this, [this] { OpenCiteHost(this); });
   actLink = addMenu->addAction(QStringLiteral("互联网引用"));
@@ -159,8 +158,10 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   connect(btnUpLevel, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnUpLevelClick);
   connect(btnUploadManager, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnUploadManagerClick);
   connect(actLink, &QAction::triggered, this, &TfrmPreTaskInfoPlus::actLinkClick);
-  // The library's cite dialog and the local upload come with the task window's content operations.
-  actCite->setEnabled(false);
+  // Local files go into the folder shown here, which is the task window's selected node.
+  connect(actLocalUpload, &QAction::triggered, this, [] {
+    if (frmPreTaskInfo) frmPreTaskInfo->actLocalUploadExecute();
+  });
 }
 
 void TfrmPreTaskInfoPlus::showEvent(QShowEvent* e) {

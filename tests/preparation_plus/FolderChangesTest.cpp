@@ -1,6 +1,7 @@
 // The folder page inside the real task window: deleting several entries, a new link, the tick-box
 // rules and the discussion, each against the stand-in.
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,18 +10,23 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "PlusFixture.h"
 #include "ShellTestSupport.h"
 #include "TestEnv.h"
+#include "UUploadMain.h"
 #include "UnitPreTalkPanel.h"
 #include "UnitPreTaskSplitURL.h"
 #include "UnitReaderMain.h"
+#include "UnitResForms.h"
 #include "ViewerStartup.h"
 #include "iniconfig.h"
+#include "uFileDialog.h"
 
 namespace {
 
@@ -291,6 +297,43 @@ TEST_F(FolderChangesTest, AFailedPostKeepsWhatTheTeacherTyped) {
   talk->rvTalk->clear();
   frmPreTaskInfoPlus->GetTalkInfo();
   EXPECT_TRUE(talk->rvTalk->toPlainText().contains(QStringLiteral("这一节先讲数轴")));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace preptest;
+
+// "本地上传..." of the folder page sends the file into the folder it shows, through the task
+// window's upload flow, and the new entry joins that folder.
+TEST_F(FolderChangesTest, ALocalUploadGoesIntoTheShownFolder) {
+  const qint64 folder = Make(1001, 2, QStringLiteral("上传夹"));
+  TfrmPreTaskInfo* w = Open(folder);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->actLocalUpload->isEnabled());
+  QTemporaryDir files;
+  const QString path = files.filePath(QStringLiteral("随堂小测.doc"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'q'));
+  }
+  SetFileDialogHook([path](const TFileDialogCall&) { return path; });
+  page->actLocalUpload->trigger();
+  SetFileDialogHook({});
+  QTreeWidgetItem* node = nullptr;
+  for (QTreeWidgetItemIterator it(w->tv); *it && !node; ++it)
+    if ((*it)->text(0) == QStringLiteral("上传夹")) node = *it;
+  ASSERT_TRUE(node);
+  EXPECT_TRUE(shelltest::WaitFor([&] {
+    for (int i = 0; i < node->childCount(); ++i)
+      if (node->child(i)->text(0) == QStringLiteral("随堂小测.doc")) return true;
+    return false;
+  })) << S(BoxTexts().join('|'));
+  delete FormUploadTask.data();
+  FormUploadTask.clear();
 }
 
 }  // namespace
