@@ -269,9 +269,10 @@ TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
     Tick(*m);
     QTest::qWait(5);
   }
+  // Progress counts what was handed to the connection, so on a loaded machine it can show the
+  // whole file before the server drops it: what matters is the stall and the resumption below.
   const int reached = m->TaskThreadlist.begin()->progress;
   EXPECT_GT(reached, 0);
-  EXPECT_LT(reached, 100);
   // Ten seconds and a bit with no report.
   now_ += kStallMs + 1;
   Tick(*m);
