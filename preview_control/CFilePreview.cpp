@@ -216,7 +216,6 @@ CFilePreview::CFilePreview(TModuleLock& module) : FModule(module), FLink(std::ma
   setObjectName(QStringLiteral("FilePreview"));
   // Always a window of its own, never windowless: handlers draw into it.
   setAttribute(Qt::WA_NativeWindow);
-  setAttribute(Qt::WA_DontCreateNativeAncestors);
   FLink->Control = this;
 }
 
