@@ -200,3 +200,23 @@ void TfrmFileUploading::tmr1Timer() {
   }
   tmr1->start();
 }
+
+TfrmFileUploading* TransferBox(QObject* receiver, uVars::TransOperate op, const QString& hint) {
+  if (!frmFileUploading) frmFileUploading = new TfrmFileUploading;
+  frmFileUploading->lbl_Hint->setText(hint);
+  frmFileUploading->CallHandle = receiver;
+  frmFileUploading->OptType = op;
+  return frmFileUploading;
+}
+
+void FreeTransferBox() {
+  TfrmFileUploading* box = frmFileUploading;
+  frmFileUploading.clear();
+  delete box;
+}
+
+void ShowTransferBox() {
+  if (!frmFileUploading) return;
+  if (!frmFileUploading->isVisible()) frmFileUploading->show();
+  frmFileUploading->raise();
+}

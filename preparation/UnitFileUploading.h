@@ -55,5 +55,11 @@ class TfrmFileUploading : public QDialog {
 };
 extern QPointer<TfrmFileUploading> frmFileUploading;
 
+// The one transfer window of a lesson plan's download or save: created when there is none and
+// set for this receiver and operation, freed, and shown in front.
+TfrmFileUploading* TransferBox(QObject* receiver, uVars::TransOperate op, const QString& hint);
+void FreeTransferBox();
+void ShowTransferBox();
+
 // The program's tick counter in milliseconds (wraps like the 32-bit tick count).
 quint32 TransTickCount();

@@ -57,30 +57,6 @@ int ServerPort() {
   return IniOptions ? IniOptions->iSvrPort : 0;
 }
 
-// The transfer window of this editor's transfer, created when there is none.
-TfrmFileUploading* TransferBox(QObject* receiver, uVars::TransOperate op, const QString& hint) {
-  if (!frmFileUploading) frmFileUploading = new TfrmFileUploading;
-  frmFileUploading->lbl_Hint->setText(hint);
-  frmFileUploading->CallHandle = receiver;
-  frmFileUploading->OptType = op;
-  return frmFileUploading;
-}
-
-void FreeTransferBox() {
-  TfrmFileUploading* box = frmFileUploading;
-  frmFileUploading.clear();
-  delete box;
-}
-
-void ShowTransferBox() {
-  if (!frmFileUploading) return;
-  if (frmFileUploading->isVisible()) {
-    frmFileUploading->raise();
-  } else {
-    frmFileUploading->show();
-  }
-}
-
 }  // namespace
 
 void ConfigureLessonActions(TrvActionsResource* actions) {

@@ -52,26 +52,6 @@ int ServerPort() {
   return IniOptions ? IniOptions->iSvrPort : 0;
 }
 
-TfrmFileUploading* TransferBox(QObject* receiver, uVars::TransOperate op, const QString& hint) {
-  if (!frmFileUploading) frmFileUploading = new TfrmFileUploading;
-  frmFileUploading->lbl_Hint->setText(hint);
-  frmFileUploading->CallHandle = receiver;
-  frmFileUploading->OptType = op;
-  return frmFileUploading;
-}
-
-void FreeTransferBox() {
-  TfrmFileUploading* box = frmFileUploading;
-  frmFileUploading.clear();
-  delete box;
-}
-
-void ShowTransferBox() {
-  if (!frmFileUploading) return;
-  if (!frmFileUploading->isVisible()) frmFileUploading->show();
-  frmFileUploading->raise();
-}
-
 void RemoveFile(const QString& path) {
   if (!QFileInfo::exists(path)) return;
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
