@@ -170,6 +170,37 @@ TEST_F(PackImport, WriteTheTableAsFiles) {
   }
 }
 
+// Writes the seeds of the two fuzz targets: QOV_WRITE_FUZZ_SEEDS=folder (tests/data/packfile).
+TEST(PackImportFuzzSeeds, Write) {
+  const QString out = qEnvironmentVariable("QOV_WRITE_FUZZ_SEEDS");
+  if (out.isEmpty()) GTEST_SKIP() << "QOV_WRITE_FUZZ_SEEDS not set";
+  using hostilepacks::TZipEntry;
+  const QList<TZipEntry> standard = {Entry("PacksInfo.txt", hostilepacks::StandardInfo()),
+                                     Entry("5001.pdf", "%PDF-1.4 not much of a document"),
+                                     Entry("5002.png", hostilepacks::Png())};
+  QList<TZipEntry> stored = standard;
+  for (TZipEntry& e : stored) e.Method = 0;
+  QDir().mkpath(out + "/fuzz-import");
+  QDir().mkpath(out + "/fuzz-content");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } seeds[] = {
+      {"fuzz-import/seed-package", QByteArray(1, '\0') + hostilepacks::PackWith({})},
+      {"fuzz-import/seed-zip", QByteArray(1, '\1') + hostilepacks::Zip(standard)},
+      {"fuzz-import/seed-zip-stored", QByteArray(1, '\1') + hostilepacks::Zip(stored)},
+      {"fuzz-import/seed-zip64-end", QByteArray(1, '\1') + hostilepacks::Zip(standard, true)},
+      {"fuzz-content/seed-standard.json", PacksInfoText(hostilepacks::StandardInfo()).toUtf8()},
+      {"fuzz-content/seed-refused.json", R"({"Result":true,"ErrorCode":"E1","Message":"无权访问"})"},
+      {"fuzz-content/seed-all-keys.json",
+       R"({"TaskList":[{"ID":1,"ParentID":0,"PreparingName":"包","ResourceKind":1,"PackType":2,"ClassHour":"3",)"
+       R"("TemplateID":9}],"PreparingList":[{"ID":2,"ParentID":1,"ResourceKind":2,"Enabled":true}],)"
+       R"("ResourceList":[{"ID":3,"ParentID":2,"ResourceKind":10,"SOURCEID":6004,"TemplateID":9,)"
+       R"("CreateMethod":1}],"ReferencesList":[{"ID":4,"ParentID":1,"RefURL":"http://x/"}]})"},
+  };
+  for (const auto& seed : seeds) ASSERT_TRUE(Put(out + '/' + seed.name, seed.bytes)) << seed.name;
+}
+
 TEST_F(PackImport, EntriesThePackageDoesNotUseAreSkipped) {
   const QByteArray bytes = hostilepacks::PackWith({Entry("Temp.Zip", "PK\x03\x04 an archive of its own"),
                                                    Entry("evil.sh", "#!/bin/sh\nrm -rf ~\n"),
