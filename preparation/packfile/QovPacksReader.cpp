@@ -96,6 +96,12 @@ QString PlainName(const QByteArray& raw, bool utf8, QString* shown) {
     const uchar u = uchar(c);
     if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return QString();
   }
+  // The same once decoded: C1 controls, and separators or colons a code page may have produced.
+  for (QChar c : name) {
+    if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+        c == QLatin1Char(':'))
+      return QString();
+  }
   return name;
 }
 

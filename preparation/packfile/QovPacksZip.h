@@ -48,7 +48,8 @@ bool ReadDirectory(QIODevice& zip, int maxEntries, QList<TEntry>& entries, TFail
 // before the directory, inflate to exactly the declared size and match its CRC-32.
 bool ReadEntryData(QIODevice& zip, const TEntry& entry, const TSink& out, TFailure& failure);
 
-// The size of a piece of input or output the readers work in.
-inline constexpr qsizetype kChunk = qsizetype(1) << 20;
+// The size of a piece of input or output the readers work in: large enough that system calls do
+// not count, small enough to come from the allocator's pools rather than a mapping of its own.
+inline constexpr qsizetype kChunk = qsizetype(64) << 10;
 
 }  // namespace qovpacks::zipread
