@@ -34,6 +34,7 @@ struct TEntry {
   quint64 Packed = 0;
   quint64 Size = 0;  // as declared: the data must inflate to exactly this, and is bounded anyway
   quint64 Offset = 0;
+  quint64 DataLimit = 0;  // where the central directory begins: no entry's data reaches past it
 };
 
 // Reads the central directory of the archive zip (a seekable device). Refuses a damaged structure
