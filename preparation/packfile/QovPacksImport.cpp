@@ -178,8 +178,11 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
     const TFd out(
         ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) {
-      failure.Fault = TFault::Unsafe;
-      failure.Detail = e.Name;
+      const int code = errno;
+      failure.Fault = code == ENOSPC || code == EDQUOT  ? TFault::TooLarge
+                      : code == EEXIST || code == ELOOP ? TFault::Unsafe
+                                                        : TFault::Io;
+      failure.Detail = failure.Fault == TFault::Unsafe ? e.Name : QString::fromLocal8Bit(strerror(code));
       return false;
     }
     qint64 infoLeft = limits.MaxInfoBytes;
@@ -244,8 +247,14 @@ TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
     DeleteTree(folder);
     return result;
   }
-  QFile package(packFile);
-  if (!package.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read: a named pipe or a device would hang the player or never end.
+  const int packageFd = ::open(QFile::encodeName(packFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  QFile package;
+  if (packageFd < 0 || ::fstat(packageFd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(packageFd, F_SETFL, ::fcntl(packageFd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      !package.open(packageFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (packageFd >= 0) ::close(packageFd);
     DeleteTree(folder);
     return Refused(kReasonNotZlib);
   }

@@ -2,6 +2,7 @@
 // shows and without a trace on disk, stray entries skipped, real packages of the writer unpacked
 // file for file, and the content description read as the player reads it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -286,6 +287,22 @@ TEST_F(PackImport, TheFreeSpaceOfTheWorkFolderBoundsTheImport) {
   limits.ReserveBytes = qint64(1) << 60;  // more than any disk has free
   ExpectRefused("no room left", QString(), hostilepacks::PackWith({}), TImportStatus::Refused,
                 kReasonTooLarge, limits);
+}
+
+TEST_F(PackImport, OnlyARegularFileIsRead) {
+  // A named pipe would block the reader for ever, a folder has nothing to read.
+  const QString pipe = packages + QStringLiteral("pipe.QovPacks");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(packages + QStringLiteral("folder.QovPacks")));
+  ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("Import")));
+  for (const QString& path :
+       {pipe, packages + QStringLiteral("folder.QovPacks"), packages + "missing.QovPacks"}) {
+    const std::string before = Listing(root);
+    const TImportResult r = ImportPackFile(path, work);
+    EXPECT_EQ(StatusName(r.Status), QStringLiteral("Refused")) << path.toStdString();
+    EXPECT_EQ(r.Reason, kReasonNotZlib) << path.toStdString();
+    EXPECT_EQ(Listing(root), before) << path.toStdString();
+  }
 }
 
 TEST_F(PackImport, AWorkFolderThatCannotBeMadeIsSaid) {
