@@ -49,11 +49,11 @@ QString MakePackage(const QString& dir, int mediaMiB) {
   for (int i = 0; i < mediaMiB / 8; ++i) put(7001 + i, QStringLiteral(".mp4"), Noise(8 << 20, quint32(i)));
   for (int i = 0; i < 8; ++i)
     put(8001 + i, QStringLiteral(".txt"), QByteArray("有理数的加法 lesson plan text\r\n").repeated(20000));
-  const QString json = QStringLiteral(
-                           R"({"Result":true,"ErrorCode":"","Message":"","TaskList":[{"ID":1,"ParentID":0,)"
-                           R"("PreparingName":"bench","ResourceKind":1}],"PreparingList":[],"ResourceList":[%1],)"
-                           R"("ReferencesList":[]})")
-                           .arg(rows);
+  const QString json =
+      QStringLiteral(R"({"Result":true,"ErrorCode":"","Message":"","TaskList":[{"ID":1,"ParentID":0,)"
+                     R"("PreparingName":"bench","ResourceKind":1}],"PreparingList":[],"ResourceList":[%1],)"
+                     R"("ReferencesList":[]})")
+          .arg(rows);
   QFile info(tree + QLatin1Char('/') + qovpacks::kInfoEntry);
   info.open(QIODevice::WriteOnly);
   info.write(qovpacks::PacksInfoBytes(json));

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
       if (line.startsWith("VmHWM:")) peakKib = line.mid(6).trimmed().split(' ').value(0).toLong();
   }
   std::printf("%.6f %ld %d\n", seconds, peakKib, int(r.Status));
-  if (r.Status != qovpacks::TImportStatus::Ok) std::fprintf(stderr, "%s\n", r.Reason.toLocal8Bit().constData());
+  if (r.Status != qovpacks::TImportStatus::Ok)
+    std::fprintf(stderr, "%s\n", r.Reason.toLocal8Bit().constData());
   return r.Status == qovpacks::TImportStatus::Ok ? 0 : 1;
 }
