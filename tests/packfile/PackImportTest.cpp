@@ -13,6 +13,8 @@
 #include "HostilePacks.h"
 #include "QovPacks.h"
 #include "QovPacksImport.h"
+#include "RvTestDocs.h"
+#include "TRvDocument.h"
 #include "TempFolder.h"
 #include "TestEnv.h"
 
@@ -224,6 +226,13 @@ TEST_F(PackImport, EntriesThePackageDoesNotUseAreSkipped) {
   EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// A lesson plan as the editor saves it: sections, styles, a picture, a table.
+QByteArray LessonPlan() {
+  TRvDocument d;
+  rvtest::FillRich(d);
+  return d.SaveToBytes();
+}
+
 TEST_F(PackImport, APackageOfTheWriterImportsFileForFile) {
   const QString folder = root + QStringLiteral("/export");
   QDir().mkpath(folder);
@@ -245,7 +254,7 @@ TEST_F(PackImport, APackageOfTheWriterImportsFileForFile) {
       {"6001.pdf", Get(qovtest::DataDir() + "/pdf/three-pages.pdf")},
       {"6002.png", hostilepacks::Png()},
       {"6003.txt", QStringLiteral("第一课\r\n练习一\r\n").toUtf8()},
-      {"6004.rvf", Get(qovtest::DataDir() + "/richtext/fuzz/demo-plan-cut-in-half.rvf")},
+      {"6004.rvf", LessonPlan()},
   };
   ASSERT_TRUE(Put(folder + '/' + kInfoEntry, PacksInfoBytes(QString::fromUtf8(json))));
   for (auto it = files.cbegin(); it != files.cend(); ++it) {
