@@ -314,6 +314,23 @@ TEST_F(UploadTaskTest, ARefusedCompletionStopsTheTaskAtFullProgress) {
   EXPECT_EQ(m->TaskThreadlist.begin()->Status, CommonIntf::STOP);
   EXPECT_EQ(m->TaskThreadlist.begin()->progress, 100);
   standin().ClearFaults();
+
+  // The server had made the resource before its answer failed: continuing renews the ticket, the
+  // transfer ends at once and the completion gives that resource back instead of a second one.
+  Catcher done;
+  m->CallHandle = &done;
+  Tick(*m);  // the buttons follow the status
+  m->gridUploading->selectRow(0);
+  ASSERT_TRUE(m->btnContinue->isEnabled());
+  m->btnContinue->click();
+  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
+  QTest::qWait(20);
+  ASSERT_EQ(done.ids.size(), 1);
+  TMyResources found;
+  QString e;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder_, "refused.doc", found, e, false)) << e.toStdString();
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].ID, done.ids[0]);
 }
 
 TEST_F(UploadTaskTest, DestructionStopsTheTransfersAndStoresThem) {
