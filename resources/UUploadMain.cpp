@@ -1,5 +1,6 @@
 #include "UUploadMain.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -44,9 +46,108 @@ QString Now() {
   return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// The name after the last "/": a page of many rows takes it from each stored path.
 QString BareName(const QString& path) {
-  return QFileInfo(path).fileName();
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
+
+// Draws a name cut to its cell less a margin. Cutting at paint time measures only the rows on
+// screen: measuring every name of a long history when the page is filled took most of its time.
+class CutNameDelegate : public QStyledItemDelegate {
+ public:
+  CutNameDelegate(int margin, QObject* parent) : QStyledItemDelegate(parent), margin_(margin) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = uploadtask::CutToWidth(option->fontMetrics, option->text, option->rect.width() - margin_);
+    option->textElideMode = Qt::ElideNone;
+  }
+
+ private:
+  int margin_;
+};
+
+}  // namespace
+
+class THistoryGrid::Model : public QAbstractTableModel {
+ public:
+  Model(const QStringList& headers, bool trash, QObject* parent)
+      : QAbstractTableModel(parent), headers_(headers), trash_(trash) {}
+  void Show(const TUploadTasks& tasks) {
+    beginResetModel();
+    tasks_ = tasks;
+    endResetModel();
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(tasks_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(headers_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= tasks_.size()) return {};
+    return Text(index.row(), index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < headers_.size())
+      return headers_[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  QString Text(int row, int column) const {
+    if (row < 0 || row >= tasks_.size()) return {};
+    const TUploadTask& t = tasks_[row];
+    switch (column) {
+      case 0:
+        return BareName(t.filename);
+      case 1:
+        return QString::number(t.FileSize) + QStringLiteral("KB");
+      case 2:
+        return trash_ ? t.DeleteTime : t.CompleteTime;
+      case 3:
+        return !trash_                ? QString()
+               : t.Status == COMPLETE ? QStringLiteral("已上传")
+                                      : QStringLiteral("未上传");
+    }
+    return {};
+  }
+
+ private:
+  QStringList headers_;
+  bool trash_;
+  TUploadTasks tasks_;  // shared with the window's list until either changes
+};
+
+THistoryGrid::THistoryGrid(const QStringList& headers, bool trash, QWidget* parent)
+    : QTableView(parent), model_(new Model(headers, trash, this)) {
+  setModel(model_);
+  verticalHeader()->hide();
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  setItemDelegateForColumn(0, new CutNameDelegate(20, this));
+}
+
+void THistoryGrid::Show(const TUploadTasks& tasks) {
+  model_->Show(tasks);
+}
+
+int THistoryGrid::rowCount() const {
+  return model_->rowCount();
+}
+
+QString THistoryGrid::text(int row, int column) const {
+  return model_->Text(row, column);
+}
+
+QList<int> THistoryGrid::SelectedRows() const {
+  QList<int> rows;
+  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.append(i.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+namespace {
 
 QString StatusPicture(TransStatus s) {
   static const char* const names[] = {"▶", "…", "❚❚", "✔"};
@@ -155,20 +256,30 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   outer->addLayout(bar);
 
   pages = new QStackedWidget(this);
-  auto grid = [&](const QStringList& headers, const QList<QToolButton*>& buttons) {
-    auto* page = new QWidget(pages);
-    auto* v = new QVBoxLayout(page);
+  // A page: its buttons above its grid.
+  auto page = [&](QAbstractItemView* g, const QList<QToolButton*>& buttons) {
+    auto* p = new QWidget(pages);
+    auto* v = new QVBoxLayout(p);
     auto* row = new QHBoxLayout;
     for (auto* b : buttons) row->addWidget(b);
     row->addStretch();
     v->addLayout(row);
-    auto* g = new QTableWidget(0, headers.size(), page);
+    g->setParent(p);
+    v->addWidget(g);
+    pages->addWidget(p);
+  };
+  auto grid = [&](const QStringList& headers, const QList<QToolButton*>& buttons) {
+    auto* g = new QTableWidget(0, headers.size());
     g->setHorizontalHeaderLabels(headers);
     g->verticalHeader()->hide();
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->addWidget(g);
-    pages->addWidget(page);
+    page(g, buttons);
+    return g;
+  };
+  auto history = [&](const QStringList& headers, bool trash, const QList<QToolButton*>& buttons) {
+    auto* g = new THistoryGrid(headers, trash, nullptr);
+    page(g, buttons);
     return g;
   };
   auto speed = [&](const QString& text) {
@@ -207,14 +318,14 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   btnRestore = button(QStringLiteral("还原"));
   btnOpenFolder = button(QStringLiteral("打开文件夹"));
   btnOpenFile = button(QStringLiteral("打开文件"));
-  gridUploaded = grid({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("完成时间")},
-                      {btnUploadedDelete, btnUploadedClear});
+  gridUploaded = history({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("完成时间")},
+                         false, {btnUploadedDelete, btnUploadedClear});
   gridUploaded->setColumnWidth(1, 50);
   gridUploaded->setColumnWidth(2, 160);
   gridUploaded->setColumnWidth(0, 866 - 140 - 210 - 30);
-  gridTrash = grid(
+  gridTrash = history(
       {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("删除时间"), QStringLiteral("状态")},
-      {btnTrashDelete, btnTrashClear, btnRestore, btnOpenFolder, btnOpenFile});
+      true, {btnTrashDelete, btnTrashClear, btnRestore, btnOpenFolder, btnOpenFile});
   btnOpenFolder->hide();
   btnOpenFile->hide();
   gridTrash->setColumnWidth(1, 50);
@@ -263,7 +374,7 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
 
   const QString title = QApplication::applicationName();
   connect(btnUploadedDelete, &QToolButton::clicked, this, [this, title] {
-    const QList<int> rows = SelectedRows(gridUploaded);
+    const QList<int> rows = gridUploaded->SelectedRows();
     if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
     if (!MsgBoxOkCancel(QStringLiteral("确定删除任务？"), title)) return;
     TUploadTasks tasks;
@@ -276,7 +387,7 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   });
   connect(btnTrashDelete, &QToolButton::clicked, this, [this, title] {
     if (UploadTaskdels.isEmpty()) return;
-    const QList<int> rows = SelectedRows(gridTrash);
+    const QList<int> rows = gridTrash->SelectedRows();
     if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
     if (!MsgBoxOkCancel(QStringLiteral("确定删除任务？"), title)) return;
     TUploadTasks tasks;
@@ -469,28 +580,11 @@ void TFormUploadTask::RefreshShow() {
   } else if (btnUploaded->isChecked()) {
     UploadedTasks.clear();
     DataCache->DC_QueryUploadTask(UploadedTasks, 3);
-    FillHistory(gridUploaded, UploadedTasks, false);
+    gridUploaded->Show(UploadedTasks);
   } else {
     UploadTaskdels.clear();
     DataCache->DC_QueryUploadTaskDel(UploadTaskdels);
-    FillHistory(gridTrash, UploadTaskdels, true);
-  }
-}
-
-void TFormUploadTask::FillHistory(QTableWidget* grid, const TUploadTasks& tasks, bool trash) {
-  grid->setRowCount(0);
-  const QFontMetrics fm(grid->font());
-  for (const auto& t : tasks) {
-    const int r = grid->rowCount();
-    grid->insertRow(r);
-    grid->setItem(r, 0,
-                  new QTableWidgetItem(CutToWidth(fm, BareName(t.filename), grid->columnWidth(0) - 20)));
-    grid->setItem(r, 1, new QTableWidgetItem(QString::number(t.FileSize) + QStringLiteral("KB")));
-    grid->setItem(r, 2, new QTableWidgetItem(trash ? t.DeleteTime : t.CompleteTime));
-    if (trash)
-      grid->setItem(
-          r, 3,
-          new QTableWidgetItem(t.Status == COMPLETE ? QStringLiteral("已上传") : QStringLiteral("未上传")));
+    gridTrash->Show(UploadTaskdels);
   }
 }
 
@@ -771,14 +865,6 @@ QList<TUploadTask> TFormUploadTask::SelectedTasks() const {
   return out;
 }
 
-QList<int> TFormUploadTask::SelectedRows(const QTableWidget* grid) {
-  QList<int> rows;
-  for (const auto& range : grid->selectedRanges())
-    for (int r = range.topRow(); r <= range.bottomRow(); ++r) rows.append(r);
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
 void TFormUploadTask::MoveToTrash(const TUploadTasks& tasks) {
   for (const auto& t : tasks) DataCache->DC_UpdataUploadTaskDel(t.TaskID, 1);
   RefreshShow();
@@ -786,7 +872,7 @@ void TFormUploadTask::MoveToTrash(const TUploadTasks& tasks) {
 
 void TFormUploadTask::Restore() {
   if (UploadTaskdels.isEmpty()) return;
-  const QList<int> rows = SelectedRows(gridTrash);
+  const QList<int> rows = gridTrash->SelectedRows();
   if (rows.isEmpty()) return MsgError(QStringLiteral("请选择要还原的任务！"));
   if (!MsgBoxOkCancel(QStringLiteral("确定还原任务？"), QApplication::applicationName())) return;
   for (int r : rows) {
@@ -803,7 +889,7 @@ void TFormUploadTask::Restore() {
 // Through the desktop's own handler: a path never becomes part of a command line.
 void TFormUploadTask::OpenInTrash(bool folder) {
   if (UploadTaskdels.isEmpty()) return;
-  const QList<int> rows = SelectedRows(gridTrash);
+  const QList<int> rows = gridTrash->SelectedRows();
   if (rows.size() != 1) return MsgError(QStringLiteral("请选择要操作的任务！"));
   const QFileInfo fi(UploadTaskdels[rows.first()].filename);
   QDesktopServices::openUrl(QUrl::fromLocalFile(folder ? fi.absolutePath() : fi.absoluteFilePath()));

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQueue>
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -45,6 +46,24 @@ QString StatusText(CommonIntf::TransStatus status);
 
 }  // namespace uploadtask
 
+// A page of the upload history ("已上传", "垃圾箱"): the window's list of tasks shown through a
+// model, so that reloading a long history costs one reset, and cells are drawn from the records
+// as they come into view.
+class THistoryGrid : public QTableView {
+ public:
+  THistoryGrid(const QStringList& headers, bool trash, QWidget* parent);
+  void Show(const TUploadTasks& tasks);
+  int rowCount() const;
+  // What the cell shows, before a long name is cut to its column.
+  QString text(int row, int column) const;
+  // The selected rows in order.
+  QList<int> SelectedRows() const;
+
+ private:
+  class Model;
+  Model* model_;
+};
+
 class TFormUploadTask : public QWidget {
   Q_OBJECT
  public:
@@ -80,7 +99,8 @@ class TFormUploadTask : public QWidget {
 
   QToolButton *btnUploading = nullptr, *btnUploaded = nullptr, *btnTrash = nullptr;
   QStackedWidget* pages = nullptr;
-  QTableWidget *gridUploading = nullptr, *gridUploaded = nullptr, *gridTrash = nullptr;
+  QTableWidget* gridUploading = nullptr;
+  THistoryGrid *gridUploaded = nullptr, *gridTrash = nullptr;
   QToolButton *btnContinue = nullptr, *btnPause = nullptr, *btnDelete = nullptr;
   QToolButton *btnUploadedDelete = nullptr, *btnUploadedClear = nullptr;
   QToolButton *btnTrashDelete = nullptr, *btnTrashClear = nullptr, *btnRestore = nullptr;
@@ -112,10 +132,7 @@ class TFormUploadTask : public QWidget {
   void RemoveRow(int row);
   void ShowDetails();
   void ShowPage(int index);
-  void FillHistory(QTableWidget* grid, const TUploadTasks& tasks, bool trash);
   QList<TUploadTask> SelectedTasks() const;
-  // The rows of a history grid that are selected, as indexes into its list.
-  static QList<int> SelectedRows(const QTableWidget* grid);
   void MoveToTrash(const TUploadTasks& tasks);
   void Restore();
   void OpenInTrash(bool folder);

@@ -70,9 +70,28 @@ QString Dump(const json& value) {
   return QString::fromStdString(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
+// "yyyy-MM-dd HH:mm:ss" naming a real day and time. Checked by its digits: parsing a local date
+// and time asks the system for its time zone every time, which dominated reading many rows.
+static bool IsDbTime(const QString& t) {
+  if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':' || t[16] != u':')
+    return false;
+  auto num = [&](int at, int len) {
+    int v = 0;
+    for (int i = at; i < at + len; ++i) {
+      const char16_t c = t[i].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      v = v * 10 + (c - u'0');
+    }
+    return v;
+  };
+  return QDate(num(0, 4), num(5, 2), num(8, 2)).isValid() &&
+         QTime::isValid(num(11, 2), num(14, 2), num(17, 2));
+}
+
 QString TimeText(const QString& stored, bool zeroAsDash) {
   const QString text = stored.trimmed();
   if (zeroAsDash && (text.isEmpty() || text.startsWith(QLatin1String("1899")))) return QStringLiteral("---");
+  if (IsDbTime(text)) return text;
   QDateTime dt = QDateTime::fromString(text, kDbTimeFormat);
   if (!dt.isValid()) dt = QDateTime::fromString(text, Qt::ISODate);
   return dt.isValid() ? dt.toString(kDbTimeFormat) : text;

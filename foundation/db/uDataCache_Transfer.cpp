@@ -57,7 +57,7 @@ TUploadTasks ReadUploads(TQuery& q, bool withDeleteTime) {
     t.CreateTime = TimeText(row.Str(cCreate), false);
     t.CompleteTime = TimeText(row.Str(cComplete), true);
     if (withDeleteTime) t.DeleteTime = TimeText(row.Str(cDelete), false);
-    list.append(t);
+    list.append(std::move(t));
   }
   return list;
 }

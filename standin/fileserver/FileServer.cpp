@@ -73,12 +73,27 @@ struct FileServer::Impl {
         *refusal = QStringLiteral("传输凭证与操作不符");
         return false;
       }
+      const QString own = QStringLiteral("upload-") + found->TaskIdentity;
+      const QString resource = QStringLiteral("res-%1").arg(found->SourceID);
+      if (found->Done && opttype == 0) {
+        // The client may have died between the last block and hearing of it, or before the web
+        // side's answer to its completion: a new session on the ticket finds the file whole.
+        const QString whole = QFile::exists(StoredPath(own))                               ? own
+                              : found->SourceID > 0 && QFile::exists(StoredPath(resource)) ? resource
+                                                                                           : QString();
+        if (whole.isEmpty()) {
+          *refusal = QStringLiteral("传输凭证已使用");
+          return false;
+        }
+        t->storedName = whole;
+        t->whole = true;
+        return true;
+      }
       if (found->Done && opttype != 1) {
         *refusal = QStringLiteral("传输凭证已使用");
         return false;
       }
-      const QString own = QStringLiteral("upload-") + found->TaskIdentity;
-      t->storedName = opttype == 0 ? own : QStringLiteral("res-%1").arg(found->SourceID);
+      t->storedName = opttype == 0 ? own : resource;
       if (opttype == 3) t->targetName = own;
       return true;
     }
@@ -298,6 +313,7 @@ class FileServerSession : public QObject {
       return refuse(QStringLiteral("无效的传输凭证"));
     stored = t.storedName;
     copyTarget = t.targetName;
+    whole = t.whole;
     const QString path = S->StoredPath(stored);
     if ((opttype == OPT_DOWNLOAD || opttype == OPT_COPY || opttype == OPT_UPDATE) && !QFile::exists(path))
       return refuse(QStringLiteral("文件不存在"));
@@ -348,6 +364,15 @@ class FileServerSession : public QObject {
     }
     fsize = doc.GetValue("fsize").AsInt64();
     fileName = Ansi::ToUnicode(doc.GetValue("fname").AsString());
+    if (whole) {
+      // All of it is here already; a file of another size is not the one this ticket uploaded.
+      const bool same = fsize >= 0 && QFile(S->StoredPath(stored)).size() == fsize;
+      TBSONDocument r = Reply(same ? 0 : 1);
+      if (same) r.AddInt64("csize", fsize).AddString("uid", uid.toLatin1());
+      wholeHeld = same;
+      Emit(cmd, &r);
+      return;
+    }
     FlushPart();
     part.close();
     part.setFileName(PartPath());
@@ -366,6 +391,10 @@ class FileServerSession : public QObject {
   }
 
   void UploadData(const TBSONDocument& doc) {
+    if (wholeHeld) {
+      Close();
+      return;
+    }
     if (!part.isOpen()) return;
     const TBSONItem& item = doc.GetValue("fdata");
     if (item.eltype != BSON_BINARY) return;
@@ -393,8 +422,8 @@ class FileServerSession : public QObject {
 
   void UploadEnd(qint32 cmd) {
     const int opt = cmd == CMD_UPDATE_END ? OPT_UPDATE : OPT_UPLOAD;
-    bool ok = part.isOpen() && opttype == opt;
-    if (ok) {
+    bool ok = (part.isOpen() || wholeHeld) && opttype == opt;
+    if (ok && !wholeHeld) {
       ok = FlushPart();
       part.flush();
       ok = ok && part.size() == fsize;
@@ -497,6 +526,7 @@ class FileServerSession : public QObject {
   TFrameCutter cutter;
   quint32 seq = 0;
   bool closed = false, silent = false, loggedIn = false, sending = false, slowed = false;
+  bool whole = false, wholeHeld = false;  // the upload's file is held whole; its size matched
   int framesRead = 0, blocks = 0;
   QString ticket, stored, copyTarget, uid, fileName;
   int opttype = -1;

@@ -26,6 +26,9 @@ struct FileTicket {
   QString targetName;
   // The transfer identifier to issue; empty: one of the server's own.
   QString uid;
+  // An upload whose stored file already holds all of it: its session ends at once, as a resumed
+  // upload whose last block was already in.
+  bool whole = false;
 };
 
 // Answers whether a ticket may do opttype (0 upload, 1 download, 2 replacement, 3 copy); false with
@@ -55,8 +58,9 @@ class FileServer : public QObject {
   // Without a lookup the stand-in's ticket table decides (Tickets.h): a ticket must be issued for
   // the same kind of transfer; a new upload and a copy write "upload-" + TaskIdentity, the others
   // read or replace "res-" + SourceID, and a finished transfer is completed in the table with its
-  // size and digest. In a process without the table a ticket of letters, digits, "-", "_" and "."
-  // (not leading) names its stored file itself.
+  // size and digest. A finished upload logs in again while its whole file is held ("upload-" +
+  // TaskIdentity before the web side completes it, "res-" + SourceID after). In a process without the table a
+  // ticket of letters, digits, "-", "_" and "." (not leading) names its stored file itself.
   void SetTicketLookup(FileTicketLookup lookup);
   void SetTransferDone(FileTransferDone done);
 

@@ -88,16 +88,43 @@ Json PreUploadResource(TCall& call) {
   return Issue(call, t, folder.value("ID").toLongLong(), size, 0, {});
 }
 
+// The resources an upload ticket made when the web side completed it, as long as every one of
+// them is still there; nothing for any other ticket.
+std::optional<QList<qint64>> CompletedUpload(TCall& call) {
+  if (!Tickets()) return std::nullopt;
+  const std::optional<TTicket> t = Tickets()->Find(qjson::Text(call.body, "TaskIdentity"));
+  if (!t || t->UserID != call.userId || t->Kind != QLatin1String("upload")) return std::nullopt;
+  TStore& s = call.ctx->store;
+  const TRows state = s.Query(
+      "SELECT Cancelled, Completed, Resources FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity});
+  if (state.isEmpty() || state.first().value("Cancelled").toInt() ||
+      !state.first().value("Completed").toInt())
+    return std::nullopt;
+  QList<qint64> ids;
+  for (const QString& id :
+       state.first().value("Resources").toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+    ids.append(id.toLongLong());
+  if (ids.isEmpty()) return std::nullopt;
+  for (qint64 id : ids)
+    if (res::Resource(s, id).isEmpty()) return std::nullopt;
+  return ids;
+}
+
+// An upload stays renewable while its ticket is open, also once the file server holds the whole
+// file, and after its completion while what it made is there: a client that died before it heard
+// the answer renews, its session ends at once and its completion gives back the same resources.
 Json ReUploadResource(TCall& call) {
-  return ResultReply(OpenTicket(call, QStringLiteral("upload"), false).has_value());
+  return ResultReply(OpenTicket(call, QStringLiteral("upload")).has_value() ||
+                     CompletedUpload(call).has_value());
 }
 
 Json DeleteUploadTask(TCall& call) {
   const std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
   if (!t) return PlatformFail(QStringLiteral("上传任务不存在。"));
   call.ctx->store.Exec("UPDATE TransferPrep SET Cancelled = 1 WHERE TaskIdentity = ?", {t->TaskIdentity});
-  QFile::remove(res::FilesDir(call.ctx->store) + QLatin1Char('/') + UploadName(t->TaskIdentity) +
-                QStringLiteral(".part"));
+  const QString held = res::FilesDir(call.ctx->store) + QLatin1Char('/') + UploadName(t->TaskIdentity);
+  QFile::remove(held + QStringLiteral(".part"));
+  QFile::remove(held);
   return PlatformOk();
 }
 
@@ -134,6 +161,18 @@ std::optional<TTicket> FinishedCopy(TCall& call) {
 
 Json CompleteUploadResource(TCall& call) {
   TStore& s = call.ctx->store;
+  // Completing an upload again answers with what the first completion made, and makes nothing.
+  if (const std::optional<QList<qint64>> made = CompletedUpload(call)) {
+    Json ids = Json::array();
+    for (qint64 id : *made) {
+      Json o = Json::object();
+      o["ID"] = id;
+      ids.push_back(o);
+    }
+    Json reply = ResultReply(true);
+    reply["Attributes"] = ids;
+    return reply;
+  }
   std::optional<TTicket> t = OpenTicket(call, QStringLiteral("upload"));
   const bool copy = !t;
   if (copy) t = FinishedCopy(call);
@@ -165,7 +204,11 @@ Json CompleteUploadResource(TCall& call) {
     }
     TTicket done = *t;
     done.SourceID = added.first();
-    return Tickets()->Complete(done) && MarkCompleted(s, t->TaskIdentity);
+    QStringList made;
+    for (qint64 id : added) made << QString::number(id);
+    return Tickets()->Complete(done) && MarkCompleted(s, t->TaskIdentity) &&
+           (copy || s.Exec("UPDATE TransferPrep SET Resources = ? WHERE TaskIdentity = ?",
+                           {made.join(QLatin1Char(',')), t->TaskIdentity}));
   });
   if (ok && held >= 0) {
     // Every new resource gets its own copy of the uploaded file.

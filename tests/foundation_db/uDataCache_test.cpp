@@ -343,6 +343,37 @@ TEST_F(Cache, FavouritesFilterAndSortAsAsked) {
   EXPECT_EQ(ids, TInt64s{1});
 }
 
+// Stored times read back in the database's form, whatever form they were stored in.
+TEST_F(Cache, StoredTimesReadBackInTheDatabasesForm) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {
+      {"2026-05-06 07:08:09", "2026-05-06 07:08:09"},
+      {" 2026-05-06 07:08:09 ", "2026-05-06 07:08:09"},
+      {"2026-05-06T07:08:09", "2026-05-06 07:08:09"},
+      {"2024-02-29 23:59:59", "2024-02-29 23:59:59"},
+      {"2026-02-30 07:08:09", "2026-02-30 07:08:09"},
+      {"2026-05-06 07:61:09", "2026-05-06 07:61:09"},
+      {"not a time", "not a time"},
+      {"1899-12-30 00:00:00", "---"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const QString id = QString::number(++n);
+    ASSERT_TRUE(
+        cache.DC_InsertUploadTask(Task(id, "/f" + id, CommonIntf::COMPLETE, QString::fromUtf8(c.stored))));
+  }
+  TUploadTasks done;
+  ASSERT_TRUE(cache.DC_QueryUploadTask(done, 3));
+  ASSERT_EQ(done.size(), n);
+  QHash<QString, QString> shown;
+  for (const auto& t : done) shown.insert(t.TaskID, t.CompleteTime);
+  n = 0;
+  for (const auto& c : cases)
+    EXPECT_EQ(shown.value(QString::number(++n)), QString::fromUtf8(c.shown)) << c.stored;
+}
+
 TEST_F(Cache, UploadQueueSurvivesItsReadsAndKeepsTheCompletionRule) {
   ASSERT_TRUE(cache.DC_InsertUploadTask(
       Task(QStringLiteral("t1"), QStringLiteral("/home/u/a.ppt"), CommonIntf::WAITING)));

@@ -83,11 +83,16 @@ TEST_F(TransferPrepTest, AnUploadIsIssuedResumedAndCompleted) {
   ASSERT_EQ(mine.size(), 1);
   EXPECT_EQ(mine[0].ResourceSize, 5);
   EXPECT_EQ(mine[0].Author, QStringLiteral("王老师"));
-  EXPECT_FALSE(ResApi.ReUploadResource(ticket, e));
+  // Completing again (a client that never heard the answer) gives back what was made, makes
+  // nothing new, and the ticket stays renewable while those resources are there.
+  EXPECT_TRUE(ResApi.ReUploadResource(ticket, e));
   TUploadData again = {Meta("x", ticket, folder)};
   again[0].ID = 42;
-  EXPECT_FALSE(ResApi.CompleteUploadResource(again, e));
-  EXPECT_EQ(again[0].ID, 42);
+  ASSERT_TRUE(ResApi.CompleteUploadResource(again, e)) << e.toStdString();
+  EXPECT_EQ(again[0].ID, three[0].ID);
+  TMyResources none_x;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder, QStringLiteral("x"), none_x, e, false));
+  EXPECT_TRUE(none_x.isEmpty());
   TUploadData none;
   EXPECT_FALSE(ResApi.CompleteUploadResource(none, e));
 }
@@ -261,7 +266,6 @@ TEST_F(TransferPrepTest, AFileUploadedUnderItsIdentifierBecomesADownloadableReso
   ASSERT_TRUE(TransUploadFile(ticket, "plan.doc", work, "127.0.0.1", standin().FilePort(), 0, &up, &e, &uid))
       << e.toStdString();
   ASSERT_TRUE(WaitFor(up)) << up.error.toStdString();
-  EXPECT_FALSE(ResApi.ReUploadResource(ticket, e));  // the server holds the whole file
 
   TUploadData meta = {Meta(QStringLiteral("教案.doc"), ticket, folder)};
   ASSERT_TRUE(ResApi.CompleteUploadResource(meta, e)) << e.toStdString();
@@ -286,6 +290,61 @@ TEST_F(TransferPrepTest, AFileUploadedUnderItsIdentifierBecomesADownloadableReso
   ASSERT_TRUE(got.open(QIODevice::ReadOnly));
   EXPECT_EQ(got.readAll(), bytes);
   EXPECT_TRUE(ResApi.CompleteDownloadResource(download, e));
+}
+
+// A client that died after its last block, or while the web side completed the upload, renews the
+// ticket; the new session ends at once (any data block would make the server drop it) and the
+// completion makes the resource once.
+TEST_F(TransferPrepTest, AnUploadHeldWholeRenewsEndsAtOnceAndCompletesOnce) {
+  const QString work = qovtest::EnvRoot() + "/whole";
+  ASSERT_TRUE(QDir().mkpath(work));
+  QByteArray bytes(90 * 1024 + 7, Qt::Uninitialized);
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 13 + i / 101);
+  auto writeFile = [&](const QByteArray& data) {
+    QFile f(work + "/held.doc");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+  };
+  writeFile(bytes);
+  const qint64 folder = SpaceFolder();
+  QString ticket, e, uid;
+  ASSERT_TRUE(ResApi.PreUploadResource("held.doc", 90, 0, folder, ticket, e));
+  Receiver up;
+  ASSERT_TRUE(TransUploadFile(ticket, "held.doc", work, "127.0.0.1", standin().FilePort(), 0, &up, &e, &uid));
+  ASSERT_TRUE(WaitFor(up)) << up.error.toStdString();
+
+  qint64 made = 0;
+  for (const char* stage : {"held whole, not completed", "completed"}) {
+    SCOPED_TRACE(stage);
+    ASSERT_TRUE(ResApi.ReUploadResource(ticket, e)) << e.toStdString();
+    ASSERT_TRUE(standin().SetFileFault("drop-after:1"));
+    Receiver again;
+    ASSERT_TRUE(
+        TransUploadFile(ticket, "held.doc", work, "127.0.0.1", standin().FilePort(), 0, &again, &e, &uid));
+    EXPECT_TRUE(WaitFor(again)) << again.error.toStdString();
+    ASSERT_TRUE(standin().SetFileFault(""));
+    TUploadData meta = {Meta(QStringLiteral("整份.doc"), ticket, folder)};
+    ASSERT_TRUE(ResApi.CompleteUploadResource(meta, e)) << e.toStdString();
+    if (!made) made = meta[0].ID;
+    EXPECT_EQ(meta[0].ID, made);
+  }
+  TMyResources mine;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder, QStringLiteral("整份"), mine, e, false));
+  EXPECT_EQ(mine.size(), 1);
+  QFile held(standin().DataFolder() + "/files/res-" + QString::number(made));
+  ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+  EXPECT_EQ(held.readAll(), bytes);
+
+  // A file that changed since is not the one the ticket uploaded.
+  writeFile(bytes + "more");
+  Receiver changed;
+  e.clear();
+  const bool started =
+      TransUploadFile(ticket, "held.doc", work, "127.0.0.1", standin().FilePort(), 0, &changed, &e, &uid);
+  EXPECT_FALSE(started && WaitFor(changed));
+  const QString why = started ? changed.error : e;
+  EXPECT_FALSE(why.isEmpty());
+  std::printf("refused: %s\n", why.toUtf8().constData());
 }
 #endif
 

@@ -314,6 +314,23 @@ TEST_F(UploadTaskTest, ARefusedCompletionStopsTheTaskAtFullProgress) {
   EXPECT_EQ(m->TaskThreadlist.begin()->Status, CommonIntf::STOP);
   EXPECT_EQ(m->TaskThreadlist.begin()->progress, 100);
   standin().ClearFaults();
+
+  // The server had made the resource before its answer failed: continuing renews the ticket, the
+  // transfer ends at once and the completion gives that resource back instead of a second one.
+  Catcher done;
+  m->CallHandle = &done;
+  Tick(*m);  // the buttons follow the status
+  m->gridUploading->selectRow(0);
+  ASSERT_TRUE(m->btnContinue->isEnabled());
+  m->btnContinue->click();
+  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
+  QTest::qWait(20);
+  ASSERT_EQ(done.ids.size(), 1);
+  TMyResources found;
+  QString e;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder_, "refused.doc", found, e, false)) << e.toStdString();
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0].ID, done.ids[0]);
 }
 
 TEST_F(UploadTaskTest, DestructionStopsTheTransfersAndStoresThem) {
@@ -414,7 +431,7 @@ TEST_F(UploadTaskTest, TrashRestoreAndClear) {
 
   m->btnUploaded->click();
   ASSERT_EQ(m->gridUploaded->rowCount(), 1);
-  EXPECT_EQ(m->gridUploaded->item(0, 0)->text(), "done.doc");
+  EXPECT_EQ(m->gridUploaded->text(0, 0), "done.doc");
   m->gridUploaded->selectRow(0);
   m->btnUploadedDelete->click();
   EXPECT_EQ(m->gridUploaded->rowCount(), 0);
@@ -422,11 +439,10 @@ TEST_F(UploadTaskTest, TrashRestoreAndClear) {
   m->btnTrash->click();
   ASSERT_EQ(m->gridTrash->rowCount(), 2);
   QStringList states;
-  for (int r = 0; r < 2; ++r)
-    states << m->gridTrash->item(r, 0)->text() + ":" + m->gridTrash->item(r, 3)->text();
+  for (int r = 0; r < 2; ++r) states << m->gridTrash->text(r, 0) + ":" + m->gridTrash->text(r, 3);
   states.sort();
   EXPECT_EQ(states, (QStringList{"done.doc:已上传", "paused.doc:未上传"}));
-  EXPECT_FALSE(m->gridTrash->item(0, 2)->text().startsWith("1899"));
+  EXPECT_FALSE(m->gridTrash->text(0, 2).startsWith("1899"));
 
   boxes_.clear();
   m->btnRestore->click();
