@@ -204,7 +204,13 @@ void TfrmPreTaskInfoPlus::showEvent(QShowEvent* e) {
 bool TfrmPreTaskInfoPlus::eventFilter(QObject* watched, QEvent* e) {
   const bool view = watched == lv->viewport() || watched == lvIcon->viewport();
   // A tick changed by the keyboard is no click on the box.
-  if (view && e->type() == QEvent::MouseButtonPress) toggledByBox_ = nullptr;
+  if (view && e->type() == QEvent::MouseButtonPress) {
+    toggledByBox_ = nullptr;
+    secondOfDouble_ = false;
+  }
+  // The release that ends a double click may come while its preview still asks the server, and
+  // the view then takes it for one more click: the double click has ticked its entry once already.
+  if (view && e->type() == QEvent::MouseButtonDblClick) secondOfDouble_ = true;
   // The icon view shows names only (shortened when long): its tip gives the whole name and the kind.
   if (watched == lvIcon->viewport() && e->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(e);
@@ -478,7 +484,9 @@ void TfrmPreTaskInfoPlus::lvItemChanged(QTreeWidgetItem* item) {
 void TfrmPreTaskInfoPlus::lvItemClicked(QTreeWidgetItem* item) {
   const bool byBox = toggledByBox_ == item;
   toggledByBox_ = nullptr;
-  if (!item || OptState != sNormal) return;
+  const bool second = secondOfDouble_;
+  secondOfDouble_ = false;
+  if (!item || OptState != sNormal || second) return;
   if (byBox) {
     if (item->checkState(kName) == Qt::Checked) lv->setCurrentItem(item);
     return;

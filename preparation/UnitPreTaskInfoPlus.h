@@ -122,5 +122,7 @@ class TfrmPreTaskInfoPlus : public QWidget {
   bool ticking_ = false;
   // The entry whose tick box the current click toggled (the click then only selects it).
   QTreeWidgetItem* toggledByBox_ = nullptr;
+  // Set from a double click until the next press: the click that ends it changes no tick.
+  bool secondOfDouble_ = false;
 };
 extern QPointer<TfrmPreTaskInfoPlus> frmPreTaskInfoPlus;

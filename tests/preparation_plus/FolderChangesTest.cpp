@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -313,12 +314,16 @@ QPoint IconBoxPoint(QListView* view, const QModelIndex& index) {
   return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view).center();
 }
 
-// A double click as the window system delivers it: press, release, double click, release.
+// A double click as the window system delivers it: its last release waits in the event queue, so
+// that it arrives while the double click's action still runs (a preview first asks the server).
 void DoubleClick(QWidget* viewport, QPoint at) {
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
   QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  QCoreApplication::postEvent(
+      viewport, new QMouseEvent(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier));
   QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(FolderChangesTest, TheIconViewShowsTheSameEntriesTicksAndSelection) {
@@ -403,10 +408,13 @@ TEST_F(FolderChangesTest, TheMainActionsWorkInTheIconView) {
   // A tick by a click and "预览" open that resource; a double click opens another.
   QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at(QStringLiteral("数轴.jpg")));
   page->btnPreview->click();
+  page->pgPreview->setCurrentIndex(0);
   DoubleClick(icons->viewport(), at(QStringLiteral("学习要点.txt")));
   waitOpen();
   EXPECT_EQ(Tabs(), (QStringList{"PREVIEW3005", "PREVIEW3004"}));
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  // A double click ticks like one click: its second click does not untick again.
+  EXPECT_EQ(Entry(QStringLiteral("学习要点.txt"))->checkState(0), Qt::Checked);
 
   // Entries ticked in the icon view are the ones deleted; the icon view shows what is left.
   page->pgPreview->setCurrentIndex(0);
