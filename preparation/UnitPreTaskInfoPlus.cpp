@@ -601,12 +601,6 @@ void TfrmPreTaskInfoPlus::btnUpLevelClick() {
     info->SelectByID(NodeID(parent));
   else
     btnUpLevel->setEnabled(false);
-  // The two view buttons show which view is on.
-  for (QPushButton* b : {btnIcon, btnList}) {
-    b->setCheckable(true);
-    b->setAutoExclusive(true);
-  }
-  btnList->setChecked(true);
 }
 
 void TfrmPreTaskInfoPlus::btnUploadManagerClick() {

@@ -439,10 +439,12 @@ TEST_F(FolderChangesTest, TheMainActionsWorkInTheIconView) {
   EXPECT_TRUE(page->IconMode());
   EXPECT_EQ(icons->model()->rowCount(icons->rootIndex()), 1);
   ASSERT_TRUE(page->btnUpLevel->isEnabled());
-  page->btnUpLevel->click();
+  QTest::mouseClick(page->btnUpLevel, Qt::LeftButton);
   EXPECT_EQ(NodeID(w->tv->currentItem()), top);
   EXPECT_EQ(Listed(), (QStringList{"下一层", "数轴.jpg", "学习要点.txt"}));
   EXPECT_TRUE(page->IconMode());
+  EXPECT_TRUE(page->btnIcon->isChecked());
+  EXPECT_FALSE(page->btnList->isChecked());
   // Without tick boxes (a package being read) the icon view shows none and a click only selects.
   page->OptState = sBrowse;
   page->ApplyOptState();
