@@ -136,10 +136,12 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   lv->setRootIsDecorated(false);
   lv->setSelectionBehavior(QAbstractItemView::SelectRows);
   lv->setAllColumnsShowFocus(true);
-  // Names take the room; the kind column keeps to its texts.
+  // Names take the room; the kind column keeps the width of its longest text with some air, the
+  // same in every folder.
   lv->header()->setStretchLastSection(false);
   lv->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
-  lv->header()->setSectionResizeMode(kKindText, QHeaderView::ResizeToContents);
+  lv->header()->setSectionResizeMode(kKindText, QHeaderView::Fixed);
+  lv->setColumnWidth(kKindText, lv->fontMetrics().horizontalAdvance(KindText(50)) + 24);
   pgView->addWidget(lv);
   // One model and one selection for both views, so that ticks, the current entry and a reload
   // are the same whichever view shows them.
