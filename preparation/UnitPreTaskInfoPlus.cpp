@@ -233,11 +233,15 @@ bool TfrmPreTaskInfoPlus::IconMode() const {
 }
 
 void TfrmPreTaskInfoPlus::SetIconMode(bool icon) {
+  QAbstractItemView* shown = icon ? static_cast<QAbstractItemView*>(lvIcon) : lv;
+  QAbstractItemView* hidden = icon ? static_cast<QAbstractItemView*>(lv) : lvIcon;
   (icon ? btnIcon : btnList)->setChecked(true);
-  pgView->setCurrentWidget(icon ? static_cast<QWidget*>(lvIcon) : lv);
-  // The current entry stays in sight when the view changes.
+  const bool hadFocus = hidden->hasFocus();
+  pgView->setCurrentWidget(shown);
+  // The keyboard and the current entry stay with the list when the view changes.
+  if (hadFocus) shown->setFocus();
   const QModelIndex current = lv->selectionModel()->currentIndex();
-  if (current.isValid()) (icon ? static_cast<QAbstractItemView*>(lvIcon) : lv)->scrollTo(current);
+  if (current.isValid()) shown->scrollTo(current);
 }
 
 void TfrmPreTaskInfoPlus::ApplyOptState() {
