@@ -378,6 +378,11 @@ TEST_F(FolderChangesTest, TheIconViewShowsTheSameEntriesTicksAndSelection) {
   EXPECT_EQ(page->lv->currentItem(), page->lv->topLevelItem(0));
   EXPECT_EQ(page->lv->topLevelItem(0)->checkState(0), Qt::Checked);
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  // In the report view too a double click previews and ticks its entry once.
+  DoubleClick(page->lv->viewport(), NamePoint(page->lv, page->lv->topLevelItem(1)));
+  EXPECT_EQ(Tabs(), QStringList{"PREVIEW3004"});
+  EXPECT_EQ(page->lv->topLevelItem(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(page->lv->currentItem(), page->lv->topLevelItem(1));
 }
 
 TEST_F(FolderChangesTest, TheMainActionsWorkInTheIconView) {
