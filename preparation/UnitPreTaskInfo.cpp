@@ -158,15 +158,13 @@ tPacksNode NodeData(const QTreeWidgetItem* item) {
   return item ? item->data(0, kNodeDataRole).value<tPacksNode>() : tPacksNode();
 }
 
-QIcon ContentIcon(int index) {
-  static QHash<int, QIcon> icons;
-  const auto it = icons.constFind(index);
-  if (it != icons.constEnd()) return it.value();
+static QPixmap ContentPicture(int index, int scale) {
   // A folder is a tab with a body; every other picture is a page with a coloured band and a mark.
-  QPixmap pm(24, 24);
+  QPixmap pm(24 * scale, 24 * scale);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(scale, scale);
   if (index == 0) {
     p.setPen(QColor(0xB0, 0x80, 0x20));
     p.setBrush(QColor(0xF5, 0xC8, 0x4C));
@@ -196,7 +194,17 @@ QIcon ContentIcon(int index) {
     p.drawText(QRectF(4, 9, 16, 12), Qt::AlignCenter, mark);
   }
   p.end();
-  return icons.insert(index, QIcon(pm)).value();
+  return pm;
+}
+
+QIcon ContentIcon(int index) {
+  static QHash<int, QIcon> icons;
+  const auto it = icons.constFind(index);
+  if (it != icons.constEnd()) return it.value();
+  // The tree's size, and twice as large for the folder page's icon view.
+  QIcon icon(ContentPicture(index, 1));
+  icon.addPixmap(ContentPicture(index, 2));
+  return icons.insert(index, icon).value();
 }
 
 TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {

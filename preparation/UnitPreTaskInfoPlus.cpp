@@ -5,14 +5,17 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -28,6 +31,8 @@
 #include "UnitPreTrees.h"
 #include "UnitReaderMain.h"
 #include "UnitResForms.h"
+#include "uIconView.h"
+#include "uShowText.h"
 #include "uWeb.h"
 
 QPointer<TfrmPreTaskInfoPlus> frmPreTaskInfoPlus;
@@ -108,6 +113,12 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   btnUpLevel = button("btnUpLevel", QStringLiteral("返回上层文件夹"));
   btnUploadManager = button("btnUploadManager", QStringLiteral("上传管理"));
   btnUpLevel->setEnabled(false);
+  // The two view buttons show which view is on.
+  for (QPushButton* b : {btnIcon, btnList}) {
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+  }
+  btnList->setChecked(true);
   bar->addStretch();
   auto* addMenu = new QMenu(btnAdd);
   actLocalUpload = addMenu->addAction(QStringLiteral("本地上传..."));
@@ -118,17 +129,32 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   btnAdd->setMenu(addMenu);
   listLayout->addWidget(tools);
 
-  lv = new QTreeWidget(list);
+  pgView = new QStackedWidget(list);
+  lv = new QTreeWidget(pgView);
   lv->setObjectName(QStringLiteral("lv"));
   lv->setHeaderLabels({QStringLiteral("资源名称"), QStringLiteral("资源分类")});
   lv->setRootIsDecorated(false);
   lv->setSelectionBehavior(QAbstractItemView::SelectRows);
   lv->setAllColumnsShowFocus(true);
-  // Names take the room; the kind column keeps to its texts.
+  // Names take the room; the kind column keeps the width of its longest text with some air, the
+  // same in every folder.
   lv->header()->setStretchLastSection(false);
   lv->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
-  lv->header()->setSectionResizeMode(kKindText, QHeaderView::ResizeToContents);
-  listLayout->addWidget(lv, 1);
+  lv->header()->setSectionResizeMode(kKindText, QHeaderView::Fixed);
+  lv->setColumnWidth(kKindText, lv->fontMetrics().horizontalAdvance(KindText(50)) + 24);
+  pgView->addWidget(lv);
+  // One model and one selection for both views, so that ticks, the current entry and a reload
+  // are the same whichever view shows them.
+  lvIcon = new QListView(pgView);
+  lvIcon->setObjectName(QStringLiteral("lvIcon"));
+  SetupIconView(lvIcon);
+  lvIcon->setModel(lv->model());
+  QItemSelectionModel* own = lvIcon->selectionModel();
+  lvIcon->setSelectionModel(lv->selectionModel());
+  delete own;
+  lvIcon->setSelectionMode(lv->selectionMode());
+  pgView->addWidget(lvIcon);
+  listLayout->addWidget(pgView, 1);
   pnlBottom = new QWidget(list);
   auto* bottom = new QHBoxLayout(pnlBottom);
   bottom->setContentsMargins(0, 0, 0, 0);
@@ -146,14 +172,19 @@ TfrmPreTaskInfoPlus::TfrmPreTaskInfoPlus(QWidget* parent) : QWidget(parent) {
   connect(lv, &QTreeWidget::itemSelectionChanged, this, &TfrmPreTaskInfoPlus::lvSelectItem);
   connect(lv, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { lvDblClick(item); });
   connect(btnPreview, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnPreviewClick);
-  connect(btnIcon, &QPushButton::clicked, this, [this] { lv->setIconSize(QSize(32, 32)); });
-  connect(btnList, &QPushButton::clicked, this, [this] { lv->setIconSize(QSize(16, 16)); });
+  connect(btnIcon, &QPushButton::clicked, this, [this] { SetIconMode(true); });
+  connect(btnList, &QPushButton::clicked, this, [this] { SetIconMode(false); });
   connect(pgPreview, &QTabWidget::tabCloseRequested, this, [this](int index) { CloseTab(index); });
   connect(pgPreview, &QTabWidget::currentChanged, this, [this] { RefreshCaptions(); });
   connect(chkAll, &QCheckBox::clicked, this, &TfrmPreTaskInfoPlus::chkAllClick);
   lv->viewport()->installEventFilter(this);
   connect(lv, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { lvItemChanged(item); });
   connect(lv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { lvItemClicked(item); });
+  lvIcon->viewport()->installEventFilter(this);
+  connect(lvIcon, &QListView::clicked, this,
+          [this](const QModelIndex& index) { lvItemClicked(lv->itemFromIndex(index)); });
+  connect(lvIcon, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { lvDblClick(lv->itemFromIndex(index)); });
   connect(btnDelete, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnDeleteClick);
   connect(btnUpLevel, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnUpLevelClick);
   connect(btnUploadManager, &QPushButton::clicked, this, &TfrmPreTaskInfoPlus::btnUploadManagerClick);
@@ -173,9 +204,44 @@ void TfrmPreTaskInfoPlus::showEvent(QShowEvent* e) {
 }
 
 bool TfrmPreTaskInfoPlus::eventFilter(QObject* watched, QEvent* e) {
+  const bool view = watched == lv->viewport() || watched == lvIcon->viewport();
   // A tick changed by the keyboard is no click on the box.
-  if (watched == lv->viewport() && e->type() == QEvent::MouseButtonPress) toggledByBox_ = nullptr;
+  if (view && e->type() == QEvent::MouseButtonPress) {
+    toggledByBox_ = nullptr;
+    secondOfDouble_ = false;
+  }
+  // The release that ends a double click may come while its preview still asks the server, and
+  // the view then takes it for one more click: the double click has ticked its entry once already.
+  if (view && e->type() == QEvent::MouseButtonDblClick) secondOfDouble_ = true;
+  // The icon view shows names only (shortened when long): its tip gives the whole name and the kind.
+  if (watched == lvIcon->viewport() && e->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const QTreeWidgetItem* item = lv->itemFromIndex(lvIcon->indexAt(help->pos()));
+    if (item)
+      QToolTip::showText(help->globalPos(),
+                         PlainTipText(item->text(kName) + QLatin1Char('\n') + item->text(kKindText)),
+                         lvIcon->viewport(), lvIcon->visualRect(lvIcon->indexAt(help->pos())));
+    else
+      QToolTip::hideText();
+    return true;
+  }
   return QWidget::eventFilter(watched, e);
+}
+
+bool TfrmPreTaskInfoPlus::IconMode() const {
+  return pgView->currentWidget() == lvIcon;
+}
+
+void TfrmPreTaskInfoPlus::SetIconMode(bool icon) {
+  QAbstractItemView* shown = icon ? static_cast<QAbstractItemView*>(lvIcon) : lv;
+  QAbstractItemView* hidden = icon ? static_cast<QAbstractItemView*>(lv) : lvIcon;
+  (icon ? btnIcon : btnList)->setChecked(true);
+  const bool hadFocus = hidden->hasFocus();
+  pgView->setCurrentWidget(shown);
+  // The keyboard and the current entry stay with the list when the view changes.
+  if (hadFocus) shown->setFocus();
+  const QModelIndex current = lv->selectionModel()->currentIndex();
+  if (current.isValid()) shown->scrollTo(current);
 }
 
 void TfrmPreTaskInfoPlus::ApplyOptState() {
@@ -424,7 +490,9 @@ void TfrmPreTaskInfoPlus::lvItemChanged(QTreeWidgetItem* item) {
 void TfrmPreTaskInfoPlus::lvItemClicked(QTreeWidgetItem* item) {
   const bool byBox = toggledByBox_ == item;
   toggledByBox_ = nullptr;
-  if (!item || OptState != sNormal) return;
+  const bool second = secondOfDouble_;
+  secondOfDouble_ = false;
+  if (!item || OptState != sNormal || second) return;
   if (byBox) {
     if (item->checkState(kName) == Qt::Checked) lv->setCurrentItem(item);
     return;

@@ -13,6 +13,8 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
+class QListView;
+class QStackedWidget;
 class QWidget;
 class TTalkPanel;
 
@@ -56,7 +58,10 @@ class TfrmPreTaskInfoPlus : public QWidget {
   QAction* actLink;               // "互联网引用"
   QWidget* pnlBottom;             // "全选"
   QCheckBox* chkAll;
+  // The report view; the icon view ("lvIcon") shows the same entries, ticks and selection.
   QTreeWidget* lv;
+  QListView* lvIcon;
+  QStackedWidget* pgView;
   // The discussion of the node selected in the task window.
   TTalkPanel* talk;
   // The list tab first, then one tab per open preview ("pgList").
@@ -89,6 +94,9 @@ class TfrmPreTaskInfoPlus : public QWidget {
   // "互联网引用": a new link under the node selected in the task window.
   void actLinkClick();
   void ApplyOptState();
+  // "图标" and "列表"; the view stays when the list is loaded again.
+  bool IconMode() const;
+  void SetIconMode(bool icon);
   // Frees the preview tabs of a deleted folder's resources and links, or of one deleted entry.
   void ClosePreviewsOf(qint64 nodeID, int kind, qint64 sourceID);
 
@@ -114,5 +122,7 @@ class TfrmPreTaskInfoPlus : public QWidget {
   bool ticking_ = false;
   // The entry whose tick box the current click toggled (the click then only selects it).
   QTreeWidgetItem* toggledByBox_ = nullptr;
+  // Set from a double click until the next press: the click that ends it changes no tick.
+  bool secondOfDouble_ = false;
 };
 extern QPointer<TfrmPreTaskInfoPlus> frmPreTaskInfoPlus;

@@ -27,6 +27,7 @@
 #include "UnitSpacePreview.h"
 #include "uAnsiLimit.h"
 #include "uDataCache.h"
+#include "uIconView.h"
 
 QPointer<TFormSpace> FormSpace;
 
@@ -87,12 +88,7 @@ QTableWidget* MakeGrid(QWidget* parent, const QString& name) {
 QListWidget* MakeIcons(QWidget* parent, const QString& name) {
   auto* v = new QListWidget(parent);
   v->setObjectName(name);
-  v->setViewMode(QListView::IconMode);
-  v->setIconSize(QSize(48, 48));
-  v->setGridSize(QSize(110, 90));
-  v->setResizeMode(QListView::Adjust);
-  v->setMovement(QListView::Static);
-  v->setWordWrap(true);
+  SetupIconView(v);
   v->setSelectionMode(QAbstractItemView::ExtendedSelection);
   v->setContextMenuPolicy(Qt::CustomContextMenu);
   return v;

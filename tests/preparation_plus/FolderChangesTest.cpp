@@ -1,12 +1,17 @@
 // The folder page inside the real task window: deleting several entries, a new link, the tick-box
 // rules and the discussion, each against the stand-in.
+#include <functional>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
@@ -228,6 +233,39 @@ QPoint BoxPoint(QTreeWidget* lv, QTreeWidgetItem* item) {
   return lv->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, lv).center();
 }
 
+// One click of a tick-box table: where it lands, then the ticks, "全选" and the current entry.
+enum TAt { Name, Box, All };
+struct TTickStep {
+  const char* what;
+  TAt at;
+  int entry;
+  QList<bool> ticks;
+  bool all;
+  int current;  // -1: no current entry, -2: not looked at
+};
+// Runs the steps on the page's list, clicking entries through click(entry, at).
+void RunTickSteps(TfrmPreTaskInfoPlus* page, const QList<TTickStep>& steps,
+                  const std::function<void(int, TAt)>& click) {
+  QTreeWidget* lv = page->lv;
+  for (const TTickStep& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.at == All)
+      QTest::mouseClick(page->chkAll, Qt::LeftButton);
+    else
+      click(s.entry, s.at);
+    for (int i = 0; i < int(s.ticks.size()); ++i)
+      EXPECT_EQ(lv->topLevelItem(i)->checkState(0) == Qt::Checked, s.ticks[i]) << i;
+    EXPECT_EQ(page->chkAll->isChecked(), s.all);
+    if (s.current >= 0) {
+      EXPECT_EQ(lv->currentItem(), lv->topLevelItem(s.current));
+      // Both views share one selection.
+      EXPECT_EQ(page->lvIcon->currentIndex().row(), s.current);
+    } else if (s.current == -1) {
+      EXPECT_FALSE(lv->currentItem() && lv->currentItem()->isSelected());
+    }
+  }
+}
+
 TEST_F(FolderChangesTest, TheTickBoxRules) {
   const qint64 top = Make(1001, 2, QStringLiteral("勾选"));
   for (const char* name : {"一.txt", "二.txt", "三.txt"}) Make(top, 40, QString::fromUtf8(name), 3004);
@@ -236,15 +274,7 @@ TEST_F(FolderChangesTest, TheTickBoxRules) {
   page->resize(900, 700);
   QTreeWidget* lv = page->lv;
   ASSERT_EQ(Listed().size(), 3);
-  enum TAt { Name, Box, All };
-  const struct {
-    const char* what;
-    TAt at;
-    int entry;
-    QList<bool> ticks;
-    bool all;
-    int current;  // -1: no current entry
-  } steps[] = {
+  const QList<TTickStep> steps = {
       {"a click on a name ticks and selects it", Name, 0, {true, false, false}, false, 0},
       {"a click on its box unticks it once", Box, 0, {false, false, false}, false, 0},
       {"a click on another box ticks it", Box, 1, {false, true, false}, false, 1},
@@ -254,27 +284,178 @@ TEST_F(FolderChangesTest, TheTickBoxRules) {
       {"全选 ticks every entry", All, 0, {true, true, true}, true, -2},
       {"全选 again unticks every entry", All, 0, {false, false, false}, false, -2},
   };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.what);
-    if (s.at == All) {
-      QTest::mouseClick(page->chkAll, Qt::LeftButton);
-    } else {
-      QTreeWidgetItem* item = lv->topLevelItem(s.entry);
-      const QPoint at = s.at == Name ? NamePoint(lv, item) : BoxPoint(lv, item);
-      QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
-    }
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(lv->topLevelItem(i)->checkState(0) == Qt::Checked, s.ticks[i]) << i;
-    EXPECT_EQ(page->chkAll->isChecked(), s.all);
-    if (s.current >= 0) {
-      EXPECT_EQ(lv->currentItem(), lv->topLevelItem(s.current));
-    } else if (s.current == -1) {
-      EXPECT_FALSE(lv->currentItem() && lv->currentItem()->isSelected());
-    }
-  }
+  RunTickSteps(page, steps, [lv](int entry, TAt at) {
+    QTreeWidgetItem* item = lv->topLevelItem(entry);
+    QTest::mouseClick(lv->viewport(), Qt::LeftButton, {},
+                      at == Name ? NamePoint(lv, item) : BoxPoint(lv, item));
+  });
   // An empty list: "全选" changes no entry and nothing breaks.
   page->LoadPlus(top, 999999);
   QTest::mouseClick(page->chkAll, Qt::LeftButton);
   EXPECT_EQ(lv->topLevelItemCount(), 0);
+}
+
+// Where a click on an entry of the icon view lands: on its picture, or on its tick box.
+QPoint PicturePoint(QListView* view, const QModelIndex& index) {
+  const QRect r = view->visualRect(index);
+  return QPoint(r.center().x(), r.top() + view->iconSize().height() / 2);
+}
+QPoint IconBoxPoint(QListView* view, const QModelIndex& index) {
+  QStyleOptionViewItem opt;
+  opt.initFrom(view);
+  opt.rect = view->visualRect(index);
+  opt.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration |
+                  QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::WrapText;
+  opt.decorationPosition = QStyleOptionViewItem::Top;
+  opt.decorationSize = view->iconSize();
+  opt.displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+  opt.text = index.data().toString();
+  opt.icon = index.data(Qt::DecorationRole).value<QIcon>();
+  return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view).center();
+}
+
+// A double click as the window system delivers it: its last release waits in the event queue, so
+// that it arrives while the double click's action still runs (a preview first asks the server).
+void DoubleClick(QWidget* viewport, QPoint at) {
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  QCoreApplication::postEvent(
+      viewport, new QMouseEvent(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier));
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
+}
+
+TEST_F(FolderChangesTest, TheIconViewShowsTheSameEntriesTicksAndSelection) {
+  const qint64 top = Make(1001, 2, QStringLiteral("图标夹"));
+  Make(top, 2, QStringLiteral("子夹"));
+  Make(top, 40, QStringLiteral("一.txt"), 3004);
+  Make(top, 40, QStringLiteral("数轴.jpg"), 3005);
+  Make(top, 50, QStringLiteral("外链"), 0, "https://example.org/outer");
+  Open(top);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  page->resize(900, 700);
+  QListView* icons = page->lvIcon;
+  QTest::mouseClick(page->btnIcon, Qt::LeftButton);
+  ASSERT_TRUE(page->IconMode());
+  EXPECT_TRUE(icons->isVisible());
+  EXPECT_FALSE(page->lv->isVisible());
+  EXPECT_TRUE(page->btnIcon->isChecked());
+  EXPECT_FALSE(page->btnList->isChecked());
+  EXPECT_EQ(page->lv->objectName(), "lv");
+  // Every entry in list order, each with a picture drawn at the icon view's size.
+  ASSERT_EQ(icons->model()->rowCount(icons->rootIndex()), 4);
+  for (int row = 0; row < 4; ++row) {
+    const QModelIndex index = icons->model()->index(row, 0, icons->rootIndex());
+    EXPECT_EQ(index.data().toString(), Listed()[row]);
+    EXPECT_EQ(index.data(Qt::DecorationRole).value<QIcon>().actualSize(icons->iconSize()), icons->iconSize())
+        << row;
+  }
+
+  // In the icon view a click on an entry's picture (Name) works as one on a name in the list.
+  const QList<TTickStep> steps = {
+      {"a click on a picture ticks and selects it", Name, 1, {false, true, false, false}, false, 1},
+      {"a click on it again unticks it", Name, 1, {false, false, false, false}, false, -1},
+      {"a click on a box ticks it and selects it", Box, 2, {false, false, true, false}, false, 2},
+      {"a click on a ticked box unticks it", Box, 2, {false, false, false, false}, false, -2},
+      {"全选 ticks every entry in both views", All, 0, {true, true, true, true}, true, -2},
+      {"unticking one unticks 全选", Name, 3, {true, true, true, false}, false, -1},
+      {"ticking it again ticks 全选", Name, 3, {true, true, true, true}, true, 3},
+      {"全选 again unticks every entry", All, 0, {false, false, false, false}, false, -2},
+  };
+  RunTickSteps(page, steps, [icons](int entry, TAt at) {
+    const QModelIndex index = icons->model()->index(entry, 0, icons->rootIndex());
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {},
+                      at == Name ? PicturePoint(icons, index) : IconBoxPoint(icons, index));
+  });
+  // "预览" follows what the icon view selected; back in the report view the same entry is current.
+  QTest::mouseClick(icons->viewport(), Qt::LeftButton, {},
+                    PicturePoint(icons, icons->model()->index(0, 0, icons->rootIndex())));
+  EXPECT_TRUE(page->btnPreview->isEnabled());
+  QTest::mouseClick(page->btnList, Qt::LeftButton);
+  EXPECT_FALSE(page->IconMode());
+  EXPECT_TRUE(page->lv->isVisible());
+  EXPECT_EQ(page->lv->currentItem(), page->lv->topLevelItem(0));
+  EXPECT_EQ(page->lv->topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  // In the report view too a double click previews and ticks its entry once.
+  DoubleClick(page->lv->viewport(), NamePoint(page->lv, page->lv->topLevelItem(1)));
+  EXPECT_EQ(Tabs(), QStringList{"PREVIEW3004"});
+  EXPECT_EQ(page->lv->topLevelItem(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(page->lv->currentItem(), page->lv->topLevelItem(1));
+}
+
+TEST_F(FolderChangesTest, TheMainActionsWorkInTheIconView) {
+  const qint64 top = Make(1001, 2, QStringLiteral("图标动作"));
+  const qint64 sub = Make(top, 2, QStringLiteral("下一层"));
+  Make(sub, 40, QStringLiteral("里面.txt"), 3004);
+  Make(top, 40, QStringLiteral("数轴.jpg"), 3005);
+  Make(top, 40, QStringLiteral("学习要点.txt"), 3004);
+  const qint64 link = Make(top, 50, QStringLiteral("外链"), 0, "https://example.org/outer");
+  TfrmPreTaskInfo* w = Open(top);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  page->resize(900, 700);
+  QListView* icons = page->lvIcon;
+  page->SetIconMode(true);
+  const auto at = [&](const QString& name) {
+    const QModelIndexList found = icons->model()->match(icons->model()->index(0, 0, icons->rootIndex()),
+                                                        Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    EXPECT_EQ(found.size(), 1) << S(name);
+    return found.isEmpty() ? QPoint() : PicturePoint(icons, found[0]);
+  };
+  const auto waitOpen = [&] {
+    for (int i = 1; i < page->pgPreview->count(); ++i)
+      if (TFormReaderMain* host = PreviewHostOf(page->pgPreview->widget(i))) {
+        EXPECT_TRUE(shelltest::WaitFor([&] { return host->isclose; }));
+      }
+  };
+
+  // A tick by a click and "预览" open that resource; a double click opens another.
+  QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at(QStringLiteral("数轴.jpg")));
+  page->btnPreview->click();
+  page->pgPreview->setCurrentIndex(0);
+  DoubleClick(icons->viewport(), at(QStringLiteral("学习要点.txt")));
+  waitOpen();
+  EXPECT_EQ(Tabs(), (QStringList{"PREVIEW3005", "PREVIEW3004"}));
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  // A double click ticks like one click: its second click does not untick again.
+  EXPECT_EQ(Entry(QStringLiteral("学习要点.txt"))->checkState(0), Qt::Checked);
+
+  // Entries ticked in the icon view are the ones deleted; the icon view shows what is left.
+  page->pgPreview->setCurrentIndex(0);
+  // The clicks above ticked both resources: clicks untick them again.
+  for (const char* name : {"数轴.jpg", "学习要点.txt"})
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at(QString::fromUtf8(name)));
+  QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at(QStringLiteral("外链")));
+  page->btnDelete->click();
+  EXPECT_EQ(BoxTexts(), (QStringList{TfrmPreTaskInfoPlus::kConfirmDelete, TfrmPreTaskInfoPlus::kDeleted}));
+  EXPECT_EQ(Ids(Sent(QStringLiteral("/RuvAPI/Task/DeleteTaskListContent")), "ResourceList"),
+            QList<qint64>{link});
+  EXPECT_FALSE(w->FindNode(link));
+  EXPECT_EQ(Listed(), (QStringList{"下一层", "数轴.jpg", "学习要点.txt"}));
+  EXPECT_EQ(icons->model()->rowCount(icons->rootIndex()), 3);
+  EXPECT_TRUE(page->IconMode());
+
+  // A double click on a folder opens it in the tree and the page lists it, still as icons; going
+  // up lists the first folder again.
+  DoubleClick(icons->viewport(), at(QStringLiteral("下一层")));
+  EXPECT_EQ(NodeID(w->tv->currentItem()), sub);
+  EXPECT_EQ(Listed(), QStringList{"里面.txt"});
+  EXPECT_TRUE(page->IconMode());
+  EXPECT_EQ(icons->model()->rowCount(icons->rootIndex()), 1);
+  ASSERT_TRUE(page->btnUpLevel->isEnabled());
+  QTest::mouseClick(page->btnUpLevel, Qt::LeftButton);
+  EXPECT_EQ(NodeID(w->tv->currentItem()), top);
+  EXPECT_EQ(Listed(), (QStringList{"下一层", "数轴.jpg", "学习要点.txt"}));
+  EXPECT_TRUE(page->IconMode());
+  EXPECT_TRUE(page->btnIcon->isChecked());
+  EXPECT_FALSE(page->btnList->isChecked());
+  // Without tick boxes (a package being read) the icon view shows none and a click only selects.
+  page->OptState = sBrowse;
+  page->ApplyOptState();
+  QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at(QStringLiteral("数轴.jpg")));
+  EXPECT_FALSE(page->lv->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid());
+  EXPECT_EQ(page->lv->currentItem(), page->lv->topLevelItem(1));
 }
 
 TEST_F(FolderChangesTest, AFailedPostKeepsWhatTheTeacherTyped) {
