@@ -1,0 +1,10 @@
+#pragma once
+// The application object of Tessaly: whatever escapes an event handler is written to the day's log
+// beside the program under "TessalyMainException", with no box, and the player goes on.
+#include <QApplication>
+
+class TTessalyApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override;
+};
