@@ -1,5 +1,7 @@
 #include "QovPacks.h"
 
+#include <QStringDecoder>
+
 #include "AnsiCodec.h"
 #include "SafeName.h"
 
@@ -69,7 +71,16 @@ QByteArray PacksInfoBytes(const QString& jsonStr) {
 }
 
 QString PacksInfoText(const QByteArray& bytes) {
-  QString text = Ansi::ToUnicode(bytes);
+  // A byte-order mark names the encoding; without one the file is in the system's code page.
+  QString text;
+  if (bytes.startsWith("\xEF\xBB\xBF"))
+    text = QString::fromUtf8(bytes.mid(3));
+  else if (bytes.startsWith("\xFF\xFE"))
+    text = QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+  else if (bytes.startsWith("\xFE\xFF"))
+    text = QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+  else
+    text = Ansi::ToUnicode(bytes);
   text.remove(QLatin1Char('\r'));
   text.remove(QLatin1Char('\n'));
   return text;

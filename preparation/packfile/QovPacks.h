@@ -37,7 +37,8 @@ QString PackEntryName(const rTask& node);
 // The bytes of "PacksInfo.txt" for the content text: code page 936, a character the code page lacks
 // written as a JSON \u escape (two for a character beyond the basic plane), then CR LF, no BOM.
 QByteArray PacksInfoBytes(const QString& jsonStr);
-// The content text from those bytes: decoded from code page 936, lines joined without separators.
+// The content text from those bytes: decoded by their byte-order mark (UTF-8, UTF-16) when they
+// have one, else from code page 936; lines joined without separators.
 QString PacksInfoText(const QByteArray& bytes);
 
 // The chosen save name with the extension ".QovPacks" (compared case-sensitively): another

@@ -1,23 +1,276 @@
-// The import of a package file into the offline player's work folder.
+// The import of a package file into the offline player's work folder. The file may come from
+// anyone, so it is taken apart in an order that keeps every decision before the disk is touched:
+// the archive is inflated into a file that has no name (it cannot be reached, overwritten or left
+// behind), its whole directory is checked, "PacksInfo.txt" is read and parsed, and only then are
+// the files that the content names written, each created new inside a folder opened once.
 #include "QovPacksImport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTime>
+
+#include "QovJson.h"
+#include "QovPacksZip.h"
+#include "TempFolder.h"
+#include "UApiIntf_Ruv.h"
 
 namespace qovpacks {
 
+namespace {
+
+using zipread::TFailure;
+using zipread::TFault;
+
+// A descriptor closed on every way out.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : fd_(fd) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// What the import may still write: the archive and the extracted files each within MaxBytes, and
+// both together within the free space the file system had less its reserve.
+struct TBudget {
+  qint64 archive = 0, files = 0, disk = 0;
+
+  bool Take(qint64& pool, qint64 n, TFailure& failure) {
+    if (n > pool || n > disk) {
+      failure.Fault = TFault::TooLarge;
+      return false;
+    }
+    pool -= n;
+    disk -= n;
+    return true;
+  }
+};
+
+bool WriteAll(int fd, const char* data, qsizetype n, TFailure& failure) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, data, size_t(n));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      failure.Fault = TFault::Io;
+      failure.Detail = QString::fromLocal8Bit(strerror(errno));
+      return false;
+    }
+    data += done;
+    n -= done;
+  }
+  return true;
+}
+
+// A file with no name in folder, for the inflated archive: it goes away with its descriptor.
+// Where the file system cannot make one, a named file is created new and unlinked at once.
+int AnonymousFile(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  int fd = ::open(path.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    const QByteArray name =
+        path + "/.inflating-" + QByteArray::number(quint64(::getpid())) + "-" + QByteArray::number(attempt);
+    fd = ::open(name.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) ::unlink(name.constData());
+  }
+  return fd;
+}
+
+// A new import folder under importRoot; an existing folder is never reused, since it may hold the
+// package the player is showing.
+QString NewImportFolder(const QString& importRoot, const QString& base) {
+  QTime t = QTime::currentTime();
+  for (int attempt = 0; attempt < 1000; ++attempt, t = t.addMSecs(1)) {
+    const QString folder = importRoot + base + QLatin1Char('_') + t.toString(QStringLiteral("hhmmsszzz"));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0) return folder + QLatin1Char('/');
+    if (errno != EEXIST) return QString();
+  }
+  return QString();
+}
+
+QString ReasonOf(const TFailure& f) {
+  switch (f.Fault) {
+    case TFault::NotZlib:
+      return kReasonNotZlib;
+    case TFault::NotZip:
+      return kReasonNotZip;
+    case TFault::Unsafe:
+      return kReasonUnsafe + f.Detail;
+    case TFault::TooLarge:
+      return kReasonTooLarge;
+    case TFault::Io:
+    case TFault::None:
+      break;
+  }
+  // A read or write that failed on this computer (a full disk, a vanished file) says so.
+  return f.Detail.isEmpty() ? kReasonNotZip : f.Detail;
+}
+
+TImportResult Refused(const QString& reason) {
+  TImportResult r;
+  r.Status = TImportStatus::Refused;
+  r.Reason = reason;
+  return r;
+}
+
+// The names the content lets the import write beside "PacksInfo.txt".
+QSet<QString> AcceptedNames(const TPackContent& content) {
+  QSet<QString> names;
+  for (const rTask& r : content.ResourceList)
+    if (IsExportable(r)) names.insert(PackEntryName(r));
+  names.remove(kInfoEntry);
+  return names;
+}
+
+// Unpacks an opened package into the new, empty folder dir (a descriptor of it).
+TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const TImportLimits& limits) {
+  TFailure failure;
+  TBudget budget;
+  struct statvfs fs {};
+  if (::statvfs(QFile::encodeName(workFolder).constData(), &fs) != 0) return Refused(kReasonTooLarge);
+  budget.disk = qint64(fs.f_bavail) * qint64(fs.f_frsize) - limits.ReserveBytes;
+  budget.archive = budget.files = limits.MaxBytes;
+  if (budget.disk <= 0) return Refused(kReasonTooLarge);
+
+  const TFd archiveFd(AnonymousFile(workFolder));
+  if (archiveFd.get() < 0) return Refused(kFolderFailed);
+  const auto toArchive = [&](const char* data, qsizetype n) {
+    return budget.Take(budget.archive, n, failure) && WriteAll(archiveFd.get(), data, n, failure);
+  };
+  if (!zipread::InflateZlib(package, toArchive, failure)) return Refused(ReasonOf(failure));
+  QFile archive;
+  if (!archive.open(archiveFd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !archive.seek(0))
+    return Refused(kReasonNotZip);
+
+  QList<zipread::TEntry> entries;
+  if (!zipread::ReadDirectory(archive, limits.MaxEntries, entries, failure))
+    return Refused(ReasonOf(failure));
+  const auto info = std::find_if(entries.cbegin(), entries.cend(),
+                                 [](const zipread::TEntry& e) { return e.Name == kInfoEntry; });
+  if (info == entries.cend()) return Refused(kReasonNoInfo);
+  if (info->Size > quint64(limits.MaxInfoBytes)) return Refused(kReasonTooLarge);
+
+  TImportResult result;
+  const auto extract = [&](const zipread::TEntry& e, QByteArray* keep) {
+    const QByteArray name = QFile::encodeName(e.Name);
+    // Created new, never through a link: the folder is ours and fresh, but nothing is assumed.
+    const TFd out(
+        ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.get() < 0) {
+      failure.Fault = TFault::Unsafe;
+      failure.Detail = e.Name;
+      return false;
+    }
+    qint64 infoLeft = limits.MaxInfoBytes;
+    const auto toFile = [&](const char* data, qsizetype n) {
+      if (keep) {
+        if ((infoLeft -= n) < 0) {
+          failure.Fault = TFault::TooLarge;
+          return false;
+        }
+        keep->append(data, n);
+      }
+      return budget.Take(budget.files, n, failure) && WriteAll(out.get(), data, n, failure);
+    };
+    if (!zipread::ReadEntryData(archive, e, toFile, failure)) return false;
+    result.Extracted << e.Name;
+    return true;
+  };
+
+  QByteArray infoBytes;
+  if (!extract(*info, &infoBytes)) return Refused(ReasonOf(failure));
+  result.InfoText = PacksInfoText(infoBytes);
+  infoBytes = QByteArray();
+  QString why;
+  if (!ParseTaskContent(result.InfoText, result.Content, &why) || result.Content.TaskList.isEmpty())
+    return Refused(kReasonBadInfo);
+
+  const QSet<QString> accepted = AcceptedNames(result.Content);
+  for (const zipread::TEntry& e : entries) {
+    if (e.Name == kInfoEntry) continue;
+    if (!accepted.contains(e.Name)) {
+      result.Skipped << e.Name;
+      continue;
+    }
+    if (!extract(e, nullptr)) return Refused(ReasonOf(failure));
+  }
+  result.Status = TImportStatus::Ok;
+  return result;
+}
+
+}  // namespace
+
 TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
                              const TImportLimits& limits) {
-  Q_UNUSED(packFile);
-  Q_UNUSED(workFolder);
-  Q_UNUSED(limits);
   TImportResult result;
-  result.Reason = kReasonNotZlib;
+  const QString base = QFileInfo(packFile).completeBaseName();
+  if (base.size() > kMaxPackNameLength) {
+    result.Status = TImportStatus::NameTooLong;
+    result.Reason = kNameTooLong;
+    return result;
+  }
+  result.Status = TImportStatus::FolderFailed;
+  result.Reason = kFolderFailed;
+  const QString work = workFolder.endsWith(QLatin1Char('/')) ? workFolder : workFolder + QLatin1Char('/');
+  const QString importRoot = work + QStringLiteral("Import/");
+  if (!QDir().mkpath(importRoot)) return result;
+  const QString folder = NewImportFolder(importRoot, base);
+  if (folder.isEmpty()) return result;
+  // Opened once, without following a link; every file of the import is created relative to it.
+  const TFd dir(
+      ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0 || ::mkdirat(dir.get(), "Temp", 0700) != 0) {
+    DeleteTree(folder);
+    return result;
+  }
+  QFile package(packFile);
+  if (!package.open(QIODevice::ReadOnly)) {
+    DeleteTree(folder);
+    return Refused(kReasonNotZlib);
+  }
+  result = Unpack(package, work, dir.get(), limits);
+  if (result.Status != TImportStatus::Ok) {
+    DeleteTree(folder);
+    return result;
+  }
+  result.Folder = folder;
   return result;
 }
 
 bool ParseTaskContent(const QString& content, TPackContent& out, QString* error) {
-  Q_UNUSED(content);
   out = TPackContent();
-  if (error) *error = kReasonBadInfo;
-  return false;
+  const auto fail = [&](const QString& text) {
+    if (error) *error = text.isEmpty() ? kReasonBadInfo : text;
+    return false;
+  };
+  if (content.isEmpty()) return fail(kReasonBadInfo);
+  qjson::Json reply;
+  if (!qjson::ParseObject(content, reply)) return fail(kReasonBadInfo);
+  // The envelope: an "ErrorCode" that is not empty is a failure told by "Message"; otherwise
+  // "Result", where the reply has one, is the outcome.
+  if (!qjson::Text(reply, "ErrorCode").isEmpty()) return fail(qjson::Text(reply, "Message"));
+  if (qjson::Has(reply, "Result") && !qjson::Bool(reply, "Result"))
+    return fail(qjson::Text(reply, "Message"));
+  rTaskInfo info;
+  UApiIntf_Ruv::ReadTaskContent(reply, info);
+  out.TaskList = std::move(info.TaskList);
+  out.PreparingList = std::move(info.PreparingList);
+  out.ResourceList = std::move(info.ResourceList);
+  out.ReferencesList = std::move(info.ReferencesList);
+  return true;
 }
 
 }  // namespace qovpacks
