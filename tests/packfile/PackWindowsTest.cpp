@@ -352,11 +352,11 @@ TEST_P(PackExportFailures, TheRowFailsTheRunStopsAndTheWorkFolderGoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackExportFailures,
-    ::testing::Values(ExportFailure{"failed_envelope", "envelope", "", "提取资源文件失败！\r服务器返回了错误"},
-                      ExportFailure{"unreadable_resource", "", "", "提取资源文件失败！\r资源不存在或无权下载。"},
-                      ExportFailure{"server_silent_after_one_block", "", "stall-after:1",
-                                    "提取资源文件失败！\r"},
-                      ExportFailure{"session_refused", "", "refuse", "提取资源文件失败！"}),
+    ::testing::Values(
+        ExportFailure{"failed_envelope", "envelope", "", "提取资源文件失败！\r服务器返回了错误"},
+        ExportFailure{"unreadable_resource", "", "", "提取资源文件失败！\r资源不存在或无权下载。"},
+        ExportFailure{"server_silent_after_one_block", "", "stall-after:1", "提取资源文件失败！\r"},
+        ExportFailure{"session_refused", "", "refuse", "提取资源文件失败！"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PackWindows, AnUnwritableTargetEndsInTheMessageWithNothingWritten) {
