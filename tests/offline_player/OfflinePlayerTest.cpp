@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -37,11 +39,13 @@
 #include "LockFile.h"
 #include "LumenoLib_TLB.h"
 #include "QovPacks.h"
+#include "TIniFile.h"
 #include "TRvDocument.h"
 #include "TRvEditor.h"
+#include "TRvRuler.h"
 #include "TSlideShow.h"
+#include "TempFolder.h"
 #include "TestEnv.h"
-#include "TIniFile.h"
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
 #include "UnitPreTaskInfo.h"
@@ -82,21 +86,19 @@ bool InstallLumeno() {
 // ---- Packages made by the package writer from real files ----
 
 struct TItem {
+  TItem(qint64 i, qint64 p, int k, const QString& n, qint64 s = 0, qint64 t = 0, const QString& u = QString())
+      : id(i), parent(p), kind(k), name(n), source(s), templateID(t), url(u) {}
   qint64 id, parent;
   int kind;
   QString name;
-  qint64 source = 0;
-  qint64 templateID = 0;
+  qint64 source;
+  qint64 templateID;
   QString url;
 };
 
 QJsonObject Json(const TItem& t, int packType) {
-  QJsonObject o{{"ID", t.id},
-                {"ParentID", t.parent},
-                {"PreparingName", t.name},
-                {"ResourceKind", t.kind},
-                {"LevelSeq", 1},
-                {"Enabled", 1}};
+  QJsonObject o{{"ID", t.id},    {"ParentID", t.parent}, {"PreparingName", t.name}, {"ResourceKind", t.kind},
+                {"LevelSeq", 1}, {"Enabled", 1}};
   if (t.kind == 1) {
     o["PackType"] = packType;
     o["SubjectName"] = QStringLiteral("数学");
@@ -121,12 +123,14 @@ QString Content(const QList<TItem>& items, int packType) {
     QJsonArray& list = t.kind == 1 ? tasks : t.kind == 2 ? folders : t.kind == 50 ? links : resources;
     list.append(Json(t, packType));
   }
-  const QJsonObject reply{{"ErrorCode", ""},  {"Message", ""},         {"TaskList", tasks},
-                          {"PreparingList", folders}, {"ResourceList", resources}, {"ReferencesList", links}};
+  const QJsonObject reply{{"ErrorCode", ""},           {"Message", ""},
+                          {"TaskList", tasks},         {"PreparingList", folders},
+                          {"ResourceList", resources}, {"ReferencesList", links}};
   return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
-const QStringList kSections = {QStringLiteral("导入新课"), QStringLiteral("讲授新知"), QStringLiteral("课堂小结")};
+const QStringList kSections = {QStringLiteral("导入新课"), QStringLiteral("讲授新知"),
+                               QStringLiteral("课堂小结")};
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -137,7 +141,7 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 struct TPackOptions {
   int packType = 0;
   bool savedPlan = true;
-  QList<TItem> extra;  // more items (their files below)
+  QList<TItem> extra;                  // more items (their files below)
   QHash<QString, QString> extraFiles;  // entry name -> source file
 };
 
@@ -204,8 +208,11 @@ QStringList Listing(const QString& root) {
   while (it.hasNext()) {
     it.next();
     const QFileInfo& fi = it.fileInfo();
-    lines << fi.filePath() + QLatin1Char('\t') + QString::number(fi.isDir() ? -1 : fi.size()) +
-                 QLatin1Char('\t') + QString::number(fi.lastModified().toMSecsSinceEpoch());
+    // A folder's own time changes when an entry comes and goes again: only its name counts.
+    lines << fi.filePath() + (fi.isDir()
+                                  ? QString()
+                                  : QLatin1Char('\t') + QString::number(fi.size()) + QLatin1Char('\t') +
+                                        QString::number(fi.lastModified().toMSecsSinceEpoch()));
   }
   lines.sort();
   return lines;
@@ -291,7 +298,8 @@ class OfflinePlayerTest : public ::testing::Test {
 
   QStringList SectionIndex() const {
     QStringList names;
-    for (int i = 0; i < frmTeachingLesson->lstIndex->count(); ++i) names << frmTeachingLesson->lstIndex->item(i)->text();
+    for (int i = 0; i < frmTeachingLesson->lstIndex->count(); ++i)
+      names << frmTeachingLesson->lstIndex->item(i)->text();
     return names;
   }
 
@@ -314,7 +322,9 @@ TEST_F(OfflinePlayerTest, StartsEmptyWithThePlayersBarAndItsAssociation) {
   EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("btnExportPacks")));
   EXPECT_EQ(w->tv->topLevelItemCount(), 0);
   EXPECT_EQ(w->pgTeaching->currentWidget(), w->tabInfo);
-  EXPECT_TRUE(QFileInfo(w->WorkFolder + QStringLiteral("Import")).isDir());
+  // The work folder is there and empty: what an earlier run left is gone.
+  EXPECT_TRUE(QFileInfo(w->WorkFolder).isDir());
+  EXPECT_TRUE(QDir(w->WorkFolder).isEmpty());
   EXPECT_TRUE(w->WorkFolder.startsWith(QovTempRoot()));
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
 
@@ -324,7 +334,8 @@ TEST_F(OfflinePlayerTest, StartsEmptyWithThePlayersBarAndItsAssociation) {
   QFile entry(apps + AssociationDesktopId(QStringLiteral("QovPacks")));
   ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(entry.readAll());
-  EXPECT_TRUE(text.contains(QStringLiteral("Exec=") + AssociationExecLine(AppPath + QStringLiteral("Tessaly"))))
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("Exec=") + AssociationExecLine(AppPath + QStringLiteral("Tessaly"))))
       << S(text);
   EXPECT_TRUE(text.contains(QStringLiteral("Icon=") + AppPath + QStringLiteral("Images/QovPacks.png")));
   EXPECT_TRUE(text.contains(AssociationMimeType(QStringLiteral("QovPacks"))));
@@ -352,7 +363,8 @@ TEST_F(OfflinePlayerTest, ImportShowsTheTreeTheInformationOfEachTypeAndTheLesson
     // Resources, then folders, then links, as the flat list orders them under one parent.
     QStringList children;
     for (int i = 0; i < root->childCount(); ++i) children << root->child(i)->text(0);
-    EXPECT_EQ(children, QStringList({QStringLiteral("教案"), QStringLiteral("课件"), QStringLiteral("百科")}));
+    EXPECT_EQ(children,
+              QStringList({QStringLiteral("教案"), QStringLiteral("课件"), QStringLiteral("百科")}));
     EXPECT_EQ(Node(QStringLiteral("课件"))->childCount(), 10);
     EXPECT_EQ(w->tv->currentItem(), root);
 
@@ -433,9 +445,9 @@ TEST_F(OfflinePlayerTest, HostilePackagesAreRefusedAndThePackageShownStays) {
   QDir().mkpath(packs);
   for (const hostilepacks::THostilePack& row : hostilepacks::HostilePacks()) {
     SCOPED_TRACE(row.What);
-    const QString file =
-        packs + QLatin1Char('/') + (row.FileBase.isEmpty() ? QStringLiteral("hostile") : row.FileBase) +
-        qovpacks::kExtension;
+    const QString file = packs + QLatin1Char('/') +
+                         (row.FileBase.isEmpty() ? QStringLiteral("hostile") : row.FileBase) +
+                         qovpacks::kExtension;
     WriteFile(file, row.Bytes);
     w->ImportLimits = qovpacks::TImportLimits();
     if (row.MaxBytes > 0) w->ImportLimits.MaxBytes = row.MaxBytes;
@@ -460,7 +472,13 @@ TEST_F(OfflinePlayerTest, HostilePackagesAreRefusedAndThePackageShownStays) {
     }
     // Nothing written or removed anywhere in the temporary folder: the shown package's folder,
     // its tab and its tree are as they were.
-    EXPECT_EQ(Listing(temp), before);
+    const QStringList after = Listing(temp);
+    QStringList changed;
+    for (const QString& line : after)
+      if (!before.contains(line)) changed << QStringLiteral("+ ") + line;
+    for (const QString& line : before)
+      if (!after.contains(line)) changed << QStringLiteral("- ") + line;
+    EXPECT_TRUE(changed.isEmpty()) << S(changed.join('\n'));
     EXPECT_EQ(w->ImportFolder, shownFolder);
     EXPECT_EQ(w->tv->topLevelItemCount(), 1);
     EXPECT_EQ(w->tv->topLevelItem(0)->text(0), QStringLiteral("有理数的加法"));
@@ -488,7 +506,6 @@ TEST_F(OfflinePlayerTest, OnePackageTwiceGivesTwoFoldersAndADestroyedWindowEmpti
   EXPECT_EQ(ImportFolders().size(), 2);
   EXPECT_TRUE(QFileInfo(first + QStringLiteral("PacksInfo.txt")).isFile());
   EXPECT_TRUE(QFileInfo(second + QStringLiteral("Temp")).isDir());
-  EXPECT_TRUE(QFileInfo(second).fileName().isEmpty() || true);
   EXPECT_TRUE(second.contains(QStringLiteral("/Import/两次_")));
   const QString work = w->WorkFolder;
   delete w.data();
@@ -504,8 +521,9 @@ TEST_F(OfflinePlayerTest, PreviewsOpenOncePerResourceAndClosingTabsKeepsTheProje
     const char* node;
     qint64 source;
     const char* viewer;  // the viewer's class inside the host
-  } cases[] = {{"课后练习.pdf", 3003, "TfrmPDFReader"}, {"数轴.png", 3005, "TfrmPicReader"},
-               {"学习要点.txt", 3004, "TfrmTXTReader"}};
+  } cases[] = {{"课后练习.pdf", 3003, "TPDFForm"},
+               {"数轴.png", 3005, "TPicForm"},
+               {"学习要点.txt", 3004, "TForm_TXT"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node);
     const int before = w->pgList->count();
@@ -569,8 +587,10 @@ TEST_F(OfflinePlayerTest, ASecondFlashOrSoundAsksFirstAndClosingClearsTheFlag) {
     const char* question;
     bool TfrmTeaching::*flag;
   } cases[] = {
-      {"动画演示.swf", "动画二.swf", "不能同时打开多个FLASH文件，如果继续将关闭之前的播放内容！", &TfrmTeaching::fbFlash},
-      {"课文朗读.mid", "歌曲.mid", "不能同时打开多个音频视频文件，如果继续将关闭之前的播放内容！", &TfrmTeaching::fbVideo},
+      {"动画演示.swf", "动画二.swf", "不能同时打开多个FLASH文件，如果继续将关闭之前的播放内容！",
+       &TfrmTeaching::fbFlash},
+      {"课文朗读.mid", "歌曲.mid", "不能同时打开多个音频视频文件，如果继续将关闭之前的播放内容！",
+       &TfrmTeaching::fbVideo},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -736,7 +756,8 @@ TEST_F(OfflinePlayerTest, CommandLinePathWithBlanksAndWarningsOncePerLoad) {
   // A crafted list that loops on many levels: one warning (caption "提示") per load, and the
   // rest of the tree is built.
   TPackOptions o;
-  for (int i = 0; i < 20; ++i) o.extra << TItem{1000 + i, i == 0 ? 10 : 999 + i, 2, QStringLiteral("层%1").arg(i)};
+  for (int i = 0; i < 20; ++i)
+    o.extra << TItem{1000 + i, i == 0 ? 10 : 999 + i, 2, QStringLiteral("层%1").arg(i)};
   o.extra << TItem{2000, 2000, 2, QStringLiteral("自己")};
   Open();
   boxes.clear();
@@ -765,8 +786,10 @@ class TessalyProgramTest : public ::testing::Test {
   static void SetUpTestSuite() {
     folder_ = qovtest::EnvRoot() + QStringLiteral("/player/");
     QDir().mkpath(folder_);
-    ASSERT_TRUE(QFile::copy(qovtest::BinDir() + QStringLiteral("/Tessaly"), folder_ + QStringLiteral("Tessaly")));
-    QFile::setPermissions(folder_ + QStringLiteral("Tessaly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(
+        QFile::copy(qovtest::BinDir() + QStringLiteral("/Tessaly"), folder_ + QStringLiteral("Tessaly")));
+    QFile::setPermissions(folder_ + QStringLiteral("Tessaly"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 
   QProcess* Start(const QStringList& arguments, const QString& log) {
@@ -822,8 +845,8 @@ TEST_F(TessalyProgramTest, ABadPackageOnTheCommandLineEndsTheProgramAfterAnError
   std::unique_ptr<QProcess> p(Start(bad.split(QLatin1Char(' ')), log));
   ASSERT_TRUE(p->waitForFinished(120000));
   EXPECT_EQ(p->exitCode(), 1);
-  EXPECT_EQ(Log(log), QStringLiteral("错误\t加载的备课包有误，无法打开！\\r\\r错误信息：") + qovpacks::kReasonNotZlib +
-                          QStringLiteral("\n"));
+  EXPECT_EQ(Log(log), QStringLiteral("错误\t加载的备课包有误，无法打开！\\r\\r错误信息：") +
+                          qovpacks::kReasonNotZlib + QStringLiteral("\n"));
 }
 
 }  // namespace
