@@ -456,7 +456,7 @@ void TfrmTeaching::reject() {
 
 void TfrmTeaching::resizeEvent(QResizeEvent* e) {
   ::TfrmTeaching::resizeEvent(e);
-  if (pnlLeft->isVisible() && pnlRight->isVisible()) SetRightWidth();
+  if (!pnlLeft->isHidden() && !pnlRight->isHidden()) SetRightWidth();
 }
 
 void TfrmTeaching::btnLoadPacksClick() {

@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <vector>
@@ -345,7 +346,11 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnStudent2, &QPushButton::clicked, this, &TfrmTeaching::btnStudent2Click);
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
   connect(pgTeaching, &QStackedWidget::currentChanged, this, [this](int i) {
-    if (pgTeaching->widget(i) == tabTeaching) tabTeachingShow();
+    if (pgTeaching->widget(i) != tabTeaching) return;
+    // A splitter sized while its page was hidden shares its width out afresh when first shown: the
+    // lesson plan gets its width again once the page is on screen.
+    QTimer::singleShot(0, this, [this] { pnlTeachingResize(); });
+    tabTeachingShow();
   });
 
   // FormCreate.
@@ -898,7 +903,9 @@ void TfrmTeaching::btnHideClick() {
 }
 
 void TfrmTeaching::pnlTeachingResize() {
-  if (pnlLeft->isVisible() && pnlRight->isVisible()) SetRightWidth();
+  // The panel is resized while the teaching page is still hidden as well: what counts is whether
+  // the layout shows both sides, not whether they are on screen yet.
+  if (!pnlLeft->isHidden() && !pnlRight->isHidden()) SetRightWidth();
 }
 
 void TfrmTeaching::pnlRightResize() {
