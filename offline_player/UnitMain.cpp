@@ -67,6 +67,7 @@ TfrmTeaching::TfrmTeaching(const QStringList& arguments, QWidget* parent) : ::Tf
   btnDisplay->setEnabled(false);
   btnStudent2->setEnabled(false);
   connect(btnLoadPacks, &QPushButton::clicked, this, &TfrmTeaching::btnLoadPacksClick);
+  connect(tv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvClick(node); });
   // The class's screen is a window of its own here, owned by no one.
   if (frmTeachingStudentNew) {
     TfrmTeachingStudentNew* owned = frmTeachingStudentNew;
@@ -291,6 +292,10 @@ void TfrmTeaching::tvChange() {
   if (!tv->currentItem()) return;
   ::TfrmTeaching::tvChange();
   LoadLessonPlan();
+}
+
+void TfrmTeaching::tvClick(QTreeWidgetItem* node) {
+  if (node && NodeData(node).ResourceKind == 1) pgTeaching->setCurrentWidget(tabInfo);
 }
 
 void TfrmTeaching::LoadLessonPlan() {

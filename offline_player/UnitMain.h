@@ -76,6 +76,9 @@ class TfrmTeaching : public ::TfrmTeaching {
   QString PackFileOf(const rTask& node) const;
   QString SettingsPath() const { return ProgramFolder() + kSettingsFile; }
 
+  // A click on the package's node shows its information page, also when it is selected already.
+  void tvClick(QTreeWidgetItem* node);
+
   void FormShow() override;
   void tvChange() override;
   void tvDblClick() override;

@@ -231,7 +231,7 @@ class OfflinePlayerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    ASSERT_EQ(QGuiApplication::screens().size(), Screens());
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       boxes.append(call);
       if (!answers.isEmpty()) {
@@ -246,6 +246,13 @@ class OfflinePlayerTest : public ::testing::Test {
       return nextFile;
     });
     QFile::remove(AppPath + tessaly::kSettingsFile);
+  }
+
+  // The run with two monitors (the default) or with one (QOV_PLAYER_SCREENS=1).
+  static int Screens() {
+    return qEnvironmentVariableIsSet("QOV_PLAYER_SCREENS")
+               ? qEnvironmentVariableIntValue("QOV_PLAYER_SCREENS")
+               : 2;
   }
 
   void TearDown() override {
@@ -391,9 +398,11 @@ TEST_F(OfflinePlayerTest, ImportShowsTheTreeTheInformationOfEachTypeAndTheLesson
     EXPECT_EQ(w->pgTeaching->currentWidget(), w->tabTeaching);  // a link's node is not the package
     Select(QStringLiteral("有理数的加法"));
     EXPECT_EQ(w->pgTeaching->currentWidget(), w->tabInfo);
-    // "关闭" only shows the teaching page.
+    // "关闭" only shows the teaching page; a click on the package's node brings the information back.
     w->btnHide->click();
     EXPECT_EQ(w->pgTeaching->currentWidget(), w->tabTeaching);
+    w->tvClick(w->tv->topLevelItem(0));
+    EXPECT_EQ(w->pgTeaching->currentWidget(), w->tabInfo);
   }
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
 
@@ -623,6 +632,7 @@ TEST_F(OfflinePlayerTest, ASecondFlashOrSoundAsksFirstAndClosingClearsTheFlag) {
 }
 
 TEST_F(OfflinePlayerTest, ProjectionNeedsTheStudentScreenAndCopiesIntoTheImportFoldersTemp) {
+  if (Screens() < 2) GTEST_SKIP() << "a run with two monitors";
   Open();
   Load(MakePack(QStringLiteral("投放")));
   // Two monitors: the import has shown the student screen on the second.
@@ -668,6 +678,21 @@ TEST_F(OfflinePlayerTest, ProjectionNeedsTheStudentScreenAndCopiesIntoTheImportF
   EXPECT_EQ(s->pcDisplay->count(), 1);
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
   EXPECT_FALSE(QFileInfo::exists(w->ImportFolder + QStringLiteral("Temp/Student_3005.png")));
+}
+
+TEST_F(OfflinePlayerTest, WithOneMonitorTheStudentScreenWaitsForItsButton) {
+  if (Screens() != 1) GTEST_SKIP() << "a run with one monitor";
+  Open();
+  Load(MakePack(QStringLiteral("一个屏幕")));
+  ASSERT_EQ(w->tv->topLevelItemCount(), 1) << S(BoxTexts().join(';'));
+  ASSERT_TRUE(frmTeachingStudentNew);
+  EXPECT_FALSE(frmTeachingStudentNew->isVisible());
+  EXPECT_EQ(w->btnStudent2->text(), QStringLiteral("显示学生界面"));
+  w->btnStudent2->click();
+  EXPECT_TRUE(frmTeachingStudentNew->isVisible());
+  EXPECT_EQ(w->btnStudent2->text(), QStringLiteral("关闭学生界面"));
+  EXPECT_TRUE(
+      QGuiApplication::primaryScreen()->geometry().contains(frmTeachingStudentNew->geometry().center()));
 }
 
 TEST_F(OfflinePlayerTest, PresentationsShowTheSlideShowBarAndProjectThroughTheShow) {
