@@ -121,6 +121,9 @@ void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<
     const auto it = children.constFind(id);
     return TLevel{node, id, it == children.constEnd() ? &none : &it.value(), 0};
   };
+  // The tree view lays out and frees its items by calls as deep as the tree: a chain of thousands
+  // of folders would end the program there, so what lies deeper than any package needs is left out.
+  bool tooDeep = false;
   QSet<qint64> added, path;
   std::vector<TLevel> stack;
   for (const rTask& t : flat) {
@@ -144,6 +147,11 @@ void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<
         continue;
       }
       if (added.contains(c.ID)) continue;
+      if (qsizetype(stack.size()) >= kMaxPackageTreeDepth) {
+        if (!tooDeep && warn) warn();
+        tooDeep = true;
+        continue;
+      }
       added << c.ID;
       QTreeWidgetItem* node = NewNode(c);
       top.node->addChild(node);

@@ -46,6 +46,8 @@ inline const QString kStudentCopyFailed = QStringLiteral("学生端资源文件�
 // on. An item that is its own parent stops the walk of its level; an ID that is already on the path
 // from the root, or already in the tree, is left out, so a malformed reply can never make the walk
 // endless. warn gets the warning for either. Each node's data is set by the content-tree roles.
+// Levels below the root deeper than kMaxPackageTreeDepth are left out as well, with one warning.
+inline constexpr int kMaxPackageTreeDepth = 64;
 void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<void()>& warn);
 // File-type codes that a tab can preview (below 26, 34 to 47), and those of audio and video.
 bool Previewable(int ext);

@@ -803,6 +803,34 @@ TEST_F(OfflinePlayerTest, CommandLinePathWithBlanksAndWarningsOncePerLoad) {
   EXPECT_TRUE(boxes[0].Text.startsWith(tessaly::kBadPackage)) << S(boxes[0].Text);
 }
 
+TEST_F(OfflinePlayerTest, AChainOfThousandsOfLevelsStopsAtADepthTheTreeViewCanTake) {
+  // As many folders as a package may hold, each inside the one before.
+  TPackOptions o;
+  constexpr int kLevels = 60000;
+  for (int i = 0; i < kLevels; ++i)
+    o.extra << TItem{100000 + i, i == 0 ? 10 : 100000 + i - 1, 2, QStringLiteral("层%1").arg(i)};
+  Open();
+  Load(MakePack(QStringLiteral("很深的目录"), o));
+  ASSERT_EQ(w->tv->topLevelItemCount(), 1) << S(BoxTexts().join(';'));
+  // The tree stops at a depth no package needs, and says so once.
+  EXPECT_EQ(BoxTexts(), QStringList({QStringLiteral("提示|请检查上下级ID是否一致，否则会造成死循环！")}));
+  const int kept = kMaxPackageTreeDepth - 2;  // below the package and its folder "课件"
+  QTreeWidgetItem* deepest = Node(QStringLiteral("层%1").arg(kept - 1));
+  ASSERT_TRUE(deepest);
+  EXPECT_FALSE(Node(QStringLiteral("层%1").arg(kept)));
+  int depth = 0;
+  for (QTreeWidgetItem* n = deepest; n; n = n->parent()) ++depth;
+  EXPECT_EQ(depth, kMaxPackageTreeDepth);
+  // Expanded whole and selected at the bottom, then replaced by another package.
+  w->rg_ViewStyleGroup->button(1)->click();
+  w->tv->setCurrentItem(deepest);
+  QCoreApplication::processEvents();
+  boxes.clear();
+  Load(MakePack(QStringLiteral("浅的")));
+  EXPECT_EQ(w->tv->topLevelItemCount(), 1);
+  EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+}
+
 // ---- The program itself ----
 
 class TessalyProgramTest : public ::testing::Test {
