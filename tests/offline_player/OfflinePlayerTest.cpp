@@ -831,6 +831,34 @@ TEST_F(OfflinePlayerTest, AChainOfThousandsOfLevelsStopsAtADepthTheTreeViewCanTa
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
 }
 
+TEST_F(OfflinePlayerTest, ContentTheEnvelopeRefusesLeavesAnEmptyTreeWithItsMessage) {
+  Open();
+  Load(MakePack(QStringLiteral("内容")));
+  ASSERT_EQ(w->tv->topLevelItemCount(), 1);
+  const struct {
+    const char* content;
+    QString error;
+  } cases[] = {
+      {"", qovpacks::kReasonBadInfo},
+      {"not json", qovpacks::kReasonBadInfo},
+      {R"({"ErrorCode":"E1","Message":"备课包已删除","TaskList":[]})", QStringLiteral("备课包已删除")},
+      {R"({"Result":false,"ErrorCode":"","Message":"无权查看"})", QStringLiteral("无权查看")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    Load(MakePack(QStringLiteral("内容")));
+    boxes.clear();
+    w->PacksInfoStr = QString::fromUtf8(c.content);
+    EXPECT_FALSE(w->LoadTaskContent());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].Caption, QStringLiteral("错误"));
+    EXPECT_EQ(boxes[0].Text, tessaly::kContentFailed + c.error);
+    EXPECT_EQ(w->tv->topLevelItemCount(), 0);
+    EXPECT_EQ(w->lv->topLevelItemCount(), 0);
+    EXPECT_FALSE(w->rg_ViewStyle->isVisibleTo(w));
+  }
+}
+
 // ---- The program itself ----
 
 class TessalyProgramTest : public ::testing::Test {
