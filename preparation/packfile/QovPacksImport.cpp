@@ -5,6 +5,7 @@
 // the files that the content names written, each created new inside a folder opened once.
 #include "QovPacksImport.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -64,8 +65,11 @@ bool WriteAll(int fd, const char* data, qsizetype n, TFailure& failure) {
     const ssize_t done = ::write(fd, data, size_t(n));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
-      failure.Fault = TFault::Io;
-      failure.Detail = QString::fromLocal8Bit(strerror(errno));
+      // A full disk or quota is the size the computer can take, exceeded; anything else is a
+      // failure of this computer, said in its own words.
+      const int code = done < 0 ? errno : ENOSPC;
+      failure.Fault = code == ENOSPC || code == EDQUOT || code == EFBIG ? TFault::TooLarge : TFault::Io;
+      failure.Detail = QString::fromLocal8Bit(strerror(code));
       return false;
     }
     data += done;
@@ -101,7 +105,7 @@ QString NewImportFolder(const QString& importRoot, const QString& base) {
   return QString();
 }
 
-QString ReasonOf(const TFailure& f) {
+QString ReasonOf(const TFailure& f, const QString& ioReason = kReasonNotZip) {
   switch (f.Fault) {
     case TFault::NotZlib:
       return kReasonNotZlib;
@@ -115,8 +119,8 @@ QString ReasonOf(const TFailure& f) {
     case TFault::None:
       break;
   }
-  // A read or write that failed on this computer (a full disk, a vanished file) says so.
-  return f.Detail.isEmpty() ? kReasonNotZip : f.Detail;
+  // A read or write that failed on this computer: the package could not be taken apart.
+  return ioReason;
 }
 
 TImportResult Refused(const QString& reason) {
@@ -146,11 +150,15 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
   if (budget.disk <= 0) return Refused(kReasonTooLarge);
 
   const TFd archiveFd(AnonymousFile(workFolder));
-  if (archiveFd.get() < 0) return Refused(kFolderFailed);
+  if (archiveFd.get() < 0) {
+    TImportResult r = Refused(kFolderFailed);
+    r.Status = TImportStatus::FolderFailed;
+    return r;
+  }
   const auto toArchive = [&](const char* data, qsizetype n) {
     return budget.Take(budget.archive, n, failure) && WriteAll(archiveFd.get(), data, n, failure);
   };
-  if (!zipread::InflateZlib(package, toArchive, failure)) return Refused(ReasonOf(failure));
+  if (!zipread::InflateZlib(package, toArchive, failure)) return Refused(ReasonOf(failure, kReasonNotZlib));
   QFile archive;
   if (!archive.open(archiveFd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !archive.seek(0))
     return Refused(kReasonNotZip);
@@ -170,8 +178,11 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
     const TFd out(
         ::openat(dir, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) {
-      failure.Fault = TFault::Unsafe;
-      failure.Detail = e.Name;
+      const int code = errno;
+      failure.Fault = code == ENOSPC || code == EDQUOT  ? TFault::TooLarge
+                      : code == EEXIST || code == ELOOP ? TFault::Unsafe
+                                                        : TFault::Io;
+      failure.Detail = failure.Fault == TFault::Unsafe ? e.Name : QString::fromLocal8Bit(strerror(code));
       return false;
     }
     qint64 infoLeft = limits.MaxInfoBytes;
@@ -236,8 +247,14 @@ TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
     DeleteTree(folder);
     return result;
   }
-  QFile package(packFile);
-  if (!package.open(QIODevice::ReadOnly)) {
+  // Only a regular file is read: a named pipe or a device would hang the player or never end.
+  const int packageFd = ::open(QFile::encodeName(packFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  QFile package;
+  if (packageFd < 0 || ::fstat(packageFd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(packageFd, F_SETFL, ::fcntl(packageFd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      !package.open(packageFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (packageFd >= 0) ::close(packageFd);
     DeleteTree(folder);
     return Refused(kReasonNotZlib);
   }

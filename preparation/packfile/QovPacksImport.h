@@ -22,7 +22,9 @@ inline const QString kFolderFailed = QStringLiteral("导出备课包时发生异
 inline constexpr int kMaxPackNameLength = 50;
 
 struct TImportLimits {
-  qint64 MaxBytes = qint64(16) << 30;       // inflated archive, and the extracted files together
+  // Each of the inflated archive and the extracted files together; both together also stay within
+  // the free space of the work folder's file system less ReserveBytes.
+  qint64 MaxBytes = qint64(16) << 30;
   qint64 ReserveBytes = qint64(256) << 20;  // free space the work folder's file system keeps
   int MaxEntries = 65535;
   qint64 MaxInfoBytes = qint64(64) << 20;  // "PacksInfo.txt"

@@ -96,6 +96,12 @@ QString PlainName(const QByteArray& raw, bool utf8, QString* shown) {
     const uchar u = uchar(c);
     if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return QString();
   }
+  // The same once decoded: C1 controls, and separators or colons a code page may have produced.
+  for (QChar c : name) {
+    if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+        c == QLatin1Char(':'))
+      return QString();
+  }
   return name;
 }
 
@@ -251,6 +257,7 @@ bool ReadDirectory(QIODevice& zip, int maxEntries, QList<TEntry>& entries, TFail
     if (entry.Method != 0 && entry.Method != 8) return Fault(failure, TFault::Unsafe, shown);
     if (entry.Method == 0 && entry.Packed != entry.Size) return Fault(failure, TFault::NotZip);
     if (entry.Offset >= cdOffset) return Fault(failure, TFault::NotZip);
+    entry.DataLimit = cdOffset;
     entries.append(std::move(entry));
   }
   if (consumed != cdSize) return Fault(failure, TFault::NotZip);
@@ -266,8 +273,8 @@ bool ReadEntryData(QIODevice& zip, const TEntry& entry, const TSink& out, TFailu
   if (!ReadAt(zip, entry.Offset + quint64(kLocalSize), name, nameSize) || name != entry.Raw)
     return Fault(failure, TFault::NotZip);
   const quint64 start = entry.Offset + quint64(kLocalSize + nameSize + extraSize);
-  const quint64 size = quint64(zip.size());
-  if (start > size || entry.Packed > size - start || !zip.seek(qint64(start)))
+  const quint64 limit = std::min<quint64>(quint64(zip.size()), entry.DataLimit);
+  if (start > limit || entry.Packed > limit - start || !zip.seek(qint64(start)))
     return Fault(failure, TFault::NotZip);
   QByteArray input(qsizetype(std::min<quint64>(quint64(kChunk), std::max<quint64>(entry.Packed, 1))),
                    Qt::Uninitialized);

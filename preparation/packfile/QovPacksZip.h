@@ -34,6 +34,7 @@ struct TEntry {
   quint64 Packed = 0;
   quint64 Size = 0;  // as declared: the data must inflate to exactly this, and is bounded anyway
   quint64 Offset = 0;
+  quint64 DataLimit = 0;  // where the central directory begins: no entry's data reaches past it
 };
 
 // Reads the central directory of the archive zip (a seekable device). Refuses a damaged structure
@@ -48,7 +49,8 @@ bool ReadDirectory(QIODevice& zip, int maxEntries, QList<TEntry>& entries, TFail
 // before the directory, inflate to exactly the declared size and match its CRC-32.
 bool ReadEntryData(QIODevice& zip, const TEntry& entry, const TSink& out, TFailure& failure);
 
-// The size of a piece of input or output the readers work in.
-inline constexpr qsizetype kChunk = qsizetype(1) << 20;
+// The size of a piece of input or output the readers work in: large enough that system calls do
+// not count, small enough to come from the allocator's pools rather than a mapping of its own.
+inline constexpr qsizetype kChunk = qsizetype(64) << 10;
 
 }  // namespace qovpacks::zipread

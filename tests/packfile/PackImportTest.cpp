@@ -2,6 +2,7 @@
 // shows and without a trace on disk, stray entries skipped, real packages of the writer unpacked
 // file for file, and the content description read as the player reads it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,8 @@
 #include "HostilePacks.h"
 #include "QovPacks.h"
 #include "QovPacksImport.h"
+#include "RvTestDocs.h"
+#include "TRvDocument.h"
 #include "TempFolder.h"
 #include "TestEnv.h"
 
@@ -223,6 +226,13 @@ TEST_F(PackImport, EntriesThePackageDoesNotUseAreSkipped) {
   EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
+// A lesson plan as the editor saves it: sections, styles, a picture, a table.
+QByteArray LessonPlan() {
+  TRvDocument d;
+  rvtest::FillRich(d);
+  return d.SaveToBytes();
+}
+
 TEST_F(PackImport, APackageOfTheWriterImportsFileForFile) {
   const QString folder = root + QStringLiteral("/export");
   QDir().mkpath(folder);
@@ -244,7 +254,7 @@ TEST_F(PackImport, APackageOfTheWriterImportsFileForFile) {
       {"6001.pdf", Get(qovtest::DataDir() + "/pdf/three-pages.pdf")},
       {"6002.png", hostilepacks::Png()},
       {"6003.txt", QStringLiteral("第一课\r\n练习一\r\n").toUtf8()},
-      {"6004.rvf", Get(qovtest::DataDir() + "/richtext/fuzz/demo-plan-cut-in-half.rvf")},
+      {"6004.rvf", LessonPlan()},
   };
   ASSERT_TRUE(Put(folder + '/' + kInfoEntry, PacksInfoBytes(QString::fromUtf8(json))));
   for (auto it = files.cbegin(); it != files.cend(); ++it) {
@@ -286,6 +296,22 @@ TEST_F(PackImport, TheFreeSpaceOfTheWorkFolderBoundsTheImport) {
   limits.ReserveBytes = qint64(1) << 60;  // more than any disk has free
   ExpectRefused("no room left", QString(), hostilepacks::PackWith({}), TImportStatus::Refused,
                 kReasonTooLarge, limits);
+}
+
+TEST_F(PackImport, OnlyARegularFileIsRead) {
+  // A named pipe would block the reader for ever, a folder has nothing to read.
+  const QString pipe = packages + QStringLiteral("pipe.QovPacks");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(packages + QStringLiteral("folder.QovPacks")));
+  ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("Import")));
+  for (const QString& path :
+       {pipe, packages + QStringLiteral("folder.QovPacks"), packages + "missing.QovPacks"}) {
+    const std::string before = Listing(root);
+    const TImportResult r = ImportPackFile(path, work);
+    EXPECT_EQ(StatusName(r.Status), QStringLiteral("Refused")) << path.toStdString();
+    EXPECT_EQ(r.Reason, kReasonNotZlib) << path.toStdString();
+    EXPECT_EQ(Listing(root), before) << path.toStdString();
+  }
 }
 
 TEST_F(PackImport, AWorkFolderThatCannotBeMadeIsSaid) {
