@@ -5,13 +5,17 @@
 #include "UnitMain.h"
 #include "uVars.h"
 
-bool TTessalyApplication::notify(QObject* receiver, QEvent* event) {
+bool TessalyDeliver(const std::function<bool()>& deliver) {
   try {
-    return QApplication::notify(receiver, event);
+    return deliver();
   } catch (const std::exception& e) {
     WriteLog(tessaly::kPlayerLogTag, QString::fromLocal8Bit(e.what()));
   } catch (...) {
     WriteLog(tessaly::kPlayerLogTag, QStringLiteral("unknown exception"));
   }
   return false;
+}
+
+bool TTessalyApplication::notify(QObject* receiver, QEvent* event) {
+  return TessalyDeliver([&] { return QApplication::notify(receiver, event); });
 }

@@ -45,6 +45,7 @@
 #include "TRvRuler.h"
 #include "TSlideShow.h"
 #include "TempFolder.h"
+#include "TessalyApp.h"
 #include "TestEnv.h"
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
@@ -857,6 +858,22 @@ TEST_F(OfflinePlayerTest, ContentTheEnvelopeRefusesLeavesAnEmptyTreeWithItsMessa
     EXPECT_EQ(w->lv->topLevelItemCount(), 0);
     EXPECT_FALSE(w->rg_ViewStyle->isVisibleTo(w));
   }
+}
+
+TEST_F(OfflinePlayerTest, WhatEscapesAHandlerGoesToTheDaysLogWithoutABox) {
+  const QString log = AppPath + QStringLiteral("logs/") +
+                      QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+  QFile::remove(log);
+  EXPECT_FALSE(TessalyDeliver([]() -> bool { throw std::runtime_error("viewer gave up"); }));
+  EXPECT_FALSE(TessalyDeliver([]() -> bool { throw 7; }));
+  EXPECT_TRUE(TessalyDeliver([] { return true; }));
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("====TessalyMainException:viewer gave up"))) << S(lines[0]);
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("====TessalyMainException:unknown exception"))) << S(lines[1]);
+  EXPECT_TRUE(boxes.isEmpty());
 }
 
 // ---- The program itself ----
