@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
@@ -457,6 +458,13 @@ void TfrmTeaching::btnStudent2Click() {
 void TfrmTeaching::reject() {
   // No close question: the player ends with its window.
   QDialog::reject();
+}
+
+void TfrmTeaching::keyPressEvent(QKeyEvent* e) {
+  // The player is the program's main window: a stray Escape must not end the lesson, only "退出"
+  // and the title bar do.
+  if (e->key() == Qt::Key_Escape) return e->accept();
+  ::TfrmTeaching::keyPressEvent(e);
 }
 
 void TfrmTeaching::resizeEvent(QResizeEvent* e) {

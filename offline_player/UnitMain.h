@@ -94,6 +94,7 @@ class TfrmTeaching : public ::TfrmTeaching {
  protected:
   void ProjectActiveTab() override;
   void resizeEvent(QResizeEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QString ResourceName(qint64 sourceID, bool last) const;

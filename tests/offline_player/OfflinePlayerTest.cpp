@@ -335,6 +335,10 @@ TEST_F(OfflinePlayerTest, StartsEmptyWithThePlayersBarAndItsAssociation) {
   EXPECT_TRUE(QDir(w->WorkFolder).isEmpty());
   EXPECT_TRUE(w->WorkFolder.startsWith(QovTempRoot()));
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+  // Escape does not end the player; "退出" does.
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->result(), 0);
 
   // The association under the private XDG_DATA_HOME: the desktop entry runs this program with the
   // file, shows the package icon, and is the installation's default for the type.
@@ -351,6 +355,12 @@ TEST_F(OfflinePlayerTest, StartsEmptyWithThePlayersBarAndItsAssociation) {
   ASSERT_TRUE(list.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(list.readAll()).contains(AssociationDesktopId(QStringLiteral("QovPacks"))));
   EXPECT_TRUE(QFileInfo::exists(qovtest::BinDir() + QStringLiteral("/Images/QovPacks.png")));
+
+  bool finished = false;
+  QObject::connect(w, &QDialog::finished, [&] { finished = true; });
+  w->btnQuit->click();
+  EXPECT_TRUE(finished);
+  EXPECT_FALSE(w->isVisible());
 }
 
 TEST_F(OfflinePlayerTest, ImportShowsTheTreeTheInformationOfEachTypeAndTheLessonPlan) {
