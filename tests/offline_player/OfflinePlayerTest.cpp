@@ -320,7 +320,18 @@ class OfflinePlayerTest : public ::testing::Test {
 };
 
 TEST_F(OfflinePlayerTest, StartsEmptyWithThePlayersBarAndItsAssociation) {
+  // The user's own choice of another program for packages goes at the start.
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list");
+  const QString mime = AssociationMimeType(QStringLiteral("QovPacks"));
+  WriteFile(
+      config,
+      ("[Default Applications]\n" + mime + "=other-player.desktop\ntext/plain=editor.desktop\n").toUtf8());
   Open();
+  QFile choices(config);
+  ASSERT_TRUE(choices.open(QIODevice::ReadOnly));
+  const QString chosen = QString::fromUtf8(choices.readAll());
+  EXPECT_FALSE(chosen.contains(QStringLiteral("other-player.desktop"))) << S(chosen);
+  EXPECT_TRUE(chosen.contains(QStringLiteral("text/plain=editor.desktop"))) << S(chosen);
   EXPECT_EQ(w->windowTitle(), tessaly::kPlayerCaption);
   EXPECT_TRUE(w->btnLoadPacks->isVisibleTo(w));
   EXPECT_EQ(w->btnLoadPacks->text(), QStringLiteral("加载备课包"));
