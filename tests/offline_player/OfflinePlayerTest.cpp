@@ -443,6 +443,12 @@ TEST_F(OfflinePlayerTest, ImportShowsTheTreeTheInformationOfEachTypeAndTheLesson
   EXPECT_TRUE(pane->sFilename.isEmpty());
   // The plan stays in the import folder.
   EXPECT_TRUE(QFileInfo(w->ImportFolder + QStringLiteral("3001.rvf")).isFile());
+  // A plan that no longer reads leaves the pane as it was, and the file where it was.
+  WriteFile(w->ImportFolder + QStringLiteral("3001.rvf"), "not a lesson document");
+  Select(QStringLiteral("课件"));
+  EXPECT_EQ(SectionIndex(), kSections);
+  EXPECT_TRUE(QFileInfo(w->ImportFolder + QStringLiteral("3001.rvf")).isFile());
+  EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
 }
 
 TEST_F(OfflinePlayerTest, ANeverSavedPlanLeavesThePaneEmptyAndSelectionsWork) {
