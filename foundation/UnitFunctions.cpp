@@ -124,6 +124,19 @@ void ReadIniString(const QString& fileName, const QString& section, const QStrin
   value = ini.ReadString(section, key, defaultValue);
 }
 
+int ReadIniInteger(const QString& fileName, const QString& section, const QString& key, bool writeDefault,
+                   int defaultValue) {
+  TIniFile ini(fileName);
+  if (writeDefault && !ini.ValueExists(section, key)) ini.WriteInteger(section, key, defaultValue);
+  return ini.ReadInteger(section, key, defaultValue);
+}
+
+bool WriteIniInteger(const QString& fileName, const QString& section, const QString& key, int value) {
+  TIniFile ini(fileName);
+  ini.WriteInteger(section, key, value);
+  return true;
+}
+
 void GetTempDir(QString& folder) {
   const QString root = QovTempRoot();
   folder = root.isEmpty() ? QString() : root + QLatin1Char('/');

@@ -20,6 +20,14 @@ bool DecompressFile(const QString& source, const QString& target, QString* error
 void ReadIniString(const QString& fileName, const QString& section, const QString& key,
                    const QString& defaultValue, bool writeDefault, QString& value);
 
+// The key's integer, or defaultValue when it is missing or not a number; with writeDefault a
+// missing key (or file) first gets the default written into the file.
+int ReadIniInteger(const QString& fileName, const QString& section, const QString& key, bool writeDefault,
+                   int defaultValue);
+// Writes the integer into the file; true (a file that cannot be written keeps the value unsaved, as
+// TIniFile does).
+bool WriteIniInteger(const QString& fileName, const QString& section, const QString& key, int value);
+
 // The private temporary folder with a trailing "/"; empty when that folder is refused (a planted
 // symlink or a folder of another user), so callers never build work folders elsewhere.
 void GetTempDir(QString& folder);

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,8 +24,10 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "CommonIntfUi.h"
 #include "UApiIntf_Ruv.h"
@@ -42,25 +45,14 @@ QPointer<TfrmTeaching> frmTeaching;
 
 namespace {
 
-const QString kCannotOpen = QStringLiteral("暂不支持打开当前选中的资源类型！");
-const QString kCannotPreview = QStringLiteral("暂不支持预览当前选中的资源类型！");
 const QString kWaitFlash = QStringLiteral("请等待其它动画文件打开后再预览选中的文件！");
-const QString kOneFlash = QStringLiteral("不能同时打开多个FLASH文件，如果继续将关闭之前的播放内容！");
 const QString kWaitMedia = QStringLiteral("请等待其它音视频文件打开后再预览选中的文件！");
-const QString kOneMedia = QStringLiteral("不能同时打开多个音频视频文件，如果继续将关闭之前的播放内容！");
 const QString kStillOpening = QStringLiteral("资源文件正在打开不允许关闭！");
 const QString kStudentHide = QStringLiteral("隐藏学生界面");
-const QString kStudentClose = QStringLiteral("关闭学生界面");
 constexpr int kCaptionWidth = 200;
 
 enum TListColumn { kColName, kColID, kColKind, kColSource, kColUrl, kColParent };
 
-bool Previewable(int ext) {
-  return (ext >= 0 && ext <= 25) || (ext >= 34 && ext <= 47);
-}
-bool IsMedia(int ext) {
-  return ext == 14 || (ext >= 34 && ext <= 46);
-}
 bool IsFlashOrMedia(int ext) {
   return ext == 13 || IsMedia(ext);
 }
@@ -76,35 +68,15 @@ QTreeWidgetItem* NewNode(const rTask& t) {
   return node;
 }
 
-struct TTreeBuild {
-  const lTask& flat;
-  const std::function<void()>& warn;
-  QSet<qint64> added;
-  QList<qint64> path;
-
-  void Children(QTreeWidgetItem* parent, qint64 parentID) {
-    path << parentID;
-    for (const rTask& t : flat) {
-      if (t.ParentID == t.ID) {
-        if (warn) warn();
-        break;
-      }
-      if (t.ParentID <= 0 || t.ParentID != parentID) continue;
-      if (path.contains(t.ID)) {
-        if (warn) warn();
-        continue;
-      }
-      if (added.contains(t.ID)) continue;
-      added << t.ID;
-      QTreeWidgetItem* node = NewNode(t);
-      parent->addChild(node);
-      Children(node, t.ID);
-    }
-    path.removeLast();
-  }
-};
-
 }  // namespace
+
+bool Previewable(int ext) {
+  return (ext >= 0 && ext <= 25) || (ext >= 34 && ext <= 47);
+}
+
+bool IsMedia(int ext) {
+  return ext == 14 || (ext >= 34 && ext <= 46);
+}
 
 int PackageNodeImage(int kind, const QString& name) {
   switch (kind) {
@@ -126,13 +98,66 @@ int PackageNodeImage(int kind, const QString& name) {
 }
 
 void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<void()>& warn) {
-  TTreeBuild build{flat, warn, {}, {}};
+  // One pass over a parent index with a stack of its own: a hostile list (a chain of thousands of
+  // levels, IDs repeated everywhere) costs each item one visit and never deepens the call stack.
+  // The first item that is its own parent ends every level's walk where it stands.
+  qsizetype stop = flat.size();
+  for (qsizetype i = 0; i < flat.size(); ++i)
+    if (flat[i].ParentID == flat[i].ID) {
+      stop = i;
+      break;
+    }
+  QHash<qint64, QList<qsizetype>> children;
+  for (qsizetype i = 0; i < stop; ++i)
+    if (flat[i].ParentID > 0) children[flat[i].ParentID] << i;
+  static const QList<qsizetype> none;
+  struct TLevel {
+    QTreeWidgetItem* node;
+    qint64 id;
+    const QList<qsizetype>* items;
+    qsizetype next;
+  };
+  const auto level = [&](QTreeWidgetItem* node, qint64 id) {
+    const auto it = children.constFind(id);
+    return TLevel{node, id, it == children.constEnd() ? &none : &it.value(), 0};
+  };
+  // The tree view lays out and frees its items by calls as deep as the tree: a chain of thousands
+  // of folders would end the program there, so what lies deeper than any package needs is left out.
+  bool tooDeep = false;
+  QSet<qint64> added, path;
+  std::vector<TLevel> stack;
   for (const rTask& t : flat) {
-    if (t.ParentID != 0 || build.added.contains(t.ID)) continue;
-    build.added << t.ID;
+    if (t.ParentID != 0 || added.contains(t.ID)) continue;
+    added << t.ID;
     QTreeWidgetItem* root = NewNode(t);
     tree->addTopLevelItem(root);
-    build.Children(root, t.ID);
+    stack.push_back(level(root, t.ID));
+    path << t.ID;
+    while (!stack.empty()) {
+      TLevel& top = stack.back();
+      if (top.next >= top.items->size()) {
+        if (stop < flat.size() && warn) warn();
+        path.remove(top.id);
+        stack.pop_back();
+        continue;
+      }
+      const rTask& c = flat[(*top.items)[top.next++]];
+      if (path.contains(c.ID)) {
+        if (warn) warn();
+        continue;
+      }
+      if (added.contains(c.ID)) continue;
+      if (qsizetype(stack.size()) >= kMaxPackageTreeDepth) {
+        if (!tooDeep && warn) warn();
+        tooDeep = true;
+        continue;
+      }
+      added << c.ID;
+      QTreeWidgetItem* node = NewNode(c);
+      top.node->addChild(node);
+      stack.push_back(level(node, c.ID));
+      path << c.ID;
+    }
   }
 }
 
@@ -329,7 +354,11 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnStudent2, &QPushButton::clicked, this, &TfrmTeaching::btnStudent2Click);
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
   connect(pgTeaching, &QStackedWidget::currentChanged, this, [this](int i) {
-    if (pgTeaching->widget(i) == tabTeaching) tabTeachingShow();
+    if (pgTeaching->widget(i) != tabTeaching) return;
+    // A splitter sized while its page was hidden shares its width out afresh when first shown: the
+    // lesson plan gets its width again once the page is on screen.
+    QTimer::singleShot(0, this, [this] { pnlTeachingResize(); });
+    tabTeachingShow();
   });
 
   // FormCreate.
@@ -425,6 +454,22 @@ bool TfrmTeaching::GetTaskContent(qint64 taskID, qint64 UserID) {
     return false;
   }
   CurrentTaskID = taskID;
+  if (LoadContentTree([] { MsgWarning(kRecursiveParent); })) {
+    if (IniOptions) {
+      int style = IniOptions->iContentViewStyle;
+      if (style < 0 || style >= rg_ViewStyleGroup->buttons().size()) style = 0;
+      rg_ViewStyleGroup->button(style)->setChecked(true);
+      rg_ViewStyleClick(style);
+    } else {
+      tv->topLevelItem(0)->setExpanded(true);
+    }
+  }
+  SelectFirstNode();
+  CurTaskInfo.SelectPreparingID = taskID;
+  return true;
+}
+
+bool TfrmTeaching::LoadContentTree(const std::function<void()>& warn) {
   const QSignalBlocker block(tv);
   tv->clear();
   lvTag_ = -1;
@@ -439,25 +484,16 @@ bool TfrmTeaching::GetTaskContent(qint64 taskID, qint64 UserID) {
       LessonSOURCEID = t.SOURCEID;
       LessonTemplateID = t.TemplateID;
     }
-  BuildPackageTree(tv, flat, [] { MsgWarning(kRecursiveParent); });
+  BuildPackageTree(tv, flat, warn);
   tv->collapseAll();
   tv->setFocus();
-  if (tv->topLevelItemCount() > 0) {
-    if (IniOptions) {
-      int style = IniOptions->iContentViewStyle;
-      if (style < 0 || style >= rg_ViewStyleGroup->buttons().size()) style = 0;
-      rg_ViewStyleGroup->button(style)->setChecked(true);
-      rg_ViewStyleClick(style);
-    } else {
-      tv->topLevelItem(0)->setExpanded(true);
-    }
-  }
-  if (tv->topLevelItemCount() > 0) {
-    tv->setCurrentItem(tv->topLevelItem(0));
-    tvChange();
-  }
-  CurTaskInfo.SelectPreparingID = taskID;
-  return true;
+  return tv->topLevelItemCount() > 0;
+}
+
+void TfrmTeaching::SelectFirstNode() {
+  if (tv->topLevelItemCount() == 0) return;
+  tv->setCurrentItem(tv->topLevelItem(0));
+  tvChange();
 }
 
 QTreeWidgetItem* TfrmTeaching::FindNode(qint64 id) const {
@@ -774,9 +810,10 @@ void TfrmTeaching::SetStudentButtonCaption(const QString& caption) {
 }
 
 bool TfrmTeaching::StartPptSlideShow(TFormReaderMain* host) {
-  // The Office viewer of the host runs the show on its own; until that viewer has joined the
-  // factory there is no button to press and nothing is projected.
-  QWidget* viewer = host ? host->FilePPTForm.data() : nullptr;
+  // The Office viewer of the host runs the show on its own; the host keeps no pointer to it, so
+  // its button is found inside the host. Without one nothing is projected.
+  QWidget* viewer =
+      host ? (host->FilePPTForm ? host->FilePPTForm.data() : static_cast<QWidget*>(host)) : nullptr;
   auto* play = viewer ? viewer->findChild<QAbstractButton*>(QStringLiteral("btn_sliderplay")) : nullptr;
   if (!play) return false;
   play->click();
@@ -794,14 +831,14 @@ void TfrmTeaching::btnDisplayClick() {
 
 void TfrmTeaching::ProjectActiveTab() {
   QWidget* page = pgList->currentWidget();
-  if (!page) return MsgInfo(QStringLiteral("请先打开一个资源，然后再进行操作！"));
+  if (!page) return MsgInfo(kNoActiveTab);
   TfrmTeachingStudentNew* s = frmTeachingStudentNew;
   if (s)
     if (QWidget* shown = FindNamedTab(s->pcDisplay, page->objectName())) {
       s->pcDisplay->setCurrentWidget(shown);
       return;
     }
-  if (!s || !s->isVisible()) return MsgInfo(QStringLiteral("请先显示学生界面！"));
+  if (!s || !s->isVisible()) return MsgInfo(kShowStudentFirst);
   s->raise();
   const QString name = page->objectName();
   const QString caption = pgList->tabText(pgList->indexOf(page));
@@ -829,9 +866,8 @@ void TfrmTeaching::ProjectActiveTab() {
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(copy);
   }
-  if (QFile::copy(local, copy) && !QFileInfo::exists(copy))
-    return MsgError(QStringLiteral("学生端资源文件未成功复制！"));
-  if (!QFileInfo::exists(copy)) return MsgError(QStringLiteral("学生端资源文件未成功复制！"));
+  if (QFile::copy(local, copy) && !QFileInfo::exists(copy)) return MsgError(kStudentCopyFailed);
+  if (!QFileInfo::exists(copy)) return MsgError(kStudentCopyFailed);
   QString title = caption;
   if (!ext.isEmpty()) title.remove(QLatin1Char('.') + ext);
   s->ShowFile(name, copy, title, 1);
@@ -875,7 +911,9 @@ void TfrmTeaching::btnHideClick() {
 }
 
 void TfrmTeaching::pnlTeachingResize() {
-  if (pnlLeft->isVisible() && pnlRight->isVisible()) SetRightWidth();
+  // The panel is resized while the teaching page is still hidden as well: what counts is whether
+  // the layout shows both sides, not whether they are on screen yet.
+  if (!pnlLeft->isHidden() && !pnlRight->isHidden()) SetRightWidth();
 }
 
 void TfrmTeaching::pnlRightResize() {

@@ -31,13 +31,27 @@ class TfrmTeachingLesson;
 inline const QString kTeachingCaption = QStringLiteral("备课包授课");
 inline const QString kWebPreviewTabPrefix = QStringLiteral("WEBPREVIEW");
 inline const QString kRecursiveParent = QStringLiteral("请检查上下级ID是否一致，否则会造成死循环！");
+inline const QString kCannotOpen = QStringLiteral("暂不支持打开当前选中的资源类型！");
+inline const QString kCannotPreview = QStringLiteral("暂不支持预览当前选中的资源类型！");
+inline const QString kOneFlash = QStringLiteral("不能同时打开多个FLASH文件，如果继续将关闭之前的播放内容！");
+inline const QString kOneMedia =
+    QStringLiteral("不能同时打开多个音频视频文件，如果继续将关闭之前的播放内容！");
+inline const QString kStudentClose = QStringLiteral("关闭学生界面");
+inline const QString kNoActiveTab = QStringLiteral("请先打开一个资源，然后再进行操作！");
+inline const QString kShowStudentFirst = QStringLiteral("请先显示学生界面！");
+inline const QString kStudentCopyFailed = QStringLiteral("学生端资源文件未成功复制！");
 
 // Adds the tree of a package's flat content list (task list, resources, folders, links) to tree:
 // a root for every item whose parent is 0, under it the items whose parent is that node, and so
 // on. An item that is its own parent stops the walk of its level; an ID that is already on the path
 // from the root, or already in the tree, is left out, so a malformed reply can never make the walk
 // endless. warn gets the warning for either. Each node's data is set by the content-tree roles.
+// Levels below the root deeper than kMaxPackageTreeDepth are left out as well, with one warning.
+inline constexpr int kMaxPackageTreeDepth = 64;
 void BuildPackageTree(QTreeWidget* tree, const lTask& flat, const std::function<void()>& warn);
+// File-type codes that a tab can preview (below 26, 34 to 47), and those of audio and video.
+bool Previewable(int ext);
+bool IsMedia(int ext);
 // The picture of a content node by its kind and name.
 int PackageNodeImage(int kind, const QString& name);
 
@@ -84,31 +98,31 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   QPushButton *btnShowNormal, *btnShowPlus, *btnShowLesson, *btnDisplay, *btnStudent2, *btnQuit;
   QPushButton *btnStudent, *btnExportPacks, *btnLoadPacks;
 
-  void FormShow();
+  virtual void FormShow();
   bool FormCloseQuery();
-  void tvChange();
-  void tvDblClick();
+  virtual void tvChange();
+  virtual void tvDblClick();
   void tvExpanded(QTreeWidgetItem* node);
   void tvCollapsed(QTreeWidgetItem* node);
-  void rg_ViewStyleClick(int index);
+  virtual void rg_ViewStyleClick(int index);
   void pmTreePopup();
-  void lvDblClick();
+  virtual void lvDblClick();
   void btnUpdateClick();
-  bool pgListCloseBtnClick(int index);
+  virtual bool pgListCloseBtnClick(int index);
   void pgListChange();
   void pnlTeachingResize();
   void pnlRightResize();
-  void tabTeachingShow();
+  virtual void tabTeachingShow();
   void reject() override;
   void btnShowNormalClick();
   void btnShowPlusClick();
   void btnShowLessonClick();
-  void btnHideClick();
+  virtual void btnHideClick();
   void btnDisplayClick();
   void btnStudentClick();
-  void btnStudent2Click();
+  virtual void btnStudent2Click();
 
-  void OpenResourcePreview(const UploadData& record);
+  virtual void OpenResourcePreview(const UploadData& record);
   void OpenWebLink(qint64 id, const QString& title, const QString& url);
   void FillItemList(qint64 parentID);
   QTreeWidgetItem* FindNode(qint64 id) const;
@@ -126,22 +140,30 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
- private:
-  void CreateLessonPane();
+ protected:
+  // The window's parts that a teaching window fed from elsewhere (the offline player's, from an
+  // unpacked package) shares: the tree from CurTaskInfo's four lists (true when it has nodes;
+  // warn gets the warning of a malformed list), the first node's selection, the information page
+  // from CurPackage, and the steps of opening, closing and projecting tabs.
+  bool LoadContentTree(const std::function<void()>& warn);
+  void SelectFirstNode();
   void ShowPackInfo();
-  void SelectInfoOrTeachingTab(QTreeWidgetItem* node);
   bool AskToCloseOther(bool flash);
   void CloseMediaTabs(bool flash);
   void CloseStudentMediaPanel(QWidget* page);
-  // Steps of closing one tab: false (with its box) when a preview is still opening or refuses.
-  bool TabMayClose(QWidget* page) const;
   void ReleaseTab(QWidget* page);
   void ApplyViewStyle(int index);
-  void RefreshCaptions();
   QString TabCaption(const QString& full) const;
   bool StartPptSlideShow(TFormReaderMain* host);
-  void ProjectActiveTab();
+  virtual void ProjectActiveTab();
   void SetRightWidth();
+
+ private:
+  void CreateLessonPane();
+  void SelectInfoOrTeachingTab(QTreeWidgetItem* node);
+  // Steps of closing one tab: false (with its box) when a preview is still opening or refuses.
+  bool TabMayClose(QWidget* page) const;
+  void RefreshCaptions();
 
   qint64 lvTag_ = -1;
   bool shown_ = false;

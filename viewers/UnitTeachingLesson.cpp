@@ -136,7 +136,7 @@ TrvActionsResource* TfrmTeachingLesson::Actions() const {
 
 void TfrmTeachingLesson::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (shown_) return;
+  if (shown_ && !ReadOnlyPane) return;
   shown_ = true;
   FormShow();
 }
@@ -164,7 +164,26 @@ void TfrmTeachingLesson::mitHelpTOCClick() {
   if (!help.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
 }
 
+void TfrmTeachingLesson::SetReadOnlyPane() {
+  ReadOnlyPane = true;
+  sFilePath.clear();
+  sFilename.clear();
+  ApplyEditMode();
+}
+
+bool TfrmTeachingLesson::LoadFile(const QString& PacksFilePath) {
+  TRvDocument* doc = RichViewEdit1->RvDocument();
+  QString error;
+  if (!doc->LoadFromFile(PacksFilePath, &error)) return false;
+  doc->SetModified(false);
+  LoadFailed = false;
+  ShowLesson = true;
+  RebuildSectionIndex();
+  return true;
+}
+
 void TfrmTeachingLesson::ApplyEditMode() {
+  if (ReadOnlyPane) OptState = sBrowse;
   const bool normal = OptState == sNormal;
   Pane->SetEditable(normal);
   // Outside the normal mode only the section bar stays, with nothing but its show/hide toggle.
@@ -173,6 +192,10 @@ void TfrmTeachingLesson::ApplyEditMode() {
   for (QAction* a : {Pane->actAddSection, Pane->actDeleteSection}) a->setVisible(normal);
   for (QAction* a : ToolBarMY->actions())
     if (ToolBarMY->widgetForAction(a) == cbbZj) a->setVisible(normal);
+  if (ReadOnlyPane) {
+    RVRuler1->hide();
+    StatusBar1->hide();
+  }
 }
 
 QString TfrmTeachingLesson::WorkFolder() {

@@ -71,6 +71,15 @@ class TfrmTeachingLesson : public QWidget {
   QStatusBar* StatusBar1;
   QProgressBar* ProgressBar1;
 
+  // The offline player's pane: always in the browse mode (every tool bar but the section bar, the
+  // section tools, the ruler and the status bar hidden, the editor read-only), re-applied at every
+  // show; plans come from local files through LoadFile and nothing goes to or from a server.
+  bool ReadOnlyPane = false;
+  void SetReadOnlyPane();
+  // Shows the plan in an ".rvf" file and rebuilds its section index; false, with the pane as it was,
+  // when the file cannot be read. The file is never changed or deleted.
+  bool LoadFile(const QString& PacksFilePath);
+
   TrvActionsResource* Actions() const;
 
   void FormShow();

@@ -164,8 +164,18 @@ void MsgWarning(const QString& text) {
 void MsgBoxError(const QString& text, const QString& caption) {
   Box(TMsgBoxKind::Error, text, caption);
 }
+namespace {
+QString& ErrorCaption() {
+  static QString caption = kMsgCaption;
+  return caption;
+}
+}  // namespace
+
+void SetErrorBoxCaption(const QString& caption) {
+  ErrorCaption() = caption;
+}
 void MsgError(const QString& text) {
-  MsgBoxError(text, kMsgCaption);
+  MsgBoxError(text, ErrorCaption());
 }
 
 bool MsgBoxOkCancel(const QString& text, const QString& caption) {

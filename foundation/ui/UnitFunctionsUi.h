@@ -49,7 +49,10 @@ void MsgInfo(const QString& text);
 void MsgBoxWarning(const QString& text, const QString& caption);
 void MsgWarning(const QString& text);
 void MsgBoxError(const QString& text, const QString& caption);
+// Captioned "提示" unless the program chose its own caption for error boxes (the offline player
+// says "错误"); every other box keeps "提示".
 void MsgError(const QString& text);
+void SetErrorBoxCaption(const QString& caption);
 // True only for OK.
 bool MsgBoxOkCancel(const QString& text, const QString& caption);
 bool MsgOkCancel(const QString& text);

@@ -292,6 +292,8 @@ int main(int argc, char** argv) {
   png(HeaderGlyph(24, DrawHouse), "Main_Portal.png");
   png(HeaderGlyph(48, DrawShield), "UserCenter_Question.png");
   ok = FileIcon(QStringLiteral("PACK"), QColor(0xd9, 0x6b, 0x1c)).save(dir + "/QovPacks.ico", "ICO") && ok;
+  // Tessaly's association of package files names the PNG twin.
+  png(FileIcon(QStringLiteral("PACK"), QColor(0xd9, 0x6b, 0x1c)), "QovPacks.png");
   ok = FileIcon(QStringLiteral("RVF"), QColor(0x2b, 0x7a, 0x3d)).save(dir + "/QovRvfFile.ico", "ICO") && ok;
   // Desktop entries take PNG or SVG icons: Quillon's association names this one.
   png(FileIcon(QStringLiteral("RVF"), QColor(0x2b, 0x7a, 0x3d)), "QovRvfFile.png");

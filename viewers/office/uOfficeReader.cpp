@@ -86,6 +86,10 @@ void TOfficeReader::ReportOpenFailed() {
 }
 
 bool TOfficeReader::OFIC_OpenFile(bool pReadOnly) {
+  if (SlideBarForPresentations) {
+    const QString suffix = QFileInfo(OFIC_FileName).suffix().toLower();
+    stlbr->setVisible(suffix == QLatin1String("ppt") || suffix == QLatin1String("pptx"));
+  }
   OFIC_ReadOnly = pReadOnly;
   FOpenFailedShown = false;
   if (!flprvw->IsCreated()) {

@@ -32,6 +32,10 @@ class TOfficeReader : public QWidget {
   // Previews OFIC_FileName. A control that cannot be created, a preview that does not start and a
   // preview that reports its failure all show "打开文件失败"; false when it did not start.
   bool OFIC_OpenFile(bool pReadOnly);
+  // Program-wide: the slide-show bar is shown for presentations (".ppt", ".pptx") and hidden for
+  // every other document each time a file opens. The offline player turns it on at its start;
+  // in the main program the bar stays hidden and the teaching window presses the button itself.
+  static inline bool SlideBarForPresentations = false;
   void OFIC_CloseFile();
   // 1 saves in place, 2 under pNewFileName; the document itself never changes.
   int OFIC_Save(int SaveType, const QString& pNewFileName = QString());
