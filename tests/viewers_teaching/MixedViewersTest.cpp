@@ -4,8 +4,10 @@
 // a window that already holds the preview control's native window once crashed inside Qt's
 // native-window creation; each order must leave every tab alive and showing its resource.
 #include <QAbstractScrollArea>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -15,9 +17,12 @@
 #include <QWebEngineView>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "CreateComponent.h"
 #include "PrepFixture.h"
+#include "PrivateXvfb.h"
 #include "TestEnv.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
@@ -245,6 +250,38 @@ TEST_F(MixedViewersTest, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
     frmTeaching.clear();
     boxes_->calls.clear();
   }
+}
+
+// The same under the X11 platform on an X server of the test's own: the native-window creation that
+// crashed exists only there. The program runs the case above as a child, so a crash fails this test
+// with the child's output instead of ending the whole run.
+TEST(MixedViewersOnX11, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  TPrivateXvfb x;
+  if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(x.Start()) << S(x.Failure());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), x.Display());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
+  child.setChildProcessModifier([] { setpgid(0, 0); });
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral(
+                  "--gtest_filter=MixedViewersTest.PresentationMovieAndPagesLiveSideBySideInEitherOrder")});
+  ASSERT_TRUE(child.waitForStarted());
+  const pid_t group = pid_t(child.processId());
+  // A bound for a stuck child only; the case itself awaits events.
+  const bool finished = child.waitForFinished(8 * 60 * 1000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (group > 0) ::kill(-group, SIGTERM);
+  ASSERT_TRUE(finished) << S(output.right(4000));
+  if (child.exitStatus() == QProcess::CrashExit)
+    FAIL() << "the child crashed (signal " << child.exitCode() << "):\n" << S(output.right(4000));
+  EXPECT_EQ(child.exitCode(), 0) << S(output.right(4000));
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(output.right(4000));
 }
 
 }  // namespace
