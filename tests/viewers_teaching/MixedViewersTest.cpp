@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -117,6 +118,25 @@ class TLinkServer : public QObject {
   QString Url() const { return QStringLiteral("http://127.0.0.1:%1/order").arg(server.serverPort()); }
 };
 
+// What the widget shows. On X11 that is what the X server holds for its place on the screen, so
+// a window whose composition stopped shows its stale picture; elsewhere the widget's own rendering.
+QImage Shown(QWidget* w) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
+// The child's GoogleTest lines (its failures and their traces), without WebEngine's chatter.
+QString TestLines(const QString& output) {
+  QStringList kept;
+  for (const QString& line : output.split(u'\n'))
+    if (line.startsWith(u'[') || line.startsWith(QStringLiteral("../")) || line.startsWith(u' ') ||
+        line.startsWith(QStringLiteral("Value of")) || line.startsWith(QStringLiteral("Expected")) ||
+        line.startsWith(QStringLiteral("Google Test")))
+      kept << line;
+  return kept.join(u'\n').right(8000);
+}
+
 // The preview's page view inside the control (a class of the library, found by its name).
 QAbstractScrollArea* PagesView(QWidget* viewer) {
   for (auto* area : viewer->findChildren<QAbstractScrollArea*>())
@@ -190,8 +210,7 @@ class MixedViewersTest : public preptest::PrepTest {
         QAbstractScrollArea* pages = nullptr;
         ASSERT_TRUE(WaitFor([&] { return (pages = PagesView(reader)) != nullptr; }, kConversionWaitMs))
             << S(BoxTexts().join("|"));
-        EXPECT_TRUE(
-            WaitFor([&] { return DarkPixels(pages->viewport()->grab().toImage()) > 50; }, kConversionWaitMs));
+        EXPECT_TRUE(WaitFor([&] { return DarkPixels(Shown(pages->viewport())) > 50; }, kConversionWaitMs));
         break;
       }
       case TKind::Flash: {
@@ -201,9 +220,8 @@ class MixedViewersTest : public preptest::PrepTest {
             WaitFor([&] { return flash->flp->title() == QStringLiteral("qov:playing"); }, kPlayerWaitMs))
             << S(flash->flp->title());
         // The movie's warm paper stage covers much of the view.
-        EXPECT_TRUE(
-            WaitFor([&] { return ShareNear(flash->flp->grab().toImage(), qRgb(0xF4, 0xF1, 0xE0)) > 0.2; },
-                    kPlayerWaitMs));
+        EXPECT_TRUE(WaitFor([&] { return ShareNear(Shown(flash->flp), qRgb(0xF4, 0xF1, 0xE0)) > 0.2; },
+                            kPlayerWaitMs));
         break;
       }
       case TKind::Page: {
@@ -277,11 +295,11 @@ TEST(MixedViewersOnX11, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
   const bool finished = child.waitForFinished(8 * 60 * 1000);
   const QString output = QString::fromLocal8Bit(child.readAll());
   if (group > 0) ::kill(-group, SIGTERM);
-  ASSERT_TRUE(finished) << S(output.right(4000));
+  ASSERT_TRUE(finished) << S(TestLines(output));
   if (child.exitStatus() == QProcess::CrashExit)
-    FAIL() << "the child crashed (signal " << child.exitCode() << "):\n" << S(output.right(4000));
-  EXPECT_EQ(child.exitCode(), 0) << S(output.right(4000));
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(output.right(4000));
+    FAIL() << "the child crashed (signal " << child.exitCode() << "):\n" << S(TestLines(output));
+  EXPECT_EQ(child.exitCode(), 0) << S(TestLines(output));
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(TestLines(output));
 }
 
 }  // namespace
