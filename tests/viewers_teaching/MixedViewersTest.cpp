@@ -24,6 +24,7 @@
 #include "CreateComponent.h"
 #include "PrepFixture.h"
 #include "PrivateXvfb.h"
+#include "TSlideShow.h"
 #include "TestEnv.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
@@ -268,6 +269,34 @@ TEST_F(MixedViewersTest, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
     frmTeaching.clear();
     boxes_->calls.clear();
   }
+}
+
+TEST_F(MixedViewersTest, APresentationTabProjectsAsASlideShowAndItsViewerClosesWithTheTab) {
+  TfrmTeaching* w = OpenPackage();
+  OpenNode(QString::fromUtf8(kPresentation.node));
+  ExpectShowing(kPresentation);
+  TFormReaderMain* host = Host(kPresentation);
+  ASSERT_TRUE(host);
+  QPointer<TOfficeReader> reader = host->findChild<TOfficeReader*>();
+  ASSERT_TRUE(reader);
+  if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) w->btnStudent2Click();
+  ASSERT_TRUE(frmTeachingStudentNew && frmTeachingStudentNew->isVisible());
+  const QString document = host->sFilePath + host->sFilename;
+  // The projection presses the tab's slide-show button.
+  w->btnDisplayClick();
+  QPointer<TSlideShow> show = TSlideShow::Running(document);
+  ASSERT_TRUE(show) << S(BoxTexts().join("|"));
+  EXPECT_TRUE(QFile::exists(document + QLatin1Char('.') + QFileInfo(document).suffix()));
+  EXPECT_TRUE(WaitFor([&] { return show && !show->ShownImage().isNull(); }, kConversionWaitMs));
+  // A presentation is shown by its show, never copied for the student screen.
+  EXPECT_FALSE(QFile::exists(host->sFilePath + QStringLiteral("Student_3002.ppt")));
+  show->End();
+  EXPECT_TRUE(WaitFor([&] { return show.isNull(); }));
+
+  // Closing the tab frees the viewer once, through its host.
+  EXPECT_TRUE(w->pgListCloseBtnClick(w->pgList->indexOf(Tab(kPresentation))));
+  EXPECT_TRUE(WaitFor([&] { return reader.isNull(); }));
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
 }
 
 // The same under the X11 platform on an X server of the test's own: the native-window creation that
