@@ -121,8 +121,13 @@ class TLinkServer : public QObject {
 
 // What the widget shows. On X11 that is what the X server holds for its place on the screen, so
 // a window whose composition stopped shows its stale picture; elsewhere the widget's own rendering.
+// With Qt's own composition (chosen by the user) a window that holds native child windows stops
+// updating on screen once a WebEngine view joins it, the reason the program composes with OpenGL:
+// there only the widget's own rendering is looked at.
 QImage Shown(QWidget* w) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+      qEnvironmentVariableIntValue("QT_WIDGETS_RHI") == 0)
+    return w->grab().toImage();
   const QPoint at = w->mapToGlobal(QPoint(0, 0));
   return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
 }
@@ -301,34 +306,46 @@ TEST_F(MixedViewersTest, APresentationTabProjectsAsASlideShowAndItsViewerClosesW
 
 // The same under the X11 platform on an X server of the test's own: the native-window creation that
 // crashed exists only there. The program runs the case above as a child, so a crash fails this test
-// with the child's output instead of ending the whole run.
+// with the child's output instead of ending the whole run. Once as the program composes its windows
+// (with OpenGL from the start), once with Qt's own composition, which must not crash either.
 TEST(MixedViewersOnX11, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   TPrivateXvfb x;
   if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
   ASSERT_TRUE(x.Start()) << S(x.Failure());
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("DISPLAY"), x.Display());
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
-  child.setChildProcessModifier([] { setpgid(0, 0); });
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral(
-                  "--gtest_filter=MixedViewersTest.PresentationMovieAndPagesLiveSideBySideInEitherOrder")});
-  ASSERT_TRUE(child.waitForStarted());
-  const pid_t group = pid_t(child.processId());
-  // A bound for a stuck child only; the case itself awaits events.
-  const bool finished = child.waitForFinished(8 * 60 * 1000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (group > 0) ::kill(-group, SIGTERM);
-  ASSERT_TRUE(finished) << S(TestLines(output));
-  if (child.exitStatus() == QProcess::CrashExit)
-    FAIL() << "the child crashed (signal " << child.exitCode() << "):\n" << S(TestLines(output));
-  EXPECT_EQ(child.exitCode(), 0) << S(TestLines(output));
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(TestLines(output));
+  struct Case {
+    const char* name;
+    const char* composition;  // QT_WIDGETS_RHI for the child; empty: the program's choice
+  } const cases[] = {{"the program's composition", ""}, {"Qt's own composition", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), x.Display());
+    env.remove(QStringLiteral("QT_WIDGETS_RHI"));
+    if (*c.composition) env.insert(QStringLiteral("QT_WIDGETS_RHI"), QString::fromLatin1(c.composition));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
+    child.setChildProcessModifier([] { setpgid(0, 0); });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral(
+                    "--gtest_filter=MixedViewersTest.PresentationMovieAndPagesLiveSideBySideInEitherOrder")});
+    ASSERT_TRUE(child.waitForStarted());
+    const pid_t group = pid_t(child.processId());
+    // A bound for a stuck child only; the case itself awaits events.
+    const bool finished = child.waitForFinished(4 * 60 * 1000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (group > 0) ::kill(-group, SIGTERM);
+    ASSERT_TRUE(finished) << S(TestLines(output));
+    if (child.exitStatus() == QProcess::CrashExit) {
+      ADD_FAILURE() << "the child crashed (signal " << child.exitCode() << "):\n" << S(TestLines(output));
+      continue;
+    }
+    EXPECT_EQ(child.exitCode(), 0) << S(TestLines(output));
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(TestLines(output));
+  }
 }
 
 }  // namespace
