@@ -151,6 +151,18 @@ bool TFormReaderMain::OpenFile(const QString& sFileName, bool ReadOnly) {
     case TViewerKind::Picture:
       FilePicForm = viewer, FilePicFormIsOPen = true;
       break;
+    case TViewerKind::Word:
+      FileWordForm = viewer, FileWordFormIsOpen = true;
+      break;
+    case TViewerKind::Excel:
+      FileExcelForm = viewer, FileExcelFormIsOpen = true;
+      break;
+    case TViewerKind::PowerPoint:
+      FilePPTForm = viewer, FilePPTFormIsOpen = true;
+      break;
+    case TViewerKind::Rvf:
+      FileRvfForm = viewer, FileRvfFormIsOpen = true;
+      break;
     default:
       break;
   }

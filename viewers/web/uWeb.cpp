@@ -81,7 +81,9 @@ TfrmWeb::TfrmWeb(QWidget* parent) : QWidget(parent) {
 
 void TfrmWeb::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  btnHome->click();
+  // An embedded form is shown with its tab, often before its opener has set fUrl: the home page
+  // is taken once the opener's call has returned.
+  QMetaObject::invokeMethod(btnHome, &QToolButton::click, Qt::QueuedConnection);
 }
 
 bool TfrmWeb::Navigate(const QString& address) {
