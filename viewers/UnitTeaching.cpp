@@ -810,8 +810,8 @@ void TfrmTeaching::SetStudentButtonCaption(const QString& caption) {
 }
 
 bool TfrmTeaching::StartPptSlideShow(TFormReaderMain* host) {
-  // The Office viewer of the host runs the show on its own; the host keeps no pointer to it, so
-  // its button is found inside the host. Without one nothing is projected.
+  // The Office viewer of the host runs the show on its own, through its slide-show button; a host
+  // that has not recorded its viewer yet is searched whole. Without the button nothing is projected.
   QWidget* viewer =
       host ? (host->FilePPTForm ? host->FilePPTForm.data() : static_cast<QWidget*>(host)) : nullptr;
   auto* play = viewer ? viewer->findChild<QAbstractButton*>(QStringLiteral("btn_sliderplay")) : nullptr;
@@ -866,7 +866,7 @@ void TfrmTeaching::ProjectActiveTab() {
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(copy);
   }
-  if (QFile::copy(local, copy) && !QFileInfo::exists(copy)) return MsgError(kStudentCopyFailed);
+  QFile::copy(local, copy);
   if (!QFileInfo::exists(copy)) return MsgError(kStudentCopyFailed);
   QString title = caption;
   if (!ext.isEmpty()) title.remove(QLatin1Char('.') + ext);
