@@ -199,14 +199,19 @@ bool TfrmTeaching::ImportPackFile(const QString& packPath, QString* reason) {
   return true;
 }
 
+void TfrmTeaching::TakeContent(const qovpacks::TPackContent& content) {
+  currentTask.TaskList = content.TaskList;
+  currentTask.PreparingList = content.PreparingList;
+  currentTask.ResourceList = content.ResourceList;
+  currentTask.ReferencesList = content.ReferencesList;
+}
+
 bool TfrmTeaching::ParseTaskContent(const QString& content, QString* error) {
+  // A refused content leaves the lists empty, so the tree is empty too.
   qovpacks::TPackContent parsed;
-  if (!qovpacks::ParseTaskContent(content, parsed, error)) return false;
-  currentTask.TaskList = parsed.TaskList;
-  currentTask.PreparingList = parsed.PreparingList;
-  currentTask.ResourceList = parsed.ResourceList;
-  currentTask.ReferencesList = parsed.ReferencesList;
-  return true;
+  const bool ok = qovpacks::ParseTaskContent(content, parsed, error);
+  TakeContent(ok ? parsed : qovpacks::TPackContent());
+  return ok;
 }
 
 bool TfrmTeaching::LoadTaskContent(const qovpacks::TPackContent* parsed) {
@@ -216,18 +221,10 @@ bool TfrmTeaching::LoadTaskContent(const qovpacks::TPackContent* parsed) {
   tv->setContextMenuPolicy(Qt::NoContextMenu);
   QString error;
   bool ok = true;
-  if (parsed) {
-    currentTask.TaskList = parsed->TaskList;
-    currentTask.PreparingList = parsed->PreparingList;
-    currentTask.ResourceList = parsed->ResourceList;
-    currentTask.ReferencesList = parsed->ReferencesList;
-  } else if (!ParseTaskContent(PacksInfoStr, &error)) {
-    currentTask.TaskList.clear();
-    currentTask.PreparingList.clear();
-    currentTask.ResourceList.clear();
-    currentTask.ReferencesList.clear();
-    ok = false;
-  }
+  if (parsed)
+    TakeContent(*parsed);
+  else
+    ok = ParseTaskContent(PacksInfoStr, &error);
   // A crafted list could raise the warning once per level: once per load is enough to tell.
   bool warned = false;
   const bool any = LoadContentTree([&warned] {

@@ -62,6 +62,7 @@ class TfrmTeaching : public ::TfrmTeaching {
   bool ImportPackFile(const QString& packPath, QString* reason = nullptr);
   // The content description into currentTask's four lists; false with the error text.
   bool ParseTaskContent(const QString& content, QString* error);
+  void TakeContent(const qovpacks::TPackContent& content);
   // Rebuilds the tree from PacksInfoStr, or from content already parsed.
   bool LoadTaskContent(const qovpacks::TPackContent* parsed = nullptr);
   void InitPackTypeList();
