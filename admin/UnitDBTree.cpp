@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "uDataModule.h"
+#include "uShowText.h"
 
 QList<TTreeNode> BuildTreeNodes(const QList<TTreeRow>& rows, QList<int>& roots) {
   roots.clear();
@@ -83,7 +84,7 @@ void TDBTreeView::LoadRows(const QList<TTreeRow>& rows) {
     const TTreeNode& n = nodes[index];
     // Item texts are plain: the tree never reads markup.
     item->setText(0, n.Text);
-    item->setToolTip(0, n.Text.toHtmlEscaped());
+    item->setToolTip(0, PlainTipText(n.Text));
     item->setData(0, KeyRole, n.Key);
     const int picture = TreeNodePicture(n.Level);
     item->setData(0, PictureRole, picture);

@@ -29,6 +29,7 @@
 #include "UnitReaderMain.h"
 #include "UnitTeachingLesson.h"
 #include "uFileDialog.h"
+#include "uShowText.h"
 
 namespace tessaly {
 
@@ -352,12 +353,12 @@ void TfrmTeaching::OpenResourcePreview(const UploadData& record) {
   }
   auto* page = new QWidget;
   page->setObjectName(name);
-  page->setToolTip(record.Title);
+  SetPlainToolTip(page, record.Title);
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   const int index = pgList->addTab(page, TabCaption(record.Title));
-  pgList->setTabToolTip(index, record.Title);
+  pgList->setTabToolTip(index, PlainTipText(record.Title));
   btnDisplay->setEnabled(true);
   auto* host = new TFormReaderMain(page);
   layout->addWidget(host);
@@ -407,8 +408,8 @@ void TfrmTeaching::ProjectActiveTab() {
   if (!s || !s->isVisible()) return MsgInfo(kShowStudentFirst);
   const QString name = page->objectName();
   const QString caption = pgList->tabText(pgList->indexOf(page));
-  if (name.startsWith(kWebPreviewTabPrefix)) return s->ShowFile(name, page->toolTip(), caption, 2);
-  const QString hint = page->toolTip();
+  if (name.startsWith(kWebPreviewTabPrefix)) return s->ShowFile(name, PlainToolTip(page), caption, 2);
+  const QString hint = PlainToolTip(page);
   if (!name.startsWith(kPreviewTabPrefix) || hint.trimmed().isEmpty()) return;
   rTask node;
   node.ResourceKind = 40;

@@ -38,6 +38,7 @@
 #include "UnitSharePackage.h"
 #include "uAnsiLimit.h"
 #include "uLoading.h"
+#include "uShowText.h"
 #include "unitSharePrepare.h"
 
 QPointer<TfrmPrePacks> frmPrePacks;
@@ -745,7 +746,7 @@ bool TfrmPrePacks::FillPacksList(rPacksListParam& param) {
                                          QString::number(t.Comments),
                                          QString::number(t.StartShareScope),
                                          ScoreText(t.Score)});
-        row->setToolTip(cName, PlainTip(t.PreparingName));
+        row->setToolTip(cName, PlainTipText(t.PreparingName));
         if (t.IsChoiced) row->setIcon(cNo, QIcon(ExcellentMark()));
         rows << row;
       }
@@ -1212,7 +1213,7 @@ bool TfrmPrePacks::ShowFavoriteList(qint64 folderID) {
     QString shown;
     FitTextToWidth(name, QStringLiteral("微软雅黑"), 10, nameWidth, this, shown);
     auto* cell = new QTableWidgetItem;
-    cell->setToolTip(PlainTip(name));
+    cell->setToolTip(PlainTipText(name));
     // Names are escaped into the cell's markup: what a teacher typed shows as typed.
     cell->setData(Qt::UserRole, FavoriteNameCell(shown, folder));
     AdvGrid_fav->setItem(row, fName, cell);
@@ -1270,7 +1271,7 @@ bool TfrmPrePacks::ShowFavoriteIcons(qint64 folderID) {
   for (const rFavorites& f : SubFolders(PageFavoriteFolders, folderID)) {
     auto* item = new QListWidgetItem(folderIcon, f.FavoriteName, lv_space_fav);
     item->setData(Qt::UserRole, QStringList{QStringLiteral("0"), QString::number(f.FavoriteID)});
-    item->setToolTip(PlainTip(f.FavoriteName));
+    item->setToolTip(PlainTipText(f.FavoriteName));
   }
   for (const rTask& t : PacksPageList().List) {
     auto* item = new QListWidgetItem(packIcon, t.PreparingName, lv_space_fav);
@@ -1278,7 +1279,7 @@ bool TfrmPrePacks::ShowFavoriteIcons(qint64 folderID) {
                   QStringList{QStringLiteral("1"), QString::number(t.ID), QString::number(t.Master),
                               QString::number(t.Pageviews), QString::number(t.Collections),
                               QString::number(t.Comments), GeneralNumber(t.Score)});
-    item->setToolTip(PlainTip(t.PreparingName));
+    item->setToolTip(PlainTipText(t.PreparingName));
   }
   lblFavEmpty->setVisible(lv_space_fav->count() == 0);
   if (lblFavEmpty->isVisible()) PlaceNotice(lblFavEmpty, lv_space_fav, 60);
@@ -1332,7 +1333,7 @@ void TfrmPrePacks::AddFolderLevel(const QString& name, qint64 folderID) {
   d.btn = new QToolButton(pnlLevels);
   d.btn->setObjectName(QStringLiteral("btnLevel%1").arg(level));
   d.btn->setText(PlainCaption(name));
-  d.btn->setToolTip(PlainTip(name));
+  d.btn->setToolTip(PlainTipText(name));
   d.btn->setProperty("Tag", level);
   d.btn->setPopupMode(QToolButton::MenuButtonPopup);
   d.btn->setFixedWidth(std::max(24, 8 * AnsiBytes(name)) + 16);

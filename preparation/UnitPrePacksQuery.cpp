@@ -232,12 +232,6 @@ QString FavoriteNameCell(const QString& name, bool folder) {
          QStringLiteral("</font>");
 }
 
-QString PlainTip(const QString& text) {
-  return text.isEmpty()
-             ? QString()
-             : QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 QString PlainCaption(QString text) {
   return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }

@@ -102,9 +102,6 @@ lFavorites SubFolders(const lFavorites& folders, qint64 folderID);
 // typed and loads nothing.
 QString FavoriteNameCell(const QString& name, bool folder);
 
-// A tooltip that shows a name exactly as typed: Qt would read a name that looks like markup as
-// markup.
-QString PlainTip(const QString& text);
 // A caption for a tool button or menu entry: "&" shows as itself instead of marking a shortcut.
 QString PlainCaption(QString text);
 

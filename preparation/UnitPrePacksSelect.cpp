@@ -20,6 +20,7 @@
 #include "UnitPreSelectChapters.h"
 #include "UnitPreTaskInfo.h"
 #include "uAnsiLimit.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ bool TfrmPrePacksSelect::LoadPage(int page) {
          t.SubjectName, t.GradeName, QString::number(t.ClassHour), t.MasterName,
          LessonTypeNameByID(t.ClassTypes, false), QString::number(t.Pageviews),
          QString::number(t.Collections), QString::number(t.Comments), QString::asprintf("%.1f", t.Score)});
-    row->setToolTip(cName, PlainTip(t.PreparingName));
+    row->setToolTip(cName, PlainTipText(t.PreparingName));
     if (t.IsChoiced) row->setIcon(cNo, QIcon(ExcellentMark()));
     rows << row;
   }

@@ -25,6 +25,7 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "uAnsiLimit.h"
 #include "uLoading.h"
+#include "uShowText.h"
 
 QPointer<TfrmPreTask> frmPreTask;
 
@@ -439,7 +440,7 @@ bool TfrmPreTask::LoadTaskList(rTaskListParam& param) {
            PackTypeNameByID(PackTypeList, t.PackType), PublishByChapterID(ChapterList, BooksList, t.Chapters),
            t.SubjectName, t.GradeName, QString::number(t.ClassHour), t.MasterName, QString::number(t.Master),
            TaskStateText(t.TaskState), LessonTypeText(t.ClassTypes)});
-      row->setToolTip(cName, t.PreparingName);
+      row->setToolTip(cName, PlainTipText(t.PreparingName));
       rows << row;
     }
     tlTask->addTopLevelItems(rows);
@@ -536,7 +537,7 @@ void TfrmPreTask::ShowSavedTask(const rTask& task) {
   edtLessonType->setText(lesson);
   memComm->setPlainText(task.PreparingComm);
   row->setText(cName, task.PreparingName);
-  row->setToolTip(cName, task.PreparingName);
+  row->setToolTip(cName, PlainTipText(task.PreparingName));
   row->setText(cType, type);
   row->setText(cHour, QString::number(task.ClassHour));
   row->setText(cLesson, lesson);

@@ -361,7 +361,7 @@ bool TfrmPreTaskInfoPlus::AskToCloseOther(bool flash) {
   const auto matches = [flash](int ext) { return flash ? ext == 13 : IsMedia(ext); };
   for (int i = 1; i < pgPreview->count(); ++i) {
     TFormReaderMain* host = PreviewHostOf(pgPreview->widget(i));
-    if (host && !host->isclose && matches(GetKnownExtIndex(pgPreview->widget(i)->toolTip()))) {
+    if (host && !host->isclose && matches(GetKnownExtIndex(PlainToolTip(pgPreview->widget(i))))) {
       MsgInfo(flash ? kWaitFlash : kWaitMedia);
       return false;
     }
@@ -410,7 +410,7 @@ void TfrmPreTaskInfoPlus::PreViewRefURL(qint64 nodeID, const QString& name, cons
   }
   auto* page = new QWidget;
   page->setObjectName(WebTabName(nodeID));
-  page->setToolTip(url);
+  SetPlainToolTip(page, url);
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -419,7 +419,7 @@ void TfrmPreTaskInfoPlus::PreViewRefURL(qint64 nodeID, const QString& name, cons
   frmWeb = web;
   layout->addWidget(web);
   const int index = pgPreview->addTab(page, name);
-  pgPreview->setTabToolTip(index, url);
+  pgPreview->setTabToolTip(index, PlainTipText(url));
   pgPreview->setCurrentIndex(index);
   web->setWindowTitle(name);
   web->fUrl = url;
@@ -435,7 +435,7 @@ void TfrmPreTaskInfoPlus::RefreshCaptions() {
     const QString full =
         page->objectName().startsWith(QLatin1String("WEBPREVIEW"))
             ? (page->findChild<TfrmWeb*>() ? page->findChild<TfrmWeb*>()->windowTitle() : QString())
-            : page->toolTip();
+            : PlainToolTip(page);
     pgPreview->setTabText(i, EllipsizeTabCaption(full, metrics, 200));
   }
 }
@@ -450,7 +450,7 @@ bool TfrmPreTaskInfoPlus::CloseTab(int index) {
     }
     if (!host->FormCloseQuery()) return false;
   }
-  const int ext = GetKnownExtIndex(page->toolTip());
+  const int ext = GetKnownExtIndex(PlainToolTip(page));
   if (ext == 13) fbFlash = false;
   if (IsMedia(ext)) fbVideo = false;
   delete page;
@@ -513,7 +513,7 @@ void TfrmPreTaskInfoPlus::ClosePreviewsOf(qint64 nodeID, int kind, qint64 source
   const auto close = [this](const QString& name) {
     const int index = FindPreviewTab(name);
     if (index > 0) {
-      const int ext = GetKnownExtIndex(pgPreview->widget(index)->toolTip());
+      const int ext = GetKnownExtIndex(PlainToolTip(pgPreview->widget(index)));
       if (ext == 13) fbFlash = false;
       if (IsMedia(ext)) fbVideo = false;
       delete pgPreview->widget(index);

@@ -32,6 +32,7 @@
 #include "iniconfig_Ruv.h"
 #include "uAnsiLimit.h"
 #include "uManager.h"
+#include "uShowText.h"
 
 QPointer<TfrmPreTaskNew1> frmPreTaskNew1;
 
@@ -456,7 +457,7 @@ void TfrmPreTaskNew1::btnChapterClick() {
   if (dlg->exec() == QDialog::Accepted && frmPreSelectChapters) {
     edtChapter->setText(dlg->SelectChapterName);
     edtChapter->setProperty("Tag", dlg->SelectChapterID);
-    edtChapter->setToolTip(dlg->SelectPressName);
+    SetPlainToolTip(edtChapter, dlg->SelectPressName);
     if (edtTaskName->text().trimmed().isEmpty()) edtTaskName->setText(dlg->SelectChapterName);
   }
   delete frmPreSelectChapters.data();
@@ -743,7 +744,7 @@ void TfrmPreTaskNew1::SaveTaskParamHistory() {
   p.GradeID = v.value(0).toLongLong();
   p.SubjectID = v.value(1).toLongLong();
   if (!edtChapter->text().trimmed().isEmpty()) {
-    p.PressName = edtChapter->toolTip();
+    p.PressName = PlainToolTip(edtChapter);
     p.ChapterID = Tag(edtChapter);
   }
   if ((rbLastTemplate->isChecked() || rbPackTemplate->isChecked()) &&

@@ -19,6 +19,7 @@
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
 #include "uManager.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void TPackFetchWindow::FitName() {
   QString fitted;
   FitTextToWidth(CurrentTaskName, kNameFont, 10, lbl_PacksName->width() - 12, this, fitted);
   lbl_PacksName->setText(fitted);
-  lbl_PacksName->setToolTip(CurrentTaskName);
+  SetPlainToolTip(lbl_PacksName, CurrentTaskName);
 }
 
 void TPackFetchWindow::FillGrid() {
@@ -146,7 +147,7 @@ void TPackFetchWindow::FillGrid() {
     AdvGrid_downloading->item(row, s + 5)->setText(QString::number(r.SOURCEID));
     AdvGrid_downloading->item(row, s + 6)->setText(r.PreparingName);
     for (int c = 0; c < AdvGrid_downloading->columnCount(); ++c)
-      AdvGrid_downloading->item(row, c)->setToolTip(r.PreparingName);
+      AdvGrid_downloading->item(row, c)->setToolTip(PlainTipText(r.PreparingName));
     auto* bar = new QProgressBar(AdvGrid_downloading);
     bar->setRange(0, 100);
     bar->setValue(0);

@@ -27,6 +27,7 @@
 #include "UnitSpacePreview.h"
 #include "uAnsiLimit.h"
 #include "uDataCache.h"
+#include "uShowText.h"
 
 QPointer<TFormSource> FormSource;
 
@@ -608,7 +609,7 @@ void TFormSource::FillGrid() {
     g->setRowHeight(row, 42);
     auto item = [&](int c, const QString& hint) {
       auto* it = new QTableWidgetItem;
-      it->setToolTip(hint);
+      it->setToolTip(PlainTipText(hint));
       it->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
       g->setItem(row, c, it);
       return it;
@@ -680,7 +681,7 @@ void TFormSource::ClearDetails() {
   for (QLabel* l : {lblTitle, lblScore, lblRemarks, lblSubject, lblGrade, lblTextbook, lblAuthorCap,
                     lblAuthor, lblSize, lblUpdate, lblRemark}) {
     l->clear();
-    l->setToolTip(QString());
+    SetPlainToolTip(l, QString());
   }
 }
 
@@ -691,7 +692,7 @@ void TFormSource::ShowResourceDetails(int row) {
   imgDetail->setPixmap(PicSource()->iml128.value(GetFileCategory(r.Title)));
   lblScore->setText(QString::asprintf("%.1f", r.Score));
   imgScore->setPixmap(PicSource()->iml3.value(space::ScoreImageIndex(r.Score)));
-  lblTitle->setToolTip(r.Title);
+  SetPlainToolTip(lblTitle, r.Title);
   lblTitle->setText(r.Title);
   FitLabelHint(lblTitle);
   lblRemarks->setText(QStringLiteral("评论次数：") + QString::number(r.RemarkCount));
@@ -705,7 +706,7 @@ void TFormSource::ShowResourceDetails(int row) {
   lblAuthor->setProperty("tag", r.NominalAuthorID);
   lblSize->setText(QStringLiteral("资源大小：") + QString::number(r.ResourceSize) + QStringLiteral("KB"));
   lblUpdate->setText(QStringLiteral("更新时间：") + r.LastUpdateTime);
-  lblRemark->setToolTip(r.Summary);
+  SetPlainToolTip(lblRemark, r.Summary);
   QString remark;
   FitTextScaled(QStringLiteral("资源说明：") + r.Summary, lblRemark->font().family(),
                 lblRemark->font().pointSize(), lblRemark->width(), this, lblRemark->height(), 17, remark);

@@ -28,6 +28,7 @@
 #include "uAnsiLimit.h"
 #include "uDataCache.h"
 #include "uIconView.h"
+#include "uShowText.h"
 
 QPointer<TFormSpace> FormSpace;
 
@@ -359,7 +360,7 @@ void TFormSpace::AddStep(bool fav, const QString& caption, qint64 dirID) {
   step.btn = new QToolButton(box);
   step.btn->setObjectName(QStringLiteral("dirstep%1").arg(index));
   step.btn->setText(caption);
-  step.btn->setToolTip(caption);
+  SetPlainToolTip(step.btn, caption);
   step.btn->setPopupMode(QToolButton::MenuButtonPopup);
   step.btn->setProperty("ButtonSkin", QStringLiteral("TOOLBUTTON"));
   step.btn->setMinimumWidth(space::PathStepWidth(caption) + 16);
@@ -579,7 +580,7 @@ void TFormSpace::FillGrid(bool fav) {
     const QString tip = e.Name();
     auto item = [&](int c, const QString& hint) {
       auto* it = new QTableWidgetItem;
-      it->setToolTip(hint);
+      it->setToolTip(PlainTipText(hint));
       g->setItem(row, c, it);
       return it;
     };
@@ -625,7 +626,7 @@ void TFormSpace::FillIcons(bool fav) {
     auto* item = new QListWidgetItem(
         QIcon(PicSource()->iml48.value(e.IsFolder ? 0 : GetFileCategory(e.Res.Title))), e.Name(), v);
     item->setData(Qt::UserRole, e.IsFolder ? QStringLiteral("0") : QStringLiteral("1"));
-    item->setToolTip(e.Name());
+    item->setToolTip(PlainTipText(e.Name()));
   }
 }
 
@@ -669,7 +670,7 @@ void TFormSpace::ShowSpaceDetails() {
   const TSpaceEntries sel = Selected(false);
   const space::TSpaceDetails d = space::SpaceDetails(sel, icon);
   imgSpace->setPixmap(d.Picture < 0 ? QPixmap() : PicSource()->iml128.value(d.Picture));
-  lblSpaceTitle->setToolTip(sel.size() == 1 ? d.Title : QString());
+  SetPlainToolTip(lblSpaceTitle, sel.size() == 1 ? d.Title : QString());
   lblSpaceTitle->setText(d.Title);
   if (d.FitTitle) FitLabelHint(lblSpaceTitle);
   lblSpaceSize->setText(d.Size);
@@ -693,7 +694,7 @@ void TFormSpace::ShowFavDetails() {
   imgFav->setPixmap(d.Picture < 0 ? QPixmap() : PicSource()->iml128.value(d.Picture));
   imgFavScore->setPixmap(d.ScorePicture < 0 ? QPixmap() : PicSource()->iml3.value(d.ScorePicture));
   lblFavScore->setText(d.ScoreText);
-  lblFavTitle->setToolTip(sel.size() == 1 ? d.Title : QString());
+  SetPlainToolTip(lblFavTitle, sel.size() == 1 ? d.Title : QString());
   lblFavTitle->setText(d.Title);
   if (d.FitTitle) FitLabelHint(lblFavTitle);
   lblFavCount->setText(d.Count);
@@ -706,7 +707,8 @@ void TFormSpace::ShowFavDetails() {
   lblFavSize->setText(d.Size);
   lblFavUpdate->setText(d.Update);
   lblFavCollect->setText(d.Collect);
-  lblFavRemark->setToolTip(sel.size() == 1 && !sel.front().IsFolder ? sel.front().Res.Summary : QString());
+  SetPlainToolTip(lblFavRemark,
+                  sel.size() == 1 && !sel.front().IsFolder ? sel.front().Res.Summary : QString());
   QString remark;
   if (!d.Remark.isEmpty())
     FitTextScaled(d.Remark, lblFavRemark->font().family(), lblFavRemark->font().pointSize(),

@@ -6,6 +6,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitReaderMain.h"
 #include "UnitSpaceLogic.h"
+#include "uShowText.h"
 
 QWidget* PreviewInTabs(QTabWidget* pages, const UploadData& resource) {
   if (!pages || !space::CanPreview(resource.Title)) return nullptr;
@@ -43,6 +44,6 @@ void ClosePreviewPage(QTabWidget* pages, int index, bool keepFile) {
 void FitTabCaption(QTabWidget* pages, QWidget* page) {
   const int index = pages && page ? pages->indexOf(page) : -1;
   if (index < 0) return;
-  pages->setTabText(index, EllipsizeTabCaption(page->toolTip(), pages->tabBar()->fontMetrics(), 200));
-  pages->setTabToolTip(index, page->toolTip());
+  pages->setTabText(index, EllipsizeTabCaption(PlainToolTip(page), pages->tabBar()->fontMetrics(), 200));
+  pages->setTabToolTip(index, PlainTipText(PlainToolTip(page)));
 }

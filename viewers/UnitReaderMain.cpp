@@ -23,6 +23,7 @@
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
 #include "uManager.h"
+#include "uShowText.h"
 #include "uVars.h"
 
 namespace {
@@ -442,12 +443,12 @@ TFormReaderMain* OpenPreviewHost(QTabWidget* pages, const UploadData& record, QS
   if (!pages) return nullptr;
   auto* page = new QWidget;
   page->setObjectName(kPreviewTabPrefix + QString::number(record.ID));
-  page->setToolTip(record.Title);
+  SetPlainToolTip(page, record.Title);
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   const int index = pages->addTab(page, record.Title);
-  pages->setTabToolTip(index, record.Title);
+  pages->setTabToolTip(index, PlainTipText(record.Title));
   SetTabCloseButton(pages, page, false);
   auto* host = new TFormReaderMain(page);
   layout->addWidget(host);

@@ -38,6 +38,7 @@
 #include "UnitTeachingLesson.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
+#include "uShowText.h"
 #include "uWeb.h"
 #include "unitSharePrepare.h"
 
@@ -653,7 +654,7 @@ bool TfrmTeaching::AskToCloseOther(bool flash) {
   const auto matches = [flash](int ext) { return flash ? ext == 13 : IsMedia(ext); };
   for (int i = 0; i < pgList->count(); ++i) {
     TFormReaderMain* host = PreviewHostOf(pgList->widget(i));
-    if (host && !host->isclose && matches(GetKnownExtIndex(pgList->widget(i)->toolTip()))) {
+    if (host && !host->isclose && matches(GetKnownExtIndex(PlainToolTip(pgList->widget(i))))) {
       MsgInfo(flash ? kWaitFlash : kWaitMedia);
       return false;
     }
@@ -710,12 +711,12 @@ void TfrmTeaching::OpenWebLink(qint64 id, const QString& title, const QString& u
   }
   auto* page = new QWidget;
   page->setObjectName(name);
-  page->setToolTip(url);
+  SetPlainToolTip(page, url);
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   const int index = pgList->addTab(page, TabCaption(title));
-  pgList->setTabToolTip(index, url);
+  pgList->setTabToolTip(index, PlainTipText(url));
   btnDisplay->setEnabled(true);
   auto* web = new TfrmWeb(page);
   web->setWindowFlags(Qt::Widget);
@@ -728,7 +729,7 @@ void TfrmTeaching::OpenWebLink(qint64 id, const QString& title, const QString& u
 }
 
 void TfrmTeaching::CloseStudentMediaPanel(QWidget* page) {
-  const int ext = GetKnownExtIndex(page->toolTip());
+  const int ext = GetKnownExtIndex(PlainToolTip(page));
   if (!page->objectName().startsWith(kPreviewTabPrefix) || !IsFlashOrMedia(ext)) return;
   const int tag = ext == 13 ? kFlashPanelTag : kVideoPanelTag;
   ext == 13 ? ClearFlashFlag() : ClearVideoFlag();
@@ -756,7 +757,7 @@ bool TfrmTeaching::TabMayClose(QWidget* page) const {
 }
 
 void TfrmTeaching::ReleaseTab(QWidget* page) {
-  const int ext = GetKnownExtIndex(page->toolTip());
+  const int ext = GetKnownExtIndex(PlainToolTip(page));
   if (page->objectName().startsWith(kPreviewTabPrefix)) {
     if (ext == 13) fbFlash = false;
     if (IsMedia(ext)) fbVideo = false;
@@ -843,10 +844,10 @@ void TfrmTeaching::ProjectActiveTab() {
   const QString name = page->objectName();
   const QString caption = pgList->tabText(pgList->indexOf(page));
   if (name.startsWith(kWebPreviewTabPrefix)) {
-    s->ShowFile(name, page->toolTip(), caption, 2);
+    s->ShowFile(name, PlainToolTip(page), caption, 2);
     return;
   }
-  const QString hint = page->toolTip();
+  const QString hint = PlainToolTip(page);
   if (!name.startsWith(kPreviewTabPrefix) || hint.trimmed().isEmpty()) return;
   TFormReaderMain* host = PreviewHostOf(page);
   // The host's own copy: it may have had to take a name of its own beside another host's.
@@ -982,9 +983,9 @@ bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
   if (watched == pgList->tabBar()) {
     if (e->type() == QEvent::MouseMove) {
       const int i = pgList->tabBar()->tabAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-      pgList->setToolTip(i >= 0 ? pgList->widget(i)->toolTip() : QString());
+      SetPlainToolTip(pgList, i >= 0 ? PlainToolTip(pgList->widget(i)) : QString());
     } else if (e->type() == QEvent::Leave) {
-      pgList->setToolTip(QString());
+      SetPlainToolTip(pgList, QString());
     }
   }
   return QDialog::eventFilter(watched, e);

@@ -16,6 +16,7 @@
 #include "CommonIntf.h"
 #include "UnitFileReader.h"
 #include "UnitReaderMain.h"
+#include "uShowText.h"
 #include "uWeb.h"
 
 QPointer<TfrmTeachingStudentNew> frmTeachingStudentNew;
@@ -95,7 +96,7 @@ QWidget* TfrmTeachingStudentNew::AddTab(const QString& aTabName, const QString& 
   auto* tab = new QWidget;
   tab->setObjectName(aTabName);
   tab->setProperty("Tag", index);
-  tab->setToolTip(aFile);
+  SetPlainToolTip(tab, aFile);
   auto* tabLayout = new QVBoxLayout(tab);
   tabLayout->setContentsMargins(0, 0, 0, 0);
   auto* panel = new QWidget(tab);
@@ -109,7 +110,7 @@ QWidget* TfrmTeachingStudentNew::AddTab(const QString& aTabName, const QString& 
   panel->setProperty("Tag", panelTag < 0 ? index : panelTag);
   tabLayout->addWidget(panel);
   const int at = pcDisplay->addTab(tab, aTitle);
-  pcDisplay->setTabToolTip(at, aFile);
+  pcDisplay->setTabToolTip(at, PlainTipText(aFile));
   pcDisplay->setCurrentIndex(at);
   fTab << tab;
   fPnl << panel;

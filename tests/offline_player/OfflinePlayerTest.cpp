@@ -56,6 +56,7 @@
 #include "ViewerStartup.h"
 #include "uFileDialog.h"
 #include "uOfficeReader.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -568,7 +569,7 @@ TEST_F(OfflinePlayerTest, PreviewsOpenOncePerResourceAndClosingTabsKeepsTheProje
     ASSERT_EQ(w->pgList->count(), before + 1) << S(BoxTexts().join(';'));
     QWidget* page = w->pgList->currentWidget();
     EXPECT_EQ(page->objectName(), kPreviewTabPrefix + QString::number(c.source));
-    EXPECT_EQ(page->toolTip(), QString::fromUtf8(c.node));
+    EXPECT_EQ(PlainToolTip(page), QString::fromUtf8(c.node));
     EXPECT_EQ(w->pgList->tabText(w->pgList->currentIndex()), QString::fromUtf8(c.node));
     TFormReaderMain* host = PreviewHostOf(page);
     ASSERT_TRUE(host);
@@ -633,7 +634,8 @@ TEST_F(OfflinePlayerTest, ASecondFlashOrSoundAsksFirstAndClosingClearsTheFlag) {
     SCOPED_TRACE(c.first);
     boxes.clear();
     DoubleClick(QString::fromUtf8(c.first));
-    ASSERT_EQ(w->pgList->currentWidget()->toolTip(), QString::fromUtf8(c.first)) << S(BoxTexts().join(';'));
+    ASSERT_EQ(PlainToolTip(w->pgList->currentWidget()), QString::fromUtf8(c.first))
+        << S(BoxTexts().join(';'));
     EXPECT_TRUE(w->*c.flag);
     const int tabs = w->pgList->count();
     // No: nothing opens and nothing closes.
@@ -647,7 +649,7 @@ TEST_F(OfflinePlayerTest, ASecondFlashOrSoundAsksFirstAndClosingClearsTheFlag) {
     answers = {QMessageBox::Yes};
     DoubleClick(QString::fromUtf8(c.second));
     EXPECT_EQ(w->pgList->count(), tabs);
-    EXPECT_EQ(w->pgList->currentWidget()->toolTip(), QString::fromUtf8(c.second));
+    EXPECT_EQ(PlainToolTip(w->pgList->currentWidget()), QString::fromUtf8(c.second));
     EXPECT_TRUE(w->*c.flag);
     // Closing its tab clears the flag: the first opens again without a question.
     w->pgListCloseBtnClick(w->pgList->currentIndex());

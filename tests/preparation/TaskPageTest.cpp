@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "PrepFixture.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST_F(TaskPageTest, QueryOverTwoPagesAndTheNavigator) {
   ASSERT_TRUE(first);
   EXPECT_EQ(first->text(0), "1");
   EXPECT_EQ(p->edtName->text(), first->text(2));
-  EXPECT_EQ(first->toolTip(2), first->text(2));
+  EXPECT_EQ(first->toolTip(2), PlainTipText(first->text(2)));
   EXPECT_TRUE(first->text(10) == QStringLiteral("进行中") || first->text(10) == QStringLiteral("中止"));
   EXPECT_EQ(first->text(9), "106");
 

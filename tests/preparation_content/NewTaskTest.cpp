@@ -16,6 +16,7 @@
 #include "UnitPreTaskHosts.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class NewTaskTest : public PrepTest {
     d->SelectGradeSubject(d->rgGradeSubjectItems->buttons().first()->property("Value").toString());
     d->edtChapter->setText(QStringLiteral("1.3 有理数的加减法"));
     d->edtChapter->setProperty("Tag", 3101);
-    d->edtChapter->setToolTip(QStringLiteral("人民教育出版社"));
+    SetPlainToolTip(d->edtChapter, QStringLiteral("人民教育出版社"));
   }
   // Presses "创建" and closes the task window it opens; the ID of the task it showed.
   qint64 CreateAndClose(TfrmPreTaskNew1* d) {

@@ -229,10 +229,7 @@ TEST(PacksModelTest, NameCellsShowMarkupAsTyped) {
                   .startsWith(QStringLiteral("<br><FONT face=\"微软雅黑\" size=\"10\" color=\"#000000\">")));
 }
 
-TEST(PacksModelTest, TipsAndCaptionsShowNamesAsTyped) {
-  EXPECT_EQ(PlainTip(QStringLiteral("<b>课</b>")),
-            QStringLiteral("<p style='white-space:pre'>&lt;b&gt;课&lt;/b&gt;</p>"));
-  EXPECT_EQ(PlainTip(QString()), QString());
+TEST(PacksModelTest, CaptionsShowNamesAsTyped) {
   EXPECT_EQ(PlainCaption(QStringLiteral("语文&数学")), QStringLiteral("语文&&数学"));
 }
 

@@ -24,14 +24,17 @@
 #include "PlusFixture.h"
 #include "ShellTestSupport.h"
 #include "TestEnv.h"
+#include "TipCheck.h"
 #include "UUploadMain.h"
 #include "UnitPreTalkPanel.h"
+#include "UnitPreTask.h"
 #include "UnitPreTaskSplitURL.h"
 #include "UnitReaderMain.h"
 #include "UnitResForms.h"
 #include "ViewerStartup.h"
 #include "iniconfig.h"
 #include "uFileDialog.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -515,6 +518,46 @@ TEST_F(FolderChangesTest, ALocalUploadGoesIntoTheShownFolder) {
   })) << S(BoxTexts().join('|'));
   delete FormUploadTask.data();
   FormUploadTask.clear();
+}
+
+TEST_F(FolderChangesTest, NamesTitlesAndAddressesInTipsShowAsTyped) {
+  // Server text that looks like markup: as a tip Qt would underline it and load the picture.
+  const QString markup = QStringLiteral("<u>Q</u><img src=\"/tmp/qov-tip.png\">");
+  const QStringList raw = {QStringLiteral("<u>"), QStringLiteral("<img")};
+  const qint64 top = Make(1001, 2, markup + QStringLiteral("夹"));
+  const QString url = QStringLiteral("https://example.org/") + markup;
+  const qint64 link = Make(top, 50, markup + QStringLiteral("链"), 0, url);
+  rTask t;
+  t.PreparingName = markup + QStringLiteral("任务");
+  t.ResourceKind = 1;
+  t.Subject = 2;
+  t.Grade = 7;
+  QString error;
+  ASSERT_GT(RuvApi.CreateTaskPackage(t, error), 0) << S(error);
+
+  TfrmPreTaskInfo* w = Open(top);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  ASSERT_TRUE(page);
+  page->PreViewSource(3004, markup + QStringLiteral(".txt"));
+  page->PreViewRefURL(link, markup + QStringLiteral("链"), url);
+  for (int i = 1; i < page->pgPreview->count(); ++i) {
+    if (TFormReaderMain* host = PreviewHostOf(page->pgPreview->widget(i))) {
+      ASSERT_TRUE(shelltest::WaitFor([&] { return host->isclose; }));
+    }
+  }
+  EXPECT_EQ(qovtest::TipsHolding(w, raw), QStringList());
+  // The preview pages still know the title and the address they were opened with.
+  QStringList held;
+  for (int i = 1; i < page->pgPreview->count(); ++i) held << PlainToolTip(page->pgPreview->widget(i));
+  EXPECT_EQ(held, (QStringList{markup + QStringLiteral(".txt"), url}));
+  CloseInfo();
+
+  frmPreTask = new TfrmPreTask;
+  frmPreTask->resize(1300, 800);
+  frmPreTask->show();
+  ASSERT_TRUE(shelltest::WaitFor([] { return frmPreTask->tlTask->topLevelItemCount() > 0; }));
+  EXPECT_FALSE(frmPreTask->tlTask->findItems(t.PreparingName, Qt::MatchExactly, 2).isEmpty());
+  EXPECT_EQ(qovtest::TipsHolding(frmPreTask, raw), QStringList());
 }
 
 }  // namespace

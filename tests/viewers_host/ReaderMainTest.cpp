@@ -31,6 +31,7 @@
 #include "uForm_TXT.h"
 #include "uManager.h"
 #include "uPicForm.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(ReaderMainTest, EachFileTypeDownloadsUnderItsIdAndOpensItsViewer) {
     TFormReaderMain* host = Open(record);
     ASSERT_TRUE(host);
     EXPECT_EQ(host->parentWidget()->objectName(), "PREVIEW" + QString::number(record.ID));
-    EXPECT_EQ(host->parentWidget()->toolTip(), record.Title);
+    EXPECT_EQ(PlainToolTip(host->parentWidget()), record.Title);
     ASSERT_TRUE(Await([&] { return host->isclose; }));
     const QString local = WorkFolder() + QString::number(record.ID) + QString::fromLatin1(c.ext);
     EXPECT_EQ(host->sFilePath + host->sFilename, local);

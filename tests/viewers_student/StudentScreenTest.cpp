@@ -15,6 +15,7 @@
 #include "UnitTeachingStudentNew.h"
 #include "ViewerStartup.h"
 #include "uForm_TXT.h"
+#include "uShowText.h"
 #include "uWeb.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(StudentScreenTest, EachTypeOpensReadOnlyInItsOwnTabAndTheSameFileOnce) {
     QWidget* tab = w()->pcDisplay->currentWidget();
     EXPECT_EQ(tab->objectName(), r.name);
     EXPECT_EQ(w()->pcDisplay->tabText(before), r.title);
-    EXPECT_EQ(tab->toolTip(), r.file);
+    EXPECT_EQ(PlainToolTip(tab), r.file);
     EXPECT_EQ(tab->property("Tag").toInt(), before);
     QWidget* panel = PanelOf(before);
     ASSERT_TRUE(panel);

@@ -28,6 +28,7 @@
 #include "TRvEditor.h"
 #include "UnitFunctionsUi.h"
 #include "dmActionsAlpha.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ void TfrmRvfReader::RebuildSectionIndex() {
   lstIndex->clear();
   for (const QString& name : RichViewEdit1->RvDocument()->CheckpointNames()) {
     auto* item = new QListWidgetItem(name, lstIndex);
-    item->setToolTip(name);
+    item->setToolTip(PlainTipText(name));
   }
 }
 
