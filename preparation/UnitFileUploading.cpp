@@ -30,6 +30,8 @@ quint32 TransTickCount() {
 
 namespace {
 
+const QString kNoNewResource = QStringLiteral("服务器未返回新资源的ID！");
+
 // The main window when it is up, else the active one: the box stands in its middle.
 QWidget* CentreWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -142,6 +144,11 @@ void TfrmFileUploading::Complete() {
     default:
       return;
   }
+  // A first upload that names no new resource has made nothing the plan node could point to.
+  if (ok && OptType == uVars::UPLOAD && newId <= 0) {
+    ok = false;
+    if (error.isEmpty()) error = kNoNewResource;
+  }
   if (!ok) {
     MsgError(failure + error);
     Failed();
@@ -189,13 +196,30 @@ void TfrmFileUploading::GiveUp(const QString& reason) {
   Failed();
 }
 
+// A transfer without a sign of life for a while is only slow as far as anyone knows: the user is told
+// and a lesson-plan save is offered the local save, but the job goes on, and when it finishes
+// after all its completion still runs and the requesting window hears of it.
+void TfrmFileUploading::TimedOut() {
+  setProperty("TimedOut", true);
+  hide();
+  // The boxes run after this handler, from the application: while they wait the transfer may
+  // finish and its receiver free this box.
+  const bool lesson = LessonSave();
+  QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
+  QTimer::singleShot(0, qApp, [lesson, editor] {
+    if (!lesson) return MsgError(QStringLiteral("连接服务器超时！"));
+    MsgError(QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice);
+    if (editor) editor->TransferFailed();
+  });
+}
+
 void TfrmFileUploading::tmr1Timer() {
   tmr1->stop();
   if (UploadTasks.isEmpty()) return;
   const TUploadTask& t = UploadTasks.last();
   if (transferbox::Stalled(TransTickCount(), t.LastTransTime, StallLimitMs,
                            t.Status == CommonIntf::WORKING)) {
-    GiveUp(QString());
+    TimedOut();
     return;
   }
   tmr1->start();

@@ -2,7 +2,7 @@
 // "文件上传": the small progress box of one lesson-plan transfer (a download into the editor, a first
 // upload or a replacement). It takes the transfer client's progress, completes the transfer on the
 // resource platform when the client reports the end, and tells the requesting window with
-// WM_TRANSFER_DONE. A watchdog ends the wait when the transfer stops giving signs of life.
+// WM_TRANSFER_DONE. A watchdog tells the user when the transfer stops giving signs of life.
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -39,6 +39,9 @@ class TfrmFileUploading : public QDialog {
   void AddTask(const TUploadTask& task);
   // True once a completion call or the transfer itself has failed (the box then frees itself).
   bool CompletionFailed() const { return property("CompletionFailed").toBool(); }
+  // True once the watchdog has told the user that the transfer stalled; the box is hidden, the
+  // job runs on and a later completion is still handled.
+  bool TimedOutOnce() const { return property("TimedOut").toBool(); }
 
  protected:
   bool event(QEvent* e) override;
@@ -47,7 +50,9 @@ class TfrmFileUploading : public QDialog {
   void Progressed(int value, const QString& error);
   void Complete();
   void tmr1Timer();
-  // The transfer will not finish: stop its job, say so, offer the local save, free the box.
+  // No sign of life for StallLimitMs: say so and offer the local save, but leave the job running.
+  void TimedOut();
+  // The transfer client gave up: stop its job, say so, offer the local save, free the box.
   void GiveUp(const QString& reason);
   void StopJob();
   bool LessonSave() const;

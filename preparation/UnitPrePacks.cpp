@@ -566,6 +566,9 @@ void TfrmPrePacks::FillFilters() {
 
 void TfrmPrePacks::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A restore from minimised shows the page again without its ever having left: the filters,
+  // the sort, the open folder and the page shown stay as they were.
+  if (event->spontaneous()) return;
   if (OpenFavoritePacks)
     btnFavorites->click();
   else

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -80,25 +79,17 @@ rTask NewRecord(qint64 parentId, int kind, int levelSeq) {
   return t;
 }
 
-// The preview tab of the folder page that shows the resource (from the second tab on), or -1.
-int PreviewTabOf(const QString& name) {
-  if (!frmPreTaskInfoPlus || !frmPreTaskInfoPlus->pgPreview) return -1;
-  QTabWidget* tabs = frmPreTaskInfoPlus->pgPreview;
-  for (int i = 1; i < tabs->count(); ++i)
-    if (tabs->widget(i) && tabs->widget(i)->objectName().contains(name, Qt::CaseInsensitive)) return i;
-  return -1;
-}
-
-// What a deleted node leaves open in the folder page: the resources of every non-folder below a
-// folder (or the node's own), and the web previews of the links among them.
+// The preview tabs a deleted node leaves open in the folder page, by their whole names: the
+// resources of every non-folder below a folder (or the node's own), and the web previews of the
+// links among them. A name that merely contains the ID ("PREVIEW30041" for 3004) is another tab.
 void CollectPreviews(const QTreeWidgetItem* node, QStringList& names) {
   const tPacksNode d = NodeData(node);
   if (d.ResourceKind == kFolderKind) {
     for (int i = 0; i < node->childCount(); ++i) CollectPreviews(node->child(i), names);
   } else if (d.ResourceKind == kLinkKind) {
-    names.append(QStringLiteral("WEBPREVIEW") + QString::number(NodeID(node)));
+    names.append(TfrmPreTaskInfoPlus::WebTabName(NodeID(node)));
   } else if (d.SOURCEID > 0) {
-    names.append(QString::number(d.SOURCEID));
+    names.append(TfrmPreTaskInfoPlus::PreviewTabName(d.SOURCEID));
   }
 }
 
@@ -353,11 +344,9 @@ void TfrmPreTaskInfo::btnDeleteClick() {
     delete gone;
     CurTaskInfo.ChildCount = parent->childCount();
   }
-  if (frmPreTaskInfoPlus && frmPreTaskInfoPlus->pgPreview)
-    for (const QString& name : previews) {
-      const int tab = PreviewTabOf(name);
-      if (tab > 0) delete frmPreTaskInfoPlus->pgPreview->widget(tab);
-    }
+  // Each tab goes the way its close button takes it, so a preview still opening its file stays.
+  if (frmPreTaskInfoPlus)
+    for (const QString& name : previews) frmPreTaskInfoPlus->ClosePreviewNamed(name);
 }
 
 void TfrmPreTaskInfo::actCiteExecute() {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "TRvEditor.h"
@@ -45,6 +47,7 @@ using namespace lessonplan;
 namespace {
 
 const QString kCaptionSuffix = QStringLiteral("教案信息");
+const QString kHelpFile = QStringLiteral("Help/RichViewActions.chm");
 
 QString Now() {
   return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -158,6 +161,18 @@ void TfrmPreTaskInfoLesson_new::BuildBars() {
   connect(actSaveToServer, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::SaveToServer);
   connect(actSaveToDisk, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::SaveToDisk);
   Pane->InsertLeading(btnSaveToServer);
+  // Help stays on the main bar, which every mode shows.
+  ToolBarMain->addSeparator();
+  actHelp = ToolBarMain->addAction(QStringLiteral("帮助"));
+  actHelp->setObjectName(QStringLiteral("actHelp"));
+  actHelp->setEnabled(!TrvActionsResource::FindAppFile(kHelpFile).isEmpty());
+  connect(actHelp, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::mitHelpTOCClick);
+}
+
+void TfrmPreTaskInfoLesson_new::mitHelpTOCClick() {
+  const QString help = TrvActionsResource::FindAppFile(kHelpFile);
+  // The desktop opens the file as one argument; nothing is read as a command.
+  if (!help.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
 }
 
 bool TfrmPreTaskInfoLesson_new::DocumentModified() const {

@@ -51,6 +51,8 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   QToolBar* ToolBarMY;
   QToolButton* btnSaveToServer;  // "保存文档到服务器", drops the two save items
   QAction *actSaveToServer, *actSaveToDisk;
+  // "帮助": the rich-text help beside the program, disabled when there is none.
+  QAction* actHelp;
   QAction* actShowIndex;  // "教案章节"
   QComboBox* cbbZj;
   QAction *actAddSection, *actDeleteSection;
@@ -73,6 +75,8 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void SaveToServer();
   // "保存文档到磁盘": the layer's save-as (RVF only).
   void SaveToDisk();
+  // The help file's table of contents, through the desktop's handler.
+  void mitHelpTOCClick();
   void ApplyEditorMode();
   void GetCheckPoint();
   void AddContent(const QString& caption, bool scroll);

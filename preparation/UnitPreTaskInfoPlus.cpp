@@ -509,16 +509,13 @@ void TfrmPreTaskInfoPlus::lvItemClicked(QTreeWidgetItem* item) {
   }
 }
 
+bool TfrmPreTaskInfoPlus::ClosePreviewNamed(const QString& name) {
+  const int index = FindPreviewTab(name);
+  return index <= 0 || CloseTab(index);
+}
+
 void TfrmPreTaskInfoPlus::ClosePreviewsOf(qint64 nodeID, int kind, qint64 sourceID) {
-  const auto close = [this](const QString& name) {
-    const int index = FindPreviewTab(name);
-    if (index > 0) {
-      const int ext = GetKnownExtIndex(PlainToolTip(pgPreview->widget(index)));
-      if (ext == 13) fbFlash = false;
-      if (IsMedia(ext)) fbVideo = false;
-      delete pgPreview->widget(index);
-    }
-  };
+  const auto close = [this](const QString& name) { ClosePreviewNamed(name); };
   if (kind == 50) return close(WebTabName(nodeID));
   if (kind != 1 && kind != 2) {
     if (sourceID > 0) close(PreviewTabName(sourceID));

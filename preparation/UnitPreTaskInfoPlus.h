@@ -97,7 +97,10 @@ class TfrmPreTaskInfoPlus : public QWidget {
   // "图标" and "列表"; the view stays when the list is loaded again.
   bool IconMode() const;
   void SetIconMode(bool icon);
-  // Frees the preview tabs of a deleted folder's resources and links, or of one deleted entry.
+  // Closes the tab of that whole name as its close button does (a preview still opening its file
+  // stays, with its box); true when no such tab is left.
+  bool ClosePreviewNamed(const QString& name);
+  // Closes the preview tabs of a deleted folder's resources and links, or of one deleted entry.
   void ClosePreviewsOf(qint64 nodeID, int kind, qint64 sourceID);
 
   // What the task window asked for last.

@@ -379,11 +379,15 @@ void TfrmPreTaskNew1::GradeSubjectChanged() {
     btnView->show();
     edtChoice->show();
   } else {
-    const bool was = rbLastTemplate->isChecked();
+    // Whatever was chosen belongs to the grade and subject that were selected before: a template or
+    // package picked for another grade must be picked again.
     rbLastTemplate->setEnabled(false);
     rbLastTemplate->setChecked(false);
-    if (was || !(rbPackTemplate->isChecked() || rbRefPackage->isChecked())) EmptyChoice();
-    UpdateChoiceVisibility(nullptr);
+    EmptyChoice();
+    // A choice still ticked keeps its "选择", so that the box can be filled again.
+    UpdateChoiceVisibility(rbPackTemplate->isChecked() ? rbPackTemplate
+                           : rbRefPackage->isChecked() ? rbRefPackage
+                                                       : nullptr);
   }
 }
 
@@ -480,7 +484,8 @@ bool TfrmPreTaskNew1::PickTemplate(qint64 grade, qint64 subject, bool view) {
     rbRefPackage->setChecked(false);
   }
   SetChoice(picker.SelectTemplateName, picker.SelectTemplateID, QStringLiteral("备课包模板"));
-  UpdateChoiceVisibility(view ? nullptr : rbPackTemplate);
+  // A pick that ticked "使用备课包模板" shows its box and "选择" as a click on that choice does.
+  UpdateChoiceVisibility(rbPackTemplate->isChecked() ? rbPackTemplate : nullptr);
   return true;
 }
 

@@ -640,6 +640,8 @@ bool TfrmPreTempPacks::eventFilter(QObject* watched, QEvent* e) {
     if (!vst1->itemAt(pos)) {
       vst1->clearSelection();
       vst1->setCurrentItem(nullptr);
+      // Nothing focused any more: the right pane must not keep showing the last template.
+      ShowTemplateNode(nullptr);
       return true;
     }
   }

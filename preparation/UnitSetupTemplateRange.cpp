@@ -50,7 +50,8 @@ void Fill(QListWidget* list, const TRangeChoices& choices) {
     auto* item = new QListWidgetItem(c.Text, list);
     item->setData(kIdRole, c.ID);
     item->setData(Qt::CheckStateRole, Qt::Unchecked);
-    item->setFlags(c.Enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+    // Selectable, so that a ticked item can be shown highlighted; disabled items are neither.
+    item->setFlags(c.Enabled ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
   }
 }
 
@@ -71,6 +72,10 @@ bool RowTicked(const QTreeWidgetItem* item) {
 
 QGroupBox* Group(const QString& title, QWidget* content, QWidget* parent) {
   auto* g = new QGroupBox(title, parent);
+  // Only the stretch decides the width, not what the lists would like; a width once reached is no
+  // minimum.
+  g->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  g->setMinimumWidth(60);
   auto* l = new QVBoxLayout(g);
   l->setContentsMargins(4, 4, 4, 4);
   l->addWidget(content);
@@ -172,9 +177,14 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
   lstGrade->setObjectName(QStringLiteral("lstGrade"));
   lstLessonType = new QListWidget(this);
   lstLessonType->setObjectName(QStringLiteral("lstLessonType"));
-  lists->addWidget(Group(QStringLiteral("学科列表"), lstSubject, listsPanel_));
-  lists->addWidget(Group(QStringLiteral("年级列表"), lstGrade, listsPanel_));
-  lists->addWidget(Group(QStringLiteral("课程类型"), lstLessonType, listsPanel_));
+  // Several items stay highlighted at once (one per tick); the click's own selection change is
+  // set right by the toggle that follows it.
+  for (QListWidget* list : {lstSubject, lstGrade, lstLessonType})
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+  // The three groups share the width in thirds, however often the dialog is resized.
+  lists->addWidget(Group(QStringLiteral("学科列表"), lstSubject, listsPanel_), 1);
+  lists->addWidget(Group(QStringLiteral("年级列表"), lstGrade, listsPanel_), 1);
+  lists->addWidget(Group(QStringLiteral("课程类型"), lstLessonType, listsPanel_), 1);
   layout->addWidget(listsPanel_, 1);
   btnAdd = new QPushButton(QStringLiteral("增加"), this);
   btnAdd->setObjectName(QStringLiteral("btnAdd"));
@@ -217,14 +227,6 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
   connect(btnDelete, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Delete);
   connect(btnOK, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Confirm);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TfrmSetupTemplateRange::resizeEvent(QResizeEvent* e) {
-  QDialog::resizeEvent(e);
-  // The three groups share the width in thirds.
-  const int third = listsPanel_->width() / 3;
-  for (QObject* child : listsPanel_->children())
-    if (auto* g = qobject_cast<QGroupBox*>(child)) g->setFixedWidth(qMax(60, third - 6));
 }
 
 void TfrmSetupTemplateRange::SetRows(const QList<TRangeRow>& rows) {

@@ -96,9 +96,6 @@ class TfrmSetupTemplateRange : public QDialog {
   void ToggleChoice(QListWidgetItem* item);
   void ToggleRow(QTreeWidgetItem* item);
 
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
  private:
   void Add();
   void Delete();

@@ -227,6 +227,14 @@ void TApiServer::Install(httplib::Server& server) {
     }
     if (fault.kind == QLatin1String("envelope"))
       reply = Fail(call, QStringLiteral("测试故障：服务器处理失败。"), QStringLiteral("StandinFault"));
+    if (fault.kind == QLatin1String("bare") && reply.is_object()) {
+      // The work is done, but the reply keeps only its envelope and result.
+      Json kept = Json::object();
+      for (auto it = reply.begin(); it != reply.end(); ++it)
+        if (it.key() == "Result" || it.key() == "ErrorCode" || it.key() == "Message")
+          kept[it.key()] = it.value();
+      reply = kept;
+    }
     const QByteArray sealed = zcrypt::Encipher(ServerText(reply), s->cipherKey);
     res.set_content(Std(Break(fault.kind, sealed)), "application/x-deflate");
   });

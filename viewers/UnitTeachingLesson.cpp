@@ -188,6 +188,9 @@ void TfrmTeachingLesson::ApplyEditMode() {
   Pane->SetEditable(normal);
   // Outside the normal mode only the section bar stays, with nothing but its show/hide toggle.
   CoolBar->show();
+  for (QToolBar* b :
+       {Pane->ToolBarMain, Pane->ToolBarFormatting, Pane->ToolBarTable, Pane->ToolBarCellBorders})
+    b->setVisible(normal);
   ToolBarMY->show();
   for (QAction* a : {Pane->actAddSection, Pane->actDeleteSection}) a->setVisible(normal);
   for (QAction* a : ToolBarMY->actions())

@@ -21,8 +21,9 @@ struct TFault {
 // "negative"  a length word below zero
 // "overlong"  a length word larger than the body
 // "badtag"    cipher text whose tag does not match
-inline const QStringList kFaultKinds = {"delay", "empty",    "garbage",  "envelope",
-                                        "short", "negative", "overlong", "badtag"};
+// "bare"      the work done, but a reply of nothing but the envelope and "Result"
+inline const QStringList kFaultKinds = {"delay",    "empty",    "garbage", "envelope", "short",
+                                        "negative", "overlong", "badtag",  "bare"};
 
 class TFaults {
  public:

@@ -137,6 +137,30 @@ TEST_F(TaskPageTest, ParticipantsTabAndAPressBelowTheRows) {
   EXPECT_TRUE(p->edtName->text().isEmpty());
 }
 
+// What the stand-in keeps of the teacher's task: 1 when it is among his finished packages, else its
+// state among his tasks (0 running, -1 stopped); 99 when it is neither.
+int StoredState(qint64 id, const QString& name) {
+  QString error;
+  rTaskListParam tasks;
+  tasks.Master = CurUserInfo.ID;
+  tasks.PreparingName = name;
+  tasks.PageSize = 100;
+  rTaskList found;
+  EXPECT_TRUE(RuvApi.GetTaskList(tasks, found, error)) << S(error);
+  for (const rTask& t : found.List)
+    if (t.ID == id) return t.TaskState;
+  rPacksListParam packs;
+  packs.SelectType = 1;
+  packs.teacherID = CurUserInfo.ID;
+  packs.Key = name;
+  packs.PageSize = 100;
+  packs.DeptID = CurUserInfo.Department.ID;
+  EXPECT_TRUE(RuvApi.GetPacksList(packs, found, error)) << S(error);
+  for (const rTask& t : found.List)
+    if (t.ID == id) return 1;
+  return 99;
+}
+
 TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
   const QString longName =
       QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十末");  // 31
@@ -147,8 +171,10 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
     bool invited;
     const char* button;
     QList<QMessageBox::StandardButton> answers;
-    QStringList texts;  // every box, in order
-    const char* path;   // the request that the action sends, or ""
+    QStringList texts;    // every box, in order
+    const char* path;     // the request that the action sends, or ""
+    int sentState = 0;    // the "state" of "Task/UpdateTaskState"
+    int storedState = 0;  // the task's state on the server afterwards: 1 finished, -1 stopped, 0 running
   };
   const QString ok = QString(), none;
   const Case cases[] = {
@@ -158,7 +184,9 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
        "btnFinish",
        {QMessageBox::Ok},
        {"确认要完成【" + cut + "】备课任务吗？\r\r完成的备课任务将被列入已完成备课！", "已完成备课任务！"},
-       "Task/UpdateTaskState"},
+       "Task/UpdateTaskState",
+       1,
+       1},
       {"finish refused on a stopped task",
        -1,
        false,
@@ -174,7 +202,9 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
        {"确认要中止【" + cut +
             "】备课任务吗？\r\r被中止的备课任务将不允许再进行编辑，中止后也可以根据需要重启任务！",
         "已中止备课任务！"},
-       "Task/UpdateTaskState"},
+       "Task/UpdateTaskState",
+       2,
+       -1},
       {"stop cancelled",
        0,
        false,
@@ -189,7 +219,9 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
        "btnStop",
        {QMessageBox::Ok},
        {"确认要重启【" + cut + "】备课任务吗？", "已成功重启备课任务！"},
-       "Task/UpdateTaskState"},
+       "Task/UpdateTaskState",
+       3,
+       0},
       {"restart inviting again",
        -1,
        true,
@@ -248,6 +280,8 @@ TEST_F(TaskPageTest, ActionsConfirmSendAndQueryAgain) {
       const QString path = QLatin1String(c.path);
       if (path == "Task/UpdateTaskState") {
         EXPECT_EQ(qjson::Int(body, "taskID"), id);
+        EXPECT_EQ(qjson::Int(body, "state"), c.sentState);
+        EXPECT_EQ(StoredState(id, longName), c.storedState);
       }
       if (path == "Task/ReInviterTeacher") {
         EXPECT_EQ(S(qjson::Text(body, "Message")),

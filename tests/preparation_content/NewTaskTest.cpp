@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include "PrepFixture.h"
 #include "UnitPreForms.h"
 #include "UnitPrePacksSelect.h"
 #include "UnitPreTaskHosts.h"
+#include "UnitPreTempPacks.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uShowText.h"
@@ -75,13 +77,16 @@ class NewTaskTest : public PrepTest {
     EXPECT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, info, error)) << S(error);
     return info;
   }
-  qint64 PackTemplate(const QString& name) {
+  // A package template for every grade, or for one grade only.
+  qint64 PackTemplate(const QString& name, qint64 grade = 0) {
     rTemplate t;
     t.TeacherID = CurUserInfo.ID;
     t.Name = name;
     t.TemplateType = 2;
     t.TemplateContent = {{QStringLiteral("教案"), 0}, {QStringLiteral("课后作业"), 0}};
-    t.RangeList = {rTemplateRange{}};
+    rTemplateRange range;
+    range.GradeID = grade;
+    t.RangeList = {range};
     QString error;
     const qint64 id = RuvApi.CreateTemplate(t, error);
     EXPECT_GT(id, 0) << S(error);
@@ -201,6 +206,121 @@ TEST_F(NewTaskTest, BlankAndTemplateTasksOpenAndAreRemembered) {
   d = Dialog();
   EXPECT_TRUE(d->rbLastTemplate->isChecked());
   EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), tmpl);
+}
+
+// "选择" of "使用备课包模板" opens the template window as a picker filtered by the dialog's grade,
+// subject and lesson type, each only while its switch is on, and takes the pick; "查看" of the last
+// template ticks "使用备课包模板" when another template is picked there.
+TEST_F(NewTaskTest, TheTemplatePickerIsFilteredAndItsPickTicksTheChoice) {
+  ASSERT_GE(CurRuvUser.TeacherList.size(), 2);
+  const rTeacherList first = CurRuvUser.TeacherList.at(0), second = CurRuvUser.TeacherList.at(1);
+  ASSERT_NE(first.GradeID, second.GradeID);
+  const qint64 everywhere = PackTemplate(QStringLiteral("通用 模板"));
+  const qint64 other = PackTemplate(QStringLiteral("别的年级 模板"), second.GradeID);
+  struct Case {
+    bool switches;  // "TempPacks_Grade", "TempPacks_Subject" and "CreateTask_PacksTemp"
+    bool view;      // "查看" of the last template, else "选择" of "使用备课包模板"
+    bool otherListed;
+  } const cases[] = {{true, false, false}, {false, false, true}, {true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.switches) * 10 + int(c.view));
+    for (const char* name : {"TempPacks_Grade", "TempPacks_Subject", "CreateTask_PacksTemp"})
+      SetServerParam(QString::fromLatin1(name), c.switches ? QStringLiteral("1") : QStringLiteral("0"));
+    options_->iTaskParam = {QStringLiteral("%1|%2|出版社|0|上次 模板|%3")
+                                .arg(first.GradeID)
+                                .arg(first.SubjectID)
+                                .arg(c.view ? everywhere + 1000 : 0)};
+    TfrmPreTaskNew1* d = Dialog();
+    d->SelectGradeSubject(QStringLiteral("%1_%2").arg(first.GradeID).arg(first.SubjectID));
+    if (!c.view) d->rbPackTemplate->click();
+    ASSERT_EQ(d->rbLastTemplate->isChecked(), c.view);
+    qint64 grade = -1, subject = -1, lesson = -1;
+    QStringList listed;
+    WhenReady(
+        [] {
+          auto* p = qobject_cast<TfrmPreTempPacks*>(QApplication::activeModalWidget());
+          return p && p->vst1->topLevelItemCount() > 0;
+        },
+        [&] {
+          auto* p = qobject_cast<TfrmPreTempPacks*>(QApplication::activeModalWidget());
+          grade = p->SelectGradeID;
+          subject = p->SelectSubjectID;
+          lesson = p->SelectLessonID;
+          QTreeWidgetItem* pick = nullptr;
+          for (int i = 0; i < p->vst1->topLevelItemCount(); ++i) {
+            listed << p->vst1->topLevelItem(i)->text(0);
+            if (p->vst1->topLevelItem(i)->text(0) == QStringLiteral("通用 模板"))
+              pick = p->vst1->topLevelItem(i);
+          }
+          if (pick) p->vst1->setCurrentItem(pick);
+          p->btnOK->click();
+        });
+    (c.view ? d->btnView : d->btnSelect)->click();
+    EXPECT_EQ(grade, c.switches ? first.GradeID : 0);
+    EXPECT_EQ(subject, c.switches ? first.SubjectID : 0);
+    EXPECT_EQ(lesson, c.switches ? LessonTypeIDByName(d->cbbLessonType->currentText()) : 0);
+    EXPECT_TRUE(listed.contains(QStringLiteral("通用 模板")));
+    EXPECT_EQ(listed.contains(QStringLiteral("别的年级 模板")), c.otherListed);
+    EXPECT_EQ(S(d->edtChoice->text()), "通用 模板");
+    EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), everywhere);
+    EXPECT_EQ(S(d->edtChoice->property("Hint").toString()), "备课包模板");
+    EXPECT_TRUE(d->rbPackTemplate->isChecked());
+    EXPECT_FALSE(d->rbLastTemplate->isChecked());
+    EXPECT_TRUE(d->edtChoice->isVisible());
+    delete frmPreTaskNew1.data();
+    frmPreTaskNew1.clear();
+  }
+  Q_UNUSED(other);
+}
+
+// A choice made for one grade and subject does not follow the teacher to another: a change to a
+// grade-subject without a history template empties the box whatever is ticked, and the task is not
+// created with the old pick.
+TEST_F(NewTaskTest, AnotherGradeSubjectEmptiesAPendingChoice) {
+  ASSERT_GE(CurRuvUser.TeacherList.size(), 2);
+  const rTeacherList first = CurRuvUser.TeacherList.at(0), second = CurRuvUser.TeacherList.at(1);
+  const QString firstValue = QStringLiteral("%1_%2").arg(first.GradeID).arg(first.SubjectID);
+  const QString secondValue = QStringLiteral("%1_%2").arg(second.GradeID).arg(second.SubjectID);
+  struct Case {
+    const char* name;
+    QRadioButton* TfrmPreTaskNew1::*choice;
+    QString refusal;
+  } const cases[] = {
+      {"a package template", &TfrmPreTaskNew1::rbPackTemplate, QStringLiteral("请选择“备课包模板”！")},
+      {"a reference package", &TfrmPreTaskNew1::rbRefPackage, QStringLiteral("请选择“参考包”！")},
+      {"the last template", &TfrmPreTaskNew1::rbLastTemplate, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    options_->iTaskParam = {line_ + QStringLiteral("|出版社|0|上次 模板|55")};
+    TfrmPreTaskNew1* d = Dialog();
+    d->SelectGradeSubject(firstValue);
+    QRadioButton* choice = d->*c.choice;
+    if (!choice->isChecked()) choice->click();
+    ASSERT_TRUE(choice->isChecked());
+    d->edtChoice->setText(QStringLiteral("选好的"));
+    d->edtChoice->setProperty("Tag", 55);
+    d->SelectGradeSubject(secondValue);
+    EXPECT_TRUE(d->edtChoice->text().isEmpty());
+    EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), 0);
+    EXPECT_FALSE(d->rbLastTemplate->isChecked());
+    EXPECT_FALSE(d->rbLastTemplate->isEnabled());
+    EXPECT_FALSE(d->btnView->isVisible());
+    // A choice still ticked can be filled again.
+    EXPECT_EQ(d->btnSelect->isVisible(), !c.refusal.isEmpty());
+    EXPECT_EQ(d->edtChoice->isVisible(), !c.refusal.isEmpty());
+    if (!c.refusal.isEmpty()) {
+      d->edtTaskName->setText(QStringLiteral("换了年级"));
+      d->edtChapter->setText(QStringLiteral("1.3 有理数的加减法"));
+      d->edtChapter->setProperty("Tag", 3101);
+      boxes_->calls.clear();
+      d->btnCreate->click();
+      EXPECT_EQ(BoxTexts(), QStringList{c.refusal});
+      EXPECT_EQ(d->newTaskID, 0);
+    }
+    delete frmPreTaskNew1.data();
+    frmPreTaskNew1.clear();
+  }
 }
 
 // "选择" of a reference package opens the package search dialog with the dialog's own choices

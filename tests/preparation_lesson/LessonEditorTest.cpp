@@ -2,6 +2,7 @@
 // stand-in and its file server: the outline of a never-saved plan, the first upload and the
 // replacement, reopening, failures that offer the local save, sections, modes and the watchdog.
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,10 +10,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include "PrepFixture.h"
 #include "TRvEditor.h"
@@ -298,15 +301,17 @@ TEST_F(LessonTest, SectionsAddDeleteAndRebuild) {
   EXPECT_TRUE(e.lstIndex->isVisible());
 }
 
+// Reading keeps the main, formatting and table bars (print, find, copy, export, the save to disk);
+// only what writes goes with the writing: the section bar, the ruler, the status bar.
 TEST_F(LessonTest, ModesSetBarsWritingAndDiscussion) {
   struct Case {
     FormOptState state;
     bool talkParam;
-    bool bars, writable, talkBar, entry;
-  } cases[] = {{sNormal, false, true, true, true, true},
-               {sWriteLimited, false, false, false, true, true},
-               {sBrowse, false, false, false, false, false},
-               {sBrowse, true, false, false, true, false}};
+    bool writable, talkBar, entry;
+  } cases[] = {{sNormal, false, true, true, true},
+               {sWriteLimited, false, false, true, true},
+               {sBrowse, false, false, false, false},
+               {sBrowse, true, false, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.state) * 10 + c.talkParam);
     SetServerParam(QStringLiteral("Talk_VisibleInPacks"),
@@ -314,15 +319,69 @@ TEST_F(LessonTest, ModesSetBarsWritingAndDiscussion) {
     TfrmPreTaskInfoLesson_new e;
     e.OptState = c.state;
     e.show();
-    EXPECT_EQ(e.ToolBarMY->isVisible(), c.bars);
-    EXPECT_EQ(e.ToolBarMain->isVisible(), c.bars);
+    for (QToolBar* bar : {e.ToolBarMain, e.ToolBarFormatting, e.ToolBarTable, e.ToolBarCellBorders})
+      EXPECT_TRUE(bar->isVisible()) << S(bar->objectName());
+    EXPECT_TRUE(e.btnSaveToServer->isVisible());
+    EXPECT_EQ(e.ToolBarMY->isVisible(), c.writable);
     EXPECT_FALSE(e.ToolBarFont->isVisible());
     EXPECT_FALSE(e.tbUnits->isVisible());
-    EXPECT_EQ(e.Ruler->isVisible(), c.bars);
+    EXPECT_EQ(e.Ruler->isVisible(), c.writable);
+    EXPECT_EQ(e.StatusBar->isVisible(), c.writable);
     EXPECT_EQ(!e.RichViewEdit1->IsReadOnlyMode(), c.writable);
+    // What reads stays usable; what writes follows the editor.
+    TrvActionsResource* a = TrvActionsResource::Instance();
+    for (const char* name : {"rvActionPrintPreview", "rvActionQuickPrint", "rvActionFind", "rvActionCopy",
+                             "rvActionExport", "rvActionSaveAs"})
+      EXPECT_TRUE(a->Action(QString::fromLatin1(name))->isEnabled()) << name;
+    for (const char* name : {"rvActionPaste", "rvActionBold", "rvActionInsertPicture"})
+      EXPECT_EQ(a->Action(QString::fromLatin1(name))->isEnabled(), c.writable) << name;
     EXPECT_EQ(e.Talk->BarVisible(), c.talkBar);
     EXPECT_EQ(!e.Talk->pnlEntry->isHidden(), c.entry);
   }
+}
+
+// Takes the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void Open(const QUrl& url) { urls << url; }
+};
+
+// "帮助" opens the help file beside the program through the desktop, in every mode; without the
+// file it is disabled.
+TEST_F(LessonTest, HelpOpensTheFileBesideTheProgramOrIsDisabled) {
+  const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/Help");
+  const QString help = folder + QStringLiteral("/RichViewActions.chm");
+  ASSERT_TRUE(TrvActionsResource::FindAppFile(QStringLiteral("Help/RichViewActions.chm")).isEmpty());
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+  struct Case {
+    bool present;
+    FormOptState state;
+  } const cases[] = {{false, sNormal}, {true, sNormal}, {true, sBrowse}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.present) * 10 + int(c.state));
+    if (c.present) {
+      ASSERT_TRUE(QDir().mkpath(folder));
+      QFile f(help);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("ITSF");
+    }
+    catcher.urls.clear();
+    TfrmPreTaskInfoLesson_new e;
+    e.OptState = c.state;
+    e.show();
+    EXPECT_TRUE(e.ToolBarMain->isVisible());
+    EXPECT_TRUE(e.ToolBarMain->actions().contains(e.actHelp));
+    EXPECT_TRUE(e.actHelp->isVisible());
+    EXPECT_EQ(e.actHelp->isEnabled(), c.present);
+    e.actHelp->trigger();
+    EXPECT_EQ(catcher.urls, c.present ? QList<QUrl>{QUrl::fromLocalFile(help)} : QList<QUrl>{});
+  }
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  QDir(folder).removeRecursively();
 }
 
 TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
@@ -368,7 +427,8 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
     EXPECT_TRUE(WaitFor([&] { return !box; }));
     EXPECT_FALSE(frmFileUploading);
   }
-  // A stalled lesson-plan save: the long text, the local save offered, the button enabled.
+  // A stalled lesson-plan save: the long text, the local save offered, the button enabled; the box
+  // only hides, and a completion arriving later is still made (here refused, which frees it).
   TfrmPreTaskInfoLesson_new editor;
   frmPreTaskInfoLesson_new = &editor;
   editor.btnSaveToServer->setEnabled(false);
@@ -386,7 +446,11 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
     t.filename = work_.filePath(QStringLiteral("y.rvf"));
     box->AddTask(t);
     box->show();
-    ASSERT_TRUE(WaitFor([&] { return !box; }));
+    ASSERT_TRUE(WaitFor([&] { return !BoxTexts().isEmpty(); }));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isHidden());
+    EXPECT_TRUE(box->TimedOutOnce());
+    EXPECT_EQ(frmFileUploading, box);
     if (op == uVars::DOWNLOAD) {
       EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！")});
       EXPECT_TRUE(dialogs_.isEmpty());
@@ -395,6 +459,12 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
       EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
       EXPECT_TRUE(editor.btnSaveToServer->isEnabled());
     }
+    boxes_->calls.clear();
+    TTransferProgressEvent late(105, QStringLiteral("uid"));
+    QApplication::sendEvent(box, &late);
+    ASSERT_FALSE(BoxTexts().isEmpty());
+    EXPECT_TRUE(BoxTexts().first().startsWith(QStringLiteral("文件"))) << S(BoxTexts().join("|"));
+    EXPECT_TRUE(WaitFor([&] { return !box; }));
   }
   // The transfer client's failure report ends the wait at once.
   boxes_->calls.clear();
@@ -478,29 +548,80 @@ TEST_F(LessonTest, DemoPlanOpensWithItsSectionsAndAnEditSurvivesTheRoundTrip) {
   EXPECT_EQ(e->lstIndex->count(), sections.size());
 }
 
-TEST_F(LessonTest, AStalledUploadTimesOutOffersTheLocalSaveAndNeverCompletesLater) {
+// A transfer that stalls past the watchdog is told and (a save) offered the local save, but it runs
+// on: when it finishes after all, the plan is saved or loaded as if nothing had happened.
+TEST_F(LessonTest, AStalledTransferTimesOutAndStillCompletesLater) {
+  struct Case {
+    const char* name;
+    bool save;  // a save of a new plan, else the download of the stored plan
+    QStringList boxes, dialogs;
+  } const cases[] = {
+      {"a save",
+       true,
+       {QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice},
+       {QStringLiteral("保存文档到磁盘")}},
+      {"a download", false, {QStringLiteral("连接服务器超时！")}, {}},
+  };
   ShortWatchdog();
-  const qint64 task = TemplateTask(QStringLiteral("慢速任务"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 task = c.save ? TemplateTask(QStringLiteral("慢速任务")) : 1001;
+    ASSERT_TRUE(standin().SetFileFault(c.save ? QString() : QStringLiteral("slow:1200")));
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
+    ASSERT_TRUE(e);
+    boxes_->calls.clear();
+    dialogs_.clear();
+    if (c.save) {
+      Type(e, QStringLiteral("慢"));
+      ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:1200")));
+      e->btnSaveToServer->click();
+    }
+    ASSERT_TRUE(WaitFor([] { return frmFileUploading && frmFileUploading->TimedOutOnce(); }));
+    ASSERT_TRUE(WaitFor([&] { return !BoxTexts().isEmpty(); }));
+    EXPECT_TRUE(frmFileUploading->isHidden());
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(dialogs_, c.dialogs);
+    EXPECT_TRUE(e->btnSaveToServer->isEnabled());
+    // The job was left running: it finishes and completes.
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, 30000));
+    standin().SetFileFault(QString());
+    if (c.save) {
+      EXPECT_EQ(BoxTexts().mid(1), QStringList{QStringLiteral("教案保存成功！")});
+      const qint64 resource = qjson::Int(Sent(QStringLiteral("/RuvAPI/Task/UpdateTaskResource")), "SOURCEID");
+      EXPECT_GT(resource, 0);
+      EXPECT_EQ(e->Node.SOURCEID, resource);
+      EXPECT_FALSE(e->DocumentModified());
+    } else {
+      EXPECT_EQ(BoxTexts(), c.boxes);
+      EXPECT_FALSE(e->LoadFailed);
+      EXPECT_EQ(e->lstIndex->count(), 6);
+    }
+    CloseInfo();
+  }
+  RestoreWatchdog();
+}
+
+// A first upload whose completion names no new resource made nothing the plan could point to:
+// it fails with the local save offered, and the plan node is not touched.
+TEST_F(LessonTest, AnUploadCompletedWithoutANewResourceIsAFailedSave) {
+  const qint64 task = TemplateTask(QStringLiteral("无资源任务"));
   TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
   ASSERT_TRUE(e);
-  Type(e, QStringLiteral("慢"));
+  Type(e, QStringLiteral("内容"));
   boxes_->calls.clear();
   dialogs_.clear();
-  ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:2000")));
-  e->btnSaveToServer->click();
-  ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-  EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice});
-  EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
-  EXPECT_TRUE(e->btnSaveToServer->isEnabled());
-  EXPECT_TRUE(e->DocumentModified());
-  standin().SetFileFault(QString());
-  // A retry goes through on its own ticket; the stopped one never names a resource on the node.
-  boxes_->calls.clear();
+  const qjson::Json nodeBefore = standin().LastRequest(QStringLiteral("/RuvAPI/Task/UpdateTaskResource"));
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/TirvAPI/RcManage/CompleteUploadResource"), "bare"));
   Save(e);
-  ASSERT_TRUE(Box(QStringLiteral("教案保存成功！"))) << S(BoxTexts().join("|"));
-  const qint64 resource = qjson::Int(Sent(QStringLiteral("/RuvAPI/Task/UpdateTaskResource")), "SOURCEID");
-  EXPECT_EQ(e->Node.SOURCEID, resource);
-  RestoreWatchdog();
+  standin().ClearFaults();
+  ASSERT_EQ(BoxTexts().size(), 1) << S(BoxTexts().join("|"));
+  EXPECT_TRUE(BoxTexts().first().startsWith(QStringLiteral("文件上传出错！\r\r错误信息：")));
+  EXPECT_FALSE(Box(QStringLiteral("教案保存成功！")));
+  EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
+  EXPECT_EQ(standin().LastRequest(QStringLiteral("/RuvAPI/Task/UpdateTaskResource")), nodeBefore);
+  EXPECT_TRUE(e->Node.SOURCEID <= 0 || e->Node.SOURCEID == e->Node.TemplateID) << e->Node.SOURCEID;
+  EXPECT_TRUE(e->DocumentModified());
+  EXPECT_TRUE(e->btnSaveToServer->isEnabled());
 }
 
 TEST_F(LessonTest, ADamagedStoredPlanIsNeverSavedOverTheStoredCopy) {
@@ -534,10 +655,11 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
     QMessageBox::StandardButton answer;
     QString fault, fileFault;
     bool closes, sent;
+    bool stillRunning = false;  // a stalled save goes on behind its hidden box
   } cases[] = {
       {"yes saves", QMessageBox::Yes, {}, {}, true, true},
       {"yes, the save fails", QMessageBox::Yes, QStringLiteral("envelope"), {}, false, false},
-      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false},
+      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false, true},
       {"no", QMessageBox::No, {}, {}, true, false},
       {"cancel", QMessageBox::Cancel, {}, {}, false, false},
   };
@@ -561,7 +683,10 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
     standin().SetFileFault(QString());
     ASSERT_FALSE(BoxTexts().isEmpty());
     EXPECT_EQ(BoxTexts().first(), QStringLiteral("是否保存对教案的修改？"));
-    EXPECT_FALSE(frmFileUploading);
+    EXPECT_EQ(bool(frmFileUploading), c.stillRunning);
+    if (frmFileUploading) {
+      EXPECT_TRUE(frmFileUploading->isHidden());
+    }
     EXPECT_EQ(!frmPreTaskInfo->isVisible(), c.closes) << S(BoxTexts().join("|"));
     EXPECT_EQ(Box(QStringLiteral("教案保存成功！")), c.sent) << S(BoxTexts().join("|"));
     if (!c.closes && frmPreTaskInfoLesson_new) {
@@ -575,3 +700,5 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
 }
 
 }  // namespace
+
+#include "LessonEditorTest.moc"

@@ -1,6 +1,8 @@
 // The package page against the stand-in as teacher01: the query each scope and filter sends,
 // paging, the details and review history, deletion, sharing and withdrawing, a list fault, and
 // the stand-in's own refusals.
+#include <QVBoxLayout>
+
 #include "PacksFixture.h"
 
 namespace {
@@ -63,6 +65,70 @@ TEST_F(PacksPageTest, OpensInTheLedScopeWithTheFirstPackageShown) {
                     QPoint(20, p->trlPacks->viewport()->height() - 3));
   EXPECT_EQ(p->SelectedRow(), nullptr);
   EXPECT_EQ(SelectedPackageID, -1);
+}
+
+// Counts the show events a widget receives.
+struct ShowCounter : QObject {
+  int shows = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) ++shows;
+    return false;
+  }
+};
+
+// Inside its window, as the main window holds it: a restore from minimised keeps the sort, the
+// typed keyword, the list and the selection (nothing is asked again); a page that was hidden and is
+// shown again starts over in "我负责的包".
+TEST_F(PacksPageTest, ARestoreKeepsThePageAndShowingItAgainStartsOver) {
+  struct Case {
+    const char* name;
+    bool restore;  // minimised and restored, else hidden and shown by the main window
+  } const cases[] = {{"restored from minimised", true}, {"hidden and shown again", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    window.resize(1400, 850);
+    auto* layout = new QVBoxLayout(&window);
+    frmPrePacks = new TfrmPrePacks(&window);
+    layout->addWidget(frmPrePacks);
+    window.show();
+    TfrmPrePacks* p = frmPrePacks;
+    ASSERT_TRUE(p->isVisible());
+    p->sortBar->btnSort[0]->click();  // "浏览量"
+    ASSERT_EQ(qjson::Int(Body("Task/GetPacksList"), "Pageviews"), 1);
+    ASSERT_GT(p->trlPacks->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = p->trlPacks->topLevelItem(p->trlPacks->topLevelItemCount() - 1);
+    p->trlPacks->setCurrentItem(row);
+    const qint64 selected = SelectedPackageID;
+    p->edtKey->setText(QStringLiteral("数轴"));
+    ShowCounter counter;
+    p->installEventFilter(&counter);
+    if (c.restore) {
+      window.showMinimized();
+      window.showNormal();
+    } else {
+      p->hide();
+      p->show();
+    }
+    p->removeEventFilter(&counter);
+    ASSERT_TRUE(p->isVisible());
+    EXPECT_EQ(counter.shows, 1);
+    EXPECT_TRUE(p->btnLed->isChecked());
+    if (c.restore) {
+      EXPECT_EQ(qjson::Int(Body("Task/GetPacksList"), "Pageviews"), 1);
+      EXPECT_EQ(p->sortBar->Sort.Pressed(), 0);
+      EXPECT_EQ(S(p->edtKey->text()), "数轴");
+      EXPECT_EQ(p->SelectedRow(), row);
+      EXPECT_EQ(SelectedPackageID, selected);
+    } else {
+      EXPECT_EQ(qjson::Int(Body("Task/GetPacksList"), "Pageviews"), 0);
+      EXPECT_EQ(p->sortBar->Sort.Pressed(), -1);
+      EXPECT_TRUE(p->edtKey->text().isEmpty());
+      EXPECT_EQ(p->SelectedRow(), p->trlPacks->topLevelItem(0));
+    }
+    delete frmPrePacks.data();
+    frmPrePacks.clear();
+  }
 }
 
 TEST_F(PacksPageTest, QueryMembersFollowTheFilters) {

@@ -167,6 +167,68 @@ TEST_F(FolderChangesTest, DeletingFoldersAndALinkSendsThemApartAndClosesTheirPre
     for (const rTask& t : *list) EXPECT_FALSE(t.ID == first || t.ID == picture || t.ID == link) << t.ID;
 }
 
+// "删除" of the task window closes the previews of what it deletes by their whole names, each as
+// its close button would: "PREVIEW30041" is not the preview of 3004, and a preview still opening
+// its file stays with its box.
+TEST_F(FolderChangesTest, DeletingInTheTaskWindowClosesExactlyThePreviewsBelowTheNode) {
+  struct Case {
+    const char* name;
+    bool deleteFolder;  // the folder holding the resource and a link, else the resource itself
+    bool stillOpening;  // the resource's preview has not opened its file yet
+    QStringList left;
+    QStringList boxes;
+  } const cases[] = {
+      {"the resource", false, false, {"PREVIEW30041"}, {}},
+      {"its folder", true, false, {"PREVIEW30041"}, {}},
+      {"a resource still opening",
+       false,
+       true,
+       {"PREVIEW30041", "PREVIEW3004"},
+       {TfrmPreTaskInfoPlus::kStillOpening}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 top = Make(1001, 2, QStringLiteral("整理%1").arg(++n));
+    const qint64 folder = Make(top, 2, QStringLiteral("内层"));
+    const qint64 text = Make(folder, 40, QStringLiteral("学习要点.txt"), 3004);
+    const qint64 link = Make(folder, 50, QStringLiteral("外链"), 0, "https://example.org/outer");
+    TfrmPreTaskInfo* w = Open(folder);
+    TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+    ASSERT_TRUE(page);
+    // A tab whose name holds 3004 inside a longer ID, opened first so that it is found first.
+    page->PreViewSource(30041, QStringLiteral("另一个.txt"));
+    page->PreViewSource(3004, QStringLiteral("学习要点.txt"));
+    page->PreViewRefURL(link, QStringLiteral("外链"), "https://example.org/outer");
+    for (int i = 1; i < page->pgPreview->count(); ++i) {
+      if (TFormReaderMain* host = PreviewHostOf(page->pgPreview->widget(i))) {
+        ASSERT_TRUE(shelltest::WaitFor([&] { return host->isclose; }));
+      }
+    }
+    ASSERT_EQ(Tabs(), (QStringList{"PREVIEW30041", "PREVIEW3004", "WEBPREVIEW" + QString::number(link)}));
+    if (c.stillOpening)
+      PreviewHostOf(page->pgPreview->widget(page->FindPreviewTab(QStringLiteral("PREVIEW3004"))))->isclose =
+          false;
+
+    QTreeWidgetItem* doomed = w->FindNode(c.deleteFolder ? folder : text);
+    ASSERT_TRUE(doomed);
+    w->tv->setCurrentItem(doomed);
+    doomed->setSelected(true);
+    boxes_->calls.clear();
+    boxes_->answers = {TMsgBoxAnswer{QMessageBox::Ok, {}}};
+    w->btnDelete->click();
+    EXPECT_FALSE(w->FindNode(c.deleteFolder ? folder : text));
+    QStringList left = c.left;
+    if (!c.deleteFolder) left << "WEBPREVIEW" + QString::number(link);
+    EXPECT_EQ(Tabs(), left);
+    EXPECT_EQ(BoxTexts().mid(1), c.boxes);
+    if (c.stillOpening)
+      PreviewHostOf(page->pgPreview->widget(page->FindPreviewTab(QStringLiteral("PREVIEW3004"))))->isclose =
+          true;
+    CloseInfo();
+  }
+}
+
 TEST_F(FolderChangesTest, DeletingTheSelectedEntryFromItsOwnListSelectsItsParent) {
   const qint64 top = Make(1001, 2, QStringLiteral("单选"));
   const qint64 link = Make(top, 50, QStringLiteral("独链"), 0, "https://example.org/alone");

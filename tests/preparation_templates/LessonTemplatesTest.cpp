@@ -194,6 +194,73 @@ TEST_F(LessonTemplateFlows, CreateEditAndDeleteAMixedSelection) {
   EXPECT_TRUE(Names(w).contains(QStringLiteral("他人共享模板")));
 }
 
+// Each refusal of the server is shown with its reason and leaves the list as it was loaded: a
+// failed reload after a creation too.
+TEST_F(LessonTemplateFlows, ServerRefusalsLeaveTheListAsLoaded) {
+  struct Case {
+    const char* op;
+    const char* path;
+    QPushButton* TfrmPreTempLesson::*button;
+    QString head;
+  } const cases[] = {
+      {"create", "/RuvAPI/template/CreateTemplate", &TfrmPreTempLesson::btnAdd,
+       QStringLiteral("创建教案模板失败！")},
+      {"update", "/RuvAPI/template/UpdateTemplate", &TfrmPreTempLesson::btnEdit,
+       QStringLiteral("修改教案模板失败！")},
+      {"share", "/RuvAPI/Template/UpdateTemplateShareRange", &TfrmPreTempLesson::btnShare,
+       QStringLiteral("共享教案模板失败！")},
+      {"delete", "/RuvAPI/template/DeleteTemplateList", &TfrmPreTempLesson::btnDelete,
+       QStringLiteral("删除教案模板失败！")},
+      {"list", "/RuvAPI/Template/GetTemplateList", &TfrmPreTempLesson::btnAdd,
+       QStringLiteral("获取模板列表失败！")},
+  };
+  SignIn("teacher01", "0010");
+  rTemplate own;
+  own.TeacherID = CurUserInfo.ID;
+  own.Name = QStringLiteral("拒绝用教案模板");
+  own.TemplateType = 1;
+  own.TemplateContent = {{QStringLiteral("教学目标"), 0}};
+  own.RangeList = {rTemplateRange{}};
+  QString error;
+  own.ID = RuvApi.CreateTemplate(own, error);
+  ASSERT_GT(own.ID, 0) << error.toStdString();
+  const auto rows = [](const TfrmPreTempLesson& w) {
+    QStringList out;
+    for (int i = 0; i < w.lvTempLesson->topLevelItemCount(); ++i)
+      out << w.lvTempLesson->topLevelItem(i)->text(2) + QLatin1Char('|') +
+                 w.lvTempLesson->topLevelItem(i)->text(4);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    TfrmPreTempLesson w;
+    w.show();
+    QTreeWidgetItem* row = w.RowOf(own.ID);
+    ASSERT_NE(row, nullptr);
+    w.lvTempLesson->setCurrentItem(row);
+    w.SetTicked(row, true);
+    const QStringList before = rows(w);
+    // Refused before the server does anything, as a real refusal is.
+    ASSERT_TRUE(standin().SetFault(QString::fromLatin1(c.path), "envelope", 0, 1));
+    const bool dialog = c.button == &TfrmPreTempLesson::btnAdd || c.button == &TfrmPreTempLesson::btnEdit;
+    if (dialog)
+      OnNextModal([](QWidget* d) {
+        auto* dialog = static_cast<TfrmPreTempLessonEdit*>(d);
+        dialog->edtName->setText(QStringLiteral("不该出现的名字"));
+        dialog->btnSave->click();
+      });
+    shown.clear();
+    (w.*c.button)->click();
+    standin().ClearFaults();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(c.head + QStringLiteral("\r\r错误信息：")))
+        << shown.join('|').toStdString();
+    EXPECT_EQ(rows(w), before);
+    EXPECT_FALSE(rows(w).join('|').contains(QStringLiteral("不该出现的名字")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 TEST_F(LessonTemplateFlows, RangesThroughTheRangeDialog) {
   TfrmPreTempLesson w;
   w.show();

@@ -322,6 +322,68 @@ TEST_F(PackTemplateFlows, NewTemplateWithAFolderItsLessonPlanTemplateRenamesAndR
   EXPECT_TRUE(frmSetupTemplateRange.isNull());
 }
 
+// Each refusal of the server is shown with its reason and leaves the tree as it was loaded: a failed
+// reload after a creation too.
+TEST_F(PackTemplateFlows, ServerRefusalsLeaveTheTreeAsLoaded) {
+  struct Case {
+    const char* op;
+    const char* path;
+    QPushButton* TfrmPreTempPacks::*button;
+    QString head;
+  } const cases[] = {
+      {"create", "/RuvAPI/template/CreateTemplate", &TfrmPreTempPacks::btnNewPacks,
+       QStringLiteral("创建备课包模板失败！")},
+      {"update", "/RuvAPI/template/UpdateTemplate", &TfrmPreTempPacks::btnPacks,
+       QStringLiteral("修改备课包模板失败！")},
+      {"share", "/RuvAPI/Template/UpdateTemplateShareRange", &TfrmPreTempPacks::btnShare,
+       QStringLiteral("共享备课包模板失败！")},
+      {"delete", "/RuvAPI/template/DeleteTemplateList", &TfrmPreTempPacks::btnDelPacks,
+       QStringLiteral("批量删除备课包模板失败！")},
+      {"list", "/RuvAPI/Template/GetTemplateList", &TfrmPreTempPacks::btnNewPacks,
+       QStringLiteral("获取模板列表失败！")},
+  };
+  SignIn("teacher01", "0010");
+  const qint64 own = CreateViaApi(QStringLiteral("拒绝用备课包模板"),
+                                  {{QStringLiteral("教案"), 0}, {QStringLiteral("课前预习"), 0}});
+  const auto tree = [](const TfrmPreTempPacks& w) {
+    QStringList out;
+    for (int i = 0; i < w.vst1->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* root = w.vst1->topLevelItem(i);
+      out << root->text(0) + QLatin1Char('|') + root->text(2) + QLatin1Char('|') + Children(root).join(',');
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    TfrmPreTempPacks w;
+    w.show();
+    QTreeWidgetItem* root = w.RootWithID(own);
+    ASSERT_NE(root, nullptr);
+    w.vst1->setCurrentItem(root);
+    w.SetTicked(root, true);
+    w.ShowTemplateNode(root);
+    w.edtPacks->setText(QStringLiteral("不该出现的名字"));
+    const QStringList before = tree(w);
+    // Refused before the server does anything, as a real refusal is.
+    ASSERT_TRUE(standin().SetFault(QString::fromLatin1(c.path), "envelope", 0, 1));
+    const bool dialog = c.button == &TfrmPreTempPacks::btnNewPacks;
+    if (dialog)
+      OnNextModal([](QWidget* d) {
+        auto* dialog = static_cast<TfrmPreTempPacksNew*>(d);
+        dialog->edtName->setText(QStringLiteral("不该出现的名字"));
+        dialog->btnCreate->click();
+      });
+    shown.clear();
+    (w.*c.button)->click();
+    standin().ClearFaults();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().startsWith(c.head + QStringLiteral("\r\r错误信息：")))
+        << shown.join('|').toStdString();
+    EXPECT_EQ(tree(w), before);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 TEST_F(PackTemplateFlows, ClicksTickRootsOnceAndAPressOnEmptySpaceUnfocuses) {
   CreateViaApi(QStringLiteral("第二个备课包模板"));
   TfrmPreTempPacks w;
@@ -339,15 +401,27 @@ TEST_F(PackTemplateFlows, ClicksTickRootsOnceAndAPressOnEmptySpaceUnfocuses) {
   EXPECT_FALSE(w.chkAll->isChecked());
   ClickRow(w.vst1, first);
   EXPECT_TRUE(w.chkAll->isChecked());
-  // Below the last row.
-  const QPoint below(10, w.vst1->viewport()->height() - 2);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent e(type, QPointF(below), w.vst1->viewport()->mapToGlobal(QPointF(below)), Qt::LeftButton,
-                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w.vst1->viewport(), &e);
+  // Below the last row, after a template or one of its entries was shown: nothing stays focused
+  // and the empty template page follows.
+  first->setExpanded(true);
+  for (QTreeWidgetItem* shownBefore : {first, first->child(0)}) {
+    SCOPED_TRACE(shownBefore->text(0).toStdString());
+    ClickRow(w.vst1, shownBefore);
+    ASSERT_NE(w.pgcInfo->currentWidget() == w.tsPacks && w.edtPacks->text().isEmpty(), true);
+    const QPoint below(10, w.vst1->viewport()->height() - 2);
+    ASSERT_EQ(w.vst1->itemAt(below), nullptr);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent e(type, QPointF(below), w.vst1->viewport()->mapToGlobal(QPointF(below)), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(w.vst1->viewport(), &e);
+    }
+    EXPECT_EQ(w.vst1->currentItem(), nullptr);
+    EXPECT_TRUE(w.vst1->selectedItems().isEmpty());
+    EXPECT_EQ(w.pgcInfo->currentWidget(), w.tsPacks);
+    EXPECT_TRUE(w.edtPacks->text().isEmpty());
+    EXPECT_EQ(w.lvStructure->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lvRangeList->topLevelItemCount(), 0);
   }
-  EXPECT_EQ(w.vst1->currentItem(), nullptr);
-  EXPECT_TRUE(w.vst1->selectedItems().isEmpty());
 }
 
 TEST_F(PackTemplateFlows, DeletingAMixedSelectionKeepsAnothersSharedTemplate) {

@@ -2,8 +2,11 @@
 // dropped silently, and the one question about the all-range row.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -142,6 +145,75 @@ TEST_F(RangeDialog, DisabledItemsCannotBeTicked) {
   EXPECT_EQ(own->text(), QStringLiteral("八年级"));
   dialog->ToggleChoice(own);
   EXPECT_EQ(own->data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+// A press and release of the left button on the middle of an item, as the mouse gives them.
+void ClickItem(QListWidget* list, QListWidgetItem* item) {
+  const QPoint at = list->visualItemRect(item).center();
+  const QPointF global = list->viewport()->mapToGlobal(QPointF(at));
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+}
+
+// Clicks tick an enabled item and highlight it as its tick says, several at once in one list; a
+// disabled item takes neither.
+TEST_F(RangeDialog, ClicksTickAndHighlightEachItemAsItsTickSays) {
+  dialog.reset();
+  CurRuvUser.UserPower = QStringLiteral("1000");
+  CurRuvUser.TeacherList = {{1, 2, 8}};
+  dialog = std::make_unique<TfrmSetupTemplateRange>();
+  dialog->show();
+  struct Click {
+    QListWidget* TfrmSetupTemplateRange::*list;
+    const char* text;
+    QStringList ticked;  // the list's ticked items afterwards, each highlighted, none else
+  } const clicks[] = {
+      {&TfrmSetupTemplateRange::lstGrade, "八年级", {"八年级"}},
+      {&TfrmSetupTemplateRange::lstGrade, "全年级", {"全年级", "八年级"}},
+      {&TfrmSetupTemplateRange::lstGrade, "九年级", {"全年级", "八年级"}},
+      {&TfrmSetupTemplateRange::lstGrade, "八年级", {"全年级"}},
+      {&TfrmSetupTemplateRange::lstSubject, "数学", {"数学"}},
+      {&TfrmSetupTemplateRange::lstLessonType, "新授课", {"新授课"}},
+      {&TfrmSetupTemplateRange::lstLessonType, "新授课", {}},
+  };
+  for (const Click& c : clicks) {
+    QListWidget* list = dialog.get()->*c.list;
+    SCOPED_TRACE(list->objectName().toStdString() + " " + c.text);
+    const auto found = list->findItems(QString::fromUtf8(c.text), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    ClickItem(list, found.first());
+    QStringList ticked, highlighted;
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->data(Qt::CheckStateRole).toInt() == Qt::Checked) ticked << list->item(i)->text();
+      if (list->item(i)->isSelected()) highlighted << list->item(i)->text();
+    }
+    EXPECT_EQ(ticked, c.ticked);
+    EXPECT_EQ(highlighted, c.ticked);
+  }
+}
+
+// The three groups share the width in thirds, and a dialog once enlarged can be made small again.
+TEST_F(RangeDialog, TheListsShareTheWidthAndTheDialogShrinksAgain) {
+  dialog->show();
+  QList<QGroupBox*> groups;
+  for (const char* title : {"学科列表", "年级列表", "课程类型"})
+    for (QGroupBox* g : dialog->findChildren<QGroupBox*>())
+      if (g->title() == QString::fromUtf8(title)) groups << g;
+  ASSERT_EQ(groups.size(), 3);
+  for (const QSize size : {QSize(1400, 700), QSize(640, 480), QSize(1000, 600), QSize(520, 400)}) {
+    SCOPED_TRACE(size.width());
+    dialog->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->size(), size);
+    const int panel = groups.first()->parentWidget()->width();
+    for (QGroupBox* g : groups) {
+      EXPECT_LE(std::abs(g->width() - groups.first()->width()), 2) << g->title().toStdString();
+      EXPECT_LE(std::abs(3 * g->width() - panel), 30) << g->title().toStdString();
+    }
+  }
 }
 
 struct AllRangeCase {

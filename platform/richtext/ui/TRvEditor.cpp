@@ -56,6 +56,7 @@ void TRvEditor::SetReadOnlyMode(bool ro) {
   rv_->SetReadOnly(ro);
   setReadOnly(ro);
   setTextInteractionFlags(ro ? Qt::TextBrowserInteraction : Qt::TextEditorInteraction);
+  emit ReadOnlyModeChanged(ro);
 }
 
 void TRvEditor::SetShowCheckpoints(bool on) {

@@ -44,6 +44,8 @@ class TRvEditor : public QTextEdit {
   void LinkFollowed(const QUrl& url);
   // The hint for the status bar: a link's target while the pointer is over it, else empty.
   void HintChanged(const QString& hint);
+  // The editor became read-only or writable: the actions that write follow it.
+  void ReadOnlyModeChanged(bool readOnly);
   void EditRefusedBeep();
 
  protected:

@@ -128,11 +128,14 @@ void TRvLessonPane::InsertLeading(QWidget* w) {
 }
 
 void TRvLessonPane::SetEditable(bool editable) {
-  for (QToolBar* b : {ToolBarMain, ToolBarFormatting, ToolBarTable, ToolBarCellBorders, ToolBarMY})
-    b->setVisible(editable);
+  // A reader keeps the bars that serve reading (print, find, copy, export, the save to disk); their
+  // writing actions follow the editor's writability. Only what writes goes: the section bar with
+  // its heading box and buttons, the ruler, the status bar and the pop-ups.
+  for (QToolBar* b : {ToolBarMain, ToolBarFormatting, ToolBarTable, ToolBarCellBorders}) b->show();
+  ToolBarMY->setVisible(editable);
   ToolBarFont->hide();
   tbUnits->hide();
-  CoolBar->setVisible(editable);
+  CoolBar->show();
   EditView->SetEditable(editable);
   RichViewEdit1->setContextMenuPolicy(editable ? Qt::DefaultContextMenu : Qt::NoContextMenu);
   lstIndex->setContextMenuPolicy(editable ? Qt::CustomContextMenu : Qt::NoContextMenu);

@@ -3,7 +3,7 @@
 // bars built from the action module, the section bar (show/hide toggle, the editable heading box
 // with the preset headings, add and delete), the section list with its pop-up, and the editable view
 // (ruler, editor, status bar). The lesson-plan editor of the task window and the stand-alone editor
-// both embed it; read-only viewers use it with SetEditable(false).
+// both embed it; read-only windows use it with SetEditable(false).
 //
 // Questions and notices go through Inform and Confirm, which the program fills with its own
 // message-box layer (the layer lives above this one).
@@ -54,7 +54,8 @@ class TRvLessonPane : public QWidget {
 
   // Puts w (a save button of the window's own) first on the main bar.
   void InsertLeading(QWidget* w);
-  // Bars, ruler, status bar, the editor's writability and the section pop-up together.
+  // The editor's writability with what only writing needs: the section bar, ruler, status bar and
+  // pop-ups; the main, formatting and table bars stay for reading.
   void SetEditable(bool editable);
   // The section list and its splitter handle; shown again at the list's own width.
   void ShowIndex(bool on);

@@ -195,6 +195,9 @@ void TrvActionsResource::Watch(TRvEditor* e) {
   connect(e, &QTextEdit::cursorPositionChanged, this, [this, e] {
     if (e == editor_) RefreshStates();
   });
+  connect(e, &TRvEditor::ReadOnlyModeChanged, this, [this, e] {
+    if (e == editor_) RefreshStates();
+  });
   connect(e, &QTextEdit::undoAvailable, this, [this, e](bool on) {
     if (e == editor_) actions_["rvActionUndo"]->setEnabled(on);
   });
