@@ -400,7 +400,9 @@ void TfrmTeaching::ProjectActiveTab() {
   QWidget* page = pgList->currentWidget();
   if (!page) return MsgInfo(kNoActiveTab);
   TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-  if (s)
+  // A screen closed by the window manager keeps its tabs hidden: activating one there would show
+  // the class nothing, so the teacher is asked to show the screen first.
+  if (s && s->isVisible())
     if (QWidget* shown = FindNamedTab(s->pcDisplay, page->objectName())) {
       s->pcDisplay->setCurrentWidget(shown);
       return;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -781,6 +782,13 @@ void TfrmPreTaskInfo::done(int r) {
 
 void TfrmPreTaskInfo::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
+}
+
+void TfrmPreTaskInfo::keyPressEvent(QKeyEvent* event) {
+  // The window hosts previews and an edited lesson plan: it closes only through its close routine
+  // and its checks, never by one stray key.
+  if (event->key() == Qt::Key_Escape) return event->accept();
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmPreTaskInfo::changeEvent(QEvent* event) {

@@ -7,11 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +26,8 @@
 #include "iniconfig.h"
 #include "uManager.h"
 #include "uShowText.h"
+#include "uOfficeReader.h"
+#include "uSaveDir.h"
 #include "uVars.h"
 
 namespace {
@@ -86,6 +90,8 @@ TFormReaderMain::TFormReaderMain(QWidget* parent) : QWidget(parent) {
   Progress->setRange(0, 100);
   Progress->setValue(0);
   Progress->resize(263, 35);
+  // The page is sized by the stack only while it is current: it places its bar and text itself.
+  tb_ini->installEventFilter(this);
 
   pg1->addWidget(tbMain);
   pg1->addWidget(tb_ini);
@@ -170,7 +176,38 @@ bool TFormReaderMain::OpenFile(const QString& sFileName, bool ReadOnly) {
   viewer->setGeometry(pnl_Client->rect());
   viewer->show();
   FormResize();
+  if (auto* office = qobject_cast<TOfficeReader*>(viewer)) WaitForOffice(office);
   return true;
+}
+
+void TFormReaderMain::WaitForOffice(TOfficeReader* office) {
+  // The conversion of a document takes seconds: the wait page stays until its pages are there,
+  // rather than a blank white page. A preview that failed has told so; its viewer page is shown.
+  if (!office->PreviewPending() && !office->PreviewRunning()) return;
+  officeWaiting_ = true;
+  lblInfo->setText(kPreviewLoadingText);
+  Progress->setValue(Progress->maximum());
+  pg1->setCurrentWidget(tb_ini);
+  FormResize();
+  connect(office, &TOfficeReader::PreviewFinished, this, [this](bool) {
+    if (!officeWaiting_) return;
+    officeWaiting_ = false;
+    ShowViewerPage();
+  });
+}
+
+bool TFormReaderMain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == tb_ini && e->type() == QEvent::Resize) FormResize();
+  return QWidget::eventFilter(watched, e);
+}
+
+void TFormReaderMain::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // An Office document that finished while its tab was not in front previews once the tab is
+  // shown: its control can have a window only now.
+  for (const QPointer<QWidget>& v : {FileWordForm, FileExcelForm, FilePPTForm})
+    if (auto* office = qobject_cast<TOfficeReader*>(v.data()))
+      QTimer::singleShot(0, office, &TOfficeReader::StartPendingPreview);
 }
 
 bool TFormReaderMain::event(QEvent* e) {
@@ -254,6 +291,11 @@ void TFormReaderMain::ShowWaitPage(const QString& text) {
 }
 
 void TFormReaderMain::ShowViewerPage() {
+  if (officeWaiting_) {
+    pg1->setCurrentWidget(tb_ini);
+    FormResize();
+    return;
+  }
   // A save closed the document; it comes back from the local copy rather than as an empty page.
   if (OpenViewers().isEmpty() && isclose && sType != 0) {
     const int mode = sType;
@@ -310,8 +352,15 @@ void TFormReaderMain::btn_SaveClick() {
 }
 
 void TFormReaderMain::btn_saveAsClick() {
-  // The folder dialog joins with the personal space; until then save as is reached by setting
-  // sType, sSaveDir and the name directly.
+  TFormSaveDir dialog(this);
+  dialog.edt1->setText(sTitle);
+  if (dialog.exec() != QDialog::Accepted) return;
+  SetTabClosable(false);
+  sType = 2;
+  sSaveDir = dialog.SaveDir;
+  // The new name keeps the document's own extension, whatever the box was given.
+  const QString ext = QFileInfo(sTitle).suffix();
+  SaveDocument(dialog.edt1->text() + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext));
 }
 
 void TFormReaderMain::CloseViewers(bool editableOnly, int saveType, const QString& newName) {
@@ -394,7 +443,13 @@ bool TFormReaderMain::FormCloseQuery() {
     TransStopDownload(sTaskId, sFilename, sFilePath, ServerIp(), ServerPort());
     QFile::remove(partial);
   }
-  // Only the Office viewers know unsaved changes, and none has joined yet.
+  // A save that has not completed with an Office viewer that holds changes asks first.
+  if (sType >= 1 && sType <= 3 && sProcessType == 0) {
+    bool dirty = false;
+    for (const QPointer<QWidget>& v : {FileWordForm, FileExcelForm, FilePPTForm})
+      if (auto* office = qobject_cast<TOfficeReader*>(v.data())) dirty = dirty || office->OFIC_IsDirty();
+    if (dirty) return MsgOkCancel(kPreviewDiscardText);
+  }
   return true;
 }
 

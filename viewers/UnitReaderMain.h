@@ -15,6 +15,7 @@ class QProgressBar;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
+class TOfficeReader;
 
 inline const QString kPreviewTabPrefix = QStringLiteral("PREVIEW");
 inline const QString kPreviewLoadingText = QStringLiteral("正在加载资源，请稍候......");
@@ -111,6 +112,8 @@ class TFormReaderMain : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
@@ -118,12 +121,14 @@ class TFormReaderMain : public QWidget {
   void CallBackMsg(int progress, const QString& error);
   void ShowWaitPage(const QString& text);
   void ShowViewerPage();
+  void WaitForOffice(TOfficeReader* office);
   void SetTabClosable(bool on);
   void FreeTab();
   void CloseViewers(bool editableOnly, int saveType, const QString& newName);
   QList<QWidget*> OpenViewers() const;
 
   qint64 tag_ = 0;
+  bool officeWaiting_ = false;  // an Office document is being converted: the wait page stays
   QString heldPath_;
   QString saveAsName_;
 };

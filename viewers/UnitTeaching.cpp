@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -794,8 +795,15 @@ bool TfrmTeaching::FormCloseQuery() {
 }
 
 void TfrmTeaching::reject() {
-  // "退出", the title bar and Escape all end here (a dialog's close runs its reject).
+  // "退出" and the title bar end here (a dialog's close runs its reject).
   if (FormCloseQuery()) QDialog::reject();
+}
+
+void TfrmTeaching::keyPressEvent(QKeyEvent* e) {
+  // One stray key must not end a lesson with its tabs and the student screen: the window closes
+  // only through "退出" or its title bar, with the close checks.
+  if (e->key() == Qt::Key_Escape) return e->accept();
+  QDialog::keyPressEvent(e);
 }
 
 void TfrmTeaching::pgListChange() {
@@ -834,13 +842,15 @@ void TfrmTeaching::ProjectActiveTab() {
   QWidget* page = pgList->currentWidget();
   if (!page) return MsgInfo(kNoActiveTab);
   TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-  if (s)
+  // A screen closed by the window manager keeps its tabs hidden: activating one there would show
+  // the class nothing, so the teacher is asked to show the screen first.
+  if (s && s->isVisible())
     if (QWidget* shown = FindNamedTab(s->pcDisplay, page->objectName())) {
       s->pcDisplay->setCurrentWidget(shown);
       return;
     }
   if (!s || !s->isVisible()) return MsgInfo(kShowStudentFirst);
-  s->raise();
+  s->BringToFront();
   const QString name = page->objectName();
   const QString caption = pgList->tabText(pgList->indexOf(page));
   if (name.startsWith(kWebPreviewTabPrefix)) {
@@ -942,7 +952,7 @@ void TfrmTeaching::btnStudent2Click() {
     frmTeachingStudentNew->TeacherSide = this;
   }
   frmTeachingStudentNew->show();
-  frmTeachingStudentNew->lower();
+  frmTeachingStudentNew->SendBehind();
   raise();
   activateWindow();
   btnStudent2->setText(kStudentClose);

@@ -138,6 +138,7 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  protected:

@@ -27,11 +27,25 @@ int TagOf(const QWidget* w) {
   return w ? w->property("Tag").toInt() : -1;
 }
 
+bool TwoMonitors() {
+  return QGuiApplication::screens().size() >= 2;
+}
+
+// On a monitor of its own the class's screen stays on top; sharing the teacher's one monitor, it
+// must be able to go out of the teacher's way.
+Qt::WindowFlags StudentFlags() {
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
 }  // namespace
 
-TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent) : QWidget(parent, StudentFlags()) {
   setWindowTitle(QStringLiteral("学生界面"));
+  // Made on the class's monitor from the start: moved there once shown, a window of a display of
+  // two X screens would have to be made anew, and would stay hidden and black.
+  if (TwoMonitors()) setScreen(QGuiApplication::screens().at(1));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -87,24 +101,27 @@ void TfrmTeachingStudentNew::ShowFile(const QString& aTabName, const QString& aF
 
 QWidget* TfrmTeachingStudentNew::AddTab(const QString& aTabName, const QString& aTitle, const QString& aFile,
                                         int panelTag) {
+  // The arrays take the length of the tab count, whatever a close emptied them to before: an entry
+  // keeps the index its tab's Tag names, so that closing that tab later clears the right one.
   const int index = fiTabCount++;
-  rTabInfo info;
+  flInfo.resize(fiTabCount);
+  fTab.resize(fiTabCount);
+  fPnl.resize(fiTabCount);
+  fView.resize(fiTabCount);
+  rTabInfo& info = flInfo[index];
+  info = rTabInfo();
   info.Title = aTitle;
   info.FileName = aFile;
   info.Tag = index;
-  flInfo << info;
   auto* tab = new QWidget;
   tab->setObjectName(aTabName);
   tab->setProperty("Tag", index);
   SetPlainToolTip(tab, aFile);
   auto* tabLayout = new QVBoxLayout(tab);
   tabLayout->setContentsMargins(0, 0, 0, 0);
+  // The panel's own colour value is not used: with its custom colour off it takes the skin's, so
+  // that nothing of it shows between a viewer's tool bars.
   auto* panel = new QWidget(tab);
-  panel->setAutoFillBackground(true);
-  // Colour value 255 of the original palette: pure red, hidden behind the viewer.
-  QPalette pal = panel->palette();
-  pal.setColor(QPalette::Window, QColor(255, 0, 0));
-  panel->setPalette(pal);
   auto* panelLayout = new QVBoxLayout(panel);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panel->setProperty("Tag", panelTag < 0 ? index : panelTag);
@@ -112,9 +129,8 @@ QWidget* TfrmTeachingStudentNew::AddTab(const QString& aTabName, const QString& 
   const int at = pcDisplay->addTab(tab, aTitle);
   pcDisplay->setTabToolTip(at, PlainTipText(aFile));
   pcDisplay->setCurrentIndex(at);
-  fTab << tab;
-  fPnl << panel;
-  fView << QPointer<TFormReaderMain>();
+  fTab[index] = tab;
+  fPnl[index] = panel;
   return panel;
 }
 
@@ -130,7 +146,8 @@ void TfrmTeachingStudentNew::AddDisplayTab(const QString& aTabName, const QStrin
     panel->layout()->addWidget(web);
     web->show();
   }
-  if (!fTab.isEmpty() && fTab.last()) pcDisplay->setCurrentWidget(fTab.last());
+  if (fiTabCount > 0 && fiTabCount <= fTab.size() && fTab[fiTabCount - 1])
+    pcDisplay->setCurrentWidget(fTab[fiTabCount - 1]);
 }
 
 void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QString& aFile,
@@ -144,7 +161,7 @@ void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QStri
     panelTag = kind == TViewerKind::Flash ? kFlashPanelTag : kVideoPanelTag;
   }
   QWidget* panel = AddTab(aTabName, aTitle, aFile, panelTag);
-  rTabInfo& info = flInfo.last();
+  rTabInfo& info = flInfo[fiTabCount - 1];
   if (code >= 0) info.FileType = code;
   if (panelTag > 0) info.Tag = panelTag;
   // A presentation reaches the class through the teacher's slide show, never in a tab of its own.
@@ -152,9 +169,13 @@ void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QStri
       ViewerRoutines(kind == TViewerKind::PowerPoint ? TViewerKind::None : kind);
   if (!routines.create) return;
   const bool office = kind == TViewerKind::Word || kind == TViewerKind::Excel;
-  if (office) info.OfficeID = fiOfficeID++;
+  const int officeID = office ? fiOfficeID++ : 0;
+  if (office) info.OfficeID = officeID;
   QWidget* viewer = routines.create(panel, aFile, true);
-  if (office) flOffice.append(viewer);
+  if (office) {
+    flOffice.resize(fiOfficeID);
+    flOffice[officeID] = viewer;
+  }
   if (!viewer) return;
   panel->layout()->addWidget(viewer);
   viewer->show();
@@ -233,13 +254,28 @@ QRect TfrmTeachingStudentNew::ClassScreenRect(bool available) const {
 
 void TfrmTeachingStudentNew::FormShow() {
   const QList<QScreen*> screens = QGuiApplication::screens();
-  if (screens.size() >= 2) {
-    if (!windowHandle()) create();
-    windowHandle()->setScreen(screens.at(1));
-  }
+  if (screens.size() >= 2 && screen() != screens.at(1)) setScreen(screens.at(1));
   setGeometry(ClassScreenRect(true));
   setWindowState(windowState() | Qt::WindowMaximized);
   btnState->setText(kStudentLeaveFullScreen);
+}
+
+void TfrmTeachingStudentNew::SendBehind() {
+  // A window manager keeps a window above the one that owns it, so on the teacher's only monitor
+  // the screen is put away instead: it stays shown, and a projection brings it back.
+  if (TwoMonitors())
+    lower();
+  else
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TfrmTeachingStudentNew::BringToFront() {
+  if (windowState() & Qt::WindowMinimized) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (btnState->text() == kStudentLeaveFullScreen) FormShow();
+  }
+  raise();
+  activateWindow();
 }
 
 void TfrmTeachingStudentNew::btnStateClick() {

@@ -54,6 +54,11 @@ class TfrmTeachingStudentNew : public QWidget {
   QWebEngineView* ShowFlash(const QString& aTitle, const QString& tabName);
   QWidget* ShowVideo(const QString& aTitle, const QString& tabName);
 
+  // Out of the teacher's way after it was shown: behind the teaching window on a monitor of its
+  // own, put away (minimised) on the teacher's only monitor. BringToFront undoes either.
+  void SendBehind();
+  void BringToFront();
+
   void FormShow();
   void FormResize();
   void FormClose();

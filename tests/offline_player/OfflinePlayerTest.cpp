@@ -752,6 +752,41 @@ TEST_F(OfflinePlayerTest, PresentationsShowTheSlideShowBarAndProjectThroughTheSh
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
 }
 
+// The show of a projected presentation belongs to the player's window, as the student screen's
+// tabs do: it goes on, back and ends by keys and clicks given through the window system, and it
+// goes with the window.
+TEST_F(OfflinePlayerTest, TheProjectedShowBelongsToTheWindowAndTakesKeysAndClicks) {
+  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  Open();
+  Load(MakePack(QStringLiteral("放映")));
+  DoubleClick(QStringLiteral("幻灯片.pptx"));
+  if (!frmTeachingStudentNew->isVisible()) w->btnStudent2->click();
+  boxes.clear();
+  w->btnDisplay->click();
+  QPointer<TSlideShow> show = TSlideShow::Running(w->ImportFolder + QStringLiteral("3020.pptx"));
+  ASSERT_TRUE(show) << S(BoxTexts().join(';'));
+  EXPECT_EQ(show->parentWidget(), w.data());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return show && !show->ShownImage().isNull(); }, 120000));
+  const int count = show->SlideCount();
+  ASSERT_GE(count, 2);
+  QTest::keyClick(show->windowHandle(), Qt::Key_Right);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return show && show->CurrentSlide() == 1; }));
+  QTest::keyClick(show->windowHandle(), Qt::Key_Left);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return show && show->CurrentSlide() == 0; }));
+  QTest::mouseClick(show->windowHandle(), Qt::LeftButton, {}, show->rect().center());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return show && show->CurrentSlide() == 1; }));
+  QTest::keyClick(show->windowHandle(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return show.isNull(); }));
+
+  // A show still running when the window goes goes with it.
+  w->btnDisplay->click();
+  show = TSlideShow::Running(w->ImportFolder + QStringLiteral("3020.pptx"));
+  ASSERT_TRUE(show);
+  delete w.data();
+  EXPECT_TRUE(show.isNull());
+  EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+}
+
 TEST_F(OfflinePlayerTest, LayoutButtonsAndTheViewStyleKeptInTheSettingsFile) {
   Open();
   const QString pack = MakePack(QStringLiteral("样式"));

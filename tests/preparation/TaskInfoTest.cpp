@@ -10,12 +10,13 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "PrepFixture.h"
-#include "UnitFunctions.h"
 #include "TRvEditor.h"
+#include "UnitFunctions.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "iniconfig.h"
 #include "uFormHome.h"
@@ -361,6 +362,32 @@ TEST_F(TaskInfoTest, AModifiedLessonPlanIsAskedAboutOnlyWhenEditable) {
     EXPECT_FALSE(w->isVisible());
     CloseInfo();
   }
+}
+
+// The window hosts previews and an edited plan: Escape, as the task page opens it (modally), leaves
+// it open with its tabs; only its close routine ends it.
+TEST_F(TaskInfoTest, EscapeDoesNotCloseTheWindowThatTheTaskPageOpened) {
+  frmPreTask = new TfrmPreTask;
+  frmPreTask->show();
+  ASSERT_GT(frmPreTask->tlTask->topLevelItemCount(), 0);
+  for (int i = 0; i < frmPreTask->tlTask->topLevelItemCount(); ++i)
+    if (frmPreTask->tlTask->topLevelItem(i)->text(1).toLongLong() == 1001)
+      frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(i));
+  bool stayed = false, ran = false;
+  WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->FormShown && frmPreTaskInfo->isActiveWindow(); },
+            [&] {
+              ran = true;
+              QPointer<TfrmPreTaskInfo> w = frmPreTaskInfo.data();
+              // Through the window system, as the key reaches the window from the keyboard.
+              QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+              QTest::qWait(200);
+              stayed = w && w->isVisible();
+              if (w) w->reject();
+            });
+  frmPreTask->btnOpen->click();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(frmPreTaskInfo);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ const QList<THandlerLib>& HandlerLibs() {
       {"neither", "{222BF389-B531-45F8-89ED-E54754339CCA}", {".tnone"}},
       {"hang", "{2A28B283-75AC-4BD3-902B-95EFD91C06EC}", {".thang"}},
       {"pdf", "{6B1C3E55-0F0B-4C8A-9E0F-2E1D4B6A7C11}", {".pdf"}},
+      {"steps", "{9B4F2C71-5E3A-4D8B-A1C6-3F7E0D2B8A54}", {".tstep"}},
   };
   return libs;
 }
@@ -74,6 +75,14 @@ class PreviewControl : public ::testing::Test {
       user.SetDefault(QStringLiteral("CLSID\\%1\\InprocServer32").arg(clsid), LibPath(lib.Name));
       for (const QString& ext : lib.Extensions) user.SetDefault(PreviewHandlerKey(ext), clsid);
     }
+    // A class ID that is no class ID, one that nothing serves, and a class whose factory gives
+    // no object.
+    user.SetDefault(PreviewHandlerKey(QStringLiteral(".tbadclass")), QStringLiteral("{not-a-class-id}"));
+    user.SetDefault(PreviewHandlerKey(QStringLiteral(".tunreg")),
+                    QStringLiteral("{0F1E2D3C-4B5A-4978-8796-A5B4C3D2E1F0}"));
+    const QString nullClass = QStringLiteral("{5D0E1B7A-3C9F-4E21-8B6D-7A2C4E9F1B03}");
+    user.SetDefault(QStringLiteral("CLSID\\%1\\InprocServer32").arg(nullClass), LibPath("steps"));
+    user.SetDefault(PreviewHandlerKey(QStringLiteral(".tnull")), nullClass);
     ASSERT_TRUE(user.Save());
   }
 
@@ -369,6 +378,39 @@ TEST_F(PreviewControl, WithoutAPreviewItPaintsOnlyARectangle) {
   EXPECT_EQ(image.pixelColor(0, image.height() / 2), frame);
   EXPECT_EQ(image.pixelColor(image.width() / 2, 0), frame);
   EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), inside);
+}
+
+// Every step of creating a preview that can fail has its code, told by the error event; a handler
+// that throws ends its thread without any event, and the control goes on previewing.
+TEST_F(PreviewControl, EachFailingStepOfAPreviewGivesItsCode) {
+  Show();
+  const struct {
+    const char* name;
+    const char* content;  // what the "steps" handler fails at
+    int expected;
+  } rows[] = {
+      {"a.tbadclass", "x", -3},      {"a.tunreg", "x", -4},           {"a.tnull", "x", -5},
+      {"init.tstep", "init", -8},    {"window.tstep", "window", -10}, {"preview.tstep", "preview", -11},
+      {"focus.tstep", "focus", -12}, {"good.tstep", "good", 0},
+  };
+  int events = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(FPreview->Preview(File(QLatin1String(r.name), r.content)), 0);
+    EXPECT_EQ(AwaitResult(++events), r.expected);
+    EXPECT_EQ(FEvents.last(), r.expected == 0 ? 1 : 2);
+  }
+  TTestHandlerState* s = State("steps");
+  ASSERT_TRUE(s);
+  const int released = s->Released.load();
+  EXPECT_EQ(FPreview->Preview(File(QStringLiteral("throw.tstep"), "throw")), 0);
+  // The thread lets its handler go without an Unload, and nothing is told.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->Released.load() > released; }, 20000));
+  QTest::qWait(300);
+  EXPECT_EQ(FEvents.size(), events);
+  EXPECT_EQ(FPreview->Preview(File(QStringLiteral("after.tstep"), "after")), 0);
+  EXPECT_EQ(AwaitResult(++events), 0);
+  EXPECT_EQ(VisibleViews().size(), 1);
 }
 
 }  // namespace

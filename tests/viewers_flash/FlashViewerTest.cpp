@@ -3,6 +3,7 @@
 // stop that frees the player.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -51,7 +52,14 @@ TEST_F(FlashFixture, TheMovieShowsItsBackgroundAndRectangleAndAStopFreesThePlaye
   form.show();
   EXPECT_EQ(TfrmNewFlash::ImageOf(form.btnPlay), TfrmNewFlash::kImagePause);
   EXPECT_EQ(form.btnPlay->toolTip(), QStringLiteral("暂停影片"));
+  // Until the movie plays its place says that it is coming, over the whole view.
+  if (form.flp->title() != QStringLiteral("qov:playing")) {
+    EXPECT_TRUE(form.lblWait->isVisible());
+    EXPECT_EQ(form.lblWait->text(), QStringLiteral("正在加载资源，请稍候......"));
+    EXPECT_EQ(form.lblWait->geometry(), form.flp->geometry());
+  }
   ASSERT_TRUE(WaitTitle(form.flp, "qov:playing")) << form.flp->title().toStdString();
+  EXPECT_FALSE(form.lblWait->isVisible());
   // The stage (200 x 150) is letterboxed into the view: its centre is the red rectangle, near a
   // corner is the blue background.
   const QPoint centre(form.flp->width() / 2, form.flp->height() / 2);

@@ -2,18 +2,24 @@
 // closing, transfer failures, two hosts of one resource and saving back to the server.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "CommonIntf.h"
 #include "QuorinCryptUit.h"
@@ -28,10 +34,13 @@
 #include "UnitReaderMain.h"
 #include "ViewerStartup.h"
 #include "iniconfig.h"
+#include "uEntity.h"
 #include "uForm_TXT.h"
 #include "uManager.h"
+#include "uOfficeReader.h"
 #include "uPicForm.h"
 #include "uShowText.h"
+#include "uSaveDir.h"
 
 namespace {
 
@@ -85,6 +94,11 @@ class ReaderMainTest : public qovtest::StandinTest {
     IniOptions = options_.get();
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       boxes_ << call.Text;
+      if (!answers_.isEmpty()) {
+        TMsgBoxAnswer answer;
+        answer.Button = answers_.takeFirst();
+        return answer;
+      }
       return DefaultMsgBoxAnswer(call);
     });
   }
@@ -105,7 +119,7 @@ class ReaderMainTest : public qovtest::StandinTest {
 
   // A resource of the signed-in teacher holding bytes under title, stored through the real
   // transfer client.
-  UploadData Store(const QString& title, const QByteArray& bytes) {
+  UploadData Store(const QString& title, const QByteArray& bytes, qint64 folder = 0) {
     UploadData d;
     const QString work = qovtest::EnvRoot() + "/upload";
     QDir().mkpath(work);
@@ -115,7 +129,7 @@ class ReaderMainTest : public qovtest::StandinTest {
       f.write(bytes);
     }
     QString ticket, e, uid;
-    const qint64 folder = SpaceFolder();
+    if (folder <= 0) folder = SpaceFolder();
     if (!ResApi.PreUploadResource("file.bin", quint32(GetFileSizeKB(work + "/file.bin")), 0, folder, ticket,
                                   e))
       return d;
@@ -158,6 +172,7 @@ class ReaderMainTest : public qovtest::StandinTest {
   std::unique_ptr<TIniOptions> options_;
   std::unique_ptr<QTabWidget> tabs_;
   QStringList boxes_;
+  QList<QMessageBox::StandardButton> answers_;
 };
 
 QByteArray Png() {
@@ -386,6 +401,162 @@ TEST_F(ReaderMainTest, ASaveAsCreatesAResourceWithTheNewTitleInTheChosenFolder) 
   ASSERT_TRUE(ResApi.QueryMyResource(folder, QString(), mine, e, false)) << e.toStdString();
   ASSERT_EQ(mine.size(), 1);
   EXPECT_EQ(mine[0].Title, QStringLiteral("讲义副本.txt"));
+}
+
+// "另存为" as the host's button opens it: modal, over the teacher's personal folders. A row is what
+// the teacher does in the dialog; the last one saves.
+TEST_F(ReaderMainTest, TheSaveAsDialogChecksTheFolderAndTheNameBeforeItSaves) {
+  const UploadData record = Store(QStringLiteral("讲义.txt"), "short");
+  ASSERT_GT(record.ID, 0);
+  QString e;
+  qint64 folder = 0;
+  ASSERT_TRUE(ResApi.CreateDirectory(QStringLiteral("另存"), SpaceFolder(), folder, e)) << e.toStdString();
+  ASSERT_GT(Store(QStringLiteral("讲义副本.txt"), "taken", folder).ID, 0);
+  TFormReaderMain* host = Open(record);
+  ASSERT_TRUE(host);
+  host->sType = 1;
+  ASSERT_TRUE(Await([&] { return host->isclose; }));
+  ASSERT_FALSE(host->spnl_1->isHidden());
+  QPointer<QWidget> page = host->parentWidget();
+
+  const auto press = [](TFormSaveDir* d, const QString& caption) {
+    const QList<QTreeWidgetItem*> found =
+        d->tv_dir->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty()) return false;
+    d->tv_dir->scrollToItem(found.first());
+    QTest::mouseClick(d->tv_dir->viewport(), Qt::LeftButton, {},
+                      d->tv_dir->visualItemRect(found.first()).center());
+    return d->CurrentNode == found.first();
+  };
+  struct Row {
+    const char* what;
+    std::function<void(TFormSaveDir*)> act;  // then "确定"
+    QString box;                             // what it says; empty: it closes and saves
+  } const rows[] = {
+      {"no folder chosen", [](TFormSaveDir* d) { d->edt1->setText(QStringLiteral("讲义新稿")); },
+       kSaveDirChoose},
+      {"a damaged folder record",
+       [&](TFormSaveDir* d) {
+         UApiIntf::TApi::TTreeNode broken;
+         broken.Caption = QStringLiteral("损坏的目录");
+         d->FillFolders({broken});
+         EXPECT_TRUE(press(d, broken.Caption));
+       },
+       kSaveDirDamaged},
+      {"a name the folder holds",
+       [&](TFormSaveDir* d) {
+         EXPECT_TRUE(press(d, QStringLiteral("另存")));
+         d->edt1->setText(QStringLiteral("讲义副本"));
+       },
+       kSaveDirNameTaken},
+      {"a free name",
+       [&](TFormSaveDir* d) {
+         EXPECT_TRUE(press(d, QStringLiteral("另存")));
+         d->edt1->setText(QStringLiteral("讲义新稿"));
+       },
+       QString()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    boxes_.clear();
+    bool seen = false, stayed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<TFormSaveDir*>(QApplication::activeModalWidget());
+      if (!d || seen) return;
+      seen = true;
+      poll.stop();
+      // The box shows the title without its extension, which the dialog keeps.
+      EXPECT_EQ(d->edt1->text(), QStringLiteral("讲义"));
+      EXPECT_EQ(d->Exr, QStringLiteral(".txt"));
+      r.act(d);
+      d->btnOk->click();
+      stayed = d->isVisible();
+      if (stayed) d->btnCancle->click();
+    });
+    poll.start(10);
+    ASSERT_TRUE(page);
+    host->btn_SaveAs->click();
+    EXPECT_TRUE(seen);
+    if (!r.box.isEmpty()) {
+      EXPECT_TRUE(stayed);
+      EXPECT_EQ(boxes_, QStringList{r.box});
+      // Nothing was saved: the viewer is there as before.
+      EXPECT_EQ(host->pg1->currentWidget(), host->tbMain);
+      EXPECT_TRUE(host->FileTXTFormIsOpen);
+      EXPECT_TRUE(CloseButtonShown(host));
+      continue;
+    }
+    EXPECT_FALSE(stayed);
+    EXPECT_EQ(host->sSaveDir, folder);
+    ASSERT_TRUE(Await([&] { return page.isNull(); })) << boxes_.join('|').toStdString();
+    EXPECT_EQ(boxes_, QStringList{kPreviewSavedText});
+  }
+  TMyResources mine;
+  ASSERT_TRUE(ResApi.QueryMyResource(folder, QString(), mine, e, false)) << e.toStdString();
+  QStringList titles;
+  for (const TMyResource& m : mine) titles << m.Title;
+  titles.sort();
+  QStringList expected{QStringLiteral("讲义新稿.txt"), QStringLiteral("讲义副本.txt")};
+  expected.sort();
+  EXPECT_EQ(titles, expected);
+}
+
+// An Office viewer that holds changes (none of ours does, as it only previews) makes a host whose
+// save has not completed ask before it goes; a viewing host never asks.
+class TDirtyOfficeReader : public TOfficeReader {
+ public:
+  bool OFIC_IsDirty() const override { return true; }
+};
+
+TEST_F(ReaderMainTest, UnsavedChangesOfAnOfficeViewerAreAskedAboutBeforeTheHostCloses) {
+  const struct {
+    int type;
+    int processType;
+    QMessageBox::StandardButton answer;
+    bool asked, closes;
+  } rows[] = {
+      {1, 0, QMessageBox::Ok, true, true},      {1, 0, QMessageBox::Cancel, true, false},
+      {2, 0, QMessageBox::Cancel, true, false}, {3, 0, QMessageBox::Ok, true, true},
+      {1, 1, QMessageBox::Cancel, false, true}, {0, 0, QMessageBox::Cancel, false, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.type * 10 + r.processType);
+    TFormReaderMain host;
+    host.isclose = true;
+    host.sType = r.type;
+    host.sProcessType = r.processType;
+    auto* reader = new TDirtyOfficeReader;
+    reader->setParent(host.pnl_Client);
+    host.FileWordForm = reader;
+    host.FileWordFormIsOpen = true;
+    boxes_.clear();
+    answers_ = {r.answer};
+    EXPECT_EQ(host.FormCloseQuery(), r.closes);
+    EXPECT_EQ(boxes_, r.asked ? QStringList{kPreviewDiscardText} : QStringList());
+    answers_.clear();
+  }
+}
+
+// A file server that stops sending: the host waits as long as the download may go on, then, after
+// the transfer's stall limit, tells so on its wait page and may close.
+TEST_F(ReaderMainTest, AStalledDownloadEndsAfterTheStallLimitWithItsMessage) {
+  TransTimingsForTest().idleMs = 1500;
+  const UploadData record = Store(QStringLiteral("大文件二.txt"), QByteArray(300 * 1024, 'b'));
+  ASSERT_GT(record.ID, 0);
+  ASSERT_TRUE(standin().SetFileFault("stall-after:1"));
+  TFormReaderMain* host = Open(record);
+  ASSERT_TRUE(host);
+  EXPECT_FALSE(host->FormCloseQuery());
+  ASSERT_TRUE(Await([&] { return host->isclose; }));
+  TransTimingsForTest() = TransTimings();
+  EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
+  EXPECT_TRUE(host->lblInfo->text().startsWith(kPreviewFailedText)) << host->lblInfo->text().toStdString();
+  EXPECT_TRUE(host->tb_ini->rect().contains(host->lblInfo->geometry()));
+  EXPECT_TRUE(CloseButtonShown(host));
+  EXPECT_TRUE(host->FormCloseQuery());
+  EXPECT_FALSE(QFile::exists(host->sFilePath + host->sFilename + ".tmp"));
+  delete host->parentWidget();
 }
 
 }  // namespace

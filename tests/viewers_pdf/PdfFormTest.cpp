@@ -535,4 +535,24 @@ TEST_F(PdfFixture, EnteringThePaintBoxFocusesTheScrollBoxAndCommandsNeedAView) {
   EXPECT_FALSE(form.IsPDFOpen);
 }
 
+// However often a PDF without outline opens, and whether its viewer is on the screen yet (a tab
+// not shown) or not, its bookmark tree stays hidden.
+TEST_F(PdfFixture, APdfWithoutOutlineHidesItsTreeEveryTime) {
+  for (const bool onScreen : {true, false}) {
+    SCOPED_TRACE(onScreen ? "on the screen" : "not on the screen");
+    form.setVisible(onScreen);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i + 1);
+      ASSERT_TRUE(Open(Fixture("no-outline.pdf")));
+      EXPECT_TRUE(form.scrlbx2->isHidden());
+      EXPECT_EQ(form.PDFTreeView->topLevelItemCount(), 0);
+    }
+  }
+  form.show();
+  EXPECT_FALSE(form.scrlbx2->isVisible());
+  // A PDF with an outline shows it again.
+  ASSERT_TRUE(Open(Fixture("three-pages.pdf")));
+  EXPECT_TRUE(form.scrlbx2->isVisible());
+}
+
 }  // namespace

@@ -323,11 +323,14 @@ TEST_F(PicFixture, DragModeScrollsAndResizeFitsOrCentres) {
   EXPECT_FALSE(form.MovePicAct->isChecked());
   EXPECT_EQ(port->cursor().shape(), Qt::ArrowCursor);
 
-  // Scroll bars showing: a resize fits the picture and the box shows "100%".
+  // Scroll bars showing: a resize fits the picture and the box names the fit, "整页", at whatever
+  // zoom the fit took.
+  const double before = form.img->Zoom();
   form.resize(620, 460);
   QApplication::processEvents();
   EXPECT_FALSE(form.img->ShowsScrollBars());
-  EXPECT_EQ(form.ZoomComBox->currentText(), QStringLiteral("100%"));
+  EXPECT_NE(form.img->Zoom(), before);
+  EXPECT_EQ(form.ZoomComBox->currentText(), QStringLiteral("整页"));
   // No scroll bars: the picture stays centred and the box shows "整页".
   form.resize(700, 520);
   QApplication::processEvents();

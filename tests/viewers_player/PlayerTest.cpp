@@ -131,7 +131,9 @@ TEST_F(PlayerFixture, EveryKindOpensShowsItsFirstFrameAndReturnsToTheStartAtTheE
     EXPECT_LT(p.form->Player()->Position(), 200000);
     EXPECT_TRUE(p.form->btnStop->isEnabled());
     EXPECT_EQ(p.form->trbProcess->maximum(), 2);
-    EXPECT_TRUE(p.form->pnlTimer->text().endsWith(QStringLiteral("|00:00:02")));
+    // Back at the start with the bar and the time, not where the film ended.
+    EXPECT_EQ(p.form->trbProcess->value(), 0);
+    EXPECT_EQ(p.form->pnlTimer->text(), QStringLiteral("00:00:00|00:00:02"));
     // An MP3 (and any sound) shows no aspect button; a film does.
     EXPECT_EQ(p.form->btnFull->isVisible(), m.video);
   }

@@ -196,11 +196,78 @@ TEST_F(StudentScreenTest, ItFillsTheClassMonitorAndLeavesFullScreenAtItsCorner) 
   EXPECT_EQ(w()->geometry(), classScreen->availableGeometry());
 }
 
-TEST_F(StudentScreenTest, TheWindowIsFramelessAndStaysOnTop) {
+TEST_F(StudentScreenTest, OnItsOwnMonitorItStaysOnTopOnTheTeachersOnlyOneItGoesOutOfTheWay) {
+  const bool two = QGuiApplication::screens().size() >= 2;
   EXPECT_TRUE(w()->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_TRUE(w()->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(bool(w()->windowFlags() & Qt::WindowStaysOnTopHint), two);
   EXPECT_EQ(w()->pnl1->height(), 25);
   EXPECT_EQ(w()->windowTitle(), QStringLiteral("学生界面"));
+
+  // Sent behind, it stays shown (a projection still reaches it); on the only monitor it is put
+  // away, so that the teacher's window is what the teacher sees.
+  w()->SendBehind();
+  EXPECT_TRUE(w()->isVisible());
+  EXPECT_EQ(w()->isMinimized(), !two);
+  // Brought to front again it fills the class's monitor as before.
+  w()->BringToFront();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w()->isMinimized());
+  EXPECT_TRUE(w()->isMaximized());
+  EXPECT_EQ(w()->btnState->text(), kStudentLeaveFullScreen);
+}
+
+// A close by the window manager (Alt+F4) hides the window and empties its records, while its tabs
+// stay: what is projected later must still find its own entry by its tab's Tag.
+TEST_F(StudentScreenTest, AfterAWindowManagerCloseNewTabsKeepTheirOwnRecords) {
+  const QString txt = Write("k.txt", "x");
+  w()->ShowFile("PREVIEW1", txt, "讲义", 1);
+  w()->ShowFile("PREVIEW2", Write("l.txt", "y"), "练习", 1);
+  ASSERT_TRUE(w()->windowHandle());
+  w()->windowHandle()->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w()->isVisible());
+  EXPECT_TRUE(w()->flInfo.isEmpty());
+  EXPECT_EQ(w()->pcDisplay->count(), 2);
+
+  w()->show();
+  teacher_.fbVideo = teacher_.fbFlash = true;
+  const QString swf = Copy("flash/shapes.swf", "m.swf");
+  w()->ShowFile("PREVIEW3", swf, "动画", 1);
+  w()->ShowFile("PREVIEW4", Copy("media/two-tempos.mid", "n.mid"), "乐曲二", 1);
+  ASSERT_EQ(w()->fiTabCount, 4);
+  ASSERT_EQ(w()->flInfo.size(), 4);
+  EXPECT_EQ(w()->flInfo[2].FileName, swf);
+  EXPECT_EQ(w()->flInfo[3].Title, QStringLiteral("乐曲二"));
+  EXPECT_EQ(w()->fTab[3].data(), w()->pcDisplay->widget(3));
+
+  // The teacher's rule closes the class's video: its own entry loses its title, no other.
+  w()->CloseVideoPanel();
+  EXPECT_TRUE(w()->flInfo[3].Title.isEmpty());
+  EXPECT_EQ(w()->flInfo[2].Title, QStringLiteral("动画"));
+  // Closing the Flash tab by its button clears that entry and the teacher's Flash flag.
+  w()->pcDisplayCloseBtnClick(w()->pcDisplay->indexOf(w()->fTab[2]));
+  EXPECT_TRUE(w()->flInfo[2].Title.isEmpty());
+  EXPECT_FALSE(teacher_.fbFlash);
+  // Nothing left with a title: closing the window leaves the teacher's video flag alone.
+  teacher_.fbVideo = true;
+  w()->close();
+  EXPECT_TRUE(teacher_.fbVideo);
+  // The same file projected again after the close finds no stale record and gets a tab of its own.
+  w()->show();
+  w()->ShowFile("PREVIEW1", txt, "讲义", 1);
+  EXPECT_EQ(w()->fiTabCount, 5);
+  EXPECT_EQ(w()->pcDisplay->currentWidget(), w()->fTab[4].data());
+}
+
+TEST_F(StudentScreenTest, ItsPanelsLeaveTheViewersTheSkinsColours) {
+  const QString txt = Write("o.txt", "x");
+  w()->ShowFile("PREVIEW1", txt, "讲义", 1);
+  QWidget* panel = PanelOf(0);
+  ASSERT_TRUE(panel);
+  auto* viewer = panel->findChild<TForm_TXT*>();
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->palette().color(QPalette::Window), w()->palette().color(QPalette::Window));
+  EXPECT_NE(panel->palette().color(QPalette::Window), QColor(255, 0, 0));
 }
 
 }  // namespace

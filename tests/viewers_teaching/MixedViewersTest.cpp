@@ -208,7 +208,9 @@ class MixedViewersTest : public preptest::PrepTest {
     }
     ASSERT_TRUE(WaitFor([&] { return Host(s) && Host(s)->isclose; }, kPlayerWaitMs));
     TFormReaderMain* host = Host(s);
-    ASSERT_NE(host->pg1->currentWidget(), host->tb_ini) << S(host->lblInfo->text());
+    // An Office document keeps the wait page until its conversion is done.
+    ASSERT_TRUE(WaitFor([&] { return host->pg1->currentWidget() != host->tb_ini; }, kConversionWaitMs))
+        << S(host->lblInfo->text());
     switch (s.kind) {
       case TKind::Office: {
         auto* reader = host->findChild<TOfficeReader*>();

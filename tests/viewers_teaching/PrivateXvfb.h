@@ -18,11 +18,14 @@ class TPrivateXvfb {
 
   // Starts the server and waits until it accepts clients: with "-displayfd 1" it writes the number
   // of the display it took to its output once ready.
-  bool Start() {
+  // size: the first X screen's, "WIDTHxHEIGHTxDEPTH"; second: a second X screen's, or empty.
+  bool Start(const QString& size = QStringLiteral("1600x1000x24"), const QString& second = QString()) {
     FServer.setProcessChannelMode(QProcess::SeparateChannels);
-    FServer.start(Program(), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1600x1000x24"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QStringList args = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), size};
+    if (!second.isEmpty()) args << QStringLiteral("-screen") << QStringLiteral("1") << second;
+    args << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+    FServer.start(Program(), args);
     if (!FServer.waitForStarted())
       return Fail(QStringLiteral("Xvfb did not start: ") + FServer.errorString());
     QByteArray out;

@@ -156,6 +156,19 @@ TfrmNewFlash::TfrmNewFlash(QWidget* parent) : QWidget(parent) {
   imgVideo->setObjectName(QStringLiteral("imgVideo"));
   imgVideo->setScaledContents(true);
   imgVideo->hide();
+  lblWait = new QLabel(QStringLiteral("正在加载资源，请稍候......"), this);
+  lblWait->setObjectName(QStringLiteral("lblWait"));
+  lblWait->setTextFormat(Qt::PlainText);
+  lblWait->setAlignment(Qt::AlignCenter);
+  lblWait->setAutoFillBackground(true);
+  lblWait->hide();
+  connect(flp, &QWebEngineView::titleChanged, this, [this](const QString& title) {
+    // Playing, or a movie that cannot play: either way there is nothing more to wait for.
+    if (title.startsWith(QStringLiteral("qov:"))) lblWait->hide();
+  });
+  connect(flp, &QWebEngineView::loadFinished, this, [this](bool ok) {
+    if (!ok) lblWait->hide();
+  });
   FScreen = flp;
 
   actPlay = new QAction(QStringLiteral("播放"), this);
@@ -209,7 +222,15 @@ void TfrmNewFlash::LoadPlayer() {
   if (!page->PlayerUrl.isEmpty()) TFlashSchemeHandler::Instance()->Forget(page->PlayerUrl);
   page->PlayerUrl = TFlashSchemeHandler::Instance()->RegisterMovie(fFlashFile);
   FPlayerFreed = false;
+  lblWait->setGeometry(flp->geometry());
+  lblWait->show();
+  lblWait->raise();
   flp->load(page->PlayerUrl);
+}
+
+void TfrmNewFlash::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!lblWait->isHidden()) lblWait->setGeometry(flp->geometry());
 }
 
 void TfrmNewFlash::OpenMovie(const QString& fileName) {

@@ -58,6 +58,8 @@ class TfrmNewFlash : public QWidget {
   QWebEngineView* flp = nullptr;
   TFlashPage* page = nullptr;
   QLabel* imgVideo = nullptr;
+  // Over the movie until it plays: the first movie of a run waits seconds for the web engine.
+  QLabel* lblWait = nullptr;
   QToolBar* ToolBar4 = nullptr;
   QToolButton* btnPlay = nullptr;
   QToolButton* btnPause = nullptr;
@@ -75,6 +77,7 @@ class TfrmNewFlash : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void SetImage(QToolButton* button, int image, const QString& hint);

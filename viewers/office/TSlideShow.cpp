@@ -33,19 +33,19 @@ QScreen* TSlideShow::ClassScreen() {
   return screens.size() >= 2 ? screens.at(1) : QGuiApplication::primaryScreen();
 }
 
-TSlideShow* TSlideShow::Start(const QString& document, const QString& copy, int timeoutMs) {
+TSlideShow* TSlideShow::Start(const QString& document, const QString& copy, int timeoutMs, QWidget* owner) {
   if (TSlideShow* running = Running(document)) {
     running->Activate();
     return running;
   }
-  auto* show = new TSlideShow(document, copy, timeoutMs);
+  auto* show = new TSlideShow(document, copy, timeoutMs, owner ? owner->window() : nullptr);
   Shows().insert(KeyOf(document), show);
   show->Activate();
   return show;
 }
 
-TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeoutMs)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       FDocument(KeyOf(document)),
       FConverter(std::make_unique<TOfficeConverter>()) {
   setObjectName(QStringLiteral("SlideShow"));

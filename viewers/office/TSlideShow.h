@@ -25,8 +25,11 @@ class TSlideShow : public QWidget {
   // absolute path.
   static TSlideShow* Running(const QString& document);
   // Starts the show of document from its copy (converted, or the document's cached conversion).
-  // timeoutMs 0 keeps the converter's own time-out.
-  static TSlideShow* Start(const QString& document, const QString& copy, int timeoutMs = 0);
+  // timeoutMs 0 keeps the converter's own time-out. owner is the window the show belongs to (the
+  // teaching window that projects it): a modal owner lets the show take keys and clicks, as it does
+  // the student screen, and the show goes with it.
+  static TSlideShow* Start(const QString& document, const QString& copy, int timeoutMs = 0,
+                           QWidget* owner = nullptr);
   // The monitor a show (and the student screen) uses.
   static QScreen* ClassScreen();
 
@@ -57,7 +60,7 @@ class TSlideShow : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  TSlideShow(const QString& document, const QString& copy, int timeoutMs);
+  TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner);
   void Converted(bool ok, const QString& pdf, const QString& error);
   void Fail(const QString& reason);
   void Request(int slide);

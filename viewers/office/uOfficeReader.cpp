@@ -63,8 +63,12 @@ TOfficeReader::TOfficeReader(QWidget* parent) : QWidget(parent) {
   flprvw->LoadState(
       SaveControlState(PixelsToHimetric(kOfficeDesignWidth), PixelsToHimetric(kOfficeDesignHeight)));
   layout->addWidget(flprvw, 1);
-  connect(flprvw, &TFilePreview::OnFinishPreviewSuccess, this, [this] { emit PreviewFinished(true); });
+  connect(flprvw, &TFilePreview::OnFinishPreviewSuccess, this, [this] {
+    FPreviewRunning = false;
+    emit PreviewFinished(true);
+  });
   connect(flprvw, &TFilePreview::OnFinishPreviewError, this, [this] {
+    FPreviewRunning = false;
     ReportOpenFailed();
     emit PreviewFinished(false);
   });
@@ -92,20 +96,53 @@ bool TOfficeReader::OFIC_OpenFile(bool pReadOnly) {
   }
   OFIC_ReadOnly = pReadOnly;
   FOpenFailedShown = false;
+  FPreviewPending = false;
+  FPreviewRunning = false;
   if (!flprvw->IsCreated()) {
     ReportOpenFailed();
+    emit PreviewFinished(false);
     return false;
   }
-  const std::int32_t result = flprvw->Preview(OFIC_FileName);
-  if (result != 0) {
-    ReportOpenFailed();
-    return false;
-  }
+  // The control answers -1 while it has no window (a tab page not shown yet, the information page
+  // in front, the lesson plan alone): the document waits for the window instead of failing.
+  FPreviewPending = true;
+  StartPendingPreview();
   return true;
 }
 
+void TOfficeReader::StartPendingPreview() {
+  if (!FPreviewPending || !flprvw->IsCreated()) return;
+  if (flprvw->HWND() == 0) {
+    // Once the window that holds the viewer is on the screen, the control gets its own window even
+    // while its page is hidden, so that the conversion runs before the page is first looked at.
+    QWidget* control = flprvw->ControlWidget();
+    if (!control || !window()->isVisible()) return;
+    control->winId();
+    if (flprvw->HWND() == 0) return;
+  }
+  FPreviewPending = false;
+  FPreviewRunning = true;
+  const std::int32_t result = flprvw->Preview(OFIC_FileName);
+  if (result != 0) {
+    FPreviewRunning = false;
+    ReportOpenFailed();
+    emit PreviewFinished(false);
+  }
+}
+
 void TOfficeReader::OFIC_CloseFile() {
+  FPreviewPending = false;
+  FPreviewRunning = false;
   if (flprvw) flprvw->ClearPreviewer();
+}
+
+void TOfficeReader::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window of the control is made as the page is shown, after this event: start right after.
+  if (FPreviewPending)
+    QTimer::singleShot(0, this, [self = QPointer<TOfficeReader>(this)] {
+      if (self) self->StartPendingPreview();
+    });
 }
 
 int TOfficeReader::OFIC_Save(int SaveType, const QString& pNewFileName) {
@@ -149,7 +186,9 @@ TSlideShow* TOfficeReader::RunSlideShow(const QString& fileName) {
     MsgInfo(kOfficeOpenFailed);
     return nullptr;
   }
-  TSlideShow* show = TSlideShow::Start(fileName, copy, SlideShowTimeoutMs);
+  // The show belongs to the window this viewer sits in: the teaching window runs modally, and a
+  // show of no one's would be blocked by it, unable to go on or end while it covers the screen.
+  TSlideShow* show = TSlideShow::Start(fileName, copy, SlideShowTimeoutMs, window());
   connect(show, &TSlideShow::Failed, this, [] { MsgInfo(kOfficeOpenFailed); });
   return show;
 }

@@ -30,8 +30,16 @@ class TOfficeReader : public QWidget {
   ~TOfficeReader() override;
 
   // Previews OFIC_FileName. A control that cannot be created, a preview that does not start and a
-  // preview that reports its failure all show "打开文件失败"; false when it did not start.
+  // preview that reports its failure all show "打开文件失败"; false when it did not start. A control
+  // without its window yet (a tab page never shown, a window still hidden) previews once it has one:
+  // the preview is then pending and true is returned.
   bool OFIC_OpenFile(bool pReadOnly);
+  // Starts a pending preview when the control can have its window now (its window shown); the
+  // viewer's own first show calls it, and so does a host that shows it later.
+  void StartPendingPreview();
+  bool PreviewPending() const { return FPreviewPending; }
+  // A preview runs: started, and its outcome not told yet.
+  bool PreviewRunning() const { return FPreviewRunning; }
   // Program-wide: the slide-show bar is shown for presentations (".ppt", ".pptx") and hidden for
   // every other document each time a file opens. The offline player turns it on at its start;
   // in the main program the bar stays hidden and the teaching window presses the button itself.
@@ -42,7 +50,8 @@ class TOfficeReader : public QWidget {
   int OFIC_SaveOnly();
   // Copies the open document to the new name, so that a save-as uploads a real file.
   int OFIC_SaveAs(const QString& pNewFileName);
-  bool OFIC_IsDirty() const { return false; }
+  // The document is only previewed, never changed: nothing is unsaved.
+  virtual bool OFIC_IsDirty() const { return false; }
   bool FormCloseQuery() const { return true; }
 
   void btn_sliderplayClick();
@@ -67,8 +76,11 @@ class TOfficeReader : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ReportOpenFailed();
   bool FOpenFailedShown = false;
+  bool FPreviewPending = false;
+  bool FPreviewRunning = false;
 };

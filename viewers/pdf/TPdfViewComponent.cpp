@@ -372,7 +372,9 @@ void TPdfViewComponent::SelectTextTool() {
 }
 
 void TPdfViewComponent::ToggleBookMark() {
-  if (FForm) FForm->scrlbx2->setVisible(!FForm->scrlbx2->isVisible());
+  // The tree's own state, not whether it is on the screen: a viewer in a tab not shown yet would
+  // otherwise show an empty tree where it means to hide it.
+  if (FForm) FForm->scrlbx2->setVisible(FForm->scrlbx2->isHidden());
 }
 
 QPoint TPdfViewComponent::PaintBoxToPage(const QPoint& p) const {

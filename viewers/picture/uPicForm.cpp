@@ -187,8 +187,9 @@ void TPicForm::imgMouseLeave() {
 void TPicForm::FormResize() {
   if (!img->HasPicture()) return;
   if (img->ShowsScrollBars()) {
+    // The picture is fitted, whatever zoom that takes: the box names the fit, not a zoom it is not.
     img->FitWhole();
-    ShowZoomText(QStringLiteral("100%"));
+    ShowZoomText(kPicZoomWhole);
   } else {
     ShowZoomText(kPicZoomWhole);
   }

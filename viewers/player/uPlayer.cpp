@@ -346,6 +346,12 @@ void TfrmPlayer::OnState(TMediaEngine::TPlayState state) {
   // At the end: back to the start, paused, ready to play again.
   FPlayer->Seek(0);
   if (!FPlayer->IsPaused()) FPlayer->TogglePause();
+  // A paused player reports no position: the bar and the time are put back to the start here.
+  FTrackChanging = true;
+  trbProcess->setValue(0);
+  FTrackChanging = false;
+  trbProcessSelEnd = 0;
+  pnlTimer->setText(FormatSecondsHMS(0) + fsDuration);
   SetImage(btnPlay, kImagePlay, QStringLiteral("播放影片"));
   btnPlay->setDown(false);
   btnPlay->setEnabled(true);

@@ -1,12 +1,15 @@
 // A preview handler for the control's tests, built once per kind: initialised with a file only, with a
-// stream only, with neither, or one whose DoPreview hangs until the test lets it go. It shows a label
-// and counts what the control did to it in a state the test reads through TestHandlerState.
+// stream only, with neither, one whose DoPreview hangs until the test lets it go, or one that fails
+// at the step its stream names ("init", "window", "preview", "focus"; "throw" throws in DoPreview).
+// It shows a label and counts what the control did to it in a state the test reads through
+// TestHandlerState.
 #include <QLabel>
 #include <QPointer>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "PreviewHandler.h"
 #include "TestHandlerState.h"
@@ -23,6 +26,13 @@ __attribute__((constructor)) void CountLoad() {
 }
 
 const TClsid kClsid = QUuid::fromString(QStringLiteral(TEST_HANDLER_CLSID));
+// Served by the "steps" library too: a class whose factory answers success and gives no object.
+const TClsid kNullClsid = QUuid::fromString(QStringLiteral("{5D0E1B7A-3C9F-4E21-8B6D-7A2C4E9F1B03}"));
+
+// The step a "steps" handler fails at, from its stream.
+bool FailsAt(const QString& text, const char* step) {
+  return TEST_HANDLER_STEPS && text == QLatin1String(step);
+}
 
 struct TSlot {
   QPointer<QLabel> View;
@@ -87,13 +97,13 @@ class TTestHandler final : public TComObject<IPreviewHandler>
     stream->Read(data.data(), std::uint32_t(size), &read);
     gState.StreamBytes = qint64(read);
     FText = QString::fromUtf8(data);
-    return S_OK;
+    return FailsAt(FText, "init") ? E_FAIL : S_OK;
   }
 #endif
   HRESULT SetWindow(TPreviewWindow* window, const QRect& rect) override {
     FWindow = window;
     gState.SetWindowWidth = rect.width();
-    return S_OK;
+    return FailsAt(FText, "window") ? E_FAIL : S_OK;
   }
   HRESULT SetRect(const QRect& rect) override {
     gState.RectX = rect.x();
@@ -104,6 +114,8 @@ class TTestHandler final : public TComObject<IPreviewHandler>
     return S_OK;
   }
   HRESULT DoPreview() override {
+    if (FailsAt(FText, "preview")) return E_FAIL;
+    if (FailsAt(FText, "throw")) throw std::runtime_error("the handler failed");
 #if TEST_HANDLER_HANG
     gState.Hanging = true;
     std::unique_lock lock(gHangMutex);
@@ -125,7 +137,7 @@ class TTestHandler final : public TComObject<IPreviewHandler>
     return S_OK;
   }
   HRESULT SetFocus() override {
-    return S_OK;
+    return FailsAt(FText, "focus") ? E_FAIL : S_OK;
   }
 
  private:
@@ -134,12 +146,38 @@ class TTestHandler final : public TComObject<IPreviewHandler>
   std::shared_ptr<TSlot> FSlot = std::make_shared<TSlot>();
 };
 
+class TNullFactory final : public TComObject<IClassFactory> {
+ public:
+  using TComObject<IClassFactory>::TComObject;
+  HRESULT QueryInterface(const TIid& iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT CreateInstance(IUnknown*, const TIid&, void** out) override {
+    if (out) *out = nullptr;
+    return S_OK;
+  }
+  HRESULT LockServer(bool) override { return S_OK; }
+};
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(const TClsid* clsid,
                                                                             const TIid* iid, void** out) {
   if (!clsid || !iid || !out) return E_POINTER;
   *out = nullptr;
+  if (TEST_HANDLER_STEPS && *clsid == kNullClsid) {
+    auto* factory = new TNullFactory(gModule);
+    const HRESULT hr = factory->QueryInterface(*iid, out);
+    factory->Release();
+    return hr;
+  }
   if (*clsid != kClsid) return CLASS_E_CLASSNOTAVAILABLE;
   auto* factory = new TClassFactory<TTestHandler>(gModule);
   const HRESULT hr = factory->QueryInterface(*iid, out);

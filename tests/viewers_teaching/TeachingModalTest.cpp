@@ -1,0 +1,480 @@
+// The teaching window run as its openers run it, modally with exec(), against the real stand-in:
+// the slide show and the student screen take keys and clicks given through the window system,
+// Escape keeps the lesson; Office documents that finish while their tab is hidden preview when it
+// is shown; a stalled preview gives up after the transfer's stall limit; the student screen closed
+// by the window manager and projected to again; the class's screen on two monitors of one X screen
+// and on one monitor.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "CreateComponent.h"
+#include "PrepFixture.h"
+#include "PrivateXvfb.h"
+#include "TSlideShow.h"
+#include "TestEnv.h"
+#include "UnitFileUploading.h"
+#include "UnitReaderMain.h"
+#include "UnitTeaching.h"
+#include "UnitTeachingLesson.h"
+#include "UnitTeachingStudentNew.h"
+#include "ViewerStartup.h"
+#include "X11Input.h"
+#include "iniconfig.h"
+#include "iniconfig_Ruv.h"
+#include "uEntity.h"
+#include "uOfficeReader.h"
+
+namespace {
+
+using preptest::S;
+using preptest::WhenReady;
+using shelltest::WaitFor;
+
+const bool kPrepared = [] {
+  PrepareViewersBeforeApplication();
+  return true;
+}();
+
+constexpr qint64 kPackage = 3009;
+constexpr int kConversionWaitMs = 120000;  // an upper bound for LibreOffice on a loaded machine
+
+using DllInstallFn = HRESULT (*)(bool, const char16_t*);
+
+HRESULT InstallLumeno() {
+  SetComponentFolder(qovtest::BinDir());
+  void* lib = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
+  if (!lib) return E_FAIL;
+  auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
+  return fn ? fn(true, u"user") : E_FAIL;
+}
+
+QString Pid(qint64 id) {
+  return kPreviewTabPrefix + QString::number(id);
+}
+
+// The preview's page view inside the Office viewer's control (a class of the library).
+QAbstractScrollArea* PagesView(QWidget* viewer) {
+  for (auto* area : viewer->findChildren<QAbstractScrollArea*>())
+    if (QLatin1String(area->metaObject()->className()) == QLatin1String("TPdfPagesView")) return area;
+  return nullptr;
+}
+
+// The share of sampled pixels that are not black: a window that draws shows its controls.
+double LitShare(const QImage& shot) {
+  int lit = 0, all = 0;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4, ++all) lit += qGray(shot.pixel(x, y)) > 40;
+  return all ? double(lit) / all : 0;
+}
+
+// What the widget shows: on X11 what the X server holds for its place on the screen.
+QImage Shown(QWidget* w) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+}
+
+class TeachingModalTest : public preptest::PrepTest {
+ protected:
+  static void SetUpTestSuite() {
+    PrepTest::SetUpTestSuite();
+    lumeno_ = InstallLumeno() == S_OK;
+  }
+  void SetUp() override {
+    PrepTest::SetUp();
+    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
+    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
+    IniOptions->iSvrPort = standin().FilePort();
+    IniOptions->iContentViewStyle = 0;
+    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
+  }
+  void TearDown() override {
+    TransTimingsForTest() = TransTimings();
+    delete frmTeaching.data();
+    frmTeaching.clear();
+    delete frmFileUploading.data();
+    standin().SetFileFault(QString());
+    PrepTest::TearDown();
+  }
+
+  TfrmTeaching* Create() {
+    SelectedPackageID = kPackage;
+    frmTeaching = new TfrmTeaching;
+    return frmTeaching;
+  }
+  // Shown without its modal loop, for the cases that do not need one.
+  TfrmTeaching* Open() {
+    TfrmTeaching* w = Create();
+    w->show();
+    EXPECT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    return w;
+  }
+  void OpenNode(const QString& text) {
+    for (QTreeWidgetItemIterator it(frmTeaching->tv); *it; ++it) {
+      if ((*it)->text(0) != text) continue;
+      frmTeaching->tv->setCurrentItem(*it);
+      frmTeaching->tvDblClick();
+      return;
+    }
+    ADD_FAILURE() << "no node " << S(text);
+  }
+  void SelectNode(const QString& text) {
+    for (QTreeWidgetItemIterator it(frmTeaching->tv); *it; ++it)
+      if ((*it)->text(0) == text) return frmTeaching->tv->setCurrentItem(*it);
+    ADD_FAILURE() << "no node " << S(text);
+  }
+  TFormReaderMain* Host(qint64 id) const { return PreviewHostOf(frmTeaching->FindPreviewTab(Pid(id))); }
+  bool Opened(qint64 id) const {
+    return WaitFor([&] { return Host(id) && Host(id)->isclose; }, kConversionWaitMs);
+  }
+  void ShowStudent() {
+    if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) frmTeaching->btnStudent2Click();
+    if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) frmTeaching->btnStudent2Click();
+    ASSERT_TRUE(frmTeachingStudentNew && frmTeachingStudentNew->isVisible());
+  }
+  QStringList StudentTabs() const {
+    QStringList names;
+    if (!frmTeachingStudentNew) return names;
+    for (int i = 0; i < frmTeachingStudentNew->pcDisplay->count(); ++i)
+      names << frmTeachingStudentNew->pcDisplay->widget(i)->objectName();
+    return names;
+  }
+
+  static inline bool lumeno_ = false;
+  QTemporaryDir work_;
+};
+
+// The whole lesson runs inside the window's own modal loop, as the main window's "授课" and the
+// home page's card run it. Everything the teacher gives goes through the window system, where a
+// modal window blocks every window it does not own.
+TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAndEscapeKeepsTheLesson) {
+  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  TX11Input input;
+  TfrmTeaching* w = Create();
+  QPointer<TSlideShow> show;
+  int slides = 0;
+  bool ran = false;
+  const auto lesson = [&] {
+    ran = true;
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    ASSERT_EQ(QApplication::activeModalWidget(), w);
+    ShowStudent();
+    TfrmTeachingStudentNew* student = frmTeachingStudentNew;
+    // The student screen's own button answers while the teaching window is modal (in front first:
+    // on one monitor it has gone out of the teacher's way).
+    student->BringToFront();
+    ASSERT_TRUE(WaitFor([&] { return student->isActiveWindow(); }));
+    const QString state = student->btnState->text();
+    input.Click(student->btnState, student->btnState->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return student->btnState->text() != state; })) << S(state);
+    input.Click(student->btnState, student->btnState->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return student->btnState->text() == state; }));
+
+    OpenNode(QStringLiteral("有理数的加法.ppt"));
+    ASSERT_TRUE(Opened(3002));
+    ASSERT_TRUE(WaitFor([&] { return Host(3002)->FilePPTForm; }));
+    w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3002)));
+    w->btnDisplayClick();
+    const QString document = Host(3002)->sFilePath + Host(3002)->sFilename;
+    show = TSlideShow::Running(document);
+    ASSERT_TRUE(show) << S(BoxTexts().join("|"));
+    ASSERT_TRUE(WaitFor([&] { return show && !show->ShownImage().isNull(); }, kConversionWaitMs));
+    slides = show->SlideCount();
+    ASSERT_GE(slides, 2);
+    // The keyboard's keys go where the window system has its focus: on the show, as it started.
+    show->activateWindow();
+    WaitFor([&] { return show && show->isActiveWindow(); }, 3000);
+
+    input.Key(show, Qt::Key_Right);
+    EXPECT_TRUE(WaitFor([&] { return show && show->CurrentSlide() == 1; })) << show->CurrentSlide();
+    input.Key(show, Qt::Key_Left);
+    EXPECT_TRUE(WaitFor([&] { return show && show->CurrentSlide() == 0; }));
+    input.Click(show, show->rect().center());
+    EXPECT_TRUE(WaitFor([&] { return show && show->CurrentSlide() == 1; }));
+    input.Key(show, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
+
+    // Escape in the teaching window itself takes nothing away.
+    w->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow(); }));
+    input.Key(w->tv, Qt::Key_Escape);
+    QTest::qWait(300);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->FindPreviewTab(Pid(3002)));
+    EXPECT_TRUE(frmTeachingStudentNew && frmTeachingStudentNew->isVisible());
+  };
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              lesson();
+              // "退出" ends the lesson through its close checks.
+              w->btnQuit->click();
+            });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, w, [w] {
+    ADD_FAILURE() << "the lesson did not end";
+    w->QDialog::reject();
+  });
+  guard.start(6 * 60 * 1000);
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
+// An Office download that ends while its tab is hidden: its control has no window yet. It
+// previews once it is shown, and nothing says "打开文件失败".
+TEST_F(TeachingModalTest, OfficeTabsThatFinishWhileHiddenPreviewWhenShown) {
+  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  struct Case {
+    const char* name;
+    std::function<void(TfrmTeaching*)> hide;
+    std::function<void(TfrmTeaching*)> show;
+  } const cases[] = {
+      {"behind another tab", [this](TfrmTeaching*) { OpenNode(QStringLiteral("学习要点.txt")); },
+       [](TfrmTeaching* w) { w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3001))); }},
+      {"behind the information page",
+       [this](TfrmTeaching* w) {
+         SelectNode(w->tv->topLevelItem(0)->text(0));
+         ASSERT_EQ(w->pgTeaching->currentWidget(), w->tabInfo);
+       },
+       [](TfrmTeaching* w) { w->btnHideClick(); }},
+      {"under 只显示教案", [](TfrmTeaching* w) { w->btnShowLessonClick(); },
+       [](TfrmTeaching* w) { w->btnShowNormalClick(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmTeaching* w = Open();
+    w->btnShowNormalClick();
+    OpenNode(QStringLiteral("有理数的加法教案.doc"));
+    c.hide(w);
+    ASSERT_TRUE(Opened(3001));
+    TFormReaderMain* host = Host(3001);
+    ASSERT_TRUE(host->FileWordForm);
+    auto* reader = qobject_cast<TOfficeReader*>(host->FileWordForm.data());
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(host->isVisible());
+    c.show(w);
+    EXPECT_TRUE(host->isVisible());
+    // The wait page stays until the document's pages are there, then the viewer shows them.
+    QAbstractScrollArea* pages = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (pages = PagesView(reader)) != nullptr; }, kConversionWaitMs))
+        << S(BoxTexts().join("|"));
+    ASSERT_TRUE(WaitFor([&] { return host->pg1->currentWidget() == host->tbMain; }, kConversionWaitMs));
+    EXPECT_TRUE(WaitFor([&] { return pages->isVisible(); }));
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+    delete frmTeaching.data();
+    frmTeaching.clear();
+    boxes_->calls.clear();
+  }
+}
+
+// A download whose file server stops sending: the tab refuses to close while it may still come,
+// then, after the transfer's stall limit, says so on its page and closes.
+TEST_F(TeachingModalTest, AStalledPreviewGivesUpAfterTheStallLimitAndItsTabCloses) {
+  TransTimingsForTest().idleMs = 1500;
+  TfrmTeaching* w = Open();
+  w->btnShowNormalClick();
+  ASSERT_TRUE(standin().SetFileFault("stall-after:1"));
+  OpenNode(QStringLiteral("学习要点.txt"));
+  TFormReaderMain* host = Host(3004);
+  ASSERT_TRUE(host);
+  EXPECT_FALSE(host->isclose);
+  EXPECT_FALSE(w->pgListCloseBtnClick(w->pgList->indexOf(w->FindPreviewTab(Pid(3004)))));
+  EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("资源文件正在打开不允许关闭！")});
+  boxes_->calls.clear();
+
+  ASSERT_TRUE(WaitFor([&] { return host->isclose; }, 30000));
+  EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
+  EXPECT_TRUE(host->lblInfo->text().startsWith(kPreviewFailedText)) << S(host->lblInfo->text());
+  // The page shows its text above its bar, both inside it and centred.
+  const QRect page = host->tb_ini->rect();
+  EXPECT_TRUE(host->lblInfo->isVisible());
+  EXPECT_TRUE(page.contains(host->lblInfo->geometry())) << host->lblInfo->geometry().y();
+  EXPECT_LE(host->lblInfo->geometry().bottom(), host->Progress->geometry().top());
+  EXPECT_NEAR(host->Progress->geometry().center().x(), page.center().x(), 1);
+  EXPECT_NEAR(host->Progress->geometry().center().y(), page.center().y(), 1);
+  EXPECT_TRUE(w->pgListCloseBtnClick(w->pgList->indexOf(w->FindPreviewTab(Pid(3004)))));
+  EXPECT_FALSE(w->FindPreviewTab(Pid(3004)));
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
+// The wait page of a tab that is shown at once: its text centred above its bar, never a bar in the
+// corner.
+TEST_F(TeachingModalTest, TheWaitPageCentresItsBarBelowItsText) {
+  TfrmTeaching* w = Open();
+  w->btnShowNormalClick();
+  ASSERT_TRUE(standin().SetFileFault("stall-after:1"));
+  OpenNode(QStringLiteral("学习要点.txt"));
+  TFormReaderMain* host = Host(3004);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->lblInfo->text(), kPreviewLoadingText);
+  const auto centred = [host] {
+    const QRect page = host->tb_ini->rect();
+    return page.width() > host->Progress->width() &&
+           qAbs(host->Progress->geometry().center().x() - page.center().x()) <= 1 &&
+           qAbs(host->Progress->geometry().center().y() - page.center().y()) <= 1;
+  };
+  EXPECT_TRUE(WaitFor(centred)) << host->Progress->x() << "," << host->Progress->y();
+  EXPECT_EQ(host->lblInfo->geometry().bottom() + 1 + 4, host->Progress->geometry().top());
+  EXPECT_TRUE(host->tb_ini->rect().contains(host->lblInfo->geometry()));
+  EXPECT_TRUE(host->lblInfo->isVisible());
+}
+
+// Alt+F4 on the student screen hides it and empties its records; the teacher's media tab closes
+// cleanly afterwards, and projecting again asks for the screen and then adds a tab of its own.
+TEST_F(TeachingModalTest, AWindowManagerCloseOfTheStudentScreenAndProjectingAgain) {
+  TfrmTeaching* w = Open();
+  w->btnShowNormalClick();
+  ShowStudent();
+  OpenNode(QStringLiteral("课后练习.pdf"));
+  ASSERT_TRUE(Opened(3003));
+  w->btnDisplayClick();
+  OpenNode(QStringLiteral("微课讲解.mp4"));
+  ASSERT_TRUE(Opened(3008));
+  w->btnDisplayClick();
+  ASSERT_EQ(StudentTabs(), (QStringList{Pid(3003), Pid(3008)}));
+  EXPECT_TRUE(w->fbVideo);
+
+  frmTeachingStudentNew->windowHandle()->close();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(frmTeachingStudentNew);
+  EXPECT_FALSE(frmTeachingStudentNew->isVisible());
+  // The class's video had its title: its flag is the teacher's again.
+  EXPECT_FALSE(w->fbVideo);
+
+  // The teacher opens the video again and closes its tab: the hidden screen's copy goes too.
+  OpenNode(QStringLiteral("微课讲解.mp4"));
+  ASSERT_TRUE(Opened(3008));
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  EXPECT_TRUE(w->pgListCloseBtnClick(w->pgList->indexOf(w->FindPreviewTab(Pid(3008)))));
+  EXPECT_FALSE(w->fbVideo);
+  EXPECT_EQ(StudentTabs(), QStringList{Pid(3003)});
+
+  // Projecting to the closed screen asks for it, even for a tab it still holds hidden.
+  w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3003)));
+  w->btnDisplayClick();
+  EXPECT_EQ(BoxTexts(), QStringList{kShowStudentFirst});
+  boxes_->calls.clear();
+  ShowStudent();
+  w->btnDisplayClick();
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  ASSERT_FALSE(StudentTabs().isEmpty());
+  EXPECT_EQ(StudentTabs().last(), Pid(3003));
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  const int entry = s->pcDisplay->currentWidget()->property("Tag").toInt();
+  ASSERT_GE(entry, 0);
+  ASSERT_LT(entry, s->flInfo.size());
+  EXPECT_EQ(s->flInfo[entry].Title, QStringLiteral("课后练习"));
+}
+
+// The class's screen: on two monitors it fills the second and draws there, and projection reaches
+// it; on one monitor the teaching window stays in front once the screen has been shown.
+TEST_F(TeachingModalTest, TheStudentScreenTakesTheClassMonitorOrLeavesTheTeacherInFront) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  TfrmTeaching* w = Open();
+  w->btnShowNormalClick();
+  ShowStudent();
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  if (screens.size() >= 2) {
+    const QRect classMonitor = screens.at(1)->geometry();
+    EXPECT_EQ(s->screen(), screens.at(1));
+    ASSERT_TRUE(WaitFor([&] { return classMonitor.contains(s->frameGeometry()); }))
+        << s->frameGeometry().x() << "," << s->frameGeometry().y();
+    EXPECT_FALSE(s->frameGeometry().intersects(screens.at(0)->geometry()));
+    // It draws: its title bar and tabs, not a black window.
+    EXPECT_TRUE(WaitFor([&] { return LitShare(Shown(s)) > 0.5; })) << LitShare(Shown(s));
+  } else {
+    EXPECT_TRUE(s->isMinimized());
+    EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow(); }));
+  }
+  OpenNode(QStringLiteral("课后练习.pdf"));
+  ASSERT_TRUE(Opened(3003));
+  w->btnDisplayClick();
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  EXPECT_EQ(StudentTabs(), QStringList{Pid(3003)});
+  EXPECT_TRUE(s->isVisible());
+  EXPECT_FALSE(s->isMinimized());
+}
+
+// The cases above on an X server of the test's own, as a child run of this program: once on one
+// monitor, once with the X screen split into two monitors side by side by RandR.
+TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* second;  // a second X screen, or ""
+    QList<QRect> monitors;
+    const char* filter;
+    const char* passed;
+  } const cases[] = {
+      {"one monitor",
+       "1600x1000x24",
+       "",
+       {},
+       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*",
+       "2 tests"},
+      {"two monitors of one X screen",
+       "2880x1000x24",
+       "",
+       {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)},
+       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*",
+       "2 tests"},
+      {"two X screens",
+       "1600x1000x24",
+       "1280x800x24",
+       {},
+       "TeachingModalTest.TheStudentScreenTakes*",
+       "1 test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPrivateXvfb x;
+    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(x.Start(QString::fromLatin1(c.size), QString::fromLatin1(c.second))) << S(x.Failure());
+    if (!c.monitors.isEmpty()) {
+      QString why;
+      ASSERT_TRUE(SplitIntoMonitors(x.Display(), c.monitors, &why)) << S(why);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), x.Display());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setChildProcessModifier([] { setpgid(0, 0); });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(c.filter)});
+    ASSERT_TRUE(child.waitForStarted());
+    const pid_t group = pid_t(child.processId());
+    const bool finished = child.waitForFinished(8 * 60 * 1000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (group > 0) ::kill(-group, SIGTERM);
+    const QString tail = output.right(6000);
+    ASSERT_TRUE(finished) << S(tail);
+    ASSERT_NE(child.exitStatus(), QProcess::CrashExit) << S(tail);
+    EXPECT_EQ(child.exitCode(), 0) << S(tail);
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] ") + QLatin1String(c.passed))) << S(tail);
+  }
+}
+
+}  // namespace

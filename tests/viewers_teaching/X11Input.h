@@ -1,0 +1,166 @@
+#pragma once
+// Input the way a person gives it, for the cases that run a window modally: on X11 through the X
+// server's test extension (the events come back from the server like a keyboard's and a mouse's),
+// elsewhere through Qt's window-system interface. Both reach a window only when no modal window
+// blocks it. Also the X server's monitors: one X screen split into two monitors by RandR, as a
+// desktop with two monitors side by side has it.
+//
+// The X libraries are opened at run time, so the tests need no development files of them.
+#include <QGuiApplication>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <dlfcn.h>
+
+class TX11Input {
+ public:
+  TX11Input() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return;
+    FX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    FTest = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!FX11 || !FTest) return;
+    FOpen = reinterpret_cast<OpenFn>(dlsym(FX11, "XOpenDisplay"));
+    FClose = reinterpret_cast<CloseFn>(dlsym(FX11, "XCloseDisplay"));
+    FFlush = reinterpret_cast<CloseFn>(dlsym(FX11, "XFlush"));
+    FKeycode = reinterpret_cast<KeycodeFn>(dlsym(FX11, "XKeysymToKeycode"));
+    FKey = reinterpret_cast<KeyFn>(dlsym(FTest, "XTestFakeKeyEvent"));
+    FButton = reinterpret_cast<KeyFn>(dlsym(FTest, "XTestFakeButtonEvent"));
+    FMotion = reinterpret_cast<MotionFn>(dlsym(FTest, "XTestFakeMotionEvent"));
+    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion) FDisplay = FOpen(nullptr);
+  }
+  ~TX11Input() {
+    if (FDisplay) FClose(FDisplay);
+  }
+  TX11Input(const TX11Input&) = delete;
+  TX11Input& operator=(const TX11Input&) = delete;
+
+  // True when the events go through the X server.
+  bool ThroughServer() const { return FDisplay != nullptr; }
+
+  void Key(QWidget* target, Qt::Key key) {
+    if (FDisplay) {
+      const unsigned long sym = KeySym(key);
+      const unsigned int code = FKeycode(FDisplay, sym);
+      FKey(FDisplay, code, 1, 0);
+      FKey(FDisplay, code, 0, 0);
+      FFlush(FDisplay);
+      return;
+    }
+    QTest::keyClick(target->window()->windowHandle(), key);
+  }
+
+  // A left click at pos of target (its own coordinates).
+  void Click(QWidget* target, QPoint pos) {
+    if (FDisplay) {
+      const QPoint at = target->mapToGlobal(pos);
+      FMotion(FDisplay, -1, at.x(), at.y(), 0);
+      FButton(FDisplay, 1, 1, 0);
+      FButton(FDisplay, 1, 0, 0);
+      FFlush(FDisplay);
+      return;
+    }
+    QWidget* top = target->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, pos));
+  }
+
+ private:
+  using OpenFn = void* (*)(const char*);
+  using CloseFn = int (*)(void*);
+  using KeycodeFn = unsigned char (*)(void*, unsigned long);
+  using KeyFn = int (*)(void*, unsigned int, int, unsigned long);
+  using MotionFn = int (*)(void*, int, int, int, unsigned long);
+
+  static unsigned long KeySym(Qt::Key key) {
+    switch (key) {
+      case Qt::Key_Right:
+        return 0xff53;
+      case Qt::Key_Left:
+        return 0xff51;
+      case Qt::Key_Escape:
+        return 0xff1b;
+      case Qt::Key_Space:
+        return 0x20;
+      default:
+        return 0;
+    }
+  }
+
+  void* FX11 = nullptr;
+  void* FTest = nullptr;
+  void* FDisplay = nullptr;
+  OpenFn FOpen = nullptr;
+  CloseFn FClose = nullptr;
+  CloseFn FFlush = nullptr;
+  KeycodeFn FKeycode = nullptr;
+  KeyFn FKey = nullptr;
+  KeyFn FButton = nullptr;
+  MotionFn FMotion = nullptr;
+};
+
+// Splits the one X screen of display into monitors side by side (RandR 1.5 monitors, what a desktop
+// of two monitors on one X screen reports); false with nothing changed when the server or the
+// library cannot.
+inline bool SplitIntoMonitors(const QString& display, const QList<QRect>& monitors, QString* why) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+  void* randr = dlopen("libXrandr.so.2", RTLD_NOW);
+  if (!x11 || !randr) {
+    *why = QStringLiteral("libX11 or libXrandr is missing");
+    return false;
+  }
+  // XRRMonitorInfo of Xrandr.h.
+  struct TMonitorInfo {
+    unsigned long name;
+    int primary, automatic, noutput, x, y, width, height, mwidth, mheight;
+    unsigned long* outputs;
+  };
+  using OpenFn = void* (*)(const char*);
+  using CloseFn = int (*)(void*);
+  using RootFn = unsigned long (*)(void*);
+  using AtomFn = unsigned long (*)(void*, const char*, int);
+  using AllocFn = TMonitorInfo* (*)(void*, int);
+  using SetFn = void (*)(void*, unsigned long, TMonitorInfo*);
+  using FreeFn = int (*)(void*);
+  using SyncFn = int (*)(void*, int);
+  auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+  auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+  auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+  auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
+  auto sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
+  auto freeFn = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+  auto alloc = reinterpret_cast<AllocFn>(dlsym(randr, "XRRAllocateMonitor"));
+  auto set = reinterpret_cast<SetFn>(dlsym(randr, "XRRSetMonitor"));
+  if (!open || !close || !root || !atom || !sync || !freeFn || !alloc || !set) {
+    *why = QStringLiteral("libXrandr has no monitors (RandR 1.5)");
+    return false;
+  }
+  void* dpy = open(display.toLocal8Bit().constData());
+  if (!dpy) {
+    *why = QStringLiteral("cannot open ") + display;
+    return false;
+  }
+  for (int i = 0; i < monitors.size(); ++i) {
+    TMonitorInfo* m = alloc(dpy, 0);
+    if (!m) break;
+    const QRect& r = monitors[i];
+    m->name = atom(dpy, QStringLiteral("QOV-%1").arg(i + 1).toLatin1().constData(), 0);
+    m->primary = i == 0;
+    m->automatic = 0;
+    m->noutput = 0;
+    m->x = r.x();
+    m->y = r.y();
+    m->width = r.width();
+    m->height = r.height();
+    m->mwidth = r.width() * 254 / 960;
+    m->mheight = r.height() * 254 / 960;
+    set(dpy, root(dpy), m);
+    freeFn(m);
+  }
+  sync(dpy, 0);
+  close(dpy);
+  return true;
+}
