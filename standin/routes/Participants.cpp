@@ -131,11 +131,14 @@ Json DropInvitations(TCall& call) {
   return Result("updateResult", s.Exec(QStringLiteral("DELETE FROM TaskTeacher WHERE TaskID = ?"), {taskId}));
 }
 
-// Who takes part in a task is read by whoever may read the task or see the package.
+// Who takes part in a task is read by whoever may read the task or see the package, and by the
+// teachers invited to it (an invitation waiting, refused or left), who were told of it anyway.
 std::optional<Json> RequireReader(TStore& s, qint64 user, qint64 taskId) {
   const TRow root = Root(s, taskId);
   if (root.isEmpty()) return RuvFail(kNoTask);
-  if (!CanReadTask(s, user, root) && !CanSeePackage(s, user, root))
+  const int invitation = TeacherState(s, taskId, user);
+  if (!CanReadTask(s, user, root) && !CanSeePackage(s, user, root) &&
+      (invitation <= 0 || invitation == kRemoved))
     return RuvFail(kNoReadRight, QStringLiteral("Forbidden"));
   return std::nullopt;
 }
@@ -199,9 +202,9 @@ void Routes(TRouter& r) {
   r.Add(QStringLiteral("/RuvAPI/Task/DeleteTeacherFromTask"), TAccess::SignedIn, Remove);
   // the teacher in charge only
   r.Add(QStringLiteral("/RuvAPI/Task/DeleteInviterTeacher"), TAccess::SignedIn, DropInvitations);
-  // whoever may read the task or see the package
+  // whoever may read the task or see the package, and the teachers invited to it
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskTeacherCount"), TAccess::SignedIn, Count);
-  // whoever may read the task or see the package
+  // whoever may read the task or see the package, and the teachers invited to it
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskTeacherList"), TAccess::SignedIn, Teachers);
 }
 
