@@ -23,6 +23,7 @@
 #include "UnitAdminWidgets.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
+#include "uLoading.h"
 
 namespace {
 
@@ -206,6 +207,8 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
                  {QStringLiteral("序号"), QStringLiteral("标题"), QStringLiteral("姓名"),
                   QStringLiteral("创建时间"), QString(), QString(), QString(), QString(), QString()},
                  4);
+  // The title column is there and takes no room; the header's least section size would widen it.
+  lvIntrospectionList->header()->setMinimumSectionSize(0);
   lvIntrospectionList->setColumnWidth(1, 0);
   comments->addWidget(lvIntrospectionList, 1);
   auto* commentBox = new QGroupBox(QStringLiteral("评论详情"), tabComments);
@@ -315,6 +318,72 @@ QList<QTreeWidgetItem*> TAuditListPage::CheckedRows() const {
 void TAuditListPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   repaint();
+  // Every showing by the program (not by the window system) queries afresh.
+  if (!event->spontaneous()) btnSearch->click();
+}
+
+void TAuditListPage::ConnectQueryControls() {
+  tlbSort->Clicked = [this] { LoadPage(1); };
+  connect(chk_Choice, &QCheckBox::clicked, this, [this] {
+    if (!bNoChoice) LoadPage(1);
+  });
+  connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
+  connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
+}
+
+void TAuditListPage::Search(const std::function<void()>& fillQuery) {
+  if (KeywordRefused(edtKey)) return;
+  btnSearch->setEnabled(false);
+  chkAll->setChecked(false);
+  fillQuery();
+  pnlPage->btnFirstPage->click();
+  btnSearch->setEnabled(true);
+}
+
+bool TAuditListPage::LoadPacks(rPacksListParam& kept, int page, const QString& loading, const QString& failed,
+                               rTaskList& into, const std::function<QStringList(const rTask&)>& cells) {
+  lvPacks->clear();
+  ClearDetail();
+  lblNoData->hide();
+  repaint();
+  SetQueryControlsEnabled(false);
+  tlbSort->ApplyTo(kept);
+  kept.IsChoiced = chk_Choice->isChecked() ? 1 : 0;
+  rPacksListParam query = kept;
+  query.PageIndex = page;
+  ShowLoading(loading);
+  rTaskList reply;
+  QString error;
+  const bool ok = RuvApi.GetPacksList(query, reply, error);
+  CloseLoading();
+  if (!ok) {
+    MsgError(failed + error);
+    return false;
+  }
+  into = reply;
+  pnlPage->SetReply(into.PageIndex > 0 ? into.PageIndex : page, into.PageCount);
+  lvPacks->setUpdatesEnabled(false);
+  int n = 0;
+  for (const rTask& t : into.List)
+    AddMark(PlainItem(lvPacks, QStringList{QString(), QString::number(++n)} + cells(t)), t.IsChoiced);
+  lvPacks->setUpdatesEnabled(true);
+  SetQueryControlsEnabled(true);
+  ShowRowsOrEmpty();
+  return true;
+}
+
+QStringList TAuditListPage::NameToMaster(const rTask& t) {
+  return {t.PreparingName,
+          PackTypeNameByID(PackTypeList, t.PackType),
+          LessonTypeNameByID(t.ClassTypes, false),
+          SubjectNameByID(SubjectList, t.Subject, false),
+          GradeNameByID(GradeList, t.Grade, false),
+          t.MasterName};
+}
+
+QStringList TAuditListPage::Counters(const rTask& t) {
+  return {QString::number(t.Pageviews), QString::number(t.Collections), QString::number(t.Comments),
+          QString::asprintf("%.1f", t.Score)};
 }
 
 // ---- Detail panel ---------------------------------------------------------------------------------
@@ -368,6 +437,8 @@ void TAuditListPage::ShowPackageDetail() {
                               r.SubmitTime, r.VerifyUserName, VerifyKindNameByID(r.VerifyState), r.VerifyTime,
                               r.SubmitDept, r.VerifyDept, r.AuditDept, r.SubmitDesc, r.VerifyView});
     }
+    // The two times are read whole.
+    for (int c : {3, 6}) lvAuditList->resizeColumnToContents(c);
     if (n > 0) lvAuditList->setCurrentItem(lvAuditList->topLevelItem(n - 1));
     ShowAuditRecord();
   } else if (tab == tabTeachers) {

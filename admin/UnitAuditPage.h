@@ -4,6 +4,7 @@
 // teachers, comments) and opening a package read-only in the task detail window.
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 #include "CommonIntf_Ruv.h"
 #include "UnitAuditRules.h"
@@ -89,6 +90,10 @@ class TAuditListPage : public QWidget {
   void ShowPackageDetail();
   void ClearDetail();
 
+  // "查询" and "清空" of the list.
+  virtual void btnSearchClick() = 0;
+  virtual void btnClearClick() = 0;
+
  protected:
   explicit TAuditListPage(QWidget* parent);
   // The subclass's page data and load.
@@ -111,6 +116,20 @@ class TAuditListPage : public QWidget {
   void ShowRowsOrEmpty();
   void AddMark(QTreeWidgetItem* item, bool choiced);
   QList<QTreeWidgetItem*> CheckedRows() const;
+
+  // "查询", "清空", the sort buttons and "精品备课包" of either list.
+  void ConnectQueryControls();
+  // The search both lists run: the keyword check, "查询" off while fillQuery writes the list's
+  // query, then page 1.
+  void Search(const std::function<void()>& fillQuery);
+  // One page of a list: the sort buttons and "精品备课包" go into the kept query, a copy of it asks
+  // for the page, the reply lands in into and each package's cells after the check box and the
+  // row number come from cells. False (after the error box) when the load failed.
+  bool LoadPacks(rPacksListParam& kept, int page, const QString& loading, const QString& failed,
+                 rTaskList& into, const std::function<QStringList(const rTask&)>& cells);
+  // The cells both lists show: "备课包名称" to "负责人", and the four counters "浏览量" to "评分".
+  static QStringList NameToMaster(const rTask& t);
+  static QStringList Counters(const rTask& t);
 
   void OpenClick();
   void OpenPackage(QTreeWidgetItem* item);

@@ -1,7 +1,6 @@
 #include "UnitPreAudit.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,27 +46,12 @@ TfrmPreAudit::TfrmPreAudit(QWidget* parent) : TAuditListPage(parent) {
   actionRow->addWidget(btnOpen);
   pnlPage->ReloadWhenOutOfRange = true;
   FillCommonCombos();
-  tlbSort->Clicked = [this] { LoadPage(1); };
-  connect(chk_Choice, &QCheckBox::clicked, this, [this] {
-    if (!bNoChoice) LoadPage(1);
-  });
-  connect(btnSearch, &QPushButton::clicked, this, &TfrmPreAudit::btnSearchClick);
-  connect(btnClear, &QPushButton::clicked, this, &TfrmPreAudit::btnClearClick);
+  ConnectQueryControls();
   connect(btnAudit, &QPushButton::clicked, this, &TfrmPreAudit::btnAuditClick);
 }
 
-void TfrmPreAudit::showEvent(QShowEvent* event) {
-  TAuditListPage::showEvent(event);
-  if (!event->spontaneous()) btnSearch->click();
-}
-
 void TfrmPreAudit::btnSearchClick() {
-  if (KeywordRefused(edtKey)) return;
-  btnSearch->setEnabled(false);
-  chkAll->setChecked(false);
-  auditrules::FillPendingQuery(PendingQuery, ReadFilters(), CurRuvUser, CurUserInfo.ID);
-  pnlPage->btnFirstPage->click();
-  btnSearch->setEnabled(true);
+  Search([this] { auditrules::FillPendingQuery(PendingQuery, ReadFilters(), CurRuvUser, CurUserInfo.ID); });
 }
 
 void TfrmPreAudit::btnClearClick() {
@@ -76,44 +60,10 @@ void TfrmPreAudit::btnClearClick() {
 
 void TfrmPreAudit::LoadPage(int page) {
   PendingQuery.PageIndex = page;
-  LoadPendingPage();
-}
-
-void TfrmPreAudit::LoadPendingPage() {
-  lvPacks->clear();
-  ClearDetail();
-  lblNoData->hide();
-  repaint();
-  SetQueryControlsEnabled(false);
-  tlbSort->ApplyTo(PendingQuery);
-  PendingQuery.IsChoiced = chk_Choice->isChecked() ? 1 : 0;
-  ShowLoading(kPendingLoading);
-  rTaskList reply;
-  QString error;
-  const bool ok = RuvApi.GetPacksList(PendingQuery, reply, error);
-  CloseLoading();
-  if (!ok) {
-    MsgError(kPendingFailed + error);
-    return;
-  }
-  PendingPage = reply;
-  pnlPage->SetReply(PendingPage.PageIndex > 0 ? PendingPage.PageIndex : PendingQuery.PageIndex,
-                    PendingPage.PageCount);
-  SetQueryControlsEnabled(true);
-  lvPacks->setUpdatesEnabled(false);
-  int n = 0;
-  for (const rTask& t : PendingPage.List) {
-    auto* item = PlainItem(
-        lvPacks,
-        {QString(), QString::number(++n), t.PreparingName, PackTypeNameByID(PackTypeList, t.PackType),
-         LessonTypeNameByID(t.ClassTypes, false), SubjectNameByID(SubjectList, t.Subject, false),
-         GradeNameByID(GradeList, t.Grade, false), t.MasterName, VerifyStateNameByID(t.VerifyState),
-         QString::number(t.Pageviews), QString::number(t.Collections), QString::number(t.Comments),
-         QString::asprintf("%.1f", t.Score), QString::number(t.ID)});
-    AddMark(item, t.IsChoiced);
-  }
-  lvPacks->setUpdatesEnabled(true);
-  ShowRowsOrEmpty();
+  LoadPacks(PendingQuery, page, kPendingLoading, kPendingFailed, PendingPage, [](const rTask& t) {
+    return NameToMaster(t) + QStringList{VerifyStateNameByID(t.VerifyState)} + Counters(t) +
+           QStringList{QString::number(t.ID)};
+  });
 }
 
 void TfrmPreAudit::btnAuditClick() {
@@ -286,9 +236,10 @@ void TfrmPreAuditInfo::btnOKClick() {
   accept();
 }
 
-void TfrmPreAuditInfo::closeEvent(QCloseEvent* event) {
+// Every way out ends here: "取消", the close box and Escape (which rejects without a close event).
+void TfrmPreAuditInfo::done(int result) {
   if (!decided_) iscancel = true;
-  QDialog::closeEvent(event);
+  QDialog::done(result);
 }
 
 // ---- The review page ------------------------------------------------------------------------------

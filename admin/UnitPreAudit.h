@@ -34,18 +34,14 @@ class TfrmPreAudit : public TAuditListPage {
   explicit TfrmPreAudit(QWidget* parent = nullptr);
   QPushButton* btnAudit;
 
-  void btnSearchClick();
-  void btnClearClick();
+  void btnSearchClick() override;
+  void btnClearClick() override;
   void btnAuditClick();
 
  protected:
   const rTaskList& Page() const override { return PendingPage; }
   void LoadPage(int page) override;
   int CounterSubItem() const override { return 8; }
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void LoadPendingPage();
 };
 extern QPointer<TfrmPreAudit> frmPreAudit;
 
@@ -70,8 +66,7 @@ class TfrmPreAuditInfo : public QDialog {
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
+  void done(int result) override;
 
  private:
   void rdoPassClick();

@@ -76,12 +76,7 @@ TfrmPreAuditPackge::TfrmPreAuditPackge(QWidget* parent) : TAuditListPage(parent)
   btnCancel->setVisible(AuditLevel != 5);
   btnPush->setVisible(AuditLevel != 5);
 
-  tlbSort->Clicked = [this] { LoadPage(1); };
-  connect(chk_Choice, &QCheckBox::clicked, this, [this] {
-    if (!bNoChoice) LoadPage(1);
-  });
-  connect(btnSearch, &QPushButton::clicked, this, &TfrmPreAuditPackge::btnSearchClick);
-  connect(btnClear, &QPushButton::clicked, this, &TfrmPreAuditPackge::btnClearClick);
+  ConnectQueryControls();
   const struct {
     QPushButton* b;
     TBulk action;
@@ -90,24 +85,16 @@ TfrmPreAuditPackge::TfrmPreAuditPackge(QWidget* parent) : TAuditListPage(parent)
   for (const auto& a : actions) connect(a.b, &QPushButton::clicked, this, [this, a] { Bulk(a.action); });
 }
 
-void TfrmPreAuditPackge::showEvent(QShowEvent* event) {
-  TAuditListPage::showEvent(event);
-  if (!event->spontaneous()) btnSearch->click();
-}
-
 void TfrmPreAuditPackge::btnSearchClick() {
-  if (KeywordRefused(edtKey)) return;
-  btnSearch->setEnabled(false);
-  chkAll->setChecked(false);
-  ReviewedQueryReady = false;
-  auditrules::TFilters f = ReadFilters();
-  f.Scope = cbbShareState->currentText();
-  f.State = cbbAudioState->currentText();
-  f.Kind = cbbAudioOperate->currentText();
-  auditrules::FillReviewedQuery(ReviewedQuery, f, CurRuvUser, CurUserInfo.ID);
-  ReviewedQueryReady = true;
-  pnlPage->btnFirstPage->click();
-  btnSearch->setEnabled(true);
+  Search([this] {
+    ReviewedQueryReady = false;
+    auditrules::TFilters f = ReadFilters();
+    f.Scope = cbbShareState->currentText();
+    f.State = cbbAudioState->currentText();
+    f.Kind = cbbAudioOperate->currentText();
+    auditrules::FillReviewedQuery(ReviewedQuery, f, CurRuvUser, CurUserInfo.ID);
+    ReviewedQueryReady = true;
+  });
 }
 
 void TfrmPreAuditPackge::btnClearClick() {
@@ -120,42 +107,13 @@ void TfrmPreAuditPackge::LoadPage(int page) {
     MsgInfo(kReviewedNotQueried);
     return;
   }
-  lvPacks->clear();
-  lblNoData->hide();
-  repaint();
-  SetQueryControlsEnabled(false);
-  tlbSort->ApplyTo(ReviewedQuery);
-  ReviewedQuery.IsChoiced = chk_Choice->isChecked() ? 1 : 0;
-  rPacksListParam query = ReviewedQuery;
-  query.PageIndex = page;
-  ShowLoading(kReviewedLoading);
-  ClearDetail();
-  rTaskList reply;
-  QString error;
-  const bool ok = RuvApi.GetPacksList(query, reply, error);
-  CloseLoading();
-  if (!ok) {
-    MsgError(kReviewedFailed + error);
-    return;
-  }
-  ReviewedPage = reply;
-  pnlPage->SetReply(ReviewedPage.PageIndex > 0 ? ReviewedPage.PageIndex : page, ReviewedPage.PageCount);
-  lvPacks->setUpdatesEnabled(false);
-  int n = 0;
-  for (const rTask& t : ReviewedPage.List) {
-    auto* item = PlainItem(
-        lvPacks,
-        {QString(), QString::number(++n), t.PreparingName, PackTypeNameByID(PackTypeList, t.PackType),
-         LessonTypeNameByID(t.ClassTypes, false), SubjectNameByID(SubjectList, t.Subject, false),
-         GradeNameByID(GradeList, t.Grade, false), t.MasterName, SharedScopeNameByID(t.SharedScope),
-         VerifyStateNameByID(t.VerifyState), QString::number(t.Pageviews), QString::number(t.Collections),
-         QString::number(t.Comments), QString::asprintf("%.1f", t.Score), QString(), QString::number(t.ID),
-         t.IsChoiced ? auditrules::kChoiced : auditrules::kNotChoiced, QString::number(t.StartShareScope)});
-    AddMark(item, t.IsChoiced);
-  }
-  lvPacks->setUpdatesEnabled(true);
-  SetQueryControlsEnabled(true);
-  ShowRowsOrEmpty();
+  LoadPacks(ReviewedQuery, page, kReviewedLoading, kReviewedFailed, ReviewedPage, [](const rTask& t) {
+    return NameToMaster(t) +
+           QStringList{SharedScopeNameByID(t.SharedScope), VerifyStateNameByID(t.VerifyState)} + Counters(t) +
+           QStringList{QString(), QString::number(t.ID),
+                       t.IsChoiced ? auditrules::kChoiced : auditrules::kNotChoiced,
+                       QString::number(t.StartShareScope)};
+  });
 }
 
 void TfrmPreAuditPackge::Bulk(TBulk action) {

@@ -36,15 +36,14 @@ class TfrmPreAuditPackge : public TAuditListPage {
   QPushButton* btnFine;
   QPushButton* btnCancelFine;
 
-  void btnSearchClick();
-  void btnClearClick();
+  void btnSearchClick() override;
+  void btnClearClick() override;
   void Bulk(auditrules::TBulk action);
 
  protected:
   const rTaskList& Page() const override { return ReviewedPage; }
   void LoadPage(int page) override;
   int CounterSubItem() const override { return 9; }
-  void showEvent(QShowEvent* event) override;
 };
 extern QPointer<TfrmPreAuditPackge> frmPreAuditPackge;
 

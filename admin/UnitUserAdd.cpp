@@ -19,6 +19,7 @@
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
 #include "UnitAdminWidgets.h"
+#include "UnitAuditRules.h"
 #include "UnitFunctionsUi.h"
 #include "UnitSelDept.h"
 #include "UnitUserManager.h"
@@ -29,7 +30,9 @@ QPointer<TfrmUserAddPosition> frmUserAddPosition;
 
 namespace {
 
-constexpr int kIdColumn = 4;
+const TUserColumns& ColumnsOf(const QTreeWidget* list) {
+  return list->objectName() == QLatin1String("lvSelected") ? kSelectedColumns : kPlatformColumns;
+}
 
 // Both windows sit over the main window (the opener's top level), else on their screen.
 void CentreOnMainWindow(QWidget* w) {
@@ -42,28 +45,42 @@ QTreeWidget* UserList(QWidget* owner, const char* name) {
   auto* lv = new QTreeWidget(owner);
   lv->setObjectName(QLatin1String(name));
   lv->setRootIsDecorated(false);
-  lv->setColumnCount(5);
-  lv->setHeaderLabels(
-      {QString(), QStringLiteral("序号"), QStringLiteral("教师姓名"), QStringLiteral("登录名"), QString()});
-  lv->setColumnHidden(kIdColumn, true);
+  const TUserColumns& c = ColumnsOf(lv);
+  QStringList captions(c.id + 1);
+  if (c.number >= 0) captions[c.number] = QStringLiteral("序号");
+  captions[c.name] = QStringLiteral("教师姓名");
+  captions[c.login] = QStringLiteral("登录名");
+  lv->setColumnCount(int(captions.size()));
+  lv->setHeaderLabels(captions);
+  lv->setColumnHidden(c.id, true);
   lv->setColumnWidth(0, 30);
   return lv;
 }
 
 void AddUserRow(QTreeWidget* list, const QString& trueName, const QString& login, qint64 id) {
-  QTreeWidgetItem* r = PlainItem(list, {QString(), QString::number(list->topLevelItemCount() + 1), trueName,
-                                        login, QString::number(id)});
+  const TUserColumns& c = ColumnsOf(list);
+  QStringList cells(c.id + 1);
+  if (c.number >= 0) cells[c.number] = QString::number(list->topLevelItemCount() + 1);
+  cells[c.name] = trueName;
+  cells[c.login] = login;
+  cells[c.id] = QString::number(id);
+  QTreeWidgetItem* r = PlainItem(list, cells);
   r->setCheckState(0, Qt::Unchecked);
 }
 
+qint64 IdOf(const QTreeWidgetItem* r) {
+  return r->text(ColumnsOf(r->treeWidget()).id).toLongLong();
+}
+
 void Renumber(QTreeWidget* list) {
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    list->topLevelItem(i)->setText(1, QString::number(i + 1));
+  const int column = ColumnsOf(list).number;
+  for (int i = 0; column >= 0 && i < list->topLevelItemCount(); ++i)
+    list->topLevelItem(i)->setText(column, QString::number(i + 1));
 }
 
 bool HasId(QTreeWidget* list, qint64 id) {
   for (int i = 0; i < list->topLevelItemCount(); ++i)
-    if (list->topLevelItem(i)->text(kIdColumn).toLongLong() == id) return true;
+    if (IdOf(list->topLevelItem(i)) == id) return true;
   return false;
 }
 
@@ -133,6 +150,12 @@ TfrmUserAdd::TfrmUserAdd(QWidget* parent) : QDialog(parent) {
   left->addWidget(chkAll);
   lvPlatform = UserList(this, "lvPlatform");
   left->addWidget(lvPlatform, 1);
+  lblNoData = new QLabel(auditrules::kNoRecords, lvPlatform->viewport());
+  lblNoData->setObjectName(QStringLiteral("lblNoData"));
+  PlainLabel(lblNoData);
+  lblNoData->move(20, 20);
+  lblNoData->adjustSize();
+  lblNoData->hide();
   lists->addLayout(left, 2);
 
   auto* middle = new QVBoxLayout;
@@ -203,13 +226,13 @@ TfrmUserAdd::TfrmUserAdd(QWidget* parent) : QDialog(parent) {
     treeOk = RuvApi.GetDeptList(DeptTreeRoot(), depts, error);
     if (treeOk) DeptList = depts;
   }
+  // A failed tree fetch is not reported here: the tree stays empty (the page reports its own).
   if (treeOk) BuildDeptTree(tvDept, DeptTreeRoot());
   bool usersOk = true;
   if (const tDeptNode* first = DeptNodeOf(tvDept->topLevelItem(0)))
     usersOk = LoadPlatformUsers(first->DeptID);
   CloseLoading();
-  if (!treeOk) MsgError(kUserDeptsFailed + error);
-  if (!usersOk) MsgInfo(kPlatformUsersFailed);
+  if (!usersOk) MsgError(kPlatformUsersFailed);
 }
 
 void TfrmUserAdd::showEvent(QShowEvent* event) {
@@ -228,16 +251,18 @@ void TfrmUserAdd::showEvent(QShowEvent* event) {
   edtSearch->clear();
 }
 
+void TfrmUserAdd::ShowEmptyLine() {
+  lblNoData->setVisible(lvPlatform->topLevelItemCount() == 0);
+}
+
 bool TfrmUserAdd::LoadPlatformUsers(qint64 dept) {
   rNotRuvUserSearch search;
   search.DeptID = dept;
   search.TrueName = edtSearch->text().trimmed();
   QString error;
   lNotRuvUser users;
-  if (!RuvApi.GetNotRuvUserList(search, users, error)) {
-    fNotRuvUserList.clear();
-    return false;
-  }
+  // A failure keeps the last reply.
+  if (!RuvApi.GetNotRuvUserList(search, users, error)) return false;
   fNotRuvUserList = users;
   return true;
 }
@@ -263,12 +288,12 @@ void TfrmUserAdd::FillPlatformList() {
     if (!selected.contains(u.UserID)) AddUserRow(lvPlatform, u.TrueName, u.UserName, u.UserID);
   }
   chkAll->setChecked(false);
+  ShowEmptyLine();
 }
 
 lID TfrmUserAdd::SelectedIDs() const {
   lID ids;
-  for (int i = 0; i < lvSelected->topLevelItemCount(); ++i)
-    ids << lvSelected->topLevelItem(i)->text(kIdColumn).toLongLong();
+  for (int i = 0; i < lvSelected->topLevelItemCount(); ++i) ids << IdOf(lvSelected->topLevelItem(i));
   return ids;
 }
 
@@ -278,12 +303,11 @@ void TfrmUserAdd::btnSearchClick() {
   if (!dept || !node->isSelected()) return;
   if (KeywordRefused(edtSearch, kUserNameRefused)) return;
   ShowLoading(kUsersLoading);
-  const bool ok = LoadPlatformUsers(dept->DeptID);
+  // A failed search is silent and shows what the last reply holds for this subtree.
+  LoadPlatformUsers(dept->DeptID);
   CollectDeptIDs(node);
-  // A failed search shows no rows rather than the previous department's.
   FillPlatformList();
   CloseLoading();
-  if (!ok) MsgInfo(kPlatformUsersFailed);
 }
 
 void TfrmUserAdd::btnSelectClick() {
@@ -292,11 +316,13 @@ void TfrmUserAdd::btnSelectClick() {
     if (lvPlatform->topLevelItem(i)->checkState(0) == Qt::Checked) checked << lvPlatform->topLevelItem(i);
   if (checked.isEmpty()) return MsgInfo(kUserAddPickNone);
   for (QTreeWidgetItem* r : checked) {
-    const qint64 id = r->text(kIdColumn).toLongLong();
-    if (!HasId(lvSelected, id)) AddUserRow(lvSelected, r->text(2), r->text(3), id);
+    const qint64 id = IdOf(r);
+    if (!HasId(lvSelected, id))
+      AddUserRow(lvSelected, r->text(kPlatformColumns.name), r->text(kPlatformColumns.login), id);
     delete r;
   }
   Renumber(lvPlatform);
+  ShowEmptyLine();
   chkAll->setChecked(false);
 }
 
@@ -307,13 +333,13 @@ void TfrmUserAdd::btnUnselectClick() {
   if (checked.isEmpty()) return MsgInfo(kUserAddCancelNone);
   for (qsizetype i = checked.size() - 1; i >= 0; --i) {
     QTreeWidgetItem* r = checked[i];
-    const qint64 id = r->text(kIdColumn).toLongLong();
+    const qint64 id = IdOf(r);
     // Users of another department than the shown one just leave the selection.
     if (fNowDeptUserList.contains(id) && !HasId(lvPlatform, id))
-      AddUserRow(lvPlatform, r->text(2), r->text(3), id);
+      AddUserRow(lvPlatform, r->text(kSelectedColumns.name), r->text(kSelectedColumns.login), id);
     delete r;
   }
-  Renumber(lvSelected);
+  ShowEmptyLine();
   chkAllSelected->setChecked(false);
 }
 
@@ -321,7 +347,7 @@ bool TfrmUserAdd::CreateBatch(int rows, const QString& power, int level) {
   lNewUserList users;
   for (int i = 0; i < rows; ++i) {
     QTreeWidgetItem* r = lvSelected->topLevelItem(i);
-    users << rUserIDList{r->text(kIdColumn).toLongLong(), r->text(3)};
+    users << rUserIDList{IdOf(r), r->text(kSelectedColumns.login)};
   }
   rCommonParam common;
   // The teachers sign in with the installation's initial password until they change it.

@@ -29,6 +29,15 @@ inline const QString kUserAddProgress = QStringLiteral("正在添加在线Orvant
 inline const QString kUserAddDone = QStringLiteral("创建备授课用户成功，是否继续添加？");
 inline const QString kUserAddFailed = QStringLiteral("创建备授课用户失败！");
 
+// The columns of the two lists: the platform list has check, "序号", "教师姓名", "登录名" and the
+// user ID (hidden); the selected list check, "教师姓名", "登录名" and the user ID (hidden).
+struct TUserColumns {
+  int number;  // -1: none
+  int name, login, id;
+};
+inline constexpr TUserColumns kPlatformColumns{1, 2, 3, 4};
+inline constexpr TUserColumns kSelectedColumns{-1, 1, 2, 3};
+
 // Rows of one request at most.
 inline constexpr int kUserAddBatch = 1000;
 
@@ -63,11 +72,12 @@ class TfrmUserAdd : public QDialog, public TRoleBoxes {
   QLineEdit* edtSearch;
   QPushButton* btnSearch;
   QCheckBox* chkAll;
-  QTreeWidget* lvPlatform;  // check, "序号", "教师姓名", "登录名", user ID (hidden)
+  QTreeWidget* lvPlatform;  // kPlatformColumns
+  QLabel* lblNoData;        // over the platform list while it is empty
   QPushButton* btnSelect;
   QPushButton* btnUnselect;
   QCheckBox* chkAllSelected;
-  QTreeWidget* lvSelected;
+  QTreeWidget* lvSelected;  // kSelectedColumns
   QPushButton* btnOK;
   QPushButton* btnClose;
 
@@ -93,6 +103,7 @@ class TfrmUserAdd : public QDialog, public TRoleBoxes {
   bool LoadPlatformUsers(qint64 dept);
   void CollectDeptIDs(QTreeWidgetItem* node);
   void FillPlatformList();
+  void ShowEmptyLine();
   // One request for the first rows of the selected list; true when the stand-in created them.
   bool CreateBatch(int rows, const QString& power, int level);
 };

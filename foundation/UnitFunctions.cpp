@@ -272,8 +272,10 @@ bool GetFileBuildTime(const QString& path, QString& text) {
   // Seconds since 1970-01-01 00:00:00 UTC, as decimal digits.
   const qint64 stamp = ElfSection(file, kLinkTimeSection).trimmed().toLongLong(&ok);
   if (!ok || stamp <= 0) return false;
-  const QDateTime utc = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC);
-  text = utc.addSecs(8 * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  // Shown in the machine's own time zone: a fixed eight hours ahead of UTC reads wrong anywhere else.
+  text = QDateTime::fromSecsSinceEpoch(stamp, Qt::UTC)
+             .toLocalTime()
+             .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   return true;
 }
 

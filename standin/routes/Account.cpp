@@ -42,18 +42,18 @@ void Demo(TContext& ctx) {
     const char* name;
     const char* real;
     qint64 dept;
-    const char* sex;
+    const char* sex;  // as the platform stores it: "1" male, "2" female
     const char* role;
     int level;
   };
   // teacher02's name holds a quote and markup characters: the servers write them as \u escapes.
   const U users[] = {
-      {101, "teacher01", "王老师", 111, "女", "teacher", 0},
-      {102, "teacher02", "李\"小\"明<初二>", 111, "男", "teacher", 0},
-      {201, "school01", "张校长", 111, "男", "reviewer", 3},
-      {301, "county01", "赵主任", 11, "女", "reviewer", 4},
-      {401, "city01", "钱科长", 1, "男", "reviewer", 5},
-      {901, "admin01", "系统管理员", 1, "男", "admin", 0},
+      {101, "teacher01", "王老师", 111, "2", "teacher", 0},
+      {102, "teacher02", "李\"小\"明<初二>", 111, "1", "teacher", 0},
+      {201, "school01", "张校长", 111, "1", "reviewer", 3},
+      {301, "county01", "赵主任", 11, "2", "reviewer", 4},
+      {401, "city01", "钱科长", 1, "1", "reviewer", 5},
+      {901, "admin01", "系统管理员", 1, "1", "admin", 0},
   };
   for (const U& u : users) {
     const QByteArray salt = NewSalt();
@@ -152,10 +152,15 @@ Json UpdateUserInfo(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
+  // anyone: signs in its own account by name and password
   r.Add(QStringLiteral("/UserPortal/User/Login"), TAccess::Anyone, Login);
+  // anyone: ends the session of the key it sends, nothing else
   r.Add(QStringLiteral("/UserPortal/User/Logout"), TAccess::Anyone, Logout);
+  // signed in: its own record; another user's only for the platform's administrator
   r.Add(QStringLiteral("/UserPortal/User/QueryUserInfo"), TAccess::SignedIn, QueryUserInfo);
+  // signed in: its own record only (name and department stay)
   r.Add(QStringLiteral("/UserPortal/User/UpdateUserInfo"), TAccess::SignedIn, UpdateUserInfo);
 }
 

@@ -78,6 +78,8 @@ void Demo(TContext& ctx) {
     s.Exec(QStringLiteral(
                "INSERT INTO RuvChapter (ID, BooksID, Name, PID, SortID, ChapterType) VALUES (?,?,?,?,?,?)"),
            {c.id, c.book, QString::fromUtf8(c.name), c.pid, c.sort, c.type});
+  // Kinds and starting scopes as the course-type editor writes them: 0 regular, 1 competition;
+  // 3 school, 4 county, 5 city.
   struct L {
     qint64 id;
     const char* name;
@@ -86,10 +88,10 @@ void Demo(TContext& ctx) {
     int scope;
   };
   const L types[] = {
-      {1, "新授课", 1, "2026-01-01 00:00:00", "2030-12-31 23:59:59", 2},
-      {2, "复习课", 1, "2026-01-01 00:00:00", "2030-12-31 23:59:59", 2},
-      {3, "实验课", 2, "2026-01-01 00:00:00", "2030-12-31 23:59:59", 3},
-      {4, "2025年优质课评比", 3, "2025-03-01 00:00:00", "2025-06-30 23:59:59", 4},
+      {1, "新授课", 0, "2026-01-01 00:00:00", "2030-12-31 23:59:59", 3},
+      {2, "复习课", 0, "2026-01-01 00:00:00", "2030-12-31 23:59:59", 3},
+      {3, "实验课", 0, "2026-01-01 00:00:00", "2030-12-31 23:59:59", 4},
+      {4, "2025年优质课评比", 1, "2025-03-01 00:00:00", "2025-06-30 23:59:59", 5},
   };
   for (const L& t : types)
     s.Exec(QStringLiteral(
@@ -322,22 +324,36 @@ Json DeleteLessonTypeList(TCall& call) {
   return Result("UpdateResult", ok);
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* path, THandler h) {
     r.Add(QLatin1String(kRuvBase) + QLatin1String(path), TAccess::SignedIn, std::move(h));
   };
+  // signed in: reference data everyone reads
   add("Books/GetBooksList", GetBooksList);
+  // system administrator only
   add("Books/CreateBooks", CreateBooks);
+  // system administrator only
   add("Books/UpdateBooks", UpdateBooks);
+  // system administrator only
   add("Books/DeleteBooks", DeleteBooks);
+  // signed in: reference data everyone reads
   add("Books/GetChapterList", GetChapterList);
+  // system administrator only
   add("Books/CreateChapter", CreateChapter);
+  // system administrator only
   add("Books/UpdateChapter", UpdateChapter);
+  // system administrator only
   add("Books/DeleteChapter", DeleteChapter);
+  // signed in: reference data everyone reads
   add("Books/GetLessonTypeList", GetLessonTypeList);
+  // system administrator only
   add("Books/AddLessonType", AddLessonType);
+  // system administrator only
   add("Books/CreateLessonType", CreateLessonType);
+  // system administrator only
   add("Books/UpdateLessonType", UpdateLessonType);
+  // system administrator only
   add("Books/DeleteLessonTypeList", DeleteLessonTypeList);
 }
 

@@ -184,7 +184,8 @@ THandler PairList(int kind) {
 
 // The body is a bare array of pairs. The pairs of every teacher named in it are replaced; an
 // empty array clears the caller's own. Teaching pairs are the teacher's own to set (or an
-// administrator's); audit pairs only an administrator's.
+// administrator's); audit pairs only an administrator's. An administrator sets them only for
+// users of the departments it manages, and a system administrator's only when it is one.
 THandler UpdatePairs(int kind) {
   return [kind](TCall& call) -> Json {
     TStore& s = call.ctx->store;
@@ -197,6 +198,12 @@ THandler UpdatePairs(int kind) {
     if (teachers.isEmpty()) teachers.insert(call.userId);
     if (!admin && (teachers.size() != 1 || !teachers.contains(call.userId)))
       return RuvFail(QStringLiteral("只能修改自己的授课年级学科。"), QStringLiteral("Forbidden"));
+    if (admin) {
+      const QList<qint64> scope = AdminScope(s, call.userId);
+      for (qint64 t : teachers)
+        if (kind == 1 || t != call.userId)
+          if (auto refused = RefuseActOn(s, call.userId, scope, t)) return *refused;
+    }
     const bool ok = s.Transaction([&] {
       for (qint64 t : teachers)
         if (!s.Exec(QStringLiteral("DELETE FROM RuvTeacherPair WHERE TeacherID = ? AND Kind = ?"), {t, kind}))
@@ -219,6 +226,10 @@ Json EmptyTeacherInfo(TCall& call) {
   const auto ids = ParseIdList(qjson::Text(call.body, "TeacherID"));
   if (!ids || ids->isEmpty())
     return RuvFail(QStringLiteral("教师编号列表无效。"), QStringLiteral("BadRequest"));
+  TStore& s = call.ctx->store;
+  const QList<qint64> scope = AdminScope(s, call.userId);
+  for (qint64 t : *ids)
+    if (auto refused = RefuseActOn(s, call.userId, scope, t)) return *refused;
   const int type = int(qjson::Int(call.body, "EmptyType"));
   QString sql =
       QStringLiteral("DELETE FROM RuvTeacherPair WHERE TeacherID IN (%1)").arg(Placeholders(ids->size()));
@@ -227,24 +238,37 @@ Json EmptyTeacherInfo(TCall& call) {
     sql += QStringLiteral(" AND Kind = ?");
     params << (type == 1 ? 0 : 1);
   }
-  return Result("UpdateResult", call.ctx->store.Exec(sql, params));
+  return Result("UpdateResult", s.Exec(sql, params));
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* path, THandler h) {
     r.Add(QLatin1String(kRuvBase) + QLatin1String(path), TAccess::SignedIn, std::move(h));
   };
+  // signed in: dictionary everyone reads
   add("TirvCatalog/GetPressList", Dictionary("press"));
+  // signed in: dictionary everyone reads
   add("TirvCatalog/GetSubjectList", Dictionary("subject"));
+  // signed in: dictionary everyone reads
   add("TirvCatalog/GetGradeList", Dictionary("grade"));
+  // signed in: reference data everyone reads
   add("TirvCatalog/GetCatalogList", GetCatalogList);
+  // system administrator only
   add("TirvCatalog/AddCatalog", AddCatalog);
+  // system administrator only
   add("TirvCatalog/UpdateCatalog", UpdateCatalog);
+  // system administrator only
   add("TirvCatalog/DeleteCatalog", DeleteCatalog);
+  // signed in: any teacher's pairs (the participant and picker lists show them too)
   add("Teacher/GetTeacherInfoList", PairList(0));
+  // signed in: any reviewer's range, as the teaching pairs
   add("Teacher/GetTeacherAuditInfoList", PairList(1));
+  // the teacher its own; an administrator those it may act on
   add("Teacher/UpdateTeacherInfo", UpdatePairs(0));
+  // an administrator, for users it may act on (its subtree; no system administrator unless one)
   add("Teacher/UpdateTeacherAuditInfo", UpdatePairs(1));
+  // an administrator, for users it may act on (its subtree; no system administrator unless one)
   add("Teacher/EmptyTeacherInfo", EmptyTeacherInfo);
 }
 

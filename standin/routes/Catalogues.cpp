@@ -250,22 +250,37 @@ Json QueryMyResourceStatInfo(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const QString api = QLatin1String(kResApiBase);
   const QString user = QLatin1String(kUserBase);
+  // signed in: the catalogue everyone reads
   r.Add(api + "RCCatManage/QueryCatalogInfo", TAccess::SignedIn, QueryCatalogInfo);
+  // signed in: everyone
   r.Add(api + "RCCatManage/QueryCatalogLastUpdateTime", TAccess::SignedIn, QueryCatalogLastUpdateTime);
+  // signed in: the catalogue everyone reads
   r.Add(api + "RcCatManage/QueryGradeCatalogInfo", TAccess::SignedIn, QueryGradeCatalogInfo);
+  // signed in: the catalogue everyone reads
   r.Add(api + "RcCatManage/QuerySubjectCatalogInfo", TAccess::SignedIn, QuerySubjectCatalogInfo);
+  // the resource's owner only
   r.Add(api + "RCCatManage/AddResourceCatalogInfo", TAccess::SignedIn, AddResourceCatalogInfo);
+  // the resource's owner only
   r.Add(api + "RCCatManage/DeleteResourceCatalogInfo", TAccess::SignedIn, DeleteResourceCatalogInfo);
+  // signed in: only resources the caller may read
   r.Add(api + "RCCatManage/QueryResourceCatalogInfo", TAccess::SignedIn, QueryResourceCatalogInfo);
+  // signed in: the organisation tree is public
   r.Add(user + "Dept/QueryDeptHierarchyInfo", TAccess::SignedIn, QueryDeptHierarchyInfo);
+  // signed in: everyone
   r.Add(api + "UserSpace/QuerySystemConfigInfo", TAccess::SignedIn, QuerySystemConfigInfo);
+  // signed in: its own focus only
   r.Add(api + "UserSpace/SetFocusSubjectAndGrade", TAccess::SignedIn, SetFocusSubjectAndGrade);
+  // signed in: its own focus only
   r.Add(api + "UserSpace/QueryFocusSubjectAndGrade", TAccess::SignedIn, QueryFocusSubjectAndGrade);
+  // signed in: its own space only
   r.Add(api + "UserSpace/QueryUserSpaceUsageInfo", TAccess::SignedIn, QueryUserSpaceUsageInfo);
+  // signed in: its own space only
   r.Add(user + "UserSpace/QueryFreeSpace", TAccess::SignedIn, QueryFreeSpace);
+  // signed in: its own resources only
   r.Add(api + "RcManage/QueryMyResourceStatInfo", TAccess::SignedIn, QueryMyResourceStatInfo);
 }
 

@@ -330,19 +330,31 @@ Json SubmitResourceFeedback(TCall& call) {
   return PlatformOk();
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const QString lib = QLatin1String(kResApiBase) + QStringLiteral("ResourceLibrary/");
+  // signed in: its own favourites only
   r.Add(lib + "QueryFavoriteResource", TAccess::SignedIn, QueryFavoriteResource);
+  // signed in: into its own favourites, only resources it may read
   r.Add(lib + "CollectFavoriteResource", TAccess::SignedIn, CollectFavoriteResource);
+  // signed in: from its own favourites only
   r.Add(lib + "DeleteFavoriteResource", TAccess::SignedIn, DeleteFavoriteResource);
+  // signed in: as itself, on resources it may read
   r.Add(lib + "PublishResourceRemark", TAccess::SignedIn, PublishResourceRemark);
+  // signed in: as itself, on resources it may read
   r.Add(lib + "PublishResourceGrading", TAccess::SignedIn, PublishResourceGrading);
+  // signed in: remarks of resources it may read
   r.Add(lib + "QueryResourceRemark", TAccess::SignedIn, QueryResourceRemark);
+  // signed in: its own remarks only
   r.Add(lib + "QueryUserResourceRemarkLog", TAccess::SignedIn, QueryUserResourceRemarkLog);
+  // signed in: its own uploads only
   r.Add(QLatin1String(kResApiBase) + QStringLiteral("RcManage/QueryUploadResourceLog"), TAccess::SignedIn,
         QueryUploadResourceLog);
+  // signed in: its own downloads only
   r.Add(lib + "QueryDownloadResourceLog", TAccess::SignedIn, QueryDownloadResourceLog);
+  // signed in: gradings of resources it may read
   r.Add(lib + "QueryResourceGradingInfo", TAccess::SignedIn, QueryResourceGradingInfo);
+  // signed in: as itself, on resources it may read
   r.Add(lib + "SubmitResourceFeedback", TAccess::SignedIn, SubmitResourceFeedback);
 }
 

@@ -57,6 +57,34 @@ inline QList<qint64> DeptSubtree(TStore& s, qint64 root) {
   return out;
 }
 
+// The departments an administrator acts in: its managed department and everything below it, or
+// its own department's subtree when it manages none.
+inline QList<qint64> AdminScope(TStore& s, qint64 userId) {
+  qint64 root =
+      s.Scalar(QStringLiteral("SELECT ManageDeptID FROM RuvUser WHERE UserID = ?"), {userId}).toLongLong();
+  if (root <= 0)
+    root = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {userId}).toLongLong();
+  return DeptSubtree(s, root);
+}
+
+inline bool UserInScope(TStore& s, const QList<qint64>& scope, qint64 userId) {
+  const QVariant dept = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {userId});
+  return dept.isValid() && scope.contains(dept.toLongLong());
+}
+
+inline const QString kOutOfScope = QStringLiteral("该用户不在您管理的部门范围内。");
+inline const QString kDeptOutOfScope = QStringLiteral("所选部门不在您管理的部门范围内。");
+inline const QString kOverSystemAdmin = QStringLiteral("只有系统管理员才能修改系统管理员的信息。");
+
+// Why the acting administrator may not act on this user, or nothing: the user must belong to the
+// departments it manages, and only a system administrator acts on a system administrator.
+inline std::optional<Json> RefuseActOn(TStore& s, qint64 actor, const QList<qint64>& scope, qint64 target) {
+  if (!UserInScope(s, scope, target)) return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
+  if (IsSystemAdmin(s, target) && !IsSystemAdmin(s, actor))
+    return RuvFail(kOverSystemAdmin, QStringLiteral("Forbidden"));
+  return std::nullopt;
+}
+
 inline QString Placeholders(qsizetype n) {
   QStringList q;
   for (qsizetype i = 0; i < n; ++i) q << QStringLiteral("?");

@@ -104,30 +104,26 @@ struct TReviewer {
   qint64 dept = 0;
 };
 inline TReviewer Reviewer(TStore& s, qint64 userId) {
-  // The lesson-preparation roles decide where a user has one: the reviewer flag, the level and
-  // the audit department an administrator gave it.
+  // The lesson-preparation entry alone decides: the reviewer flag, the level and the audit
+  // department an administrator gave it. Without an entry (never enrolled, or deleted) a user
+  // reviews nothing, whatever its platform account says.
   const TRows ruv = s.Query(
       QStringLiteral("SELECT r.UserPower, r.AuditLevel, r.AuditDeptID, u.DeptID FROM RuvUser r JOIN User u "
                      "ON u.ID = r.UserID WHERE r.UserID = ?"),
       {userId});
-  if (!ruv.isEmpty()) {
-    const TRow& r = ruv.first();
-    const int level = r.value("AuditLevel").toInt();
-    if (r.value("UserPower").toString().mid(1, 1) != QLatin1String("1") || level < 3 || level > 5) return {};
-    const qint64 dept = r.value("AuditDeptID").toLongLong();
-    return {level, dept > 0 ? dept : r.value("DeptID").toLongLong()};
-  }
-  const TRows rows =
-      s.Query(QStringLiteral("SELECT Role, AuditLevel, DeptID FROM User WHERE ID = ?"), {userId});
-  if (rows.isEmpty() || rows.first().value("Role").toString() != QLatin1String("reviewer")) return {};
-  const int level = rows.first().value("AuditLevel").toInt();
-  if (level < 3 || level > 5) return {};
-  return {level, rows.first().value("DeptID").toLongLong()};
+  if (ruv.isEmpty()) return {};
+  const TRow& r = ruv.first();
+  const int level = r.value("AuditLevel").toInt();
+  if (r.value("UserPower").toString().mid(1, 1) != QLatin1String("1") || level < 3 || level > 5) return {};
+  const qint64 dept = r.value("AuditDeptID").toLongLong();
+  return {level, dept > 0 ? dept : r.value("DeptID").toLongLong()};
 }
 
-inline bool IsAdmin(TStore& s, qint64 userId) {
-  return s.Scalar(QStringLiteral("SELECT Role FROM User WHERE ID = ?"), {userId}).toString() ==
-         QLatin1String("admin");
+// A system administrator of the lesson-preparation roles (the fourth flag).
+inline bool IsSystemAdmin(TStore& s, qint64 userId) {
+  const QString p =
+      s.Scalar(QStringLiteral("SELECT UserPower FROM RuvUser WHERE UserID = ?"), {userId}).toString();
+  return p.size() >= 4 && p[3] == QLatin1Char('1');
 }
 
 // The package's department: the school of its teacher in charge.

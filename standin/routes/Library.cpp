@@ -418,20 +418,33 @@ Json AddResourceAssociation(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const QString api = QLatin1String(kResApiBase);
+  // signed in: shared resources only
   r.Add(api + "ResourceLibrary/RetrieveResource", TAccess::SignedIn, RetrieveResource);
+  // signed in: only the resources it may read (its own or shared)
   r.Add(api + "RcManage/QueryResourceInfos", TAccess::SignedIn, QueryResourceInfos);
+  // signed in: shared resources only
   r.Add(api + "ResourceLibrary/QueryNewestSharedResource", TAccess::SignedIn, QueryNewestSharedResource);
+  // signed in: shared resources only
   r.Add(api + "ResourceLibrary/QueryChoicedResourceInfo", TAccess::SignedIn, QueryChoicedResourceInfo);
+  // signed in: shared resources only
   r.Add(api + "ResourceLibrary/QueryHotResourceInfo", TAccess::SignedIn, QueryHotResourceInfo);
+  // signed in: another user's shared resources only
   r.Add(QLatin1String(kUserBase) + QStringLiteral("ResourceLibrary/QueryOtherUserSharedResource"),
         TAccess::SignedIn, QueryOtherUserSharedResource);
+  // signed in: its own resources only
   r.Add(api + "RCManage/QuerySharedResource", TAccess::SignedIn, QuerySharedResource);
+  // the resources' owner only
   r.Add(api + "RcManage/RequestSharingResources", TAccess::SignedIn, RequestSharingResources);
+  // the resources' owner only
   r.Add(api + "RcManage/RetractSharingResourceRequest", TAccess::SignedIn, RetractSharingResourceRequest);
+  // the resource's owner only
   r.Add(api + "RcManage/QuerySharingResourceRequest", TAccess::SignedIn, QuerySharingResourceRequest);
+  // the resources' owner only
   r.Add(api + "RcManage/ResetResourceSharingAuditStatus", TAccess::SignedIn, ResetResourceSharingAuditStatus);
+  // the owner, towards a resource it may read
   r.Add(api + "ResourceLibrary/AddResourceAssociation", TAccess::SignedIn, AddResourceAssociation);
 }
 

@@ -176,17 +176,26 @@ Json Ids(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* action, THandler h) {
     r.Add(QStringLiteral("/RuvAPI/Favorite/") + QLatin1String(action), TAccess::SignedIn, std::move(h));
   };
+  // signed in: folders of its own only (TeacherID must be the caller)
   add("CreateFavorites", Create);
+  // signed in: its own folders only
   add("UpdateFavorites", Update);
+  // signed in: its own folders only
   add("DeleteFavoritesByID", Delete);
+  // signed in: its own folders only
   add("GetFavoritesList", List);
+  // signed in: into its own folder, only a package it may see
   add("AddPackToFavorite", Add);
+  // signed in: from its own folders only
   add("DeletePackFromFavorite", Remove);
+  // signed in: its own folders only
   add("CheckFavorite", Check);
+  // signed in: its own folder only
   add("GetPackageIDList", Ids);
 }
 

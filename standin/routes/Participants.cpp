@@ -131,8 +131,21 @@ Json DropInvitations(TCall& call) {
   return Result("updateResult", s.Exec(QStringLiteral("DELETE FROM TaskTeacher WHERE TaskID = ?"), {taskId}));
 }
 
+// Who takes part in a task is read by whoever may read the task or see the package, and by the
+// teachers invited to it (an invitation waiting, refused or left), who were told of it anyway.
+std::optional<Json> RequireReader(TStore& s, qint64 user, qint64 taskId) {
+  const TRow root = Root(s, taskId);
+  if (root.isEmpty()) return RuvFail(kNoTask);
+  const int invitation = TeacherState(s, taskId, user);
+  if (!CanReadTask(s, user, root) && !CanSeePackage(s, user, root) &&
+      (invitation <= 0 || invitation == kRemoved))
+    return RuvFail(kNoReadRight, QStringLiteral("Forbidden"));
+  return std::nullopt;
+}
+
 Json Count(TCall& call) {
   TStore& s = call.ctx->store;
+  if (auto refused = RequireReader(s, call.userId, qjson::Int(call.body, "taskID"))) return *refused;
   Json reply = RuvOk();
   reply["Counts"] =
       s.Scalar(QStringLiteral("SELECT count(*) FROM TaskTeacher WHERE TaskID = ? AND State IN (?,?)"),
@@ -144,7 +157,7 @@ Json Count(TCall& call) {
 Json Teachers(TCall& call) {
   TStore& s = call.ctx->store;
   const qint64 taskId = qjson::Int(call.body, "taskID");
-  if (Root(s, taskId).isEmpty()) return RuvFail(kNoTask);
+  if (auto refused = RequireReader(s, call.userId, taskId)) return *refused;
   Json list = Json::array();
   for (const TRow& r :
        s.Query(QStringLiteral("SELECT TeacherID, State FROM TaskTeacher WHERE TaskID = ? AND State <> ? "
@@ -177,13 +190,21 @@ Json Teachers(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
+  // the teacher in charge, inviting only teachers its invitation scope offers
   r.Add(QStringLiteral("/RuvAPI/Task/InviterTeacherList"), TAccess::SignedIn, Invite);
+  // the teacher in charge only
   r.Add(QStringLiteral("/RuvAPI/Task/ReInviterTeacher"), TAccess::SignedIn, ReInvite);
+  // the invited teacher, for its own invitation only
   r.Add(QStringLiteral("/RuvAPI/Task/UpdateStateTaskTeacher"), TAccess::SignedIn, Answer);
+  // the teacher in charge only
   r.Add(QStringLiteral("/RuvAPI/Task/DeleteTeacherFromTask"), TAccess::SignedIn, Remove);
+  // the teacher in charge only
   r.Add(QStringLiteral("/RuvAPI/Task/DeleteInviterTeacher"), TAccess::SignedIn, DropInvitations);
+  // whoever may read the task or see the package, and the teachers invited to it
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskTeacherCount"), TAccess::SignedIn, Count);
+  // whoever may read the task or see the package, and the teachers invited to it
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskTeacherList"), TAccess::SignedIn, Teachers);
 }
 

@@ -220,16 +220,24 @@ THandler RankList(const char* kind) {
   };
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* path, THandler h) {
     r.Add(QLatin1String(kRuvBase) + QLatin1String(path), TAccess::SignedIn, std::move(h));
   };
+  // signed in: the portal's public figures of a region
   add("Site/GetSiteBaseInfo", GetSiteBaseInfo);
+  // signed in: the portal's public snapshot of shared packages
   add("Site/GetChoicePacksList", PackList("choice", true, true, true));
+  // signed in: the portal's public snapshot of shared packages
   add("Site/GetHotPacksList", PackList("hot", true, false, true));
+  // signed in: the portal's public snapshot of shared packages
   add("Site/GetNewSharedPacksList", PackList("new", false, true, false));
+  // signed in: the portal's public figures of a region
   add("Site/GetRegionalPacksInfo", GetRegionalPacksInfo);
+  // signed in: the portal's public ranking
   add("Site/GetSchoolRankingList", RankList("school"));
+  // signed in: the portal's public ranking
   add("Site/GetTeacherRankingList", RankList("teacher"));
 }
 

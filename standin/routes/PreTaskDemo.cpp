@@ -12,7 +12,7 @@ void AddTeacher(TContext& ctx, qint64 id, const char* name, const char* real, qi
   const QByteArray salt = NewSalt();
   s.Exec(
       QStringLiteral("INSERT INTO User (ID, Name, RealName, DeptID, UserSex, Mobile, Mail, Role, Salt, Hash)"
-                     " VALUES (?,?,?,111,'女',?,?,'teacher',?,?)"),
+                     " VALUES (?,?,?,111,'2',?,?,'teacher',?,?)"),
       {id, QString::fromUtf8(name), QString::fromUtf8(real),
        QStringLiteral("1390000%1").arg(id, 4, 10, QLatin1Char('0')),
        QString::fromUtf8(name) + QStringLiteral("@school.example"), salt,

@@ -375,20 +375,33 @@ Json DownloadUpgradeFile(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const QString user = QLatin1String(kUserBase);
+  // anyone: an account's question texts, never an answer
   r.Add(user + "User/QueryUserConfirmingQuestion", TAccess::Anyone, QueryUserConfirmingQuestion);
+  // anyone: checks an account's answers, with a bounded number of tries
   r.Add(user + "User/VerifyUserConfirmingQuestion", TAccess::Anyone, VerifyUserConfirmingQuestion);
+  // signed in: its own questions only
   r.Add(user + "User/UpdateUserConfirmingQuestion", TAccess::SignedIn, UpdateUserConfirmingQuestion);
+  // signed in: its own questions only
   r.Add(user + "User/AddConfirmingQuestion", TAccess::SignedIn, AddConfirmingQuestion);
+  // anyone: the fixed list of questions
   r.Add(user + "User/QueryAllConfirmingQuestion", TAccess::Anyone, QueryAllConfirmingQuestion);
+  // anyone: its own with the old password, or right after its answers were checked
   r.Add(user + "User/ResetUserPassword", TAccess::Anyone, ResetUserPassword);
+  // signed in: its own accounts only
   r.Add(user + "Point/QueryUserPointInfo", TAccess::SignedIn, QueryUserPointInfo);
+  // signed in: another user's point accounts, as the platform shows them
   r.Add(user + "Point/QueryOtherUserPointInfo", TAccess::SignedIn, QueryOtherUserPointInfo);
+  // signed in: the announcements everyone reads
   r.Add(user + "Announcement/QueryAllValidAnnouncement", TAccess::SignedIn, QueryAllValidAnnouncement);
+  // signed in: the announcements everyone reads
   r.Add(user + "Announcement/DownloadAnnouncementAttachment", TAccess::SignedIn,
         DownloadAnnouncementAttachment);
+  // anyone: the launcher asks before any sign-in
   r.Add(user + "Upgrade/QueryAppUpgradeInfo", TAccess::Anyone, QueryAppUpgradeInfo);
+  // anyone: the launcher asks before any sign-in
   r.Add(user + "Upgrade/DownloadUpgradeFile", TAccess::Anyone, DownloadUpgradeFile);
 }
 

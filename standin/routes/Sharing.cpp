@@ -317,8 +317,8 @@ std::optional<QString> SetState(TStore& s, qint64 user, qint64 pkg, const Json& 
 
 Json SetShared(TCall& call, bool list) {
   TStore& s = call.ctx->store;
-  if (!IsAdmin(s, call.userId))
-    return RuvFail(QStringLiteral("没有管理员权限，无法执行此操作。"), QStringLiteral("Forbidden"));
+  if (!IsSystemAdmin(s, call.userId))
+    return RuvFail(QStringLiteral("没有系统管理员权限，无法执行此操作。"), QStringLiteral("Forbidden"));
   QList<qint64> pkgs;
   if (list) {
     const auto ids = IdArray(call.body, "PackageIDList");
@@ -446,8 +446,8 @@ Json GetAuditList(TCall& call) {
 
 Json DeleteSharedPackage(TCall& call) {
   TStore& s = call.ctx->store;
-  if (!IsAdmin(s, call.userId))
-    return RuvFail(QStringLiteral("没有管理员权限，无法执行此操作。"), QStringLiteral("Forbidden"));
+  if (!IsSystemAdmin(s, call.userId))
+    return RuvFail(QStringLiteral("没有系统管理员权限，无法执行此操作。"), QStringLiteral("Forbidden"));
   const qint64 id = qjson::Int(call.body, "SharedID");
   const bool ok = s.Transaction([&] {
     return s.Exec(QStringLiteral("DELETE FROM AuditRecord WHERE ChangeID = ?"), {id}) &&
@@ -457,14 +457,18 @@ Json DeleteSharedPackage(TCall& call) {
   return ok ? Result("updateResult", true) : RuvFail(QStringLiteral("共享申请不存在。"));
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* action, THandler h) {
     r.Add(QStringLiteral("/RuvAPI/Shared/") + QLatin1String(action), TAccess::SignedIn, std::move(h));
   };
+  // the teacher in charge asks; a reviewer pushes at its own level and department
   add("CreateSharedPackage", CreateSharedPackage);
+  // the teacher in charge asks; a reviewer pushes at its own level and department
   add("CreateSharedPackageList", [](TCall& c) {
     return Many(c, {2, 7, 12}, [&](int) { return FromBody(c.body); });
   });
+  // the teacher in charge withdraws; a reviewer withdraws its own push
   add("CancelSharedPackageList", [](TCall& c) {
     return Many(c, {3, 8, 13}, [&](int) {
       TRequest rq = FromBody(c.body);
@@ -472,12 +476,15 @@ void Routes(TRouter& r) {
       return rq;
     });
   });
+  // a reviewer of the package's level and department only
   add("ReduceSharedPackageList", [](TCall& c) {
     return Many(c, {17, 18}, [&](int) { return FromBody(c.body); });
   });
+  // a reviewer of the package's level and department only
   add("StopSharedPackageList", [](TCall& c) {
     return Many(c, {6, 11, 16}, [&](int) { return FromBody(c.body); });
   });
+  // a reviewer of the package's level and department only
   add("AuditSharedPackageList", [](TCall& c) {
     return Many(
         c, {4, 5, 9, 10, 14, 15},
@@ -488,17 +495,26 @@ void Routes(TRouter& r) {
         },
         true);
   });
+  // a reviewer of the package's level and department only
   add("AuditPackage", [](TCall& c) { return Decide(c, {qjson::Int(c.body, "ChangeID")}); });
+  // a reviewer of the package's level and department only
   add("AuditPackageList", [](TCall& c) {
     const auto ids = IdArray(c.body, "ChangeIDList");
     return ids ? Decide(c, *ids) : RuvFail(kBadIdList);
   });
+  // a system administrator only (no caller in the client)
   add("SetPackageSharedState", [](TCall& c) { return SetShared(c, false); });
+  // a system administrator only (no caller in the client)
   add("SetPackageSharedStateList", [](TCall& c) { return SetShared(c, true); });
+  // a system administrator only (no caller in the client)
   add("DeleteSharedPackage", DeleteSharedPackage);
+  // whoever may see the package
   add("GetSharedInfoByPackageID", GetSharedInfoByPackageID);
+  // signed in: share records of packages it may see
   add("GetSharedList", [](TCall& c) { return ShareList(c, false); });
+  // a reviewer: what waits at its own level and department
   add("GetAuditPackageList", [](TCall& c) { return ShareList(c, true); });
+  // whoever may see the change's package
   add("GetAuditList", GetAuditList);
 }
 

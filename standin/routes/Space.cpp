@@ -338,15 +338,24 @@ Json MoveResources(TCall& call) {
   }));
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const QString api = QLatin1String(kResApiBase);
+  // signed in: inside its own folders only
   r.Add(api + "UserSpace/CreateDirectory", TAccess::SignedIn, CreateDirectory);
+  // signed in: its own folders only
   r.Add(api + "UserSpace/RenameDirectory", TAccess::SignedIn, RenameDirectory);
+  // signed in: its own folders only
   r.Add(api + "UserSpace/DeleteDirectory", TAccess::SignedIn, DeleteDirectory);
+  // signed in: its own folders only
   r.Add(api + "UserSpace/MoveDirectory", TAccess::SignedIn, MoveDirectory);
+  // signed in: its own folders only
   r.Add(api + "UserSpace/QueryDirectoryInfo", TAccess::SignedIn, QueryDirectoryInfo);
+  // signed in: its own resources only
   r.Add(api + "RcManage/QueryMyResource", TAccess::SignedIn, QueryMyResource);
+  // the resources' owner only
   r.Add(api + "RcManage/DeleteResources", TAccess::SignedIn, DeleteResources);
+  // the resources' owner, into its own folders
   r.Add(api + "RcManage/MoveResources", TAccess::SignedIn, MoveResources);
 }
 

@@ -116,9 +116,13 @@ Json GetUpdatetime(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
+  // signed in: the settings everyone's client reads
   r.Add(QStringLiteral("/RuvAPI/Template/GetSystemParamList"), TAccess::SignedIn, GetSystemParamList);
+  // system administrator only
   r.Add(QStringLiteral("/RuvAPI/Template/UpdateSystemParam"), TAccess::SignedIn, UpdateSystemParam);
+  // signed in: everyone
   r.Add(QStringLiteral("/RuvAPI/Template/GetUpdatetime"), TAccess::SignedIn, GetUpdatetime);
 }
 

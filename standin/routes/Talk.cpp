@@ -222,28 +222,45 @@ Json MarkOrDeleteList(TCall& call, bool remove) {
   return ids ? MarkOrDelete(call, *ids, remove) : RuvFail(kBadIdList);
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* path, THandler h) {
     r.Add(QStringLiteral("/RuvAPI/") + QLatin1String(path), TAccess::SignedIn, std::move(h));
   };
+  // the task's participants, or whoever may see the finished package
   add("Talk/GetTalkList", TalkList);
+  // a participant of the node's task, as itself
   add("Talk/CreateTalk", [](TCall& c) { return TalkSave(c, true); });
+  // the entry's author only
   add("Talk/UpdateTalk", [](TCall& c) { return TalkSave(c, false); });
+  // the entry's author only
   add("Talk/DeleteTalkByID", [](TCall& c) { return DeleteOwn(c, "Talk", "talkID"); });
+  // whoever may see the package
   add("Introspection/GetIntrospectionList", IntrospectionList);
+  // as itself, on a package it may see
   add("Introspection/CreateIntrospection", [](TCall& c) { return IntrospectionSave(c, true); });
+  // the comment's author only
   add("Introspection/UpdateIntrospection", [](TCall& c) { return IntrospectionSave(c, false); });
+  // the comment's author only
   add("Introspection/DeleteIntrospectionByID",
       [](TCall& c) { return DeleteOwn(c, "Introspection", "introspectionID", "Comments"); });
+  // signed in: its own messages only
   add("Message/GetMessageList", [](TCall& c) { return Messages(c, TWhich::All); });
+  // signed in: its own messages only
   add("Message/GetNoReadList", [](TCall& c) { return Messages(c, TWhich::Unread); });
+  // signed in: its own messages only
   add("Message/GetReadMessageList", [](TCall& c) { return Messages(c, TWhich::Read); });
+  // signed in: its own messages only
   add("Message/GetOverdueMessageList", [](TCall& c) { return Messages(c, TWhich::Overdue); });
+  // signed in: its own messages only
   add("Message/ReadMessage",
       [](TCall& c) { return MarkOrDelete(c, {qjson::Int(c.body, "messageID")}, false); });
+  // signed in: its own messages only
   add("Message/ReadMessageList", [](TCall& c) { return MarkOrDeleteList(c, false); });
+  // signed in: its own messages only
   add("Message/DeleteMessageByID",
       [](TCall& c) { return MarkOrDelete(c, {qjson::Int(c.body, "messageID")}, true); });
+  // signed in: its own messages only
   add("Message/DeleteMessageList", [](TCall& c) { return MarkOrDeleteList(c, true); });
 }
 

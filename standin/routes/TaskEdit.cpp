@@ -174,6 +174,18 @@ Json CreateTaskByPackageID(TCall& call) {
   return id > 0 ? IdReply("ID", id) : RuvFail(s.LastError());
 }
 
+const QString kCannotName = QStringLiteral("资源不存在或无权使用。");
+
+// A node names only what the acting user may read: its own or a shared resource, or one that a
+// task or package it may read names already. A lesson plan that was never saved names nothing, or
+// its template (which no reader takes for a resource).
+bool MayName(TStore& s, qint64 user, int kind, qint64 source, qint64 templateId) {
+  if (source <= 0) return true;
+  if (kind == 10 && source == templateId) return true;
+  const TRow r = res::Resource(s, source);
+  return !r.isEmpty() && (res::CanRead(s, user, r) || ReadableThroughNode(s, user, source));
+}
+
 // The task of a node that the user may change: a participant's task in progress.
 std::optional<Json> CheckContent(TStore& s, qint64 user, qint64 taskId) {
   const TRow root = Root(s, taskId);
@@ -291,8 +303,12 @@ Json UpdateResourceID(TCall& call) {
   if (node.isEmpty() || node.value("ResourceKind").toInt() <= 2 || node.value("ResourceKind").toInt() == 50)
     return RuvFail(kNoNode);
   if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;
+  const qint64 source = qjson::Int(call.body, "SOURCEID");
+  if (!MayName(s, call.userId, node.value("ResourceKind").toInt(), source,
+               node.value("TemplateID").toLongLong()))
+    return RuvFail(kCannotName, QStringLiteral("Forbidden"));
   return Result("updateResult", s.Exec(QStringLiteral("UPDATE TaskNode SET SOURCEID = ? WHERE ID = ?"),
-                                       {qjson::Int(call.body, "SOURCEID"), node.value("ID")}));
+                                       {source, node.value("ID")}));
 }
 
 // A node and everything below it.
@@ -421,41 +437,55 @@ Json PublishPackageGrading(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* action, THandler h) {
     r.Add(QStringLiteral("/RuvAPI/Task/") + QLatin1String(action), TAccess::SignedIn, std::move(h));
   };
+  // signed in: a new task of its own
   add("CreateTaskPackage", CreateTaskPackage);
+  // signed in: a new task of its own from an existing package template
   add("CreateTaskByTemplate", CreateTaskByTemplate);
+  // signed in: a new task of its own from a package it may see
   add("CreateTaskByPackageID", CreateTaskByPackageID);
+  // a participant of a task in progress
   add("CreateTaskPreparing", [](TCall& c) { return CreateChild(c, {2}, {}); });
+  // a participant of a task in progress
   add("CreateTaskReferences", [](TCall& c) { return CreateChild(c, {50}, {"RefURL"}); });
+  // a participant of a task in progress, naming only what it may read
   add("CreateTaskResource", [](TCall& c) {
-    // An uploaded or cited resource must be one its creator may read.
-    const qint64 method = qjson::Int(c.body, "CreateMethod");
-    if ((method == 3 || method == 4) &&
-        !res::CanRead(c.ctx->store, c.userId, res::Resource(c.ctx->store, qjson::Int(c.body, "SOURCEID"))))
-      return RuvFail(QStringLiteral("资源不存在或无权使用。"));
+    // Whatever made the node (an editor, an upload, a citation), it names only what its creator
+    // may read.
+    if (!MayName(c.ctx->store, c.userId, int(qjson::Int(c.body, "ResourceKind")),
+                 qjson::Int(c.body, "SOURCEID"), qjson::Int(c.body, "TemplateID")))
+      return RuvFail(kCannotName, QStringLiteral("Forbidden"));
     return CreateChild(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });
+  // the teacher in charge only
   add("UpdateTaskPackage", UpdateTaskPackage);
+  // a participant of a task in progress
   add("UpdateTaskPreparing", [](TCall& c) { return UpdateNode(c, {2}, {}); });
+  // a participant of a task in progress
   add("UpdateTaskReferences", [](TCall& c) { return UpdateNode(c, {50}, {"RefURL"}); });
+  // a participant of a task in progress, naming only what it may read
   add("UpdateTaskResource", [](TCall& c) {
-    // A node may only name a resource its editor may read (a never-saved plan names its template).
-    const qint64 source = qjson::Int(c.body, "SOURCEID");
-    const TRow resource = source > 0 ? res::Resource(c.ctx->store, source) : TRow();
-    if (source > 0 && source != qjson::Int(c.body, "TemplateID") &&
-        (resource.isEmpty() || (!res::CanRead(c.ctx->store, c.userId, resource) &&
-                                !ReadableThroughNode(c.ctx->store, c.userId, source))))
-      return RuvFail(QStringLiteral("资源不存在或无权使用。"));
+    const TRow node = Node(c.ctx->store, qjson::Int(c.body, "ID"));
+    if (!MayName(c.ctx->store, c.userId, node.value("ResourceKind").toInt(), qjson::Int(c.body, "SOURCEID"),
+                 qjson::Int(c.body, "TemplateID")))
+      return RuvFail(kCannotName, QStringLiteral("Forbidden"));
     return UpdateNode(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });
+  // the teacher in charge only
   add("UpdateTaskState", UpdateTaskState);
+  // a participant of a task in progress, naming only what it may read
   add("UpdateResourceID", UpdateResourceID);
+  // the whole task: its teacher in charge; a node: a participant of a task in progress
   add("DeleteTaskContent", DeleteTaskContent);
+  // a participant of each node's task in progress
   add("DeleteTaskListContent", DeleteTaskListContent);
+  // a reviewer of the package's level and department only
   add("PackageChoiceStatusChange", PackageChoiceStatusChange);
+  // as itself, once, on a package it may see and does not lead
   add("PublishPackageGrading", PublishPackageGrading);
 }
 

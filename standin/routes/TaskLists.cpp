@@ -365,23 +365,35 @@ Json FirstList(TCall& call, Json THome::*card) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
+  // signed in: tasks it leads or takes part in only
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskList"), TAccess::SignedIn, GetTaskList);
+  // its own scopes; the review scopes only for a reviewer, at its level and department
   r.Add(QStringLiteral("/RuvAPI/Task/GetPacksList"), TAccess::SignedIn, GetPacksList);
+  // signed in: its own folder only
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskListByFavoriteID"), TAccess::SignedIn, GetTaskListByFavoriteID);
+  // signed in: its own invitations only
   r.Add(QStringLiteral("/RuvAPI/Task/GetTeacherTaskList"), TAccess::SignedIn,
         [](TCall& c) { return JoinList(c, "teacherID", kAccepted); });
+  // signed in: its own invitations only
   r.Add(QStringLiteral("/RuvAPI/Task/GetInviterTaskList"), TAccess::SignedIn,
         [](TCall& c) { return JoinList(c, "teacherID", kInvited); });
+  // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstAllList"), TAccess::SignedIn, GetFirstAllList);
+  // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstTaskList"), TAccess::SignedIn,
         [](TCall& c) { return FirstList(c, &THome::tasks); });
+  // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstPageList"), TAccess::SignedIn,
         [](TCall& c) { return FirstList(c, &THome::packs); });
+  // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstFavoriteList"), TAccess::SignedIn,
         [](TCall& c) { return FirstList(c, &THome::favourites); });
+  // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstSharedList"), TAccess::SignedIn,
         [](TCall& c) { return FirstList(c, &THome::shared); });
+  // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstCountsList"), TAccess::SignedIn, [](TCall& c) {
     const auto h = Home(c.ctx->store, c.userId, 0, 0);
     if (qjson::Int(c.body, "TeacherID") != c.userId) return RuvFail(kNotYours);

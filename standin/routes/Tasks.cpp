@@ -155,24 +155,32 @@ Json GetTaskDetail(TCall& call) {
   return reply;
 }
 
-// The node itself when it is a lesson plan or resource; for a task, its first lesson plan.
+// The node itself when it is a lesson plan or resource; for a task, its first lesson plan. Only
+// for whoever may read the node's task, as its record and content.
 Json GetResourceDetailByTaskID(TCall& call) {
   const qint64 id = qjson::Int(call.body, "TaskID");
-  TRows rows = call.ctx->store.Query(
-      QStringLiteral("SELECT * FROM TaskNode WHERE ID = ? AND ResourceKind NOT IN (1, 2, 50)"), {id});
+  TStore& s = call.ctx->store;
+  TRows rows =
+      s.Query(QStringLiteral("SELECT * FROM TaskNode WHERE ID = ? AND ResourceKind NOT IN (1, 2, 50)"), {id});
   if (rows.isEmpty())
-    rows =
-        call.ctx->store.Query(QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? AND ResourceKind = 10 "
-                                             "ORDER BY ParentID, LevelSeq, ID LIMIT 1"),
-                              {id});
+    rows = s.Query(QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? AND ResourceKind = 10 "
+                                  "ORDER BY ParentID, LevelSeq, ID LIMIT 1"),
+                   {id});
+  const TRow root = lessonrest::Root(s, rows.isEmpty() ? id : rows.first().value("TaskID").toLongLong());
+  if (!root.isEmpty() && !lessonrest::CanReadTask(s, call.userId, root))
+    return RuvFail(lessonrest::kNoReadRight);
   Json reply = RuvOk();
   reply["resource"] = rows.isEmpty() ? Json("") : NodeJson(rows.first());
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
+  // whoever may read the task
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskContent"), TAccess::SignedIn, GetTaskContent);
+  // whoever may read the task
   r.Add(QStringLiteral("/RuvAPI/Task/GetTaskDetail"), TAccess::SignedIn, GetTaskDetail);
+  // whoever may read the node's task
   r.Add(QStringLiteral("/RuvAPI/Task/GetResourceDetailByTaskID"), TAccess::SignedIn,
         GetResourceDetailByTaskID);
 }

@@ -255,21 +255,29 @@ Json RangeList(TCall& call) {
   return reply;
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   // The server's two spellings of the controller, each for its own operations.
   r.Add(QStringLiteral("/RuvAPI/template/CreateTemplate"), TAccess::SignedIn,
         [](TCall& c) { return Save(c, true); });
+  // its creator (and an administrator once it is shared)
   r.Add(QStringLiteral("/RuvAPI/template/UpdateTemplate"), TAccess::SignedIn,
         [](TCall& c) { return Save(c, false); });
+  // shared: its creator; unshared: its creator or an administrator
   r.Add(QStringLiteral("/RuvAPI/template/DeleteTemplateByID"), TAccess::SignedIn,
         [](TCall& c) { return Delete(c, {qjson::Int(c.body, "templateID")}); });
+  // shared: its creator; unshared: its creator or an administrator
   r.Add(QStringLiteral("/RuvAPI/template/DeleteTemplateList"), TAccess::SignedIn, [](TCall& c) {
     const auto ids = ParseIdList(qjson::Text(c.body, "IDList"));
     return ids ? Delete(c, *ids) : RuvFail(kBadIdList);
   });
+  // sharing: an administrator, with its own department; stopping: the creator
   r.Add(QStringLiteral("/RuvAPI/Template/UpdateTemplateShareRange"), TAccess::SignedIn, UpdateShareRange);
+  // signed in: the templates it may see
   r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateList"), TAccess::SignedIn, List);
+  // signed in: a template it may see
   r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateDetail"), TAccess::SignedIn, Detail);
+  // signed in: a template it may see
   r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateRangeList"), TAccess::SignedIn, RangeList);
 }
 

@@ -241,8 +241,8 @@ bool InOwnPackage(TStore& s, qint64 userId, const TRow& r) {
   if (r.isEmpty()) return false;
   return s.Scalar(
               "SELECT COUNT(*) FROM TaskNode n JOIN TaskNode t ON t.ID = n.TaskID AND t.ResourceKind = 1"
-              " WHERE n.SOURCEID = ? AND n.ResourceKind NOT IN (1, 2, 50) AND (t.Master = ? OR t.Creater = "
-              "?)",
+              " WHERE n.SOURCEID = ? AND n.ResourceKind NOT IN (1, 2, 50) AND n.TemplateID <> n.SOURCEID"
+              " AND (t.Master = ? OR t.Creater = ?)",
               {r.value("ID"), userId, userId})
              .toLongLong() > 0;
 }
@@ -250,9 +250,10 @@ bool InOwnPackage(TStore& s, qint64 userId, const TRow& r) {
 // The lesson plan of a finished package the caller may see (a reference package).
 bool InVisiblePackage(TStore& s, qint64 userId, const TRow& r) {
   if (r.isEmpty()) return false;
-  const TRows roots =
-      s.Query("SELECT DISTINCT n.TaskID FROM TaskNode n WHERE n.SOURCEID = ? AND n.ResourceKind = 10",
-              {r.value("ID")});
+  const TRows roots = s.Query(
+      "SELECT DISTINCT n.TaskID FROM TaskNode n WHERE n.SOURCEID = ? AND n.ResourceKind = 10 AND "
+      "n.TemplateID <> n.SOURCEID",
+      {r.value("ID")});
   for (const TRow& row : roots) {
     const TRow root = lessonrest::Root(s, row.value("TaskID").toLongLong());
     if (root.value("TaskState").toInt() == lessonrest::kFinished &&
@@ -373,19 +374,31 @@ Json UpdateResourceInfos(TCall& call) {
   return ResultReply(UpdateMetadata(call.ctx->store, call.userId, qjson::Member(call.body, "ResourceInfos")));
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const QString api = QLatin1String(kResApiBase);
+  // signed in: a ticket of its own, into its own folder
   r.Add(api + "RcManage/PreUploadResource", TAccess::SignedIn, PreUploadResource);
+  // signed in: its own upload ticket only
   r.Add(api + "RcManage/ReUploadResource", TAccess::SignedIn, ReUploadResource);
+  // signed in: its own upload ticket only
   r.Add(api + "RcManage/DeleteUploadTask", TAccess::SignedIn, DeleteUploadTask);
+  // signed in: its own upload ticket only
   r.Add(api + "RcManage/CompleteUploadResource", TAccess::SignedIn, CompleteUploadResource);
+  // only resources it may read (own, shared, or named by a task it may read)
   r.Add(api + "ResourceLibrary/PreDownloadResource", TAccess::SignedIn, PreDownloadResource);
+  // only resources it may read (own, shared, or named by a task it may read)
   r.Add(api + "ResourceLibrary/PreDownloadResourceForPreview", TAccess::SignedIn,
         PreDownloadResourceForPreview);
+  // signed in: its own download ticket only
   r.Add(api + "ResourceLibrary/CompleteDownloadResource", TAccess::SignedIn, CompleteDownloadResource);
+  // signed in: its own download ticket only
   r.Add(api + "ResourceLibrary/NotifyDownloadSuspended", TAccess::SignedIn, NotifyDownloadSuspended);
+  // the resource's owner, or a participant replacing a plan of its task
   r.Add(api + "RcManage/PreUpdateResource", TAccess::SignedIn, PreUpdateResource);
+  // signed in: its own update ticket only
   r.Add(api + "RcManage/CompleteUpdateResource", TAccess::SignedIn, CompleteUpdateResource);
+  // the resources' owner only
   r.Add(api + "RcManage/UpdateResourceInfos", TAccess::SignedIn, UpdateResourceInfos);
 }
 

@@ -39,7 +39,7 @@ void AddUserControls(httplib::Server& server, TContext& ctx) {
         const qint64 id = base + i;
         if (!s.Exec(
                 QStringLiteral("INSERT INTO User (ID, Name, RealName, DeptID, UserSex, Mobile, Mail, Role, "
-                               "Salt, Hash) VALUES (?,?,?,?,'男','','','teacher',?,?)"),
+                               "Salt, Hash) VALUES (?,?,?,?,'1','','','teacher',?,?)"),
                 {id, prefix + QString::number(first + i + 1), QStringLiteral("批量教师%1").arg(first + i + 1),
                  dept, salt, hash}))
           return false;

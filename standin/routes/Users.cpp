@@ -56,12 +56,12 @@ void Demo(TContext& ctx) {
   s.Exec(
       "INSERT INTO Dept (ID, ParentID, Name, DeptType, DeptAcronym) VALUES (121, 12, '临江区第二中学', 3, "
       "'DEZX')");
-  AddUser(ctx, 103, "teacher03", "陈老师", 112, "女");
-  AddUser(ctx, 104, "teacher04", "刘老师", 121, "男");
-  AddUser(ctx, 105, "teacher05", "周老师", 121, "女");
+  AddUser(ctx, 103, "teacher03", "陈老师", 112, "2");
+  AddUser(ctx, 104, "teacher04", "刘老师", 121, "1");
+  AddUser(ctx, 105, "teacher05", "周老师", 121, "2");
   // Two more accounts waiting to be enrolled, one in each of the other schools.
-  AddUser(ctx, 108, "teacher08", "郑老师", 112, "男");
-  AddUser(ctx, 109, "teacher09", "冯老师", 121, "女");
+  AddUser(ctx, 108, "teacher08", "郑老师", 112, "1");
+  AddUser(ctx, 109, "teacher09", "冯老师", 121, "2");
 
   struct R {
     qint64 id;
@@ -138,14 +138,8 @@ Json UserInfoJson(TStore& s, const TRow& r) {
   return u;
 }
 
-bool SelfOrAdmin(const TCall& call, qint64 id) {
-  return id == call.userId || IsAdmin(call.ctx->store, call.userId);
-}
-
 const QString kNoRight = QStringLiteral("无权查看或修改其他用户的信息。");
 const QString kNotSysAdmin = QStringLiteral("只有系统管理员才能执行此操作。");
-const QString kOutOfScope = QStringLiteral("该用户不在您管理的部门范围内。");
-const QString kDeptOutOfScope = QStringLiteral("所选部门不在您管理的部门范围内。");
 
 bool IsSysAdmin(TStore& s, qint64 userId) {
   const QString p = UserPower(s, userId);
@@ -158,25 +152,20 @@ std::optional<Json> RequireSysAdmin(const TCall& call) {
   return RuvFail(kNotSysAdmin, QStringLiteral("Forbidden"));
 }
 
-// The departments an administrator acts in: its managed department and everything below it, or
-// its own department's subtree when it manages none.
-QList<qint64> AdminScope(TStore& s, qint64 userId) {
-  qint64 root =
-      s.Scalar(QStringLiteral("SELECT ManageDeptID FROM RuvUser WHERE UserID = ?"), {userId}).toLongLong();
-  if (root <= 0)
-    root = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {userId}).toLongLong();
-  return DeptSubtree(s, root);
-}
-
-bool UserInScope(TStore& s, const QList<qint64>& scope, qint64 userId) {
-  const QVariant dept = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {userId});
-  return dept.isValid() && scope.contains(dept.toLongLong());
+// The user itself, or an administrator whose departments hold the user; the refusal, or nothing.
+std::optional<Json> RefuseRead(const TCall& call, qint64 id) {
+  TStore& s = call.ctx->store;
+  if (id == call.userId) return std::nullopt;
+  if (!IsAdmin(s, call.userId)) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+  if (!UserInScope(s, AdminScope(s, call.userId), id))
+    return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
+  return std::nullopt;
 }
 
 Json GetRuvUserInfo(TCall& call) {
   TStore& s = call.ctx->store;
   const qint64 id = qjson::Int(call.body, "UserID");
-  if (!SelfOrAdmin(call, id)) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+  if (auto refused = RefuseRead(call, id)) return *refused;
   const TRows rows = s.Query(kUserSelect + QStringLiteral(" WHERE r.UserID = ?"), {id});
   Json reply = RuvOk();
   reply["userInfo"] = rows.isEmpty() ? Json("") : UserInfoJson(s, rows.first());
@@ -216,7 +205,9 @@ struct TUserFilter {
   }
   void Dept(TStore& s, qint64 dept) {
     if (dept <= 0) return;
-    const QList<qint64> ids = DeptSubtree(s, dept);
+    In(DeptSubtree(s, dept));
+  }
+  void In(const QList<qint64>& ids) {
     if (ids.isEmpty()) {
       where += QStringLiteral(" AND 0");
       return;
@@ -225,6 +216,20 @@ struct TUserFilter {
     params += Variants(ids);
   }
 };
+
+// The administrator's lists answer only users of the departments it manages: the asked department
+// (0: all of them) must lie there. The refusal, or nothing.
+std::optional<Json> ScopedDept(const TCall& call, TUserFilter& f) {
+  TStore& s = call.ctx->store;
+  const QList<qint64> scope = AdminScope(s, call.userId);
+  const qint64 dept = qjson::Int(call.body, "DeptID");
+  if (dept > 0 && !scope.contains(dept)) return RuvFail(kDeptOutOfScope, QStringLiteral("Forbidden"));
+  if (dept > 0)
+    f.Dept(s, dept);
+  else
+    f.In(scope);
+  return std::nullopt;
+}
 
 int PageCount(int records, int size) {
   return size > 0 ? (records + size - 1) / size : (records > 0 ? 1 : 0);
@@ -240,7 +245,7 @@ Json GetRuvUserList(TCall& call) {
   TStore& s = call.ctx->store;
   TUserFilter f;
   f.Name(qjson::Text(call.body, "userName"), "u.RealName");
-  f.Dept(s, qjson::Int(call.body, "DeptID"));
+  if (auto refused = ScopedDept(call, f)) return *refused;
   const qint64 subject = qjson::Int(call.body, "SubjectID"), grade = qjson::Int(call.body, "GradeID");
   if (subject > 0 || grade > 0 || qjson::Int(call.body, "IsSet") == 1) {
     f.where += QStringLiteral(
@@ -276,7 +281,7 @@ Json GetRuvUserInfoList(TCall& call) {
   TStore& s = call.ctx->store;
   TUserFilter f;
   f.Name(qjson::Text(call.body, "TeacherName"), "u.RealName");
-  f.Dept(s, qjson::Int(call.body, "DeptID"));
+  if (auto refused = ScopedDept(call, f)) return *refused;
   const int size = int(qjson::Int(call.body, "Rows")), index = int(qjson::Int(call.body, "Page"));
   const int records =
       s.Scalar(QStringLiteral("SELECT count(*) FROM (%1%2)").arg(kUserSelect, f.where), f.params).toInt();
@@ -359,7 +364,7 @@ Json GetQovUserList(TCall& call) {
   if (auto denied = RequireAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
   TUserFilter f;
-  f.Dept(s, qjson::Int(call.body, "DeptID"));
+  if (auto refused = ScopedDept(call, f)) return *refused;
   const TRows rows =
       s.Query(QStringLiteral("SELECT u.*, d.Name AS DeptName FROM User u LEFT JOIN Dept d ON d.ID = "
                              "u.DeptID") +
@@ -524,7 +529,7 @@ Json UpdateRuvUserList(TCall& call) {
   const QList<qint64> scope = AdminScope(s, call.userId);
   const TRoles r = ReadRoles(call.body);
   for (qint64 id : *ids) {
-    if (!UserInScope(s, scope, id)) return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
+    if (auto refused = RefuseActOn(s, call.userId, scope, id)) return *refused;
     if (auto refused = RefuseRoles(call, scope, r, UserPower(s, id))) return *refused;
   }
   bool ok = false;
@@ -556,8 +561,8 @@ Json RevertPwd(TCall& call) {
   if (!id.isValid()) return RuvFail(kNoAccount);
   if (id.toLongLong() != call.userId) {
     if (!IsAdmin(s, call.userId)) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
-    if (!UserInScope(s, AdminScope(s, call.userId), id.toLongLong()))
-      return RuvFail(kOutOfScope, QStringLiteral("Forbidden"));
+    if (auto refused = RefuseActOn(s, call.userId, AdminScope(s, call.userId), id.toLongLong()))
+      return *refused;
   }
   if (qjson::Text(call.body, "Password").isEmpty()) return RuvFail(kEmptyPassword);
   return Result("updateResult", SetPassword(*call.ctx, id.toLongLong(), qjson::Text(call.body, "Password")));
@@ -622,8 +627,11 @@ Json CheckUserName(TCall& call) {
 Json UpdateUserName(TCall& call) {
   const qint64 id = qjson::Int(call.body, "UserID");
   const QString name = qjson::Text(call.body, "UserName").trimmed();
-  if (!SelfOrAdmin(call, id)) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
   TStore& s = call.ctx->store;
+  if (id != call.userId) {
+    if (!IsAdmin(s, call.userId)) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+    if (auto refused = RefuseActOn(s, call.userId, AdminScope(s, call.userId), id)) return *refused;
+  }
   if (name.isEmpty()) return RuvFail(QStringLiteral("用户名不能为空。"));
   if (s.Scalar(QStringLiteral("SELECT count(*) FROM User WHERE Name = ? AND ID <> ?"), {name, id}).toInt() >
       0)
@@ -744,31 +752,54 @@ Json GetCityCountySchoolList(TCall& call) {
   return DeptRows(s, DeptSubtree(s, qjson::Int(call.body, "DeptID")), true, "CityCountySchoolList");
 }
 
+// Above each route: who may call it, on whose data.
 void Routes(TRouter& r) {
   const auto add = [&](const char* path, TAccess access, THandler h) {
     r.Add(QLatin1String(kRuvBase) + QLatin1String(path), access, std::move(h));
   };
+  // itself, or an administrator for a user of its subtree
   add("RuvUser/GetRuvUserInfo", TAccess::SignedIn, GetRuvUserInfo);
+  // itself only
   add("RuvUser/GetRuvUserConfig", TAccess::SignedIn, GetRuvUserConfig);
+  // itself only
   add("RuvUser/UpdateRuvUserConfig", TAccess::SignedIn, UpdateRuvUserConfig);
+  // an administrator: users of its subtree only
   add("RuvUser/GetRuvUserList", TAccess::SignedIn, GetRuvUserList);
+  // an administrator: users of its subtree only
   add("RuvUser/GetRuvUserInfoList", TAccess::SignedIn, GetRuvUserInfoList);
+  // a system administrator: accounts of its subtree only
   add("RuvUser/GetPlatformUser", TAccess::SignedIn, GetPlatformUser);
+  // an administrator: accounts of its subtree only
   add("RuvUser/GetQovUserList", TAccess::SignedIn, GetQovUserList);
+  // a system administrator: accounts of its subtree only
   add("RuvUser/CreateRuvUser", TAccess::SignedIn, CreateRuvUser);
+  // a system administrator: accounts of its subtree only
   add("RuvUser/CreateRuvUserList", TAccess::SignedIn, CreateRuvUserList);
+  // an administrator: users it may act on, departments of its subtree
   add("RuvUser/UpdateRuvUserList", TAccess::SignedIn, UpdateRuvUserList);
+  // itself, or an administrator for users it may act on
   add("RuvUser/RevertPwd", TAccess::SignedIn, RevertPwd);
+  // anyone: right after that account's answers were checked, once
   add("NoAuthr/RevertPwd", TAccess::Anyone, RevertPwdNoAuthr);
+  // a system administrator: users of its subtree, never itself
   add("RuvUser/DeleteRuvUser", TAccess::SignedIn, DeleteRuvUser);
+  // a system administrator: users of its subtree, never itself
   add("RuvUser/DeleteRuvUserList", TAccess::SignedIn, DeleteRuvUserList);
+  // signed in: whether a name is taken (the rename dialog asks)
   add("RuvUser/CheckUserName", TAccess::SignedIn, CheckUserName);
+  // itself, or an administrator for users it may act on
   add("RuvUser/UpdateUserName", TAccess::SignedIn, UpdateUserName);
+  // signed in: the organisation tree is public
   add("RuvUser/GetDeptList", TAccess::SignedIn, GetDeptList);
+  // signed in: the departments its invitation scope offers
   add("RuvUser/GetInviterDeptList", TAccess::SignedIn, GetInviterDeptList);
+  // signed in: the teachers its invitation scope offers
   add("RuvUser/GetInviterTeacherList", TAccess::SignedIn, GetInviterTeacherList);
+  // signed in: the school, county and city of a user are public
   add("RuvUser/GetUserDepts", TAccess::SignedIn, GetUserDepts);
+  // signed in: the organisation tree is public
   add("RuvUser/GetCityAndCountyList", TAccess::SignedIn, GetCityAndCountyList);
+  // signed in: the organisation tree is public
   add("RuvUser/GetCityCountySchoolList", TAccess::SignedIn, GetCityCountySchoolList);
 }
 

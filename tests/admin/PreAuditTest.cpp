@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "AdminFixture.h"
@@ -117,11 +118,20 @@ TEST_F(PreAuditTest, DetailTabsShowRecordsTeachersAndComments) {
   EXPECT_EQ(p->lvAuditList->topLevelItem(0)->text(4), QStringLiteral("张校长"));
   EXPECT_EQ(p->lvAuditList->currentItem(), p->lvAuditList->topLevelItem(2));
   EXPECT_EQ(p->edtSubmitUser->text(), QStringLiteral("王老师"));
+  // "提交时间" and "审核时间" are read whole.
+  for (int c : {3, 6})
+    for (int i = 0; i < p->lvAuditList->topLevelItemCount(); ++i)
+      EXPECT_GT(p->lvAuditList->columnWidth(c),
+                p->lvAuditList->fontMetrics().horizontalAdvance(p->lvAuditList->topLevelItem(i)->text(c)))
+          << c << " " << i;
   p->pcPacksInfo->setCurrentWidget(p->tabTeachers);
   ASSERT_GE(p->lvTeachers->topLevelItemCount(), 1);
   p->pcPacksInfo->setCurrentWidget(p->tabComments);
   ASSERT_EQ(p->lvIntrospectionList->topLevelItemCount(), 1);
   EXPECT_EQ(p->mmoIntrospection->toPlainText(), QStringLiteral("教学设计清楚，练习有梯度。"));
+  // The title column is there and takes no room.
+  EXPECT_FALSE(p->lvIntrospectionList->isColumnHidden(1));
+  EXPECT_EQ(p->lvIntrospectionList->columnWidth(1), 0);
   // A failed comment load says so and keeps the other tabs' state.
   standin().SetFault("/RuvAPI/Introspection/GetIntrospectionList", "envelope");
   boxes_->calls.clear();
@@ -339,6 +349,16 @@ TEST_F(DecisionTest, DialogRulesCancelAndASecondDecision) {
   });
   EXPECT_EQ(boxes_->Texts(), QStringList{kAuditChooseDecision});
   EXPECT_EQ(p->lvPacks->topLevelItem(0)->data(0, Qt::UserRole + 5).toString(), "marker");
+  // Escape rejects the dialog without a close event: still nothing sent, shown or reloaded.
+  const QByteArray sentBefore = qjson::Dump(Body("Shared/AuditSharedPackageList"));
+  Decide(p, {a}, [&](TfrmPreAuditInfo* d) {
+    p->lvPacks->topLevelItem(0)->setData(0, Qt::UserRole + 5, "escaped");
+    d->rdoPass->click();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(boxes_->Texts().isEmpty()) << boxes_->Texts().join('|').toStdString();
+  EXPECT_EQ(p->lvPacks->topLevelItem(0)->data(0, Qt::UserRole + 5).toString(), "escaped");
+  EXPECT_EQ(qjson::Dump(Body("Shared/AuditSharedPackageList")), sentBefore);
   // Two decisions in one run: the second carries only its own package.
   Decide(p, {a}, [&](TfrmPreAuditInfo* d) { Choose(d, d->rdoPass, false, false, QStringLiteral("好")); });
   Decide(p, {b}, [&](TfrmPreAuditInfo* d) { Choose(d, d->rdoPass, false, false, QStringLiteral("好")); });

@@ -2,12 +2,14 @@
 // batches of at most 1000 with their progress, a failed batch in the middle, and the answers to
 // the closing question.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "AdminFixture.h"
 #include "UnitAdminWidgets.h"
+#include "UnitAuditRules.h"
 #include "UnitSelDept.h"
 #include "UnitUserAdd.h"
 #include "UnitUserManager.h"
@@ -45,17 +47,24 @@ class UserAddTest : public ReviewTest {
     n->setSelected(true);
     emit w->tvDept->itemClicked(n, 0);
   }
-  // "序号" and "登录名" of each row.
+  static const TUserColumns& Columns(QTreeWidget* list) {
+    return list->objectName() == QLatin1String("lvSelected") ? kSelectedColumns : kPlatformColumns;
+  }
+  // "序号" (the platform list has one) and "登录名" of each row.
   static QStringList Rows(QTreeWidget* list) {
+    const TUserColumns& c = Columns(list);
     QStringList out;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-      out << list->topLevelItem(i)->text(1) + QLatin1Char(' ') + list->topLevelItem(i)->text(3);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* r = list->topLevelItem(i);
+      out << (c.number >= 0 ? r->text(c.number) + QLatin1Char(' ') : QString()) + r->text(c.login);
+    }
     return out;
   }
   static void Check(QTreeWidget* list, const QStringList& logins) {
+    const int login = Columns(list).login;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       list->topLevelItem(i)->setCheckState(
-          0, logins.contains(list->topLevelItem(i)->text(3)) ? Qt::Checked : Qt::Unchecked);
+          0, logins.contains(list->topLevelItem(i)->text(login)) ? Qt::Checked : Qt::Unchecked);
   }
   bool AddAccounts(int count, qint64 dept) {
     qovhttp::TRequest req;
@@ -78,13 +87,13 @@ TEST_F(UserAddTest, RowsMoveBothWaysAndOtherDepartmentsUsersLeaveForGood) {
   Check(w->lvPlatform, {"teacher03"});
   w->btnSelect->click();
   EXPECT_EQ(Rows(w->lvPlatform), QStringList{"1 teacher08"});
-  EXPECT_EQ(Rows(w->lvSelected), QStringList{"1 teacher03"});
+  EXPECT_EQ(Rows(w->lvSelected), QStringList{"teacher03"});
 
   ClickDept(w.get(), 121);
   EXPECT_EQ(Rows(w->lvPlatform), (QStringList{"1 teacher04", "2 teacher09"}));
   Check(w->lvPlatform, {"teacher04"});
   w->btnSelect->click();
-  EXPECT_EQ(Rows(w->lvSelected), (QStringList{"1 teacher03", "2 teacher04"}));
+  EXPECT_EQ(Rows(w->lvSelected), (QStringList{"teacher03", "teacher04"}));
 
   boxes_->calls.clear();
   w->btnUnselect->click();
@@ -191,6 +200,55 @@ TEST_F(UserAddTest, YesContinuesWithAnEmptyListAndTheEnrolledTeacherSignsIn) {
   EXPECT_EQ(CurRuvUser.UserPower, "1000");
   ASSERT_EQ(CurRuvUser.TeacherList.size(), 1);
   EXPECT_EQ(CurRuvUser.TeacherList[0].GradeID, 7);
+}
+
+// A failed search is silent and keeps what the last reply held; an empty platform list says so.
+TEST_F(UserAddTest, AFailedSearchIsSilentAndAnEmptyListSaysSo) {
+  auto w = Open();
+  EXPECT_TRUE(boxes_->Texts().isEmpty());
+  ClickDept(w.get(), 121);
+  EXPECT_EQ(Rows(w->lvPlatform), (QStringList{"1 teacher04", "2 teacher09"}));
+  EXPECT_TRUE(w->lblNoData->isHidden());
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/RuvUser/GetPlatformUser"), "envelope"));
+  boxes_->calls.clear();
+  w->edtSearch->setText(QStringLiteral("冯"));
+  w->btnSearch->click();
+  EXPECT_TRUE(boxes_->Texts().isEmpty());
+  EXPECT_EQ(Rows(w->lvPlatform), (QStringList{"1 teacher04", "2 teacher09"}));
+  standin().ClearFaults();
+
+  Check(w->lvPlatform, {"teacher04", "teacher09"});
+  w->btnSelect->click();
+  EXPECT_EQ(w->lvPlatform->topLevelItemCount(), 0);
+  EXPECT_FALSE(w->lblNoData->isHidden());
+  EXPECT_EQ(w->lblNoData->text(), auditrules::kNoRecords);
+  // The selected list has no "序号".
+  EXPECT_EQ(w->lvSelected->headerItem()->text(kSelectedColumns.name), QStringLiteral("教师姓名"));
+  EXPECT_EQ(w->lvSelected->columnCount(), 4);
+  Check(w->lvSelected, {"teacher09"});
+  w->btnUnselect->click();
+  EXPECT_EQ(Rows(w->lvPlatform), QStringList{"1 teacher09"});
+  EXPECT_TRUE(w->lblNoData->isHidden());
+}
+
+// The first load's failure uses the error box; a failed tree fetch is not reported by this window.
+TEST_F(UserAddTest, AFailedFirstLoadShowsTheErrorBoxAndAFailedTreeNothing) {
+  As("admin01");
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/RuvUser/GetPlatformUser"), "envelope"));
+  {
+    TfrmUserAdd w;
+    ASSERT_EQ(boxes_->calls.size(), 1);
+    EXPECT_EQ(boxes_->calls[0].Kind, TMsgBoxKind::Error);
+    EXPECT_EQ(boxes_->calls[0].Text, kPlatformUsersFailed);
+  }
+  standin().ClearFaults();
+  DeptList.clear();
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/RuvUser/GetDeptList"), "envelope"));
+  boxes_->calls.clear();
+  TfrmUserAdd w;
+  w.show();
+  EXPECT_TRUE(boxes_->Texts().isEmpty()) << boxes_->Texts().join('|').toStdString();
+  EXPECT_EQ(w.tvDept->topLevelItemCount(), 0);
 }
 
 // "增加" on the page: after a "No" the page lists page 1 again with the enrolled user checked.

@@ -49,7 +49,12 @@ TEST_F(UserManagerTest, PageListsTheDepartmentsUsersByRole) {
   p->lvUser->setCurrentItem(teacher);
   p->ShowUserDetail();
   EXPECT_EQ(p->edtUserName->text(), "teacher01");
+  EXPECT_EQ(p->edtSex->text(), QStringLiteral("女"));
   EXPECT_GE(p->lvTeach->topLevelItemCount(), 1);
+  // school01 manages school 111: its list holds that school's users and nobody else.
+  ASSERT_EQ(p->lvUser->topLevelItemCount(), p->fRuvUserList.RuvUserList.size());
+  for (const rRuvUser& u : p->fRuvUserList.RuvUserList) EXPECT_EQ(u.DeptID, 111) << u.UserID;
+  EXPECT_EQ(Row(p->lvUser, 105, kId), nullptr);
   TfrmUserRole role;
   EXPECT_FALSE(role.chk4->isEnabled());
   // A refused name sends nothing.
@@ -165,6 +170,20 @@ TEST_F(UserDeleteTest, OneUserByItsPathSeveralByTheList) {
   EXPECT_TRUE(qjson::Has(Body("RuvUser/DeleteRuvUserList"), "userList"));
   // The stand-in refuses (the caller itself is among them): only "删除失败！".
   EXPECT_EQ(boxes_->Texts(), (QStringList{kDeleteAsk, kDeleteFailed}));
+}
+
+// The system administrator deletes teacher05: the message, page 1 again, and the row is gone.
+TEST_F(UserDeleteTest, ASystemAdministratorsDeletionReloadsWithoutTheUser) {
+  TfrmUserManager* p = Open("admin01");
+  ASSERT_NE(Row(p->lvUser, 105, kId), nullptr);
+  CheckOnly(p->lvUser, {105}, kId);
+  boxes_->calls.clear();
+  p->btnDel->click();
+  EXPECT_EQ(boxes_->Texts(), (QStringList{kDeleteAsk, kDeleteDone}));
+  EXPECT_EQ(Int(Body("RuvUser/DeleteRuvUser"), "userID"), 105);
+  EXPECT_EQ(Int(Body("RuvUser/GetRuvUserInfoList"), "Page"), 1);
+  EXPECT_EQ(Row(p->lvUser, 105, kId), nullptr);
+  ASSERT_NE(Row(p->lvUser, 101, kId), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 #include <cstdlib>
+#include <ctime>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -244,14 +245,14 @@ TEST(DateHelpers, ParseAndBuildTime) {
   EXPECT_EQ(stamp.size(), 19);
 }
 
-// The build time is the program file's own link stamp (UTC + 8 hours), not a compile time: it
-// sits within moments of the file's modification and follows a rewritten stamp.
+// The build time is the program file's own link stamp in the machine's time zone, not a compile
+// time: it sits within moments of the file's modification and follows a rewritten stamp.
 TEST(DateHelpers, BuildTimeIsTheLinkStampOfTheFile) {
   const QString self = QCoreApplication::applicationFilePath();
   QString stamp;
   ASSERT_TRUE(GetFileBuildTime(self, stamp));
   const QDateTime linked = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-  const QDateTime written = QFileInfo(self).lastModified().toUTC().addSecs(8 * 3600);
+  const QDateTime written = QFileInfo(self).lastModified().toLocalTime();
   EXPECT_LE(std::abs(QDateTime(linked.date(), linked.time(), Qt::UTC)
                          .secsTo(QDateTime(written.date(), written.time(), Qt::UTC))),
             120)
@@ -265,8 +266,24 @@ TEST(DateHelpers, BuildTimeIsTheLinkStampOfTheFile) {
   ASSERT_EQ(QProcess::execute(QStringLiteral("objcopy"), {QStringLiteral("--update-section"),
                                                           QStringLiteral(".qov_linktime=") + value, copy}),
             0);
-  ASSERT_TRUE(GetFileBuildTime(copy, stamp));
-  EXPECT_EQ(stamp, QStringLiteral("2023-11-15 06:13:20"));
+  // 1700000000 is 2023-11-14 22:13:20 UTC.
+  const QByteArray zoneBefore = qgetenv("TZ");
+  const struct {
+    const char* zone;
+    const char* shown;
+  } zones[] = {
+      {"UTC0", "2023-11-14 22:13:20"}, {"CST-8", "2023-11-15 06:13:20"}, {"EST5", "2023-11-14 17:13:20"}};
+  for (const auto& z : zones) {
+    qputenv("TZ", z.zone);
+    tzset();
+    ASSERT_TRUE(GetFileBuildTime(copy, stamp));
+    EXPECT_EQ(stamp, QString::fromLatin1(z.shown)) << z.zone;
+  }
+  if (zoneBefore.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", zoneBefore);
+  tzset();
 
   // Files without a stamp: none is made up.
   const struct {

@@ -41,8 +41,10 @@ TEST_F(BooksTest, ListsOfTheDemoData) {
   lLessonType types;
   ASSERT_TRUE(RuvApi.GetLessonTypeList(QString(), types, error));
   ASSERT_EQ(types.size(), 4);
-  EXPECT_EQ(types[2]._Type, 2);
-  EXPECT_EQ(types[2].StartShareScope, 3);
+  // Kinds 0 "常规" and 1 "比赛", scopes 3 to 5, as the course-type editor writes them.
+  EXPECT_EQ(types[0]._Type, 0);
+  EXPECT_EQ(types[3]._Type, 1);
+  EXPECT_EQ(types[2].StartShareScope, 4);
   EXPECT_TRUE(types[0].Able);
   EXPECT_FALSE(types[3].Able);  // its period is over
 }

@@ -145,7 +145,7 @@ TEST_F(UApiIntfTest, RequestBodiesKeepTheMemberOrder) {
   EXPECT_EQ(
       qjson::Text(standin().LastRequest("/UserPortal/User/UpdateUserInfo"), "Plain"),
       QStringLiteral("{\"UserInfo\":{\"Name\":\"teacher01\",\"RealName\":\"王\\\"老师\\\"\",\"Department\":"
-                     "\"青山区实验中学\",\"Mobile\":\"13800000101\",\"UserSex\":\"女\",\"IdentityCode\":"
+                     "\"青山区实验中学\",\"Mobile\":\"13800000101\",\"UserSex\":\"2\",\"IdentityCode\":"
                      "\"110101200001011234\",\"WorkingPhone\":\"\",\"HomePhone\":\"\",\"Mail\":"
                      "\"teacher01@school.example\",\"QQ\":\"12345\",\"Icon\":\"iVBO\"}}"));
   u = CurUserInfo;  // the demo record as it was, for the other cases
