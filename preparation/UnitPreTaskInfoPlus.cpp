@@ -612,9 +612,7 @@ void TfrmPreTaskInfoPlus::btnUpLevelClick() {
 void TfrmPreTaskInfoPlus::btnUploadManagerClick() {
   if (!FormUploadTask) FormUploadTask = new TFormUploadTask;
   FormUploadTask->btnUploading->click();
-  FormUploadTask->show();
-  FormUploadTask->raise();
-  FormUploadTask->activateWindow();
+  FormUploadTask->ShowInFront(this);
 }
 
 void TfrmPreTaskInfoPlus::actLinkClick() {

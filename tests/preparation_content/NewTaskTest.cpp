@@ -9,11 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include "PrepFixture.h"
 #include "UnitPreForms.h"
 #include "UnitPrePacksSelect.h"
 #include "UnitPreTaskHosts.h"
+#include "UnitPreTaskInfoBase_New.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 
@@ -200,6 +202,60 @@ TEST_F(NewTaskTest, BlankAndTemplateTasksOpenAndAreRemembered) {
   d = Dialog();
   EXPECT_TRUE(d->rbLastTemplate->isChecked());
   EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), tmpl);
+}
+
+// A blank task and one made from a template show their subject, grade and chapter by name in the
+// task window and in the task list and its side pane, though the request carries only the IDs.
+TEST_F(NewTaskTest, ANewTaskShowsItsSubjectGradeAndChapterByName) {
+  const rTeacherList& e = CurRuvUser.TeacherList.first();
+  const QStringList names = {SubjectNameByID(SubjectList, e.SubjectID, false),
+                             GradeNameByID(GradeList, e.GradeID, false),
+                             QStringLiteral("1.3 有理数的加减法")};
+  ASSERT_FALSE(names[0].isEmpty());
+  ASSERT_FALSE(names[1].isEmpty());
+  const qint64 tmpl = PackTemplate(QStringLiteral("命名 模板"));
+  struct Road {
+    QString name;
+    qint64 templateId;
+  } const roads[] = {{QStringLiteral("空白命名任务"), 0}, {QStringLiteral("模板命名任务"), tmpl}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(S(road.name));
+    TfrmPreTaskNew1* d = Dialog();
+    Fill(d, road.name);
+    if (road.templateId > 0) {
+      d->rbPackTemplate->click();
+      d->edtChoice->setText(QStringLiteral("命名 模板"));
+      d->edtChoice->setProperty("Tag", road.templateId);
+    }
+    QStringList inWindow;
+    WhenReady(
+        [] {
+          return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown &&
+                 frmPreTaskInfoBase_New && !frmPreTaskInfoBase_New->edtName->text().isEmpty();
+        },
+        [&inWindow] {
+          const TfrmPreTaskInfoBase_New* base = frmPreTaskInfoBase_New;
+          inWindow = {base->edtSubject->text(), base->edtGrade->text(), base->edtChapter->text()};
+          frmPreTaskInfo->reject();
+        });
+    d->btnCreate->click();
+    const qint64 id = d->newTaskID;
+    ASSERT_GT(id, 0) << S(BoxTexts().join('|'));
+    EXPECT_EQ(inWindow, names);
+    delete frmPreTaskNew1.data();
+    frmPreTaskNew1.clear();
+
+    TfrmPreTask page;
+    page.resize(1300, 800);
+    page.show();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < page.tlTask->topLevelItemCount() && !row; ++i)
+      if (page.tlTask->topLevelItem(i)->text(1).toLongLong() == id) row = page.tlTask->topLevelItem(i);
+    ASSERT_TRUE(row) << "the new task is not listed";
+    EXPECT_EQ((QStringList{row->text(5), row->text(6)}), names.mid(0, 2));
+    page.tlTask->setCurrentItem(row);
+    EXPECT_EQ((QStringList{page.edtSubject->text(), page.edtGrade->text(), page.edtChapter->text()}), names);
+  }
 }
 
 // "选择" of a reference package opens the package search dialog with the dialog's own choices
