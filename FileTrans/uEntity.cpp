@@ -413,6 +413,17 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
     sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("uid").AsString()));
     const int wait = FUpdate ? TransTiming().updateInfoWaitMs : TransTiming().uploadInfoWaitMs;
     QTimer::singleShot(wait, this, [this] { StartPump(); });
+  } else if (frame.cmd == CMD_HEARTBEAT) {
+    if (code != 0 || FUpdate || !FPumpStarted) return;
+    // "csize": the bytes of the file the server holds. Each block it has taken counts once.
+    const qint64 held = doc.GetValue("csize").AsInt64();
+    QPointer<TSourceUpload> self(this);
+    while (!FHanded.empty() && FHanded.front() <= held) {
+      const qint64 reached = FHanded.front();
+      FHanded.pop_front();
+      Progressed(reached);
+      if (!self || FReleased || FDone) return;
+    }
   } else if (frame.cmd == Cmd(CMD_UPLOAD_END)) {
     if (!FPumpStarted) return;
     if (code != 0) {
@@ -454,6 +465,14 @@ void TSourceUpload::PumpFrames(const QByteArray& frames, const std::vector<qint6
   // One write for the run: the socket sends it in a few large pieces instead of one per frame.
   clientsocket->write(frames);
   if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
+  if (!FUpdate) {
+    // What the socket took may wait in buffers for a long time on a slow server, and a stalled
+    // upload would show 100 %: the heartbeat behind the run is answered with the server's offset
+    // once the server has read up to it, and only that answer counts as progress.
+    FHanded.insert(FHanded.end(), reached.begin(), reached.end());
+    SendFrame(CMD_HEARTBEAT, nullptr);
+    return;
+  }
   QPointer<TSourceUpload> self(this);
   for (qint64 transferred : reached) {
     Progressed(transferred);

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <deque>
 #include <vector>
 
 #include "uTransFrame.h"
@@ -149,6 +150,9 @@ class TSourceUpload : public TSourceSession {
   bool FPumpStarted = false;
   QString FPath;
   TSourceSend* sourcesend = nullptr;
+  // An upload's offsets after each data frame handed to the socket and not yet confirmed by the
+  // server's answer to a heartbeat sent behind them.
+  std::deque<qint64> FHanded;
 };
 
 using TSourceUpdate = TSourceUpload;

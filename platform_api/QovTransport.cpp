@@ -91,6 +91,9 @@ QString SendRequest(const TExchange& ex) {
   const qovhttp::TResponse resp = qovhttp::Post(req);
   if (!resp.ok) {
     failure = resp.error;
+  } else if (resp.body.isEmpty() && ex.emptyBodyIsReply) {
+    if (g_shell && g_shell->MainWindowExists()) g_shell->SetConnectTimeOut(false);
+    return QString();
   } else if (OpenReply(resp.body, ex.cipherKey, reply, failure)) {
     if (g_shell && g_shell->MainWindowExists()) g_shell->SetConnectTimeOut(false);
     return reply;

@@ -52,6 +52,9 @@ struct TExchange {
   qint64 credentialUserID = 0;  // "Credential", sent only with singleSignOn
   QByteArray cipherKey;         // the string cipher's default key
   TFailReply failReply = TFailReply::Platform;
+  // A reply body of no bytes is an answer that said nothing (an empty reply), not a lost
+  // connection: the sign-in then tells the user the reply could not be read instead of a time-out.
+  bool emptyBodyIsReply = false;
 };
 
 // One exchange. Returns the plain reply text (before any reply filter), an empty text when

@@ -41,6 +41,7 @@ void ReadUser(const Json& info, TUserInfo& u, bool withIdentityCode) {
 namespace UApiHttp {
 
 QString THttpObj::Login(const QString& loginName, const QString& loginPwd) {
+  Http.emptyBodyIsReply = true;
   return PostUser("User/Login", TBody().Str("name", QStringLiteral("Ruv:") + loginName).Str("pwd", loginPwd));
 }
 
@@ -82,7 +83,13 @@ bool TApi::login(const QString& name, const QString& pwd, QString& exceptionstr)
     return ok;
   }
   Json obj;
-  if (!Accept(THttpObj(LoginKey).Login(name, pwd), obj, exceptionstr)) return false;
+  if (!Accept(THttpObj(LoginKey).Login(name, pwd), obj, exceptionstr)) {
+    // The sign-in box is all the user reads: a refusal that sets its error code and says why shows
+    // the server's own words rather than the code.
+    if (!qjson::Text(obj, "ErrorCode").isEmpty() && !qjson::Text(obj, "Message").isEmpty())
+      exceptionstr = qjson::Text(obj, "Message");
+    return false;
+  }
   LoginKey = qjson::Text(obj, "Identity");
   // The lesson-preparation client gets the key before it is judged: a refused sign-in leaves the
   // all-zero key in both clients.

@@ -1,5 +1,7 @@
 #include "UnitPrePacksPager.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,10 +62,14 @@ void TPacksPager::ShowPage(int pageIndex, int pageCount) {
   index_ = pageIndex;
   count_ = pageCount;
   lblPageCount->setText(QStringLiteral("共%1页，第").arg(pageCount));
-  spnPage->setRange(1, std::max(1, pageCount));
-  spnPage->setValue(std::max(1, pageIndex));
+  // No rows, no pages: the spinner reads 0 of 0, and nothing lies at the end or beyond to go to.
+  const bool pages = pageCount >= 1;
+  spnPage->setRange(pages ? 1 : 0, std::max(0, pageCount));
+  spnPage->setValue(pages ? std::clamp(pageIndex, 1, pageCount) : 0);
   btnPrev->setEnabled(pageIndex >= 2);
   btnNext->setEnabled(pageIndex < pageCount);
+  btnLast->setEnabled(pages);
+  btnGo->setEnabled(pages);
 }
 
 TPacksSortBar::TPacksSortBar(QWidget* parent) : QWidget(parent) {

@@ -381,6 +381,10 @@ void TfrmPreTaskInfo::actLocalUploadExecute() {
   FormUploadTask->CallHandle = this;
   QPointer<TfrmPreTaskInfo> self = this;
   const bool one = files.size() == 1;
+  // Where each file will stand among the node's children, should the manager attach it after this
+  // window has closed.
+  const QTreeWidgetItem* into = kind == 1 || kind == 2 ? node : node ? node->parent() : nullptr;
+  int levelSeq = into ? into->childCount() : CurTaskInfo.ChildCount;
   for (const QString& path : files) {
     const QFileInfo fi(path);
     const QString name = fi.fileName();
@@ -414,7 +418,7 @@ void TfrmPreTaskInfo::actLocalUploadExecute() {
     source.FileType = 0;
     source.TargetDir = CurrentDir;
     if (!FormUploadTask) return;
-    FormUploadTask->UploadFileResource(source, receiver);
+    FormUploadTask->UploadFileResource(source, receiver, ++levelSeq);
     if (!one) QApplication::processEvents();
     if (!self) return;
   }

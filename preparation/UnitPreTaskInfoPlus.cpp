@@ -609,9 +609,7 @@ void TfrmPreTaskInfoPlus::btnUpLevelClick() {
 void TfrmPreTaskInfoPlus::btnUploadManagerClick() {
   if (!FormUploadTask) FormUploadTask = new TFormUploadTask;
   FormUploadTask->btnUploading->click();
-  FormUploadTask->show();
-  FormUploadTask->raise();
-  FormUploadTask->activateWindow();
+  FormUploadTask->ShowInFront(this);
 }
 
 void TfrmPreTaskInfoPlus::actLinkClick() {

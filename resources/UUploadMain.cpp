@@ -10,7 +10,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -18,9 +20,12 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "TransEvents.h"
 #include "UApiIntf.h"
+#include "UApiIntf_Ruv.h"
+#include "UBaseData.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
@@ -39,6 +44,12 @@ namespace {
 
 const QString kDone = QStringLiteral(" 上传完成！");
 const QString kNoTimeYet = QStringLiteral("...");
+const QString kAttachFailed = QStringLiteral("创建备课任务内容失败！");
+
+// The caption of the manager's questions: the application's title.
+QString AppTitle() {
+  return IniOptions ? IniOptions->iAppTitle : QApplication::applicationDisplayName();
+}
 
 enum Column { cStatus, cName, cProgress, cSpeed, cRemain, cSourceId, cKey };
 
@@ -353,6 +364,8 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   connect(btnUploaded, &QToolButton::clicked, this, [this] { ShowPage(1); });
   connect(btnTrash, &QToolButton::clicked, this, [this] { ShowPage(2); });
   connect(gridUploading, &QTableWidget::itemSelectionChanged, this, &TFormUploadTask::ShowDetails);
+  for (THistoryGrid* g : {gridUploaded, gridTrash})
+    connect(g->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormUploadTask::ShowDetails);
   connect(btnPause, &QToolButton::clicked, this, [this] {
     const auto tasks = SelectedTasks();
     if (tasks.isEmpty()) return MsgInfo(QStringLiteral("请先选择要暂停的任务！"));
@@ -366,13 +379,11 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   connect(btnDelete, &QToolButton::clicked, this, [this] {
     const auto tasks = SelectedTasks();
     if (tasks.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
-    if (!MsgBoxOkCancel(QStringLiteral("确定删除%1个任务？").arg(tasks.size()),
-                        QApplication::applicationName()))
-      return;
+    if (!MsgBoxOkCancel(QStringLiteral("确定删除%1个任务？").arg(tasks.size()), AppTitle())) return;
     for (auto it = tasks.rbegin(); it != tasks.rend(); ++it) gDelManualQueue.enqueue(*it);
   });
 
-  const QString title = QApplication::applicationName();
+  const QString title = AppTitle();
   connect(btnUploadedDelete, &QToolButton::clicked, this, [this, title] {
     const QList<int> rows = gridUploaded->SelectedRows();
     if (rows.isEmpty()) return MsgInfo(QStringLiteral("请先选择要删除的任务！"));
@@ -434,6 +445,78 @@ TFormUploadTask::~TFormUploadTask() {
   }
 }
 
+QWidget* TFormUploadTask::MainForm() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
+
+void TFormUploadTask::ShowInFront(QWidget* opener) {
+  // The task window shows modally: a window that is not its own stays under it, where neither the
+  // teacher nor the window manager can raise or use it.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner && opener && opener->window() != this) owner = opener->window();
+  if (!owner) owner = MainForm();
+  if (!placed_) {
+    placed_ = true;
+    resize(866, 454);
+    const QWidget* main = MainForm();
+    const QScreen* screen =
+        main ? main->screen() : (owner ? owner->screen() : QGuiApplication::primaryScreen());
+    const QRect over = main ? main->frameGeometry() : screen ? screen->availableGeometry() : QRect();
+    if (over.isValid()) move(over.center() - QPoint(width() / 2, height() / 2));
+  }
+  // Before the window maps, so that the window manager places it as the owner's; and again after,
+  // should showing have given it another.
+  KeepInFrontOf(owner);
+  if (isMinimized())
+    showNormal();
+  else
+    show();
+  if (windowHandle() && windowHandle()->transientParent() != (owner ? owner->windowHandle() : nullptr))
+    KeepInFrontOf(owner);
+  raise();
+  activateWindow();
+}
+
+void TFormUploadTask::KeepInFrontOf(QWidget* owner) {
+  if (owner == this) owner = nullptr;
+  if (owner_ && owner_ != owner) owner_->removeEventFilter(this);
+  owner_ = owner;
+  if (owner) owner->installEventFilter(this);
+  create();
+  if (QWindow* w = windowHandle()) w->setTransientParent(owner ? owner->windowHandle() : nullptr);
+}
+
+bool TFormUploadTask::eventFilter(QObject* watched, QEvent* e) {
+  // The modal window it stood in front of has closed: the main window takes its place.
+  if (watched == owner_ && (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)) {
+    QWidget* main = MainForm();
+    QMetaObject::invokeMethod(
+        this,
+        [this, main = QPointer<QWidget>(main)] { KeepInFrontOf(main && main->isVisible() ? main : nullptr); },
+        Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TFormUploadTask::AttachToNode(qint64 parentId, const QString& title, qint64 sourceId, int levelSeq) {
+  rTask t;
+  t.ParentID = parentId;
+  t.ResourceKind = 40;
+  t.LevelSeq = levelSeq;
+  t.Enabled = 1;
+  t.Creater = CurUserInfo.ID;
+  t.Master = CurUserInfo.ID;
+  t.UsingPhase = 0;
+  t.TemplateID = 0;
+  t.PreparingName = title;
+  t.CreateMethod = 3;
+  t.SOURCEID = sourceId;
+  QString error;
+  if (RuvApi.CreateTaskResource(t, error) < 1) MsgError(kAttachFailed + kRuvErrorSeparator + error);
+}
+
 void TFormUploadTask::EnsureTables() {
   if (!DataModuleMain || !DataModuleMain->Connected()) return;
   try {
@@ -448,8 +531,8 @@ void TFormUploadTask::EnsureTables() {
   }
 }
 
-void TFormUploadTask::UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId) {
-  TRequest r{request, parentNodeId, 0};
+void TFormUploadTask::UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId, int levelSeq) {
+  TRequest r{request, parentNodeId, 0, levelSeq};
   if (DataModuleMain && DataModuleMain->Connected()) {
     try {
       DataModuleMain->BeginTrans();
@@ -651,6 +734,7 @@ void TFormUploadTask::AddRequest(const TRequest& request) {
     t.Status = WAITING;
     t.ParentID = request.ParentID;
     if (!InsertTask(t, request.StoredID)) return;
+    if (request.LevelSeq > 0) levelOf_.insert(name, request.LevelSeq);
     AddTask(t);
   } catch (const std::exception& e) {
     WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
@@ -787,9 +871,13 @@ void TFormUploadTask::UpdateRow(const QString& key) {
       PopMessage.MsgTitle = kPromptBoxCaption;
       PopMessage.MsgText = BareName(live.filename) + kDone;
       PopMessage.ShowPromptBox();
+      const qint64 parent = parentOf_.value(key, live.ParentID);
       if (CallHandle) {
-        const QString payload = QString::number(parentOf_.value(key, live.ParentID)) + QLatin1Char('/') + key;
+        const QString payload = QString::number(parent) + QLatin1Char('/') + key;
         QCoreApplication::postEvent(CallHandle, new TTransferDoneEvent(data[0].ID, payload));
+      } else if (parent > 0) {
+        // The window that queued the upload has closed: its task still receives the resource.
+        AttachToNode(parent, key, data[0].ID, levelOf_.value(key, 1));
       }
       return;
     }
@@ -846,6 +934,7 @@ void TFormUploadTask::RemoveRow(int row) {
   const QString key = gridUploading->item(row, cKey)->text();
   TaskThreadlist.remove(key);
   parentOf_.remove(key);
+  levelOf_.remove(key);
   renewRefusedAt_.remove(key);
   gridUploading->removeRow(row);
   if (gridUploading->rowCount() == 0) {
@@ -874,7 +963,7 @@ void TFormUploadTask::Restore() {
   if (UploadTaskdels.isEmpty()) return;
   const QList<int> rows = gridTrash->SelectedRows();
   if (rows.isEmpty()) return MsgError(QStringLiteral("请选择要还原的任务！"));
-  if (!MsgBoxOkCancel(QStringLiteral("确定还原任务？"), QApplication::applicationName())) return;
+  if (!MsgBoxOkCancel(QStringLiteral("确定还原任务？"), AppTitle())) return;
   for (int r : rows) {
     TUploadTask t = UploadTaskdels[r];
     if (!DataCache->DC_UpdataUploadTaskDel(t.TaskID, 0)) continue;
@@ -896,37 +985,48 @@ void TFormUploadTask::OpenInTrash(bool folder) {
 }
 
 void TFormUploadTask::ShowDetails() {
-  const auto selected = SelectedTasks();
-  const bool one = selected.size() == 1 && pages->currentIndex() == 0;
+  // The panel describes the one row selected on the visible page; the task buttons follow the
+  // uploading page's selection.
+  const int page = pages->currentIndex();
+  const auto uploading = SelectedTasks();
+  QList<TUploadTask> selected = uploading;
+  if (page > 0) {
+    const TUploadTasks& list = page == 1 ? UploadedTasks : UploadTaskdels;
+    selected.clear();
+    for (int r : (page == 1 ? gridUploaded : gridTrash)->SelectedRows())
+      if (r >= 0 && r < list.size()) selected.append(list[r]);
+  }
+  const bool one = selected.size() == 1;
   for (QLabel* l : {lblName, lblSize, lblStatus, lblCreate, lblComplete, lblPath}) {
     l->setVisible(one);
     if (!one) l->clear();
   }
-  if (selected.size() > 1) {
+  if (uploading.size() > 1) {
     btnContinue->setEnabled(true);
     btnPause->setEnabled(true);
     btnDelete->setEnabled(true);
+  } else if (uploading.isEmpty()) {
+    btnContinue->setEnabled(false);
+    btnPause->setEnabled(false);
+    btnDelete->setEnabled(false);
+  } else {
+    const TUploadTask& u = uploading.first();
+    btnPause->setEnabled(u.Status == WORKING);
+    btnContinue->setEnabled(u.Status == WAITING || u.Status == STOP);
+    btnDelete->setEnabled(true);
   }
-  if (!one) {
-    if (selected.isEmpty()) {
-      btnContinue->setEnabled(false);
-      btnPause->setEnabled(false);
-      btnDelete->setEnabled(false);
-    }
-    return;
-  }
+  if (!one) return;
   const TUploadTask& t = selected.first();
   lblName->setText(QStringLiteral("文件名称:") + BareName(t.filename));
   lblSize->setText(QStringLiteral("文件大小:") + QString::number(t.FileSize) + QStringLiteral("KB"));
   lblStatus->setText(StatusText(t.Status));
   lblCreate->setText(QStringLiteral("创建时间:") + t.CreateTime);
-  lblComplete->setText(t.CompleteTime.isEmpty() || t.CompleteTime.startsWith(QStringLiteral("1899"))
-                           ? QStringLiteral("完成时间: --")
-                           : QStringLiteral("完成时间:") + t.CompleteTime);
-  lblPath->setText(QStringLiteral("文件路径: ") + QFileInfo(t.filename).absolutePath());
-  btnPause->setEnabled(t.Status == WORKING);
-  btnContinue->setEnabled(t.Status == WAITING || t.Status == STOP);
-  btnDelete->setEnabled(true);
+  // The table gives "---" for a task that never completed.
+  const bool never = t.CompleteTime.isEmpty() || t.CompleteTime == QLatin1String("---") ||
+                     t.CompleteTime.startsWith(QStringLiteral("1899"));
+  lblComplete->setText(never ? QStringLiteral("完成时间: --") : QStringLiteral("完成时间:") + t.CompleteTime);
+  lblPath->setText((page == 0 ? QStringLiteral("文件路径: ") : QStringLiteral("文件路径:")) +
+                   QFileInfo(t.filename).absolutePath());
 }
 
 void TFormUploadTask::ShowPage(int index) {

@@ -71,8 +71,14 @@ class TFormUploadTask : public QWidget {
   ~TFormUploadTask() override;
 
   // Queues a request; the control tick turns it into a task. parentNodeId: the task-content node
-  // that receives the resource, carried in the completion event.
-  void UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId = 0);
+  // that receives the resource, carried in the completion event; levelSeq: its place among that
+  // node's children, used when the manager attaches the resource itself (the window that queued
+  // it is gone by then).
+  void UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId = 0, int levelSeq = 0);
+  // Shows the window in front of what the teacher looks at, the open modal window included
+  // (opener: the window that asks, when it is not the modal one); the first showing centres it
+  // on the main window at its own size.
+  void ShowInFront(QWidget* opener = nullptr);
   int GetAddUploadQueueCount() const { return int(gAddUploadQueue.size()); }
   void RefreshShow();
   void AddTask(const TUploadTask& task);
@@ -88,6 +94,7 @@ class TFormUploadTask : public QWidget {
     TUpLoadSource Source;
     qint64 ParentID = 0;
     qint64 StoredID = 0;  // its row in the local table of waiting requests
+    int LevelSeq = 0;
   };
   QQueue<TRequest> gAddUploadQueue;
   QQueue<TUploadTask> gDelAutoQueue, gDelManualQueue, gStopQueue, gStartManualQueue;
@@ -111,8 +118,14 @@ class TFormUploadTask : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The resource of a completed upload becomes a node of the task when nobody is there to do it.
+  void AttachToNode(qint64 parentId, const QString& title, qint64 sourceId, int levelSeq);
+  // The window the manager keeps in front of; its transient parent follows it.
+  void KeepInFrontOf(QWidget* owner);
+  static QWidget* MainForm();
   void AddRequest(const TRequest& request);
   // The local tables that keep what a crash must not lose: requests not yet turned into tasks,
   // and each task's target folder and receiving node.
@@ -139,5 +152,8 @@ class TFormUploadTask : public QWidget {
 
   QHash<QString, quint32> renewRefusedAt_;  // key -> clock of the last refused renewal
   QHash<QString, qint64> parentOf_;         // key -> receiving node
+  QHash<QString, int> levelOf_;             // key -> place among the receiving node's children
+  QPointer<QWidget> owner_;                 // the window the manager stands in front of
+  bool placed_ = false;
   QPointer<QObject> alive_;
 };

@@ -472,7 +472,7 @@ void TfrmMain::ResetToolButtons() {
   for (QToolButton* b : {btnHome, btnTask, btnPacks, btnUser, btnUserManager, btnAudit}) b->setChecked(false);
 }
 
-void TfrmMain::FreeDockedPages() {
+void TfrmMain::FreeDockedPages(bool withUploadManager) {
   auto drop = [](auto& global) {
     if (!global) return;
     QWidget* w = global.data();
@@ -486,12 +486,12 @@ void TfrmMain::FreeDockedPages() {
   drop(frmPreAudit);
   drop(frmPreAuditPackge);
   drop(frmPreAuditMain);
-  drop(FormUploadTask);
+  if (withUploadManager) drop(FormUploadTask);
   drop(frmCourseType);
 }
 
 void TfrmMain::actHomeExecute() {
-  FreeDockedPages();
+  FreeDockedPages(false);
   repaint();
   SelectedPackageID = -1;
   OpenFavoritePacks = false;

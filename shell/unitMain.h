@@ -99,7 +99,9 @@ class TfrmMain : public QMainWindow {
 
   void ApplyUserRights();
   void FitHomeCaption();
-  void FreeDockedPages();
+  // withUploadManager false: the pages only; the upload manager lives on beside the window with
+  // its running uploads (the home command).
+  void FreeDockedPages(bool withUploadManager = true);
   void BuildSkinMenu(const QString& current);
   void ApplySkin(const QString& name, bool save);
   void SkinMenuItemClick(QAction* item);

@@ -25,9 +25,9 @@
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
 #include "uManager.h"
-#include "uShowText.h"
 #include "uOfficeReader.h"
 #include "uSaveDir.h"
+#include "uShowText.h"
 #include "uVars.h"
 
 namespace {

@@ -280,7 +280,10 @@ class FileServerSession : public QObject {
       case CMD_HEARTBEAT: {
         ++S->heartbeats;
         TBSONDocument r = Reply(0);
-        r.AddInt64("csize", 0).AddString("uid", uid.toLatin1());
+        // An upload or replacement hears how much of its file is here: the blocks read so far.
+        const bool upload = opttype == OPT_UPLOAD || opttype == OPT_UPDATE;
+        const qint64 held = !upload ? 0 : wholeHeld ? fsize : partHeld;
+        r.AddInt64("csize", held).AddString("uid", uid.toLatin1());
         Emit(CMD_HEARTBEAT, &r);
         break;
       }
@@ -416,6 +419,8 @@ class FileServerSession : public QObject {
     if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
       FlushPart();
       part.flush();
+      // The answers already written (a heartbeat's offset) reach the client before the connection goes.
+      sock->flush();
       Close();
     }
   }

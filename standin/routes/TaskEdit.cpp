@@ -39,9 +39,26 @@ qint64 InsertNode(TStore& s, QVariantMap row) {
   return id;
 }
 
+// The names the task lists and the detail window show beside the subject, grade and chapter IDs:
+// the request carries only the IDs, so the server looks the names up.
+void NameBaseData(TStore& s, QVariantMap& row) {
+  const auto entry = [&s](const char* dict, const QVariant& id) {
+    return s
+        .Scalar(QStringLiteral("SELECT entry_name FROM RuvDictionary WHERE Dict = ? AND entry_id = ?"),
+                {QLatin1String(dict), id.toLongLong()})
+        .toString();
+  };
+  row["SubjectName"] = entry("subject", row.value("Subject"));
+  row["GradeName"] = entry("grade", row.value("Grade"));
+  row["ChaptersName"] = s.Scalar(QStringLiteral("SELECT Name FROM RuvChapter WHERE ID = ?"),
+                                 {row.value("Chapters").toLongLong()})
+                            .toString();
+}
+
 QVariantMap NewRoot(TStore& s, const Json& b, qint64 user) {
   QVariantMap row;
   for (const char* k : kPackMembers) row[k] = Member(b, k);
+  NameBaseData(s, row);
   row["TaskID"] = 0;
   row["ParentID"] = 0;
   row["ResourceKind"] = 1;
@@ -248,11 +265,14 @@ Json UpdateTaskPackage(TCall& call) {
   const TRow root = Root(s, qjson::Int(call.body, "ID"));
   if (root.isEmpty()) return RuvFail(kNoTask);
   if (!IsMaster(call.userId, root)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
+  QVariantMap row;
+  for (const char* k : kPackMembers) row[k] = Member(call.body, k);
+  NameBaseData(s, row);
   QStringList sets;
   QVariantList values;
-  for (const char* k : kPackMembers) {
-    sets << QStringLiteral("%1 = ?").arg(QLatin1String(k));
-    values << Member(call.body, k);
+  for (auto it = row.cbegin(); it != row.cend(); ++it) {
+    sets << QStringLiteral("%1 = ?").arg(it.key());
+    values << it.value();
   }
   values << root.value("ID");
   return Result("updateResult",

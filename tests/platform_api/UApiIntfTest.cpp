@@ -223,13 +223,19 @@ TEST_F(UApiIntfTest, SingleSignOnAsksForTheUserRecordInsteadOfSigningIn) {
   EXPECT_FALSE(qjson::Bool(standin().LastRequest("/UserPortal/User/QueryUserInfo"), "HasIdentity"));
 }
 
-TEST_F(UApiIntfTest, AFailedEnvelopeOnSignInLeavesTheErrorText) {
-  standin().SetFault("/UserPortal/User/Login", "envelope");
-  QString error = "unchanged";
-  EXPECT_FALSE(ResApi.login("teacher01", Password(), error));
-  // "ErrorCode" set: the message is not taken, and the text names the code.
-  EXPECT_EQ(error, UApiIntf::ErrorCodeMessage("StandinFault"));
-  EXPECT_TRUE(ResApi.LoginKey.isEmpty());
+// A refused sign-in says what the server said; an empty reply leaves the caller's text, so that the
+// login window can say the reply could not be read.
+TEST_F(UApiIntfTest, AFailedSignInReplyGivesTheServersMessageOrLeavesTheText) {
+  const std::pair<const char*, QString> cases[] = {{"envelope", QStringLiteral("测试故障：服务器处理失败。")},
+                                                   {"empty", QStringLiteral("unchanged")}};
+  for (const auto& [fault, text] : cases) {
+    SCOPED_TRACE(fault);
+    standin().SetFault("/UserPortal/User/Login", fault);
+    QString error = "unchanged";
+    EXPECT_FALSE(ResApi.login("teacher01", Password(), error));
+    EXPECT_EQ(error, text);
+    EXPECT_TRUE(ResApi.LoginKey.isEmpty());
+  }
 }
 
 // The envelope rule on its own, over the reply texts a server can send.

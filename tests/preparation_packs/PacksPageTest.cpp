@@ -276,16 +276,30 @@ TEST_F(PacksPageTest, PagingAndGoingBeyondTheLastPage) {
   p->pager->btnFirst->click();
   EXPECT_EQ(qjson::Int(Body("Task/GetPacksList"), "PageIndex"), 1);
 
-  // An empty result: the notice, no details, and "转到" is beyond its zero pages.
+  // An empty result: the notice, no details, and a navigator of no pages with nowhere to go.
   p->edtKey->setText(QStringLiteral("没有这样的备课包"));
   p->btnQuery->click();
   EXPECT_EQ(p->trlPacks->topLevelItemCount(), 0);
   EXPECT_TRUE(p->lblEmpty->isVisible());
   EXPECT_EQ(p->lblEmpty->text(), kNoRecords);
   EXPECT_EQ(p->edtName->text(), "");
+  EXPECT_EQ(S(p->pager->lblPageCount->text()), "共0页，第");
+  EXPECT_EQ(p->pager->spnPage->value(), 0);
+  EXPECT_FALSE(p->pager->btnPrev->isEnabled());
+  EXPECT_FALSE(p->pager->btnNext->isEnabled());
+  EXPECT_FALSE(p->pager->btnLast->isEnabled());
+  EXPECT_FALSE(p->pager->btnGo->isEnabled());
   boxes_->calls.clear();
   p->pager->btnGo->click();
-  EXPECT_EQ(BoxTexts(), QStringList{kPageOutOfRange});
+  EXPECT_TRUE(BoxTexts().isEmpty());
+  // Rows again: the navigator counts its pages and goes to the last one.
+  p->edtKey->clear();
+  p->btnQuery->click();
+  EXPECT_EQ(S(p->pager->lblPageCount->text()), "共2页，第");
+  EXPECT_EQ(p->pager->spnPage->value(), 1);
+  ASSERT_TRUE(p->pager->btnLast->isEnabled());
+  p->pager->btnLast->click();
+  EXPECT_EQ(qjson::Int(Body("Task/GetPacksList"), "PageIndex"), 2);
 }
 
 TEST_F(PacksPageTest, DeletesAnUnsharedPackageAndRefusesAWaitingOne) {

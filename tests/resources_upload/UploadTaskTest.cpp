@@ -16,6 +16,7 @@
 #include "TransEvents.h"
 #include "UApiIntf.h"
 #include "UUploadMain.h"
+#include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
@@ -113,6 +114,7 @@ class UploadTaskTest : public qovtest::StandinTest {
     DataModuleMain->ExecuteSQL("drop table if exists UploadTaskTarget", {});
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       boxes_.append(call.Text);
+      asked_.append(call.Text + "@" + call.Caption);
       return DefaultMsgBoxAnswer(call);
     });
     work_ = qovtest::EnvRoot() + "/up-" + QString::number(++serial_);
@@ -175,6 +177,7 @@ class UploadTaskTest : public qovtest::StandinTest {
   static TIniOptions* ini_;
   static int serial_;
   QStringList boxes_;
+  QStringList asked_;  // every box as text@caption
   QString work_;
   qint64 folder_ = 0;
   quint32 now_ = 1000;
@@ -269,10 +272,10 @@ TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
     Tick(*m);
     QTest::qWait(5);
   }
-  // Progress counts what was handed to the connection, so on a loaded machine it can show the
-  // whole file before the server drops it: what matters is the stall and the resumption below.
+  // Progress counts what the server has read, so the drop leaves it short of the whole file.
   const int reached = m->TaskThreadlist.begin()->progress;
   EXPECT_GT(reached, 0);
+  EXPECT_LT(reached, 100);
   // Ten seconds and a bit with no report.
   now_ += kStallMs + 1;
   Tick(*m);
@@ -462,7 +465,129 @@ TEST_F(UploadTaskTest, TrashRestoreAndClear) {
   m->btnTrashClear->click();
   EXPECT_EQ(m->gridTrash->rowCount(), 0);
   EXPECT_EQ(CountRows("select count(*) from UploadTask where filename like '%done.doc'"), 0);
+  // Every question of the manager carries the application's title.
+  QStringList questions;
+  for (const QString& box : asked_)
+    if (box.startsWith(QStringLiteral("确定"))) questions << box;
+  EXPECT_EQ(questions, (QStringList{"确定删除1个任务？@在线Orvanta", "确定删除任务？@在线Orvanta",
+                                    "确定还原任务？@在线Orvanta", "确定清空任务？@在线Orvanta",
+                                    "确定清空任务？@在线Orvanta"}));
   m->TaskThreadlist.clear();
+}
+
+// A row selected on "已上传" or "垃圾箱" fills the details panel as a row of the uploading page
+// does, the folder following "文件路径:"; without a selection the panel is empty.
+TEST_F(UploadTaskTest, TheDetailsPanelDescribesTheSelectedRowOfEachHistoryPage) {
+  auto m = Manager();
+  const QString done = MakeFile("hist-done.doc", 10 * 1024);
+  const QString binned = MakeFile("hist-bin.doc", 3 * 1024 + 5);
+  m->UploadFileResource(Request(done));
+  Tick(*m);
+  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
+  m->UploadFileResource(Request(binned));
+  Tick(*m);
+  m->gridUploading->selectRow(0);
+  m->btnDelete->click();
+  Tick(*m);
+  ASSERT_EQ(m->gridUploading->rowCount(), 0);
+
+  struct Case {
+    QToolButton* page;
+    THistoryGrid* grid;
+    QString path, status;
+    bool completed;
+  } const cases[] = {
+      {m->btnUploaded, m->gridUploaded, done, "上传状态: 已上传完成", true},
+      {m->btnTrash, m->gridTrash, binned, "上传状态: 等待上传", false},
+  };
+  const QList<QLabel*> labels = {m->lblName,   m->lblSize,     m->lblStatus,
+                                 m->lblCreate, m->lblComplete, m->lblPath};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    c.page->click();
+    for (QLabel* l : labels) EXPECT_TRUE(l->isHidden() && l->text().isEmpty()) << l->text().toStdString();
+    const QString name = QFileInfo(c.path).fileName();
+    int row = -1;
+    for (int r = 0; r < c.grid->rowCount(); ++r)
+      if (c.grid->text(r, 0) == name) row = r;
+    ASSERT_GE(row, 0);
+    c.grid->selectRow(row);
+    for (QLabel* l : labels) EXPECT_FALSE(l->isHidden());
+    EXPECT_EQ(m->lblName->text(), "文件名称:" + name);
+    EXPECT_EQ(m->lblSize->text(), "文件大小:" + QString::number(GetFileSizeKB(c.path)) + "KB");
+    EXPECT_EQ(m->lblStatus->text(), c.status);
+    EXPECT_TRUE(m->lblCreate->text().startsWith("创建时间:20")) << m->lblCreate->text().toStdString();
+    EXPECT_EQ(m->lblComplete->text().startsWith("完成时间:20"), c.completed)
+        << m->lblComplete->text().toStdString();
+    if (!c.completed) {
+      EXPECT_EQ(m->lblComplete->text(), "完成时间: --");
+    }
+    EXPECT_EQ(m->lblPath->text(), "文件路径:" + QFileInfo(c.path).absolutePath());
+    // A control tick keeps what the panel shows.
+    Tick(*m);
+    EXPECT_EQ(m->lblName->text(), "文件名称:" + name);
+    c.grid->clearSelection();
+    for (QLabel* l : labels) EXPECT_TRUE(l->isHidden() && l->text().isEmpty());
+  }
+  m->TaskThreadlist.clear();
+}
+
+// What one upload's progress reports claimed, against the bytes the file server held then.
+struct ServerOffsetWatch : QObject {
+  ServerOffsetWatch(const QString& stored, qint64 size) : stored_(stored), size_(size) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return false;
+    const int p = static_cast<TTransferProgressEvent*>(e)->progress;
+    if (p < 0 || p > 100) return false;
+    // The server writes its blocks in runs of 64 KiB; the run under way is not in the file yet.
+    const QFileInfo part(stored_ + ".part");
+    const qint64 held = part.exists() ? part.size() : QFileInfo(stored_).size();
+    if (p * size_ / 100 > held + 72 * 1024) ahead << QString("%1% with %2 bytes held").arg(p).arg(held);
+    if (reports.isEmpty() || reports.last() != p) reports << p;
+    return false;
+  }
+  QString stored_;
+  qint64 size_;
+  QStringList ahead;
+  QList<int> reports;
+};
+
+// On a slow file server the progress counts what the server has read, not what the connection
+// took: it climbs step by step, the stall rule (on the manager's own clock) leaves the upload
+// alone, and the upload completes.
+TEST_F(UploadTaskTest, OnASlowServerTheProgressFollowsTheServersOffsetAndTheUploadCompletes) {
+  auto m = std::make_unique<TFormUploadTask>();
+  m->tmr_UploadControl->stop();
+  Catcher done;
+  m->CallHandle = &done;
+  const qint64 size = 512 * 1024 + 77;
+  const QString path = MakeFile("slow.doc", int(size));
+  ASSERT_TRUE(standin().SetFileFault("slow:40"));
+  m->UploadFileResource(Request(path), 9);
+  Tick(*m);  // added
+  ASSERT_EQ(m->TaskThreadlist.size(), 1) << boxes_.join('|').toStdString();
+  ServerOffsetWatch watch(standin().DataFolder() + "/files/upload-" + m->TaskThreadlist.begin()->TaskID,
+                          size);
+  m->installEventFilter(&watch);
+  bool paused = false;
+  for (int i = 0; i < 6000 && m->gridUploading->rowCount() > 0; ++i) {
+    Tick(*m);
+    for (const auto& t : m->TaskThreadlist) paused = paused || t.Status == CommonIntf::STOP;
+    QTest::qWait(5);
+  }
+  m->removeEventFilter(&watch);
+  ASSERT_TRUE(standin().SetFileFault(""));
+  EXPECT_TRUE(watch.ahead.isEmpty()) << watch.ahead.join(" | ").toStdString();
+  EXPECT_FALSE(paused);
+  EXPECT_GE(watch.reports.size(), 4) << watch.reports.size();
+  EXPECT_EQ(m->gridUploading->rowCount(), 0) << boxes_.join('|').toStdString();
+  QTest::qWait(20);
+  ASSERT_EQ(done.ids.size(), 1);
+  EXPECT_EQ(done.payloads, QStringList{"9/slow.doc"});
+  QFile mine(path), held(standin().DataFolder() + "/files/res-" + QString::number(done.ids[0]));
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << held.fileName().toStdString();
+  EXPECT_TRUE(mine.readAll() == held.readAll());
 }
 
 }  // namespace

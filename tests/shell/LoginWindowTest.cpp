@@ -229,14 +229,17 @@ TEST_F(LoginWindowTest, SingleSignOnStartsAtOnceWithTheParameterAccount) {
   EXPECT_FALSE(qjson::Bool(seen, "HasIdentity"));
 }
 
-TEST_F(LoginWindowTest, UnreadableSignInRepliesShowTheBadReplyText) {
+TEST_F(LoginWindowTest, FailedSignInRepliesShowWhatWentWrong) {
   const QString login = QStringLiteral("/UserPortal/User/Login");
   const QString badReply = QStringLiteral("服务器返回的数据无法识别。");
-  // A reply too short to hold its length word reads as a broken connection, as every request does.
+  // A reply too short to hold its length word reads as a broken connection, as every request does;
+  // a reply of no bytes came back and said nothing, and a refusal shows the server's own words.
   const QString timeOut = QStringLiteral("连接服务器超时。");
   const std::pair<const char*, QString> cases[] = {{"garbage", badReply},
                                                    {"overlong", badReply},
                                                    {"badtag", badReply},
+                                                   {"empty", badReply},
+                                                   {"envelope", QStringLiteral("测试故障：服务器处理失败。")},
                                                    {"short", timeOut},
                                                    {"negative", timeOut}};
   for (const auto& [kind, text] : cases) {

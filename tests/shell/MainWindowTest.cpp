@@ -14,9 +14,11 @@
 #include "ShellFixture.h"
 #include "TIniFile.h"
 #include "UBaseData.h"
+#include "UUploadMain.h"
 #include "UnitAdminForms.h"
 #include "UnitFunctions.h"
 #include "UnitPreForms.h"
+#include "UnitResForms.h"
 #include "uFormHome.h"
 #include "unitSharePrepare.h"
 
@@ -122,12 +124,17 @@ TEST_F(MainWindowTest, PagesReloadWhenShownAgainAndGoHome) {
   EXPECT_TRUE(m->btnPacks->isChecked());
   EXPECT_FALSE(m->btnTask->isChecked());
   SelectedPackageID = 77;
+  // The upload manager lives beside the window with its uploads: the home command keeps it.
+  FormUploadTask = new TFormUploadTask;
+  const TFormUploadTask* manager = FormUploadTask;
   m->btnHome->click();
   EXPECT_FALSE(frmPreTask);
   EXPECT_FALSE(frmPrePacks);
   EXPECT_TRUE(frmFormHome);
   EXPECT_EQ(SelectedPackageID, -1);
   EXPECT_TRUE(m->btnHome->isChecked());
+  EXPECT_EQ(FormUploadTask.data(), manager);
+  delete FormUploadTask.data();
 }
 
 TEST_F(MainWindowTest, SkinMenuColumnsAndTheChosenSkin) {
@@ -229,6 +236,7 @@ TEST(SupportAddress, OnlyHttpAddressesWithAHost) {
 
 TEST_F(MainWindowTest, LogoutAsksThenSignsInAgain) {
   SignIn();
+  FormUploadTask = new TFormUploadTask;
   TBoxes boxes;
   boxes.answers = {{QMessageBox::Cancel, {}}};
   frmMain->btn_loginout->click();
@@ -258,6 +266,8 @@ TEST_F(MainWindowTest, LogoutAsksThenSignsInAgain) {
   EXPECT_EQ(entered_, 2);
   EXPECT_EQ(terminated_, 0);
   EXPECT_TRUE(frmMain->isVisible());
+  // Logout frees the upload manager with the pages.
+  EXPECT_FALSE(FormUploadTask);
   ResApi.loginout();
 }
 

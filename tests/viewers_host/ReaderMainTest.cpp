@@ -39,8 +39,8 @@
 #include "uManager.h"
 #include "uOfficeReader.h"
 #include "uPicForm.h"
-#include "uShowText.h"
 #include "uSaveDir.h"
+#include "uShowText.h"
 
 namespace {
 
