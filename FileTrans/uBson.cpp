@@ -124,21 +124,8 @@ QByteArray BsonName(QByteArrayView name) {
 
 // ---- reader ----
 
-const char* TBSONReader::Take(qsizetype n) {
-  if (n < 0 || n > FSize - FPos) throw EBSONException("BSON document truncated");
-  const char* p = FData + FPos;
-  FPos += n;
-  return p;
-}
-
-quint8 TBSONReader::ReadByte() {
-  return quint8(*Take(1));
-}
-qint32 TBSONReader::ReadInt32() {
-  return qFromLittleEndian<qint32>(Take(4));
-}
-qint64 TBSONReader::ReadInt64() {
-  return qFromLittleEndian<qint64>(Take(8));
+void TBSONReader::Truncated() {
+  throw EBSONException("BSON document truncated");
 }
 
 double TBSONReader::ReadDouble() {
@@ -153,7 +140,7 @@ QByteArray TBSONReader::ReadCString() {
   return QByteArray(s.data(), s.size());
 }
 
-QByteArrayView TBSONReader::ReadCStringView() {
+QByteArrayView TBSONReader::ReadLongCStringView() {
   const qsizetype limit = qMin(Remaining(), kBsonMaxText + 1);
   const void* zero = std::memchr(FData + FPos, 0, size_t(limit));
   if (!zero) {
@@ -166,24 +153,32 @@ QByteArrayView TBSONReader::ReadCStringView() {
   return s;
 }
 
+namespace {
+
+// Bytes into an array whose own buffer is reused when it is not shared and large enough.
+void AssignInto(QByteArray& into, const char* p, qsizetype n) {
+  if (n == 0) {
+    if (!into.isEmpty()) into.truncate(0);
+    return;
+  }
+  if (into.isDetached() && into.capacity() >= n) {
+    if (into.size() != n) into.resize(n);
+    BsonCopy(into.data(), p, n);
+  } else {
+    into = QByteArray(p, n);
+  }
+}
+
+}  // namespace
+
 void TBSONReader::ReadCStringInto(QByteArray& into) {
   const QByteArrayView s = ReadCStringView();
-  if (into.isDetached() && into.capacity() >= s.size()) {
-    into.resize(s.size());
-    if (!s.isEmpty()) std::memcpy(into.data(), s.data(), size_t(s.size()));
-  } else {
-    into = QByteArray(s.data(), s.size());
-  }
+  AssignInto(into, s.data(), s.size());
 }
 
 void TBSONReader::ReadBytesInto(qsizetype n, QByteArray& into) {
   const char* p = Take(n);
-  if (into.isDetached() && into.capacity() >= n) {
-    into.resize(n);
-    if (n > 0) std::memcpy(into.data(), p, size_t(n));
-  } else {
-    into = QByteArray(p, n);
-  }
+  AssignInto(into, p, n);
 }
 
 QByteArray TBSONReader::ReadBytes(qsizetype n) {
@@ -204,50 +199,72 @@ namespace {
 constexpr size_t kPoolBlock = 128;
 constexpr int kPoolKeep = 1024;
 
-struct TItemPool {
-  struct Free {
-    Free* next;
-  };
-  Free* head = nullptr;
-  int count = 0;
-  ~TItemPool() {
-    alive = false;
-    while (head) {
-      Free* next = head->next;
-      ::operator delete(head);
-      head = next;
-    }
-  }
-  static thread_local bool alive;
+// The free list itself is plain per-thread data, so that reaching it needs no initialisation
+// check; a second per-thread object, made when a thread first keeps a block, gives the blocks back
+// when the thread ends and closes the list.
+struct TFreeBlock {
+  TFreeBlock* next;
 };
-thread_local bool TItemPool::alive = true;
-thread_local TItemPool g_pool;
+struct TItemPool {
+  TFreeBlock* head;
+  int count;
+  bool closed;
+  bool drained;
+};
+thread_local TItemPool g_pool = {nullptr, 0, false, false};
+
+struct TPoolDrain {
+  bool armed = false;
+  ~TPoolDrain() {
+    g_pool.closed = true;
+    while (g_pool.head) {
+      TFreeBlock* next = g_pool.head->next;
+      ::operator delete(g_pool.head);
+      g_pool.head = next;
+    }
+    g_pool.count = 0;
+  }
+};
+thread_local TPoolDrain g_drain;
 
 }  // namespace
 
-void* TBSONItem::operator new(size_t size) {
-  if (size <= kPoolBlock && TItemPool::alive && g_pool.head) {
-    TItemPool::Free* block = g_pool.head;
-    g_pool.head = block->next;
-    --g_pool.count;
+void* BsonPoolAlloc(size_t size) {
+  TItemPool& pool = g_pool;
+  if (size <= kPoolBlock && pool.head) {
+    TFreeBlock* block = pool.head;
+    pool.head = block->next;
+    --pool.count;
     return block;
   }
   return ::operator new(size <= kPoolBlock ? kPoolBlock : size);
 }
 
-void TBSONItem::operator delete(void* p, size_t size) {
+void BsonPoolFree(void* p, size_t size) {
   if (!p) return;
-  if (size <= kPoolBlock && TItemPool::alive && g_pool.count < kPoolKeep) {
-    auto* block = static_cast<TItemPool::Free*>(p);
-    block->next = g_pool.head;
-    g_pool.head = block;
-    ++g_pool.count;
+  TItemPool& pool = g_pool;
+  if (size <= kPoolBlock && pool.count < kPoolKeep && !pool.closed) {
+    if (!pool.drained) {
+      pool.drained = true;
+      g_drain.armed = true;  // reaching it makes it, and so its clean-up at the thread's end
+    }
+    auto* block = static_cast<TFreeBlock*>(p);
+    block->next = pool.head;
+    pool.head = block;
+    ++pool.count;
     return;
   }
   ::operator delete(p);
 }
 
-TBSONItem::TBSONItem(quint8 code) : eltype(code), fnull(true) {}
+void* TBSONItem::operator new(size_t size) {
+  return BsonPoolAlloc(size);
+}
+
+void TBSONItem::operator delete(void* p, size_t size) {
+  BsonPoolFree(p, size);
+}
+
 TBSONItem::~TBSONItem() = default;
 
 void TBSONItem::SetName(const QByteArray& name) {
@@ -288,11 +305,6 @@ TBSONItem& BsonNullItem() {
 
 // ---- document ----
 
-TBSONItem& TBSONDocument::GetItem(int i) const {
-  if (i < 0 || i >= Count()) return BsonNullItem();
-  return *FItems[size_t(i)];
-}
-
 int TBSONDocument::IndexOf(QByteArrayView name) const {
   const qsizetype size = name.size();
   const char* data = name.data();
@@ -300,8 +312,7 @@ int TBSONDocument::IndexOf(QByteArrayView name) const {
     const QByteArray& n = FItems[i]->elname;
     if (n.size() != size) continue;
     // The protocol's names are shared, so the same text usually sits at the same address.
-    const char* d = n.constData();
-    if (size == 0 || d == data || (d[0] == data[0] && std::memcmp(d, data, size_t(size)) == 0)) return int(i);
+    if (BsonSameBytes(n.constData(), data, size)) return int(i);
   }
   return -1;
 }
@@ -314,6 +325,17 @@ void TBSONDocument::SetValue(const QByteArray& name, std::unique_ptr<TBSONItem> 
   if (!item || item.get() == &BsonNullItem()) return;
   item->elname = name;
   const int i = IndexOf(name);
+  if (i >= 0) {
+    FItems[size_t(i)] = std::move(item);
+    return;
+  }
+  if (FItems.empty()) FItems.reserve(8);
+  FItems.push_back(std::move(item));
+}
+
+void TBSONDocument::Put(QByteArrayView name, std::unique_ptr<TBSONItem> item) {
+  const int i = IndexOf(name);
+  item->elname = BsonName(name);
   if (i >= 0) {
     FItems[size_t(i)] = std::move(item);
     return;
@@ -350,7 +372,9 @@ void TBSONDocument::ReadStream(TBSONReader& in) {
       if (count < FItems.size() && FItems[count]->fromReader && FItems[count]->eltype == code) {
         TBSONItem& item = *FItems[count];
         item.ReadStream(in);
-        if (item.elname != name) item.elname = BsonName(name);
+        if (item.elname.size() != name.size() ||
+            !BsonSameBytes(item.elname.constData(), name.data(), name.size()))
+          item.elname = BsonName(name);
       } else {
         std::unique_ptr<TBSONItem> item = NewItem(code);
         item->fromReader = true;
@@ -431,27 +455,32 @@ QByteArray TBSONDocument::ToString() const {
 }
 
 TBSONDocument& TBSONDocument::AddString(QByteArrayView name, const QByteArray& value) {
-  SetValue(BsonName(name), std::make_unique<TBSONStringItem>(value));
+  Put(name, std::make_unique<TBSONStringItem>(value));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AddString(QByteArrayView name, const char* value) {
+  Put(name, std::make_unique<TBSONStringItem>(value));
   return *this;
 }
 
 TBSONDocument& TBSONDocument::AddInt(QByteArrayView name, qint32 value) {
-  SetValue(BsonName(name), std::make_unique<TBSONIntItem>(value));
+  Put(name, std::make_unique<TBSONIntItem>(value));
   return *this;
 }
 
 TBSONDocument& TBSONDocument::AddInt64(QByteArrayView name, qint64 value) {
-  SetValue(BsonName(name), std::make_unique<TBSONInt64Item>(value));
+  Put(name, std::make_unique<TBSONInt64Item>(value));
   return *this;
 }
 
 TBSONDocument& TBSONDocument::AddBool(QByteArrayView name, bool value) {
-  SetValue(BsonName(name), std::make_unique<TBSONBooleanItem>(value));
+  Put(name, std::make_unique<TBSONBooleanItem>(value));
   return *this;
 }
 
 TBSONDocument& TBSONDocument::AddBinary(QByteArrayView name, const QByteArray& data) {
-  SetValue(BsonName(name), std::make_unique<TBSONBinaryItem>(data));
+  Put(name, std::make_unique<TBSONBinaryItem>(data));
   return *this;
 }
 
@@ -473,27 +502,29 @@ std::unique_ptr<TBSONItem> TBSONDoubleItem::Clone() const {
 }
 
 void TBSONStringItem::WriteValue(TBSONOut& out) const {
-  out.Int32(qint32(FValue.size()) + 1);
-  out.CString(FValue);
+  const QByteArrayView v = Value();
+  out.Int32(qint32(v.size()) + 1);
+  out.CString(v);
 }
 
 void TBSONStringItem::ReadStream(TBSONReader& in) {
   // The peer's length prefix is not trusted: the value runs to its terminator.
   in.ReadInt32();
+  FInlineLen = -1;
   in.ReadCStringInto(FValue);
 }
 
 QByteArray TBSONStringItem::ToString() const {
-  return Quoted() + " : \"" + FValue + "\"";
+  return Quoted() + " : \"" + ReadString() + "\"";
 }
 std::unique_ptr<TBSONItem> TBSONStringItem::Clone() const {
-  return Finish(std::make_unique<TBSONStringItem>(FValue));
+  return Finish(std::make_unique<TBSONStringItem>(ReadString()));
 }
 std::unique_ptr<TBSONItem> TBSONJSItem::Clone() const {
-  return Finish(std::make_unique<TBSONJSItem>(FValue));
+  return Finish(std::make_unique<TBSONJSItem>(ReadString()));
 }
 std::unique_ptr<TBSONItem> TBSONSymbolItem::Clone() const {
-  return Finish(std::make_unique<TBSONSymbolItem>(FValue));
+  return Finish(std::make_unique<TBSONSymbolItem>(ReadString()));
 }
 
 void TBSONDBRefItem::WriteValue(TBSONOut& out) const {
@@ -507,11 +538,11 @@ void TBSONDBRefItem::ReadStream(TBSONReader& in) {
 }
 
 QByteArray TBSONDBRefItem::ToString() const {
-  return Quoted() + " : DBRef(\"" + FValue + "\", \"" + OidHex(FOID) + "\")";
+  return Quoted() + " : DBRef(\"" + ReadString() + "\", \"" + OidHex(FOID) + "\")";
 }
 
 std::unique_ptr<TBSONItem> TBSONDBRefItem::Clone() const {
-  auto copy = std::make_unique<TBSONDBRefItem>(FValue);
+  auto copy = std::make_unique<TBSONDBRefItem>(ReadString());
   copy->FOID = FOID;
   return Finish(std::move(copy));
 }

@@ -60,12 +60,25 @@ class TBSONReader {
   TBSONReader(const char* data, qsizetype size) : FData(data), FSize(size) {}
   explicit TBSONReader(const QByteArray& bytes) : TBSONReader(bytes.constData(), bytes.size()) {}
 
-  quint8 ReadByte();
-  qint32 ReadInt32();
-  qint64 ReadInt64();
+  // The fixed-size reads and short texts are inline: a frame's fields are a few bytes each, and a
+  // call per field would cost more than the field.
+  quint8 ReadByte() { return quint8(*Take(1)); }
+  qint32 ReadInt32() { return qFromLittleEndian<qint32>(Take(4)); }
+  qint64 ReadInt64() { return qFromLittleEndian<qint64>(Take(8)); }
   double ReadDouble();
-  QByteArray ReadCString();          // up to and excluding the next zero byte, which is consumed
-  QByteArrayView ReadCStringView();  // the same, without a copy
+  QByteArray ReadCString();  // up to and excluding the next zero byte, which is consumed
+  // The same, without a copy.
+  QByteArrayView ReadCStringView() {
+    const char* p = FData + FPos;
+    const qsizetype quick = qMin<qsizetype>(FSize - FPos, 16);
+    for (qsizetype i = 0; i < quick; ++i) {
+      if (p[i] == 0) {
+        FPos += i + 1;
+        return QByteArrayView(p, i);
+      }
+    }
+    return ReadLongCStringView();
+  }
   QByteArray ReadBytes(qsizetype n);
   // The same into an array of the caller's, whose own buffer is reused when it is not shared.
   void ReadCStringInto(QByteArray& into);
@@ -81,10 +94,62 @@ class TBSONReader {
   bool borrowBinaries = false;
 
  private:
-  const char* Take(qsizetype n);
+  const char* Take(qsizetype n) {
+    if (n < 0 || n > FSize - FPos) Truncated();
+    const char* p = FData + FPos;
+    FPos += n;
+    return p;
+  }
+  [[noreturn]] static void Truncated();
+  QByteArrayView ReadLongCStringView();
   const char* FData;
   qsizetype FSize;
   qsizetype FPos = 0;
+};
+
+// Copies n bytes; the short ones that names and protocol values are, without a call.
+inline void BsonCopy(char* d, const char* s, qsizetype n) {
+  if (n > 16) {
+    std::memcpy(d, s, size_t(n));
+  } else if (n >= 8) {
+    quint64 a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4) {
+    quint32 a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n / 2] = s[n / 2];
+    d[n - 1] = s[n - 1];
+  }
+}
+
+inline bool BsonSameBytes(const char* a, const char* b, qsizetype n) {
+  if (a == b) return true;
+  for (qsizetype i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Small blocks (elements, the item lists of small documents) come from a per-thread free list.
+void* BsonPoolAlloc(size_t size);
+void BsonPoolFree(void* p, size_t size);
+
+template <class T>
+struct TBSONPoolAllocator {
+  using value_type = T;
+  TBSONPoolAllocator() = default;
+  template <class U>
+  TBSONPoolAllocator(const TBSONPoolAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(BsonPoolAlloc(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { BsonPoolFree(p, n * sizeof(T)); }
+  friend bool operator==(const TBSONPoolAllocator&, const TBSONPoolAllocator&) { return true; }
 };
 
 // A write cursor into space sized beforehand with GetSize(): the writer appends nothing piecemeal.
@@ -100,11 +165,11 @@ struct TBSONOut {
     p += 8;
   }
   void Raw(const void* data, qsizetype n) {
-    if (n > 0) std::memcpy(p, data, size_t(n));
+    BsonCopy(p, static_cast<const char*>(data), n);
     p += n;
   }
-  void CString(const QByteArray& s) {
-    Raw(s.constData(), s.size());
+  void CString(QByteArrayView s) {
+    Raw(s.data(), s.size());
     *p++ = '\0';
   }
 };
@@ -113,7 +178,7 @@ class TBSONDocument;
 
 class TBSONItem {
  public:
-  explicit TBSONItem(quint8 code = BSON_NULL);
+  explicit TBSONItem(quint8 code = BSON_NULL) : eltype(code), fnull(true) {}
   virtual ~TBSONItem();
   TBSONItem(const TBSONItem&) = delete;
   TBSONItem& operator=(const TBSONItem&) = delete;
@@ -193,7 +258,10 @@ class TBSONDocument {
   TBSONDocument& operator=(TBSONDocument&&) = default;
 
   int Count() const { return int(FItems.size()); }
-  TBSONItem& GetItem(int i) const;
+  TBSONItem& GetItem(int i) const {
+    if (i < 0 || i >= Count()) return BsonNullItem();
+    return *FItems[size_t(i)];
+  }
   TBSONItem& Items(int i) const { return GetItem(i); }
   int IndexOf(QByteArrayView name) const;
   bool HasItem(QByteArrayView name) const { return IndexOf(name) >= 0; }
@@ -222,13 +290,17 @@ class TBSONDocument {
 
   // Builders of the protocol's fields.
   TBSONDocument& AddString(QByteArrayView name, const QByteArray& value);
+  // A short value is kept inside its element: the document then allocates nothing for it.
+  TBSONDocument& AddString(QByteArrayView name, const char* value);
   TBSONDocument& AddInt(QByteArrayView name, qint32 value);
   TBSONDocument& AddInt64(QByteArrayView name, qint64 value);
   TBSONDocument& AddBool(QByteArrayView name, bool value);
   TBSONDocument& AddBinary(QByteArrayView name, const QByteArray& data);
 
  private:
-  std::vector<std::unique_ptr<TBSONItem>> FItems;
+  // Appends, or replaces the item of that name in place.
+  void Put(QByteArrayView name, std::unique_ptr<TBSONItem> item);
+  std::vector<std::unique_ptr<TBSONItem>, TBSONPoolAllocator<std::unique_ptr<TBSONItem>>> FItems;
 };
 
 class TBSONDoubleItem : public TBSONItem {
@@ -249,17 +321,42 @@ class TBSONDoubleItem : public TBSONItem {
 class TBSONStringItem : public TBSONItem {
  public:
   explicit TBSONStringItem(const QByteArray& AValue = {}) : TBSONStringItem(BSON_STRING, AValue) {}
-  void WriteString(const QByteArray& v) override { FValue = v; }
-  QByteArray ReadString() const override { return FValue; }
+  // Up to kInline bytes are kept inside the element; longer values are copied to the heap.
+  explicit TBSONStringItem(const char* AValue) : TBSONItem(BSON_STRING) {
+    fnull = false;
+    SetBytes(AValue, qsizetype(std::strlen(AValue)));
+  }
+  void WriteString(const QByteArray& v) override {
+    FValue = v;
+    FInlineLen = -1;
+  }
+  // An inline value leaves the element as a copy of its own, never as a view of the element.
+  QByteArray ReadString() const override { return FInlineLen < 0 ? FValue : QByteArray(FInline, FInlineLen); }
+  QByteArrayView Value() const {
+    return FInlineLen < 0 ? QByteArrayView(FValue) : QByteArrayView(FInline, FInlineLen);
+  }
   void ReadStream(TBSONReader& in) override;
   QByteArray ToString() const override;
   std::unique_ptr<TBSONItem> Clone() const override;
 
+  static constexpr int kInline = 48;
+
  protected:
   TBSONStringItem(quint8 code, const QByteArray& value) : TBSONItem(code), FValue(value) { fnull = false; }
+  void SetBytes(const char* data, qsizetype n) {
+    if (n <= kInline) {
+      BsonCopy(FInline, data, n);
+      FInlineLen = qint8(n);
+    } else {
+      FValue = QByteArray(data, n);
+      FInlineLen = -1;
+    }
+  }
   void WriteValue(TBSONOut& out) const override;
-  qint32 ValueSize() const override { return 5 + qint32(FValue.size()); }
+  qint32 ValueSize() const override { return 5 + qint32(Value().size()); }
   QByteArray FValue;
+  qint8 FInlineLen = -1;  // -1: the value is FValue
+  char FInline[kInline];
 };
 
 class TBSONJSItem : public TBSONStringItem {

@@ -1,5 +1,5 @@
 // Encoding and decoding of the protocol's documents beside libbson on equivalent standard
-// documents. Goal: ours within 1.5 times libbson's time for each pair (Ours_X / Libbson_X).
+// documents. Goal: ours at most libbson's time for each pair (Ours_X / Libbson_X at most 1).
 #include <benchmark/benchmark.h>
 #include <bson.h>
 

@@ -304,3 +304,39 @@ TEST(BsonDocument, SavesAndLoadsAWholeFile) {
 }
 
 }  // namespace
+
+// A short string built from bytes of the caller's is kept inside its element, a long one on the
+// heap; either way the wire bytes are those of the same value given as an array, and the value
+// read out stays valid after the document is gone.
+TEST(BsonDocument, StringValuesOfEveryLengthWriteTheSameBytesWhereverTheyAreKept) {
+  for (const int length : {0, 1, 7, 8, 16, 17, 47, 48, 49, 300}) {
+    SCOPED_TRACE(length);
+    QByteArray value(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i) value[i] = char('a' + i % 26);
+    TBSONDocument fromArray;
+    fromArray.AddString("uid", value).AddInt("code", 1);
+    QByteArray read, cloneRead, cloneBytes;
+    QByteArray bytes;
+    {
+      TBSONDocument fromBytes;
+      fromBytes.AddString("uid", value.constData()).AddInt("code", 1);
+      bytes = fromBytes.ToBytes();
+      read = fromBytes.GetValue("uid").AsString();
+      const std::unique_ptr<TBSONDocument> clone = fromBytes.Clone();
+      cloneRead = clone->GetValue("uid").AsString();
+      cloneBytes = clone->ToBytes();
+      // The same name again replaces the value in place.
+      fromBytes.AddString("uid", "X");
+      EXPECT_EQ(fromBytes.Count(), 2);
+      EXPECT_EQ(fromBytes.GetValue("uid").AsString(), QByteArray("X"));
+    }
+    EXPECT_EQ(bytes, fromArray.ToBytes());
+    EXPECT_EQ(bytes, cloneBytes);
+    EXPECT_EQ(read, value);
+    EXPECT_EQ(cloneRead, value);
+    TBSONDocument back;
+    QString error;
+    ASSERT_TRUE(back.FromBytes(bytes, &error)) << error.toStdString();
+    EXPECT_EQ(back.GetValue("uid").AsString(), value);
+  }
+}
