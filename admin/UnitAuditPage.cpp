@@ -68,6 +68,24 @@ class TBesideRows : public QObject {
 
 }  // namespace
 
+QPlainTextEdit* CommentMemo(QWidget* owner, QVBoxLayout* layout) {
+  auto* memo = new QPlainTextEdit(owner);
+  memo->setObjectName(QStringLiteral("mmo"));
+  LimitAnsiBytes(memo, 50);
+  layout->addWidget(memo);
+  return memo;
+}
+
+void OkCancelRow(QWidget* owner, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
+  auto* bar = new QHBoxLayout;
+  ok = NamedButton(owner, "btnOK", QStringLiteral("确定"));
+  cancel = NamedButton(owner, "btnCancel", QStringLiteral("取消"));
+  bar->addStretch();
+  bar->addWidget(ok);
+  bar->addWidget(cancel);
+  layout->addLayout(bar);
+}
+
 TAuditListPage::TAuditListPage(QWidget* parent) : QWidget(parent) {}
 
 void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom) {

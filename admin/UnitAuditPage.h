@@ -29,6 +29,11 @@ inline const QString kCommentsFailed = QStringLiteral("获取授课反思列表�
 inline const QString kOpenOneOnly = QStringLiteral("一次只允许勾选一个备课包进行打开备课包操作！");
 inline const QString kOpenNone = QStringLiteral("请先选中想要操作的备课包！");
 
+// The comment memo of the two review dialogs (at most 50 bytes of the ANSI code page, cut while
+// typing) and their "确定" / "取消" row, added to the dialog's layout.
+QPlainTextEdit* CommentMemo(QWidget* owner, QVBoxLayout* layout);
+void OkCancelRow(QWidget* owner, QVBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);
+
 class TAuditListPage : public QWidget {
   Q_OBJECT
  public:

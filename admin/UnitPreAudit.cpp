@@ -104,10 +104,7 @@ TfrmPreAuditInfo::TfrmPreAuditInfo(QWidget* parent) : QDialog(parent) {
   auto* caption = new QLabel(QStringLiteral("审核意见："), this);
   PlainLabel(caption);
   l->addWidget(caption);
-  mmo = new QPlainTextEdit(this);
-  mmo->setObjectName(QStringLiteral("mmo"));
-  LimitAnsiBytes(mmo, 50);
-  l->addWidget(mmo);
+  mmo = CommentMemo(this, l);
   auto* radios = new QHBoxLayout;
   rdoPass = new QRadioButton(QStringLiteral("通过"), this);
   rdoPass->setObjectName(QStringLiteral("rdoPass"));
@@ -139,15 +136,7 @@ TfrmPreAuditInfo::TfrmPreAuditInfo(QWidget* parent) : QDialog(parent) {
   LimitAnsiBytes(sMemo1, 50);
   pl->addWidget(sMemo1);
   l->addWidget(sPanel1);
-  auto* bar = new QHBoxLayout;
-  btnOK = new QPushButton(QStringLiteral("确定"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnCancel = new QPushButton(QStringLiteral("取消"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  bar->addStretch();
-  bar->addWidget(btnOK);
-  bar->addWidget(btnCancel);
-  l->addLayout(bar);
+  OkCancelRow(this, l, btnOK, btnCancel);
   resize(420, 320);
 
   rdoStop->setVisible(auditLevel != 3);
