@@ -32,6 +32,7 @@ TfrmPreTaskInfoLesson_new::TfrmPreTaskInfoLesson_new(TrvActionsResource* actions
   // Plain boxes of the window with the caption "提示", for the tool button and the pop-up alike.
   Pane->Inform = [](const QString& text) { MsgBoxInfo(text, kMsgCaption); };
   Pane->Confirm = [](const QString& text) { return MsgBoxOkCancel(text, kMsgCaption); };
+  Pane->ButtonAsksWithBreak = false;
   actShowIndex = Pane->actShowIndex;
   cbbZj = Pane->cbbZj;
   lstIndex = Pane->lstIndex;

@@ -142,6 +142,12 @@ void GetTempDir(QString& folder) {
   folder = root.isEmpty() ? QString() : root + QLatin1Char('/');
 }
 
+QString TempFolderRefusedText() {
+  return QStringLiteral(
+             "临时文件夹不可用：%1\r它是符号链接、不是文件夹或属于其他用户。请删除它后重新启动程序。")
+      .arg(QovTempRootPath());
+}
+
 bool AnsiLengthExceeds(const QString& text, int limit) {
   return Ansi::ByteLength(text) > limit;
 }

@@ -32,6 +32,10 @@ bool WriteIniInteger(const QString& fileName, const QString& section, const QStr
 // symlink or a folder of another user), so callers never build work folders elsewhere.
 void GetTempDir(QString& folder);
 
+// What a program says when the private temporary folder is refused, naming the folder, before it
+// ends: the same words in every program of the suite.
+QString TempFolderRefusedText();
+
 // True when the text takes more than limit bytes in code page 936.
 bool AnsiLengthExceeds(const QString& text, int limit);
 

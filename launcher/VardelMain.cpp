@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "AnsiCodec.h"
 #include "QovHttp.h"
@@ -26,55 +30,127 @@ namespace {
 constexpr int kServiceTimeoutMs = 5000;
 constexpr int kDownloadTimeoutMs = 10000;
 
-bool IsElf(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray(
-                                                         "\x7f"
-                                                         "ELF");
+// A descriptor closed on every way out.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : fd_(fd) {}
+  TFd(TFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+QString Errno(int code = errno) {
+  return QString::fromLocal8Bit(strerror(code));
 }
 
-bool SyncFile(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+// The folder itself, never a link in its place: "TmpFiles" is where the downloads are written.
+int OpenOwnFolder(const QString& path) {
+  return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool FolderWritable(const QString& folder) {
-  return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+// Where an open folder really is.
+QString FolderOf(int fd) {
+  char target[4096];
+  const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target,
+                               sizeof(target) - 1);
+  return n > 0 ? QFile::decodeName(QByteArray(target, int(n))) : QString();
 }
 
-// Puts the complete, checked file over target in one step, so the target is always either the old
-// file or the new one. A replaced file keeps its mode; a new ELF file gets 0755, anything else
-// 0644. Across file systems the copy goes to a temporary name beside the target first.
-bool PlaceFile(const QString& source, const QString& target, QString& error) {
-  const QByteArray src = QFile::encodeName(source);
-  const QByteArray dst = QFile::encodeName(target);
+// The MD5 of the whole file behind fd, 32 upper-case hexadecimal digits; "" when it cannot be read.
+QString HashFd(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return QString();
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  QByteArray block(1 << 16, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return QString();
+    if (n == 0) break;
+    hash.addData(QByteArrayView(block.constData(), n));
+  }
+  return QString::fromLatin1(hash.result().toHex().toUpper());
+}
+
+bool IsElfFd(int fd) {
+  char head[4];
+  return ::pread(fd, head, 4, 0) == 4 && memcmp(head,
+                                                "\x7f"
+                                                "ELF",
+                                                4) == 0;
+}
+
+// Creates name in dir new: whatever stands there (a planted link, a copy of an earlier run) is
+// removed first, and the create neither follows a link nor takes an existing file. -1 with the
+// reason otherwise.
+int CreateNew(int dir, const QByteArray& name, QString& error) {
+  if (::unlinkat(dir, name.constData(), 0) != 0 && errno != ENOENT) {
+    error = QStringLiteral("cannot remove the old %1: %2").arg(QFile::decodeName(name), Errno());
+    return -1;
+  }
+  const int fd = ::openat(dir, name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) error = QStringLiteral("cannot create %1: %2").arg(QFile::decodeName(name), Errno());
+  return fd;
+}
+
+bool SyncFd(int fd) {
+  return ::fsync(fd) == 0;
+}
+
+// Puts the complete, checked file (open as source, named sourceName in sourceDir) over name in
+// targetDir in one step, so the target is always either the old file or the new one; a link at
+// the target is replaced, never followed. A replaced file keeps its mode; a new ELF file gets 0755,
+// anything else 0644. Across file systems the copy goes to a hidden name beside the target first.
+bool PlaceFile(int sourceDir, const QByteArray& sourceName, int source, int targetDir, const QByteArray& name,
+               QString& error) {
   struct stat old {};
-  mode_t mode = IsElf(source) ? 0755 : 0644;
-  if (::stat(dst.constData(), &old) == 0) mode = old.st_mode & 07777;
-  ::chmod(src.constData(), mode);
-  if (::rename(src.constData(), dst.constData()) == 0) return true;
+  mode_t mode = IsElfFd(source) ? 0755 : 0644;
+  if (::fstatat(targetDir, name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+    mode = old.st_mode & 07777;
+  ::fchmod(source, mode);
+  if (::renameat(sourceDir, sourceName.constData(), targetDir, name.constData()) == 0) return true;
   if (errno != EXDEV) {
-    error = QString::fromLocal8Bit(strerror(errno));
+    error = Errno();
     return false;
   }
-  const QString temp = QFileInfo(target).absolutePath() + QStringLiteral("/.") +
-                       QFileInfo(target).fileName() + QStringLiteral(".qovnew");
-  QFile::remove(temp);
-  if (!QFile::copy(source, temp) || !SyncFile(temp)) {
-    QFile::remove(temp);
-    error = QStringLiteral("cannot copy into the target folder");
+  const QByteArray temp = "." + name + ".qovnew";
+  const TFd copy(CreateNew(targetDir, temp, error));
+  if (copy.get() < 0) return false;
+  bool ok = ::lseek(source, 0, SEEK_SET) == 0;
+  QByteArray block(1 << 16, Qt::Uninitialized);
+  while (ok) {
+    const ssize_t n = ::read(source, block.data(), size_t(block.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      const ssize_t w = ::write(copy.get(), block.constData() + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      done += w > 0 ? w : 0;
+    }
+  }
+  ok = ok && ::fchmod(copy.get(), mode) == 0 && SyncFd(copy.get()) &&
+       ::renameat(targetDir, temp.constData(), targetDir, name.constData()) == 0;
+  if (!ok) {
+    error = QStringLiteral("cannot copy into the target folder: %1").arg(Errno());
+    ::unlinkat(targetDir, temp.constData(), 0);
     return false;
   }
-  ::chmod(QFile::encodeName(temp).constData(), mode);
-  if (::rename(QFile::encodeName(temp).constData(), dst.constData()) != 0) {
-    error = QString::fromLocal8Bit(strerror(errno));
-    QFile::remove(temp);
-    return false;
-  }
-  QFile::remove(source);
+  ::unlinkat(sourceDir, sourceName.constData(), 0);
   return true;
 }
 
@@ -101,19 +177,16 @@ void TLauncher::Box(TBox kind, const QString& text, const QString& caption) {
   ui_.ShowBox(kind, text, caption);
 }
 
-QString TLauncher::SelfName() const {
-  return QFileInfo(selfPath_).fileName();
-}
-
 bool TLauncher::IsSelf(const UpgradeFileInfo& e) const {
   // Only an entry whose target is the running launcher is the launcher's own copy; a file of that
   // name elsewhere is installed like any other.
-  return e.FileName.compare(SelfName(), Qt::CaseInsensitive) == 0 &&
-         QFileInfo(TargetPath(e, places_)).absoluteFilePath() == QFileInfo(selfPath_).absoluteFilePath();
+  const QFileInfo self(selfPath_);
+  const QString folder = ResolveFolder(self.absolutePath());
+  return !folder.isEmpty() && ResolvedTarget(e) == folder + self.fileName();
 }
 
-QString TLauncher::PendingPath(const QString& fileName) const {
-  return programFolder_ + QStringLiteral("TmpFiles/") + fileName + QStringLiteral(".Upd");
+QString TLauncher::TmpFilesFolder() const {
+  return programFolder_ + QStringLiteral("TmpFiles");
 }
 
 int TLauncher::Run(const QStringList& arguments) {
@@ -395,12 +468,16 @@ bool TLauncher::BuildUpgradeList(const QByteArray& given) {
   if (reply.trimmed().isEmpty()) return false;
   TUpgradeFileInfo published;
   QString reason;
-  if (!ParseUpgradeReply(reply, places_, published, reason)) {
+  QStringList skipped;
+  if (!ParseUpgradeReply(reply, places_, published, reason, &skipped)) {
     Log(QStringLiteral("Send"), reason);
     return false;
   }
+  // An entry that cannot be placed costs only itself; the rest of the list is installed.
+  for (const QString& why : skipped)
+    Log(QStringLiteral("BuildUpgradeList"), QStringLiteral("skipped ") + why);
   for (const UpgradeFileInfo& e : published) {
-    const QString local = TargetPath(e, places_);
+    const QString local = ResolvedTarget(e);
     QString version = QStringLiteral("0");
     QString md5;
     if (QFileInfo(local).isFile()) {
@@ -436,18 +513,26 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
   const int n = int(upgradeList_.size());
   const QString title = options_->I_AppTitle;
   int downloaded = 0;
-  checked_.clear();
-  selfChecked_ = false;
+  verified_.clear();
+  selfIndex_ = -1;
+  const TFd tmp(OpenOwnFolder(TmpFilesFolder()));
   for (int i = 0; i < n; ++i) {
     const UpgradeFileInfo& e = upgradeList_[i];
     const QString head = QStringLiteral("正在更新《") + title + QStringLiteral("》…");
     view.SetMessage(head);
     view.SetMessage(head + QStringLiteral("   下载文件：") + e.FileName);
-    const QString pending = PendingPath(e.FileName);
+    // Each entry has a pending file of its own, made new: two entries of one name never share one.
+    const QByteArray pending = QFile::encodeName(PendingFileName(i, e));
     QString failure;
-    QFile out(pending);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      failure = QStringLiteral("cannot create %1: %2").arg(pending, out.errorString());
+    QFile out;
+    if (tmp.get() < 0) {
+      failure = QStringLiteral("%1 is not a folder of its own: %2").arg(TmpFilesFolder(), Errno());
+    } else {
+      const int fd = CreateNew(tmp.get(), pending, failure);
+      if (fd >= 0 && !out.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failure = QStringLiteral("cannot open %1").arg(QFile::decodeName(pending));
+      }
     }
     QString path;
     if (failure.isEmpty() && !GetDownloadFilePath(e.FileID, path))
@@ -472,13 +557,12 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
             }
           });
       if (!response.ok) failure = response.error;
-      if (failure.isEmpty() && (!out.flush() || ::fsync(out.handle()) != 0))
-        failure = QStringLiteral("cannot write %1").arg(pending);
-      out.close();
+      if (failure.isEmpty() && (!out.flush() || !SyncFd(out.handle())))
+        failure = QStringLiteral("cannot write %1").arg(QFile::decodeName(pending));
       view.SetFileProgress(100);
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       if (failure.isEmpty()) {
-        const QString md5 = GetFileMD5(pending);
+        const QString md5 = HashFd(out.handle());
         if (md5.compare(e.MD5, Qt::CaseInsensitive) != 0)
           failure = QStringLiteral("MD5 %1 of %2 does not match %3").arg(md5, e.FileName, e.MD5);
       }
@@ -486,63 +570,121 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
     out.close();
     if (!failure.isEmpty()) {
       upgradeOk_ = false;
-      // The partial copy of the failed file is of no use; the complete ones before it stay.
-      QFile::remove(pending);
-      QFile::remove(PendingPath(SelfName()));
+      // The partial copy of the failed file is of no use, nor is a new launcher that will not be
+      // installed; the other complete ones stay.
+      if (tmp.get() >= 0) {
+        ::unlinkat(tmp.get(), pending.constData(), 0);
+        if (selfIndex_ >= 0)
+          ::unlinkat(tmp.get(), QFile::encodeName(PendingFileName(selfIndex_, upgradeList_[selfIndex_])), 0);
+      }
       Log(QStringLiteral("DoUpdateKooDemon"), failure);
       Box(TBox::Error, e.FileName + text::kDownloadFailed, title);
-      checked_.clear();
-      selfChecked_ = false;
+      verified_.clear();
+      selfIndex_ = -1;
       return;
     }
-    checked_.append(pending);
-    if (IsSelf(e)) selfChecked_ = true;
+    verified_.insert(i);
+    if (IsSelf(e)) selfIndex_ = i;
     ++downloaded;
     view.SetAllProgress((i * 90 + 90) / n);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  for (const UpgradeFileInfo& e : upgradeList_) ForceDirs(ResolveUpgradePath(e.FileRelativePath, places_));
+  // The folders as they were checked, links followed: a link planted since cannot redirect them.
+  for (const UpgradeFileInfo& e : upgradeList_) ForceDirs(e.TargetFolder);
   if (upgradeOk_ && downloaded == n) ReplaceUpgradedFiles();
   view.SetAllProgress(100);
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TLauncher::ReplaceUpgradedFiles() {
-  struct TMove {
-    QString source, target, name;
-  };
-  QList<TMove> moves;
-  for (const UpgradeFileInfo& e : upgradeList_) {
-    // The launcher's own copy waits for RunMainProgram, which puts it over the running file.
-    if (IsSelf(e)) continue;
-    const QString source = PendingPath(e.FileName);
-    if (!checked_.contains(source)) continue;
-    moves.append({source, TargetPath(e, places_), e.FileName});
+int TLauncher::OpenTargetFolder(const UpgradeFileInfo& e, QString& error) const {
+  TFd dir(::open(QFile::encodeName(e.TargetFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    error = QStringLiteral("%1: %2 is not writable (%3)").arg(e.FileName, e.TargetFolder, Errno());
+    return -1;
   }
+  // Checked again on the folder as it is now open: whatever its path became meanwhile, the file goes
+  // into this folder, and this folder must still lie where the entry's placeholder points.
+  const QString real = FolderOf(dir.get());
+  const QStringList roots = AllowedRoots(GetPathKind(e.FileRelativePath), places_);
+  if (real.isEmpty() ||
+      !std::any_of(roots.cbegin(), roots.cend(), [&](const QString& r) { return IsInsideFolder(real, r); })) {
+    error = QStringLiteral("%1: %2 now lies outside its folder").arg(e.FileName, real);
+    return -1;
+  }
+  struct stat st {};
+  if (::faccessat(dir.get(), ".", W_OK | X_OK, 0) != 0 ||
+      (::fstatat(dir.get(), QFile::encodeName(e.FileName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+       S_ISDIR(st.st_mode))) {
+    error = QStringLiteral("%1: %2 is not writable").arg(e.FileName, e.TargetFolder);
+    return -1;
+  }
+  return dir.release();
+}
+
+bool TLauncher::InstallVerified(int tmp, int index, int targetDir, QString& error) {
+  const UpgradeFileInfo& e = upgradeList_[index];
+  const QByteArray pending = QFile::encodeName(PendingFileName(index, e));
+  const TFd source(::openat(tmp, pending.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (source.get() < 0) {
+    error = QStringLiteral("%1: its download is gone (%2)").arg(e.FileName, Errno());
+    return false;
+  }
+  // The bytes that go in are the bytes that were checked: the digest is taken once more right
+  // before the rename.
+  const QString md5 = HashFd(source.get());
+  if (md5.compare(e.MD5, Qt::CaseInsensitive) != 0) {
+    error = QStringLiteral("%1: its download changed since it was checked (MD5 %2, not %3)")
+                .arg(e.FileName, md5, e.MD5);
+    ::unlinkat(tmp, pending.constData(), 0);
+    return false;
+  }
+  if (!PlaceFile(tmp, pending, source.get(), targetDir, QFile::encodeName(e.FileName), error)) {
+    error = QStringLiteral("%1: %2").arg(e.FileName, error);
+    return false;
+  }
+  return true;
+}
+
+void TLauncher::ReplaceUpgradedFiles() {
+  const TFd tmp(OpenOwnFolder(TmpFilesFolder()));
+  if (tmp.get() < 0) {
+    Log(QStringLiteral("ReplaceUpgradedFiles"), QStringLiteral("%1: %2").arg(TmpFilesFolder(), Errno()));
+    return;
+  }
+  struct TMove {
+    int index;
+    TFd dir;
+  };
+  std::vector<TMove> moves;
   // All or nothing: a folder that cannot take its file stops the whole replacement before the
   // first rename, and the main program starts on the old installation.
-  for (const TMove& m : moves) {
-    const QString folder = QFileInfo(m.target).absolutePath();
-    if (!FolderWritable(folder) || (QFileInfo::exists(m.target) && !QFileInfo(m.target).isFile())) {
-      Log(QStringLiteral("ReplaceUpgradedFiles"),
-          QStringLiteral("%1: %2 is not writable").arg(m.name, folder));
+  for (int i = 0; i < upgradeList_.size(); ++i) {
+    // The launcher's own copy waits for RunMainProgram, which puts it over the running file.
+    if (i == selfIndex_ || !verified_.contains(i)) continue;
+    QString error;
+    TFd dir(OpenTargetFolder(upgradeList_[i], error));
+    if (dir.get() < 0) {
+      Log(QStringLiteral("ReplaceUpgradedFiles"), error);
       return;
     }
+    moves.push_back({i, std::move(dir)});
   }
   for (const TMove& m : moves) {
     QString error;
-    if (!PlaceFile(m.source, m.target, error))
-      Log(QStringLiteral("ReplaceUpgradedFiles"), QStringLiteral("%1: %2").arg(m.name, error));
+    if (!InstallVerified(tmp.get(), m.index, m.dir.get(), error))
+      Log(QStringLiteral("ReplaceUpgradedFiles"), error);
   }
 }
 
 bool TLauncher::InstallSelf() {
-  const QString pending = PendingPath(SelfName());
-  if (!selfChecked_ || !checked_.contains(pending)) return false;
+  if (selfIndex_ < 0 || !verified_.contains(selfIndex_)) return false;
+  const TFd tmp(OpenOwnFolder(TmpFilesFolder()));
   QString error;
+  const TFd dir(tmp.get() < 0 ? -1 : OpenTargetFolder(upgradeList_[selfIndex_], error));
   // The running process keeps its old file; the next start runs the new one.
-  if (!PlaceFile(pending, selfPath_, error)) {
-    Log(QStringLiteral("RunMainProgram"), QStringLiteral("%1: %2").arg(SelfName(), error));
+  if (dir.get() < 0 || !InstallVerified(tmp.get(), selfIndex_, dir.get(), error)) {
+    Log(QStringLiteral("RunMainProgram"),
+        error.isEmpty() ? TmpFilesFolder() + QLatin1String(": ") + Errno() : error);
     return false;
   }
   return true;
@@ -550,7 +692,7 @@ bool TLauncher::InstallSelf() {
 
 void TLauncher::RunMainProgram(bool withArguments, const QStringList& arguments) {
   ui_.SetStage(text::kStageMain);
-  QStringList args;
+  QString param;
   if (!withArguments) {
     if (ApiHost.trimmed().isEmpty()) {
       Box(TBox::Error, text::kApiUnavailable, text::kCaptionError);
@@ -562,13 +704,23 @@ void TLauncher::RunMainProgram(bool withArguments, const QStringList& arguments)
     }
     QStringList fields(7, QStringLiteral(" "));
     fields << ApiHost << ApiPort << FileHost << FilePort;
-    args << uStartupParam::MakeStartupParam(fields, keys_.StartupKey);
+    param = uStartupParam::MakeStartupParam(fields, keys_.StartupKey);
   } else {
-    // Handed on as given: what the shell would split again out of the blank-joined text.
-    args = arguments;
+    // The portal's parameter as given. The main program reads its first argument only, so the
+    // first is what it gets.
+    param = arguments.first();
   }
   InstallSelf();
-  QProcess::startDetached(programFolder_ + options_->i_StartMainApp, args, programFolder_);
+  // The parameter goes down in the environment, which only this user can read, and not on the
+  // command line, which every local user can.
+  QProcess main;
+  main.setProgram(programFolder_ + options_->i_StartMainApp);
+  main.setArguments({});
+  main.setWorkingDirectory(programFolder_);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(uStartupParam::kHandedParamVariable), param);
+  main.setProcessEnvironment(env);
+  main.startDetached();
   ui_.CloseStartWindow();
 }
 

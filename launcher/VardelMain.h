@@ -2,6 +2,7 @@
 // The launcher's run: settings and guards, server selection or the start-up parameter, the upgrade
 // step with its downloads and replacement, and the start of the main program. GUI-free: the
 // windows and boxes come through TLauncherUi.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -121,10 +122,13 @@ class TLauncher {
   qint64 GetUrlFileSize(const QString& url);
   void ReplaceUpgradedFiles();
   bool InstallSelf();
+  // The entry's folder opened, checked once more and writable; -1 with the reason.
+  int OpenTargetFolder(const UpgradeFileInfo& e, QString& error) const;
+  // The checked download of entry index (in the open "TmpFiles" tmp) into targetDir.
+  bool InstallVerified(int tmp, int index, int targetDir, QString& error);
   void RunMainProgram(bool withArguments, const QStringList& arguments);
-  QString SelfName() const;
   bool IsSelf(const UpgradeFileInfo& e) const;
-  QString PendingPath(const QString& fileName) const;
+  QString TmpFilesFolder() const;
 
   TLauncherUi& ui_;
   QString programFolder_;
@@ -139,9 +143,10 @@ class TLauncher {
   TUpgradeFileInfo upgradeList_;
   QStringList apiList_, fileList_;
   QEventLoop* selectionLoop_ = nullptr;
-  // The ".Upd" files this run downloaded and checked; only these are ever installed.
-  QStringList checked_;
-  bool selfChecked_ = false;
+  // The entries whose pending files this run downloaded and checked; only these are ever
+  // installed. selfIndex_: the entry that is the launcher itself, -1 when none.
+  QSet<int> verified_;
+  int selfIndex_ = -1;
   std::shared_ptr<bool> alive_;
 };
 

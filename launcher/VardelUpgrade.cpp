@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
+#include <algorithm>
 
 #include "QovJson.h"
 
@@ -58,22 +60,19 @@ bool IsHexDigest(const QString& md5) {
   return true;
 }
 
-bool Inside(const QString& path, const QString& folder) {
-  const QString f = QDir::cleanPath(folder) + QLatin1Char('/');
-  return (QDir::cleanPath(path) + QLatin1Char('/')).startsWith(f);
-}
-
-// Why an entry cannot be installed; "" when it can.
-QString EntryFault(const UpgradeFileInfo& e, const QString& rawPath, const TUpgradePlaces& places) {
+// Why an entry cannot be installed; "" when it can. Sets e.TargetFolder.
+QString EntryFault(UpgradeFileInfo& e, const QString& rawPath, const TUpgradePlaces& places) {
   if (!IsPlainFileName(e.FileName))
     return QStringLiteral("file name \"%1\" is not one plain name").arg(e.FileName);
   if (!e.Version.trimmed().isEmpty())
     for (const QString& part : VersionParts(e.Version))
-      if (!IsWholeNumber(part)) return QStringLiteral("version \"%1\" of %2").arg(e.Version, e.FileName);
-  if (!IsHexDigest(e.MD5)) return QStringLiteral("no MD5Value of 32 hex digits for %1").arg(e.FileName);
+      if (!IsWholeNumber(part)) return QStringLiteral("version \"%1\" is no whole number").arg(e.Version);
+  if (!IsHexDigest(e.MD5)) return QStringLiteral("no MD5Value of 32 hex digits");
   const int kind = GetPathKind(rawPath);
-  if (kind != kRelative && kind != kCommon && kind != kAbsolute)
-    return QStringLiteral("FilePath \"%1\" of %2 names no allowed folder").arg(rawPath, e.FileName);
+  if (kind == kNoPlaceholder)
+    return QStringLiteral("FilePath \"%1\" has no placeholder, so it names no folder").arg(rawPath);
+  if (kind == kSystem)
+    return QStringLiteral("FilePath \"%1\" names the system folder, which updates never write").arg(rawPath);
   if (!rawPath.startsWith(QLatin1String(PlaceholderText(kind))))
     return QStringLiteral("placeholder not at the start of FilePath \"%1\"").arg(rawPath);
   const QString rest =
@@ -83,9 +82,16 @@ QString EntryFault(const UpgradeFileInfo& e, const QString& rawPath, const TUpgr
       return QStringLiteral("FilePath \"%1\" climbs with \"..\"").arg(rawPath);
   if (kind == kAbsolute && !rest.startsWith(QLatin1Char('/')))
     return QStringLiteral("FilePath \"%1\" is not a full path").arg(rawPath);
-  const QString target = TargetPath(e, places);
-  if (!Inside(target, places.ProgramFolder) && !Inside(target, places.CommonFolder))
-    return QStringLiteral("target \"%1\" lies outside the installation").arg(target);
+  const QStringList roots = AllowedRoots(kind, places);
+  if (roots.isEmpty()) return QStringLiteral("the folder of FilePath \"%1\" is not usable here").arg(rawPath);
+  // The check looks at the folder the file would really land in: a link on the way that leads
+  // elsewhere takes the entry out of its folder.
+  const QString folder = ResolveFolder(ResolveUpgradePath(e.FileRelativePath, places));
+  if (folder.isEmpty())
+    return QStringLiteral("the folder of FilePath \"%1\" cannot be resolved").arg(rawPath);
+  if (!std::any_of(roots.cbegin(), roots.cend(), [&](const QString& r) { return IsInsideFolder(folder, r); }))
+    return QStringLiteral("its folder %1 lies outside the folder FilePath \"%2\" names").arg(folder, rawPath);
+  e.TargetFolder = folder;
   return QString();
 }
 
@@ -119,6 +125,68 @@ QString ResolveUpgradePath(const QString& path, const TUpgradePlaces& places) {
 
 QString TargetPath(const UpgradeFileInfo& info, const TUpgradePlaces& places) {
   return ResolveUpgradePath(info.FileRelativePath, places) + info.FileName;
+}
+
+QString ResolvedTarget(const UpgradeFileInfo& info) {
+  return info.TargetFolder.isEmpty() ? QString() : info.TargetFolder + info.FileName;
+}
+
+QString ResolveFolder(const QString& folder) {
+  if (!folder.startsWith(QLatin1Char('/'))) return QString();
+  QString probe = QDir::cleanPath(folder);
+  QStringList missing;
+  for (;;) {
+    const QFileInfo fi(probe);
+    if (fi.exists()) {
+      // exists() follows links: what stands here is a folder (or a link to one) that resolves.
+      if (!fi.isDir()) return QString();
+      QString resolved = fi.canonicalFilePath();
+      if (resolved.isEmpty()) return QString();
+      for (const QString& part : missing) resolved += QLatin1Char('/') + part;
+      resolved = QDir::cleanPath(resolved);
+      return resolved.endsWith(QLatin1Char('/')) ? resolved : resolved + QLatin1Char('/');
+    }
+    // A link whose target is missing would be followed once something made its target.
+    if (fi.isSymLink() || probe == QLatin1String("/")) return QString();
+    missing.prepend(fi.fileName());
+    probe = fi.path();
+  }
+}
+
+QStringList AllowedRoots(int kind, const TUpgradePlaces& places) {
+  QStringList roots;
+  const auto add = [&](const QString& folder) {
+    const QString r = folder.isEmpty() ? QString() : ResolveFolder(folder);
+    if (!r.isEmpty()) roots << r;
+  };
+  switch (kind) {
+    case kRelative:
+      add(places.ProgramFolder);
+      break;
+    case kCommon:
+      add(places.CommonFolder);
+      break;
+    case kTemp:
+      add(places.TempFolder);
+      break;
+    case kAbsolute:
+      add(places.ProgramFolder);
+      add(places.CommonFolder);
+      add(places.TempFolder);
+      break;
+    default:
+      break;
+  }
+  return roots;
+}
+
+bool IsInsideFolder(const QString& folder, const QString& root) {
+  const QString r = QDir::cleanPath(root) + QLatin1Char('/');
+  return (QDir::cleanPath(folder) + QLatin1Char('/')).startsWith(r);
+}
+
+QString PendingFileName(int index, const UpgradeFileInfo& info) {
+  return QStringLiteral("%1-%2.Upd").arg(index).arg(info.FileID);
 }
 
 QString NormaliseVersion(QString version) {
@@ -222,7 +290,7 @@ bool CheckResponseText(const QByteArray& utf8, QString& reason) {
 }
 
 bool ParseUpgradeReply(const QByteArray& utf8, const TUpgradePlaces& places, TUpgradeFileInfo& list,
-                       QString& reason) {
+                       QString& reason, QStringList* skipped) {
   if (!CheckResponseText(utf8, reason)) return false;
   qjson::Json obj;
   qjson::ParseObject(utf8, obj);
@@ -232,10 +300,14 @@ bool ParseUpgradeReply(const QByteArray& utf8, const TUpgradePlaces& places, TUp
     return false;
   }
   TUpgradeFileInfo parsed;
+  QStringList left;
+  QSet<QString> targets;
+  int position = 0;
   for (const qjson::Json& item : infos) {
+    ++position;
     if (!item.is_object()) {
-      reason = QStringLiteral("an entry of \"UpgradeFileInfos\" is no object");
-      return false;
+      left << QStringLiteral("entry %1: no object").arg(position);
+      continue;
     }
     UpgradeFileInfo e;
     e.FileID = qjson::Int(item, "FileID");
@@ -252,12 +324,19 @@ bool ParseUpgradeReply(const QByteArray& utf8, const TUpgradePlaces& places, TUp
     e.PublishTime = qjson::Text(item, "PublishTime");
     const QString fault = EntryFault(e, rawPath, places);
     if (!fault.isEmpty()) {
-      reason = fault;
+      left << QStringLiteral("%1: %2").arg(e.FileName, fault);
+      continue;
+    }
+    const QString target = ResolvedTarget(e);
+    if (targets.contains(target)) {
+      reason = QStringLiteral("two entries name the one target %1").arg(target);
       return false;
     }
+    targets.insert(target);
     parsed.append(e);
   }
   list.append(parsed);
+  if (skipped) *skipped << left;
   return true;
 }
 

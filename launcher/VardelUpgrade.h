@@ -18,6 +18,9 @@ struct UpgradeFileInfo {
   QString FileRelativePath;  // placeholder + rest, ending in "/"
   bool NeedRegist = false;
   QString PublishTime;
+  // The folder the entry installs into with every link followed, ending in "/"; set by
+  // ParseUpgradeReply, which has checked it against the folder its placeholder names.
+  QString TargetFolder;
 };
 using TUpgradeFileInfo = QList<UpgradeFileInfo>;
 
@@ -37,6 +40,23 @@ int GetPathKind(const QString& path);
 // at the start); "" without a placeholder. "\" is read as "/".
 QString ResolveUpgradePath(const QString& path, const TUpgradePlaces& places);
 
+// An absolute folder with every link on its way followed, ending in "/": the deepest part that
+// exists, resolved, + the parts still to be made. "" for a relative path, a dangling link or a part
+// that is no folder.
+QString ResolveFolder(const QString& folder);
+
+// The folders, resolved, that an entry of a placeholder kind may install into: the program folder,
+// the common folder or the private temporary folder for their own placeholders, any of the three
+// for a full path; none for the system folder or no placeholder.
+QStringList AllowedRoots(int kind, const TUpgradePlaces& places);
+
+// True when folder (resolved) is root or lies below it.
+bool IsInsideFolder(const QString& folder, const QString& root);
+
+// The name in "TmpFiles" that the entry at index of the list downloads into: one per entry, so two
+// entries of one file name never share their bytes.
+QString PendingFileName(int index, const UpgradeFileInfo& info);
+
 QString NormaliseVersion(QString version);
 bool NeedsUpdate(const QString& publishedVersion, const QString& publishedMD5, const QString& localVersion,
                  const QString& localMD5);
@@ -52,14 +72,19 @@ QString ReadVersionNote(QIODevice& file);
 // Both "ErrorCode" and "Message" empty.
 bool CheckResponseText(const QByteArray& utf8, QString& reason);
 
-// Parses a query reply into list (appending), checking every entry: a whole-number version, one
-// plain file name, a 32-digit MD5, a placeholder only at the start of FilePath, no ".." and a
-// target inside the program folder or the common folder. False with the reason otherwise; a
-// refused reply adds nothing.
+// Parses a query reply into list (appending). Every entry is checked: a whole-number version, one
+// plain file name, a 32-digit MD5, a placeholder other than the system folder's and only at the
+// start of FilePath, no "..", and a target folder that, with its links followed, stays inside the
+// folder its placeholder names. An entry that fails is left out and told in *skipped ("name: why");
+// the others are taken. False with the reason, adding nothing, for a reply that is refused, is no
+// JSON object or has no list, and for a list that names one target twice (which of the two files
+// belongs there cannot be told).
 bool ParseUpgradeReply(const QByteArray& utf8, const TUpgradePlaces& places, TUpgradeFileInfo& list,
-                       QString& reason);
+                       QString& reason, QStringList* skipped = nullptr);
 
-// The target of an entry: ResolveUpgradePath + FileName.
+// The target of an entry: ResolveUpgradePath + FileName (links not followed).
 QString TargetPath(const UpgradeFileInfo& info, const TUpgradePlaces& places);
+// The target with its folder's links followed: TargetFolder + FileName.
+QString ResolvedTarget(const UpgradeFileInfo& info);
 
 }  // namespace vardel

@@ -5,7 +5,9 @@
 
 #include "LockFile.h"
 #include "TRvEditor.h"
+#include "TempFolder.h"
 #include "TessalyApp.h"
+#include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
 #include "ViewerStartup.h"
@@ -16,6 +18,12 @@
 int main(int argc, char** argv) {
   PrepareViewersBeforeApplication();
   TTessalyApplication app(argc, argv);
+  // A temporary folder planted by someone else is refused, with the words the main program uses;
+  // the guard would otherwise fall back to it and tell of a player that is not running.
+  if (QovTempRoot().isEmpty()) {
+    MsgBoxError(TempFolderRefusedText(), tessaly::kErrorCaption);
+    return 1;
+  }
   TNamedGuard guard(tessaly::kPlayerGuard);
   if (!guard.TryAcquire()) {
     MsgBoxInfo(tessaly::kPlayerRunning, kMsgCaption);

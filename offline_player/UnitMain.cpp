@@ -29,6 +29,7 @@
 #include "UnitReaderMain.h"
 #include "UnitTeachingLesson.h"
 #include "uFileDialog.h"
+#include "uImportProgress.h"
 #include "uShowText.h"
 
 namespace tessaly {
@@ -169,7 +170,7 @@ bool TfrmTeaching::ImportPackFile(const QString& packPath, QString* reason) {
     MsgError(qovpacks::kFolderFailed);
     return false;
   }
-  const qovpacks::TImportResult result = qovpacks::ImportPackFile(packPath, WorkFolder, ImportLimits);
+  const qovpacks::TImportResult result = RunImportWithProgress(this, packPath, WorkFolder, ImportLimits);
   switch (result.Status) {
     case qovpacks::TImportStatus::NameTooLong:
       MsgError(qovpacks::kNameTooLong);
@@ -180,6 +181,14 @@ bool TfrmTeaching::ImportPackFile(const QString& packPath, QString* reason) {
     case qovpacks::TImportStatus::Refused:
       if (reason) *reason = result.Reason;
       return false;
+    case qovpacks::TImportStatus::ContentRefused:
+      // The package is sound and its content tells why it cannot be shown: that is the message,
+      // and the package shown before stays.
+      MsgError(kContentFailed + result.Reason);
+      return true;
+    case qovpacks::TImportStatus::Cancelled:
+      // The user stopped it; nothing was left behind and there is nothing to tell.
+      return true;
     case qovpacks::TImportStatus::Ok:
       break;
   }

@@ -56,9 +56,11 @@ class TfrmTeaching : public ::TfrmTeaching {
   // The import named on the command line failed: the program ends after its message.
   bool QuitRequested = false;
 
-  // Unpacks and shows a package. The window changes only once the new package is unpacked and its
-  // content read; on any failure the package shown before stays as it was. False with the reason
-  // in *reason when the package was refused (the name and folder failures show their own box).
+  // Unpacks and shows a package, on a worker thread behind a progress window with a cancel. The
+  // window changes only once the new package is unpacked and its content read; on any failure the
+  // package shown before stays as it was. False with the reason in *reason when the package was
+  // refused (the name and folder failures show their own box); true when it is shown, when the
+  // user cancelled, and when its content refused itself (its message shown).
   bool ImportPackFile(const QString& packPath, QString* reason = nullptr);
   // The content description into currentTask's four lists; false with the error text.
   bool ParseTaskContent(const QString& content, QString* error);

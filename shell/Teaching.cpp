@@ -1,8 +1,6 @@
 // The program block of Teaching: the single-instance guard, the configuration, the forms in their
 // fixed order, the modal sign-in, the message loop, and one shutdown whichever road ends it.
-#include <unistd.h>
 #include <QApplication>
-#include <QDir>
 #include <exception>
 
 #include "CommonIntf.h"
@@ -10,8 +8,9 @@
 #include "QovCommandLine.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
-#include "UBaseData.h"
 #include "TempFolder.h"
+#include "UBaseData.h"
+#include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "UnitPreTaskInfoLesson_new.h"
@@ -24,21 +23,13 @@
 #include "uLogin.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
+#include "uStartupParam.h"
 #include "uVars.h"
 #include "unitMain.h"
 
 namespace {
 
 inline const QString kAlreadyRunning = QStringLiteral("客户端已运行！");
-inline const QString kTempRefused =
-    QStringLiteral("临时文件夹不可用：%1\r它是符号链接、不是文件夹或属于其他用户。请删除它后重新启动程序。");
-
-// The private temporary folder the program would use, for the message when it is refused.
-QString TempRootCandidate() {
-  const QString base = qEnvironmentVariable("TMPDIR");
-  return QDir::cleanPath(base.isEmpty() ? QStringLiteral("/tmp") : base) + QStringLiteral("/orvanta-") +
-         QString::number(getuid());
-}
 
 // Whatever escapes an event handler is written to the day's log instead of ending the process.
 class TTeachingApplication : public QApplication {
@@ -80,16 +71,20 @@ int EndWithoutSignIn() {
 
 int main(int argc, char** argv) {
   PrepareViewersBeforeApplication();
+  // The launcher hands the parameter down in the environment; taken before any thread runs, and
+  // gone from it before this program starts anything of its own.
+  const QString handed = TakeSecretEnvironment(uStartupParam::kHandedParamVariable);
   TCommandLine commandLine(argc, argv);
   TTeachingApplication app(argc, argv);
   // The start-up parameter carries the portal's sign-on: it is read here, once, and leaves the
   // process's command line at once.
-  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  QStringList arguments = QCoreApplication::arguments().mid(1);
   commandLine.Hide();
+  if (!handed.isEmpty()) arguments = QStringList{handed};
   // A temporary folder planted by someone else is refused, and the user is told so rather than
   // that the program already runs.
   if (QovTempRoot().isEmpty()) {
-    MsgBoxError(kTempRefused.arg(TempRootCandidate()), kMsgCaption);
+    MsgBoxError(TempFolderRefusedText(), kMsgCaption);
     return 1;
   }
   TNamedGuard guard(QStringLiteral("Qov_Ruv"));

@@ -17,6 +17,11 @@ inline const QString kMalformedMessage = QStringLiteral("启动参数有误！")
 inline const QString kServerMessage = QStringLiteral("服务器地址端口有误！");
 inline constexpr int kFieldCount = 11;
 
+// The environment variable in which the launcher hands the parameter to the main program: the
+// environment of a process is readable by its own user only, its command line by everyone. The
+// main program takes the parameter from there when it is set, else from its first argument.
+inline constexpr char kHandedParamVariable[] = "QOV_STARTUP_PARAM";
+
 // The fields of a deciphered text: two delimiters in a row give an empty field; a text that ends
 // with the delimiter gets no empty last field.
 QStringList SplitFields(const QString& text);

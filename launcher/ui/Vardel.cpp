@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "QovCommandLine.h"
 #include "UnitFunctionsUi.h"
 #include "VardelMain.h"
 #include "uFormInfo.h"
@@ -56,12 +57,15 @@ class TWidgetUi : public vardel::TLauncherUi {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TCommandLine commandLine(argc, argv);
   QApplication app(argc, argv);
+  // A portal's start-up parameter carries a sign-on: it is taken once and leaves the process's
+  // command line, which every local user can read, before anything else happens.
+  const QStringList arguments = QCoreApplication::arguments().mid(1);
+  commandLine.Hide();
   QApplication::setQuitOnLastWindowClosed(false);
   const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
   TWidgetUi ui;
   vardel::TLauncher launcher(ui, folder, QCoreApplication::applicationFilePath());
-  QStringList arguments = QCoreApplication::arguments();
-  arguments.removeFirst();
   return launcher.Run(arguments);
 }

@@ -1,5 +1,6 @@
 #include "QovCommandLine.h"
 
+#include <cstdlib>
 #include <cstring>
 
 TCommandLine::TCommandLine(int argc, char** argv) {
@@ -10,4 +11,13 @@ TCommandLine::TCommandLine(int argc, char** argv) {
 void TCommandLine::Hide() {
   for (char* s : strings_) std::memset(s, 0, std::strlen(s));
   strings_.clear();
+}
+
+QString TakeSecretEnvironment(const char* name) {
+  char* value = std::getenv(name);
+  if (!value) return QString();
+  const QString text = QString::fromLocal8Bit(value);
+  std::memset(value, 0, std::strlen(value));
+  ::unsetenv(name);
+  return text;
 }

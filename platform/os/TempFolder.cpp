@@ -48,10 +48,14 @@ bool EmptyAt(int dirFd) {
 
 }  // namespace
 
-QString QovTempRoot() {
+QString QovTempRootPath() {
   QString base = qEnvironmentVariable("TMPDIR");
   if (base.isEmpty()) base = QStringLiteral("/tmp");
-  const QString root = QDir::cleanPath(base) + QStringLiteral("/orvanta-") + QString::number(getuid());
+  return QDir::cleanPath(base) + QStringLiteral("/orvanta-") + QString::number(getuid());
+}
+
+QString QovTempRoot() {
+  const QString root = QovTempRootPath();
   const QByteArray native = QFile::encodeName(root);
   if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return QString();
   struct stat st;

@@ -7,6 +7,10 @@
 // not a folder, or owned by another user: a folder planted by someone else is never used.
 QString QovTempRoot();
 
+// The path QovTempRoot would use ($TMPDIR or /tmp, + "/orvanta-<uid>"), whether or not it is usable:
+// for the message that names a refused folder.
+QString QovTempRootPath();
+
 // Deletes path and everything below it. A symlink is removed as a link, never followed. Refuses an
 // empty path and the root folder. True when nothing is left at path.
 bool DeleteTree(const QString& path);

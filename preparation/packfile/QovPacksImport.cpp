@@ -60,6 +60,41 @@ struct TBudget {
   }
 };
 
+// How far something may inflate: within the free allowance, or within the ratio to what it was
+// stored in. Checked as the bytes come, so a bomb stops at the allowance, not at its end.
+struct TRatio {
+  qint64 free = 0, ratio = 0;
+
+  bool Allows(qint64 produced, qint64 stored) const {
+    return produced <= free || (stored > 0 && produced <= stored * ratio);
+  }
+};
+
+// The progress figure and the cancel of one import.
+class TSteps {
+ public:
+  explicit TSteps(const TImportControl* control) : control_(control) {}
+
+  bool Cancelled() {
+    if (control_ && control_->Cancel && control_->Cancel->load()) cancelled_ = true;
+    return cancelled_;
+  }
+  bool WasCancelled() const { return cancelled_; }
+  // done of total within the share of 0..100 that begins at from and spans span.
+  void Report(qint64 done, qint64 total, int from, int span) {
+    if (!control_ || !control_->Progress) return;
+    const int percent = from + int(total > 0 ? qBound<qint64>(0, done, total) * span / total : qint64(span));
+    if (percent == shown_) return;
+    shown_ = percent;
+    control_->Progress(percent);
+  }
+
+ private:
+  const TImportControl* control_;
+  bool cancelled_ = false;
+  int shown_ = -1;
+};
+
 bool WriteAll(int fd, const char* data, qsizetype n, TFailure& failure) {
   while (n > 0) {
     const ssize_t done = ::write(fd, data, size_t(n));
@@ -139,10 +174,22 @@ QSet<QString> AcceptedNames(const TPackContent& content) {
   return names;
 }
 
+TImportResult Cancelled() {
+  TImportResult r;
+  r.Status = TImportStatus::Cancelled;
+  return r;
+}
+
+// The share of the progress figure that inflating the package takes; extracting takes the rest.
+constexpr int kInflateShare = 50;
+
 // Unpacks an opened package into the new, empty folder dir (a descriptor of it).
-TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const TImportLimits& limits) {
+TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const TImportLimits& limits,
+                     TSteps& steps) {
   TFailure failure;
   TBudget budget;
+  const TRatio ratio{limits.RatioFreeBytes, limits.MaxRatio};
+  const qint64 packageSize = package.size();
   struct statvfs fs {};
   if (::statvfs(QFile::encodeName(workFolder).constData(), &fs) != 0) return Refused(kReasonTooLarge);
   budget.disk = qint64(fs.f_bavail) * qint64(fs.f_frsize) - limits.ReserveBytes;
@@ -155,10 +202,25 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
     r.Status = TImportStatus::FolderFailed;
     return r;
   }
+  // A stop asked for, told apart from a refusal afterwards.
+  const auto stop = [&]() {
+    if (!steps.Cancelled()) return false;
+    failure.Fault = TFault::Io;
+    return true;
+  };
+  qint64 inflated = 0;
   const auto toArchive = [&](const char* data, qsizetype n) {
+    if (stop()) return false;
+    inflated += n;
+    if (!ratio.Allows(inflated, packageSize)) {
+      failure.Fault = TFault::TooLarge;
+      return false;
+    }
+    steps.Report(package.pos(), packageSize, 0, kInflateShare);
     return budget.Take(budget.archive, n, failure) && WriteAll(archiveFd.get(), data, n, failure);
   };
-  if (!zipread::InflateZlib(package, toArchive, failure)) return Refused(ReasonOf(failure, kReasonNotZlib));
+  if (!zipread::InflateZlib(package, toArchive, failure))
+    return steps.WasCancelled() ? Cancelled() : Refused(ReasonOf(failure, kReasonNotZlib));
   QFile archive;
   if (!archive.open(archiveFd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !archive.seek(0))
     return Refused(kReasonNotZip);
@@ -172,7 +234,16 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
   if (info->Size > quint64(limits.MaxInfoBytes)) return Refused(kReasonTooLarge);
 
   TImportResult result;
+  qint64 extracted = 0;
+  // What is to be written, for the progress: every entry until the content tells which it uses,
+  // then only those, so the figure never goes back.
+  const auto sizeOf = [&](const zipread::TEntry& e) {
+    return qint64(qMin<quint64>(e.Size, quint64(limits.MaxBytes)));
+  };
+  qint64 toExtract = 0;
+  for (const zipread::TEntry& e : entries) toExtract += sizeOf(e);
   const auto extract = [&](const zipread::TEntry& e, QByteArray* keep) {
+    if (stop()) return false;
     const QByteArray name = QFile::encodeName(e.Name);
     // Created new, never through a link: the folder is ours and fresh, but nothing is assumed.
     const TFd out(
@@ -186,7 +257,11 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
       return false;
     }
     qint64 infoLeft = limits.MaxInfoBytes;
+    qint64 produced = 0;
+    // Bounded by the archive it lies in, which ReadEntryData holds it to.
+    const qint64 packed = qint64(e.Packed);
     const auto toFile = [&](const char* data, qsizetype n) {
+      if (stop()) return false;
       if (keep) {
         if ((infoLeft -= n) < 0) {
           failure.Fault = TFault::TooLarge;
@@ -194,6 +269,15 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
         }
         keep->append(data, n);
       }
+      produced += n;
+      extracted += n;
+      // A stored entry is its own size; a deflated one and the whole archive are held to the
+      // ratio, the archive against the package file it came in.
+      if ((e.Method != 0 && !ratio.Allows(produced, packed)) || !ratio.Allows(extracted, packageSize)) {
+        failure.Fault = TFault::TooLarge;
+        return false;
+      }
+      steps.Report(extracted, toExtract, kInflateShare, 100 - kInflateShare);
       return budget.Take(budget.files, n, failure) && WriteAll(out.get(), data, n, failure);
     };
     if (!zipread::ReadEntryData(archive, e, toFile, failure)) return false;
@@ -202,30 +286,48 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
   };
 
   QByteArray infoBytes;
-  if (!extract(*info, &infoBytes)) return Refused(ReasonOf(failure));
+  if (!extract(*info, &infoBytes)) return steps.WasCancelled() ? Cancelled() : Refused(ReasonOf(failure));
   result.InfoText = PacksInfoText(infoBytes);
   infoBytes = QByteArray();
   QString why;
-  if (!ParseTaskContent(result.InfoText, result.Content, &why) || result.Content.TaskList.isEmpty())
-    return Refused(kReasonBadInfo);
+  switch (CheckTaskContent(result.InfoText, result.Content, &why)) {
+    case TContentCheck::Ok:
+      break;
+    case TContentCheck::Refused: {
+      // The content is readable and says itself why it cannot be shown: its words, not ours.
+      TImportResult r;
+      r.Status = TImportStatus::ContentRefused;
+      r.Reason = why;
+      return r;
+    }
+    case TContentCheck::Unreadable:
+      return Refused(kReasonBadInfo);
+  }
+  if (result.Content.TaskList.isEmpty()) return Refused(kReasonBadInfo);
 
   const QSet<QString> accepted = AcceptedNames(result.Content);
+  toExtract = sizeOf(*info);
+  for (const zipread::TEntry& e : entries)
+    if (e.Name != kInfoEntry && accepted.contains(e.Name)) toExtract += sizeOf(e);
   for (const zipread::TEntry& e : entries) {
     if (e.Name == kInfoEntry) continue;
     if (!accepted.contains(e.Name)) {
       result.Skipped << e.Name;
       continue;
     }
-    if (!extract(e, nullptr)) return Refused(ReasonOf(failure));
+    if (!extract(e, nullptr)) return steps.WasCancelled() ? Cancelled() : Refused(ReasonOf(failure));
   }
+  if (stop()) return Cancelled();
+  steps.Report(1, 1, 0, 100);
   result.Status = TImportStatus::Ok;
   return result;
 }
 
 }  // namespace
 
-TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
-                             const TImportLimits& limits) {
+TImportResult ImportPackFile(const QString& packFile, const QString& workFolder, const TImportLimits& limits,
+                             const TImportControl* control) {
+  TSteps steps(control);
   TImportResult result;
   const QString base = QFileInfo(packFile).completeBaseName();
   if (base.size() > kMaxPackNameLength) {
@@ -258,7 +360,7 @@ TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
     DeleteTree(folder);
     return Refused(kReasonNotZlib);
   }
-  result = Unpack(package, work, dir.get(), limits);
+  result = Unpack(package, work, dir.get(), limits, steps);
   if (result.Status != TImportStatus::Ok) {
     DeleteTree(folder);
     return result;
@@ -267,27 +369,35 @@ TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
   return result;
 }
 
-bool ParseTaskContent(const QString& content, TPackContent& out, QString* error) {
+TContentCheck CheckTaskContent(const QString& content, TPackContent& out, QString* error) {
   out = TPackContent();
-  const auto fail = [&](const QString& text) {
-    if (error) *error = text.isEmpty() ? kReasonBadInfo : text;
-    return false;
+  const auto refuse = [&](TContentCheck check, const QString& text) {
+    if (error) *error = text;
+    return check;
   };
-  if (content.isEmpty()) return fail(kReasonBadInfo);
+  if (content.isEmpty()) return refuse(TContentCheck::Unreadable, kReasonBadInfo);
   qjson::Json reply;
-  if (!qjson::ParseObject(content, reply)) return fail(kReasonBadInfo);
+  if (!qjson::ParseObject(content, reply)) return refuse(TContentCheck::Unreadable, kReasonBadInfo);
   // The envelope: an "ErrorCode" that is not empty is a failure told by "Message"; otherwise
   // "Result", where the reply has one, is the outcome.
-  if (!qjson::Text(reply, "ErrorCode").isEmpty()) return fail(qjson::Text(reply, "Message"));
+  if (!qjson::Text(reply, "ErrorCode").isEmpty())
+    return refuse(TContentCheck::Refused, qjson::Text(reply, "Message"));
   if (qjson::Has(reply, "Result") && !qjson::Bool(reply, "Result"))
-    return fail(qjson::Text(reply, "Message"));
+    return refuse(TContentCheck::Refused, qjson::Text(reply, "Message"));
   rTaskInfo info;
   UApiIntf_Ruv::ReadTaskContent(reply, info);
   out.TaskList = std::move(info.TaskList);
   out.PreparingList = std::move(info.PreparingList);
   out.ResourceList = std::move(info.ResourceList);
   out.ReferencesList = std::move(info.ReferencesList);
-  return true;
+  return TContentCheck::Ok;
+}
+
+bool ParseTaskContent(const QString& content, TPackContent& out, QString* error) {
+  QString why;
+  const bool ok = CheckTaskContent(content, out, &why) == TContentCheck::Ok;
+  if (!ok && error) *error = why.isEmpty() ? kReasonBadInfo : why;
+  return ok;
 }
 
 }  // namespace qovpacks

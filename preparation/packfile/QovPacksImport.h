@@ -4,6 +4,9 @@
 // disk or crash the player; anything doubtful refuses the whole package and leaves no trace.
 #include <QString>
 
+#include <atomic>
+#include <functional>
+
 #include "CommonIntf_Ruv.h"
 #include "QovPacks.h"
 
@@ -28,9 +31,24 @@ struct TImportLimits {
   qint64 ReserveBytes = qint64(256) << 20;  // free space the work folder's file system keeps
   int MaxEntries = 65535;
   qint64 MaxInfoBytes = qint64(64) << 20;  // "PacksInfo.txt"
+  // Past RatioFreeBytes, nothing may inflate to more than MaxRatio times what it was stored in: the
+  // archive and all its files together against the package file, each file against its packed
+  // data. Ordinary media hardly compress; a few kilobytes that claim a gigabyte are a bomb.
+  qint64 RatioFreeBytes = qint64(16) << 20;
+  qint64 MaxRatio = 100;
 };
 
-enum class TImportStatus { Ok, NameTooLong, FolderFailed, Refused };
+// Ok: unpacked and read. ContentRefused: "PacksInfo.txt" parsed, and its envelope reports a failure,
+// whose own message Reason holds. Cancelled: the control's Cancel was set; nothing is left.
+enum class TImportStatus { Ok, NameTooLong, FolderFailed, Refused, ContentRefused, Cancelled };
+
+// How far an import got and a way to stop it, for a caller that runs it on a thread of its own.
+// Progress is called on the importing thread with 0..100 whenever the figure changes; Cancel is
+// read there between pieces of work.
+struct TImportControl {
+  std::function<void(int percent)> Progress;
+  const std::atomic<bool>* Cancel = nullptr;
+};
 
 // The content envelope's four lists.
 struct TPackContent {
@@ -41,7 +59,8 @@ struct TImportResult {
   TImportStatus Status = TImportStatus::Refused;
   QString Folder;         // Ok: the new import folder, ending in "/", with "Temp/" inside
   QString InfoText;       // Ok: "PacksInfo.txt" as text (lines joined)
-  QString Reason;         // Refused: one of the reason texts above (kReasonUnsafe + the entry name)
+  QString Reason;         // Refused: one of the reason texts above (kReasonUnsafe + the entry name);
+                          // ContentRefused: the content's own message
   TPackContent Content;   // Ok: the parsed content
   QStringList Extracted;  // Ok: the files written into Folder, "PacksInfo.txt" first
   QStringList Skipped;    // Ok: plain entry names the package's content does not use
@@ -52,10 +71,16 @@ struct TImportResult {
 // base name above 50 characters gives NameTooLong before anything is created. On anything but Ok
 // the new import folder and the inflated archive are gone and nothing else was written.
 TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
-                             const TImportLimits& limits = TImportLimits());
+                             const TImportLimits& limits = TImportLimits(),
+                             const TImportControl* control = nullptr);
 
-// The content description: false for empty content, text that is not a JSON object, or an
-// envelope that reports a failure (its "Message" in *error). Never throws.
+enum class TContentCheck { Ok, Unreadable, Refused };
+
+// The content description: Unreadable for empty content or text that is not a JSON object
+// (*error kReasonBadInfo), Refused for an envelope that reports a failure (its "Message", as it
+// stands, in *error). Never throws.
+TContentCheck CheckTaskContent(const QString& content, TPackContent& out, QString* error);
+// The same as true or false; a refusal without a message says kReasonBadInfo.
 bool ParseTaskContent(const QString& content, TPackContent& out, QString* error);
 
 }  // namespace qovpacks

@@ -146,8 +146,8 @@ TEST_F(QuillonWindowTest, SectionsWithPlainBoxesAndTheToggle) {
   answers_ = {QMessageBox::Ok};
   window_->Pane->PopupDeleteClick();
   ASSERT_EQ(boxes_.size(), 2);
-  EXPECT_EQ(S(boxes_[0].Text), "确认要删除章节\r“教学重点”吗？");
-  EXPECT_EQ(S(boxes_[1].Text), "确认要删除章节“教学重点”吗？");
+  for (const TMsgBoxCall& c : boxes_) EXPECT_EQ(S(c.Text), "确认要删除章节“教学重点”吗？");
+  EXPECT_EQ(boxes_[0].Kind, TMsgBoxKind::OkCancel);
   EXPECT_EQ(boxes_[1].Kind, TMsgBoxKind::OkCancel);
   EXPECT_EQ(S(boxes_[1].Caption), "提示");
   EXPECT_EQ(Listed().size(), 1);

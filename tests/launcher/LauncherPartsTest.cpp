@@ -101,45 +101,78 @@ QString Entry(const QString& name, const QString& path, const QString& version =
       .arg(name, version, md5, path);
 }
 
-TEST(LauncherParts, AnUpgradeReplyIsTakenOnlyWhenEveryEntryStaysInside) {
+TEST(LauncherParts, AnEntryIsTakenOnlyWhenItStaysInsideAndABadOneCostsOnlyItself) {
+  // Each reply holds one entry under test between two good ones; a bad entry is left out with its
+  // reason and the good ones are taken all the same.
+  const QString good1 = Entry("g1.txt", "<qov_relativepath>");
+  const QString good2 = Entry("g2.txt", "<qov_commpath>");
+  const struct {
+    const char* name;
+    QString entry;
+    bool taken;
+  } cases[] = {
+      {"good", Entry("Demo.asz", "<qov_relativepath>Skins"), true},
+      {"common folder", Entry("a.txt", "<qov_commpath>sub"), true},
+      {"absolute inside", Entry("a.txt", "<qov_absolutepath>/opt/qov/bin/Skins"), true},
+      {"absolute in the temporary folder", Entry("a.txt", "<qov_absolutepath>/tmp/orvanta-1000/w"), true},
+      {"temporary folder", Entry("x", "<qov_tmppath>work"), true},
+      {"backslashes", Entry("a.txt", "<qov_relativepath>Skins\\\\Demo"), true},
+      {"commas", Entry("a.txt", "<qov_relativepath>sub", "1, 0, 0, 2"), true},
+      {"blank version", Entry("a.txt", "<qov_relativepath>sub", ""), true},
+      {"climbs", Entry("x", "<qov_relativepath>../x"), false},
+      {"climbs with backslash", Entry("x", "<qov_relativepath>Skins\\\\..\\\\..\\\\x"), false},
+      {"absolute outside", Entry("x", "<qov_absolutepath>/etc"), false},
+      {"absolute relative", Entry("x", "<qov_absolutepath>opt"), false},
+      {"system folder", Entry("x", "<qov_systempath>"), false},
+      {"no placeholder", Entry("x", "Skins"), false},
+      {"misplaced placeholder", Entry("x", "Skins<qov_relativepath>"), false},
+      {"name climbs", Entry("..", "<qov_relativepath>"), false},
+      {"name with folder", Entry("../x", "<qov_relativepath>"), false},
+      {"name with backslash", Entry("a\\\\b", "<qov_relativepath>"), false},
+      {"empty name", Entry("", "<qov_relativepath>"), false},
+      {"control character", Entry("a\\u0001b", "<qov_relativepath>"), false},
+      {"long name", Entry(QString(256, QLatin1Char('n')), "<qov_relativepath>"), false},
+      {"no MD5", Entry("a", "<qov_relativepath>", "1", ""), false},
+      {"short MD5", Entry("a", "<qov_relativepath>", "1", "0cc175b9"), false},
+      {"word in version", Entry("a", "<qov_relativepath>", "1.beta"), false},
+      {"negative version", Entry("a", "<qov_relativepath>", "1.-2"), false},
+      {"no object", QStringLiteral("1"), false},
+  };
+  for (const auto& c : cases) {
+    TUpgradeFileInfo list;
+    QString reason;
+    QStringList skipped;
+    ASSERT_TRUE(
+        ParseUpgradeReply(Reply(good1 + ',' + c.entry + ',' + good2), Places(), list, reason, &skipped))
+        << c.name << ": " << reason.toStdString();
+    QStringList names;
+    for (const UpgradeFileInfo& e : list) names << e.FileName;
+    EXPECT_EQ(names.size(), c.taken ? 3 : 2) << c.name << ": " << names.join(',').toStdString();
+    EXPECT_EQ(names.first(), QStringLiteral("g1.txt")) << c.name;
+    EXPECT_EQ(names.last(), QStringLiteral("g2.txt")) << c.name;
+    EXPECT_EQ(skipped.size(), c.taken ? 0 : 1) << c.name << ": " << skipped.join('|').toStdString();
+  }
+  // A reply as a whole: refused replies add nothing.
   const struct {
     const char* name;
     QByteArray reply;
     bool accepted;
-  } cases[] = {
-      {"good", Reply(Entry("Demo.asz", "<qov_relativepath>Skins")), true},
-      {"common folder", Reply(Entry("a.txt", "<qov_commpath>")), true},
-      {"absolute inside", Reply(Entry("a.txt", "<qov_absolutepath>/opt/qov/bin/Skins")), true},
-      {"backslashes", Reply(Entry("a.txt", "<qov_relativepath>Skins\\\\Demo")), true},
-      {"commas", Reply(Entry("a.txt", "<qov_relativepath>", "1, 0, 0, 2")), true},
-      {"blank version", Reply(Entry("a.txt", "<qov_relativepath>", "")), true},
+  } replies[] = {
       {"empty list", Reply(QString()), true},
-      {"climbs", Reply(Entry("x", "<qov_relativepath>../x")), false},
-      {"climbs with backslash", Reply(Entry("x", "<qov_relativepath>Skins\\\\..\\\\..\\\\x")), false},
-      {"absolute outside", Reply(Entry("x", "<qov_absolutepath>/etc")), false},
-      {"absolute relative", Reply(Entry("x", "<qov_absolutepath>opt")), false},
-      {"system folder", Reply(Entry("x", "<qov_systempath>")), false},
-      {"temporary folder", Reply(Entry("x", "<qov_tmppath>")), false},
-      {"no placeholder", Reply(Entry("x", "Skins")), false},
-      {"misplaced placeholder", Reply(Entry("x", "Skins<qov_relativepath>")), false},
-      {"name climbs", Reply(Entry("..", "<qov_relativepath>")), false},
-      {"name with folder", Reply(Entry("../x", "<qov_relativepath>")), false},
-      {"name with backslash", Reply(Entry("a\\\\b", "<qov_relativepath>")), false},
-      {"empty name", Reply(Entry("", "<qov_relativepath>")), false},
-      {"control character", Reply(Entry("a\\u0001b", "<qov_relativepath>")), false},
-      {"long name", Reply(Entry(QString(256, QLatin1Char('n')), "<qov_relativepath>")), false},
-      {"no MD5", Reply(Entry("a", "<qov_relativepath>", "1", "")), false},
-      {"short MD5", Reply(Entry("a", "<qov_relativepath>", "1", "0cc175b9")), false},
-      {"word in version", Reply(Entry("a", "<qov_relativepath>", "1.beta")), false},
-      {"negative version", Reply(Entry("a", "<qov_relativepath>", "1.-2")), false},
+      {"one name in two folders",
+       Reply(Entry("dup.txt", "<qov_relativepath>a") + ',' + Entry("dup.txt", "<qov_relativepath>b")), true},
+      {"one target twice", Reply(good1 + ',' + Entry("g1.txt", "<qov_relativepath>")), false},
+      {"one target twice, spelt apart",
+       Reply(Entry("t", "<qov_relativepath>Skins") + ',' +
+             Entry("t", "<qov_absolutepath>/opt/qov/bin/Skins/")),
+       false},
       {"refused", "{\"ErrorCode\":\"E\",\"Message\":\"no\",\"UpgradeFileInfos\":[]}", false},
       {"no list", "{\"ErrorCode\":\"\",\"Message\":\"\"}", false},
-      {"list of numbers", "{\"ErrorCode\":\"\",\"Message\":\"\",\"UpgradeFileInfos\":[1]}", false},
       {"array", "[]", false},
       {"not JSON", "<html>", false},
       {"empty", "", false},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : replies) {
     TUpgradeFileInfo list;
     QString reason;
     EXPECT_EQ(ParseUpgradeReply(c.reply, Places(), list, reason), c.accepted)
@@ -157,6 +190,71 @@ TEST(LauncherParts, AnUpgradeReplyIsTakenOnlyWhenEveryEntryStaysInside) {
   EXPECT_EQ(list[0].FileRelativePath, QStringLiteral("<qov_relativepath>Skins/Demo/"));
   EXPECT_EQ(list[0].Version, QStringLiteral("1.0.0.2"));
   EXPECT_EQ(TargetPath(list[0], Places()), QStringLiteral("/opt/qov/bin/Skins/Demo/a.txt"));
+  EXPECT_EQ(ResolvedTarget(list[0]), QStringLiteral("/opt/qov/bin/Skins/Demo/a.txt"));
+}
+
+TEST(LauncherParts, FoldersAreCheckedWithTheirLinksFollowed) {
+  // A real program folder: links in it that lead out of it, or stay inside, or lead nowhere.
+  const QString base = qovtest::EnvRoot() + QStringLiteral("/links/");
+  QDir(base).removeRecursively();
+  const QString prog = base + QStringLiteral("prog/"), outside = base + QStringLiteral("outside/");
+  ASSERT_TRUE(QDir().mkpath(prog + QStringLiteral("Skins")) && QDir().mkpath(outside));
+  ASSERT_TRUE(QFile::link(outside, prog + QStringLiteral("out")));
+  ASSERT_TRUE(QFile::link(prog + QStringLiteral("Skins"), prog + QStringLiteral("SkinsToo")));
+  ASSERT_TRUE(QFile::link(base + QStringLiteral("nowhere"), prog + QStringLiteral("dangling")));
+  ASSERT_TRUE(QFile::link(prog, base + QStringLiteral("progLink")));
+  TUpgradePlaces places;
+  places.ProgramFolder = base + QStringLiteral("progLink/");  // the program folder itself may be a link
+  places.CommonFolder = base + QStringLiteral("common/");
+  places.TempFolder = base + QStringLiteral("tmp/");
+  const QString real = QFileInfo(prog).canonicalFilePath() + QLatin1Char('/');
+  const struct {
+    const char* path;
+    const char* folder;  // resolved, below the real program folder; nullptr: skipped
+  } cases[] = {
+      {"<qov_relativepath>Skins", "Skins/"},
+      {"<qov_relativepath>SkinsToo\\\\Deep", "Skins/Deep/"},
+      {"<qov_relativepath>New\\\\Deeper", "New/Deeper/"},
+      {"<qov_relativepath>out", nullptr},
+      {"<qov_relativepath>out\\\\deeper", nullptr},
+      {"<qov_relativepath>dangling", nullptr},
+      {"<qov_absolutepath>/proc/self/cwd", nullptr},
+  };
+  for (const auto& c : cases) {
+    TUpgradeFileInfo list;
+    QString reason;
+    QStringList skipped;
+    ASSERT_TRUE(
+        ParseUpgradeReply(Reply(Entry("f.txt", QString::fromUtf8(c.path))), places, list, reason, &skipped))
+        << c.path;
+    if (c.folder) {
+      ASSERT_EQ(list.size(), 1) << c.path << ": " << skipped.join('|').toStdString();
+      EXPECT_EQ(list[0].TargetFolder, real + QString::fromUtf8(c.folder)) << c.path;
+    } else {
+      EXPECT_TRUE(list.isEmpty()) << c.path;
+      ASSERT_EQ(skipped.size(), 1) << c.path;
+      EXPECT_TRUE(skipped[0].startsWith(QStringLiteral("f.txt: "))) << skipped[0].toStdString();
+    }
+  }
+  // Two spellings of one target through a link are one target.
+  TUpgradeFileInfo list;
+  QString reason;
+  EXPECT_FALSE(ParseUpgradeReply(
+      Reply(Entry("t", "<qov_relativepath>Skins") + ',' + Entry("t", "<qov_relativepath>SkinsToo")), places,
+      list, reason));
+  EXPECT_TRUE(reason.contains(real + QStringLiteral("Skins/t"))) << reason.toStdString();
+  // Nothing was made while looking.
+  EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("New")));
+  EXPECT_TRUE(QDir(outside).isEmpty());
+}
+
+TEST(LauncherParts, EachEntryHasAPendingFileOfItsOwn) {
+  UpgradeFileInfo a, b;
+  a.FileName = b.FileName = QStringLiteral("dup.txt");
+  a.FileID = b.FileID = 7;
+  EXPECT_NE(PendingFileName(0, a), PendingFileName(1, b));
+  EXPECT_TRUE(PendingFileName(0, a).endsWith(QStringLiteral(".Upd")));
+  EXPECT_FALSE(PendingFileName(0, a).contains(QLatin1Char('/')));
 }
 
 QString ReadelfVersion(const QString& path) {

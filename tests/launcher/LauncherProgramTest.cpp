@@ -2,9 +2,11 @@
 // fresh values, a stub main program that writes its arguments to a file), every box written to a
 // file, against the real stand-in.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <functional>
 #include <memory>
 
 #include "AnsiCodec.h"
@@ -23,10 +26,15 @@
 #include "QovJson.h"
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
+#include "TempFolder.h"
 #include "TestEnv.h"
+#include "VardelUpgrade.h"
 #include "uStartupParam.h"
 
 namespace {
+
+using vardel::PendingFileName;
+using vardel::UpgradeFileInfo;
 
 const QString kTitle = QStringLiteral("在线Orvanta");
 const QString kNoApi = QStringLiteral("错误\t无法正常连接接口服务器！请检查网络连接或重启程序。");
@@ -105,9 +113,12 @@ class LauncherProgram : public ::testing::Test {
     ASSERT_TRUE(QFile::copy(Standin().KeyFile(), prog_ + QStringLiteral("Qov_Keys.ini")));
     // A name of its own, so that a main program of another test on this machine is not "running".
     mainApp_ = QStringLiteral("StubMain") + tag.left(6);
+    // The stub writes the parameter handed down in its environment, then its arguments.
     WriteAll(prog_ + mainApp_,
-             "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/stub-args.tmp\"\n"
-             "mv \"$(dirname \"$0\")/stub-args.tmp\" \"$(dirname \"$0\")/stub-args.txt\"\n");
+             "#!/bin/sh\nd=$(dirname \"$0\")\n"
+             "{ printf '%s\\n' \"$QOV_STARTUP_PARAM\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } "
+             "> \"$d/stub-args.tmp\"\n"
+             "mv \"$d/stub-args.tmp\" \"$d/stub-args.txt\"\n");
     QFile::setPermissions(prog_ + mainApp_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ini_ = {{"MyMutex", "Qov_Vardel_" + tag},
             {"StartMainApp", mainApp_},
@@ -180,7 +191,8 @@ class LauncherProgram : public ::testing::Test {
     return run;
   }
 
-  // The stub's arguments once it has run; the bound only keeps a broken build from hanging.
+  // What the stub got once it has run: the parameter from its environment, then its arguments; the
+  // bound only keeps a broken build from hanging.
   QStringList StubArgs() {
     const QString path = prog_ + QStringLiteral("stub-args.txt");
     QDeadlineTimer deadline(20000);
@@ -428,9 +440,11 @@ TEST_F(LauncherProgram, APortalParameterIsHandedOnOrRefused) {
     EXPECT_EQ(run.boxes, QStringList{c.box}) << c.name;
     EXPECT_FALSE(StubStarted()) << c.name;
   }
+  // The main program reads its first argument only: that is what it is handed, in its
+  // environment, and its command line stays empty.
   const TRun run = Run({good, QStringLiteral("B"), QStringLiteral("C")});
   EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
-  EXPECT_EQ(StubArgs(), (QStringList{good, QStringLiteral("B"), QStringLiteral("C")}));
+  EXPECT_EQ(StubArgs(), QStringList{good});
 }
 
 TEST_F(LauncherProgram, PublishedFilesAreInstalledByRenameAndThenCurrent) {
@@ -551,7 +565,8 @@ TEST_F(LauncherProgram, HostileListsWriteNothingOutsideAndStartTheMainProgram) {
     EXPECT_TRUE(run.boxes.isEmpty()) << c.name << ": " << run.boxes.join('|').toStdString();
     EXPECT_FALSE(QFile::exists(c.mustNotExist)) << c.name;
     EXPECT_TRUE(Pending().isEmpty()) << c.name;
-    EXPECT_TRUE(run.log.contains(QStringLiteral("====Send:"))) << c.name;
+    // The entry is left out and said so; the list it came in is still read.
+    EXPECT_TRUE(run.log.contains(QStringLiteral("====BuildUpgradeList:skipped ") + c.fileName)) << c.name;
     EXPECT_EQ(StubArgs().size(), 1) << c.name;
   }
   // A refused query (wrong password) is no reason to stay away from the main program either.
@@ -566,25 +581,44 @@ TEST_F(LauncherProgram, HostileListsWriteNothingOutsideAndStartTheMainProgram) {
 
 TEST_F(LauncherProgram, AFolderThatCannotTakeItsFileStopsTheWholeReplacement) {
   WriteIni();
-  Publish(QStringLiteral("one.txt"), QStringLiteral("<qov_relativepath>"), "new one");
-  Publish(QStringLiteral("two.txt"), QStringLiteral("<qov_relativepath>locked"), "new two");
-  WriteAll(prog_ + QStringLiteral("one.txt"), "old one");
-  const bool root = ::geteuid() == 0;
-  if (root) {
-    // Permissions do not stop root: a file where the folder should be does.
-    WriteAll(prog_ + QStringLiteral("locked"), "not a folder");
-  } else {
-    QDir().mkpath(prog_ + QStringLiteral("locked"));
-    QFile::setPermissions(prog_ + QStringLiteral("locked"), QFile::ReadOwner | QFile::ExeOwner);
+  // Found only when the files go in: the list itself was sound.
+  const struct {
+    const char* name;
+    std::function<void()> block, unblock;
+  } cases[] = {
+      {"a folder where the file goes", [&] { QDir().mkpath(prog_ + QStringLiteral("locked/two.txt")); },
+       [&] { QDir(prog_ + QStringLiteral("locked")).removeRecursively(); }},
+      // Permissions do not stop root.
+      {"a folder without write permission",
+       [&] {
+         QDir().mkpath(prog_ + QStringLiteral("locked"));
+         QFile::setPermissions(prog_ + QStringLiteral("locked"), QFile::ReadOwner | QFile::ExeOwner);
+       },
+       [&] {
+         QFile::setPermissions(prog_ + QStringLiteral("locked"),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         QDir(prog_ + QStringLiteral("locked")).removeRecursively();
+       }},
+  };
+  for (const auto& c : cases) {
+    if (::geteuid() == 0 && QByteArray(c.name).contains("permission")) continue;
+    SCOPED_TRACE(c.name);
+    Control(Standin(), {{"withdraw", "Teaching"}});
+    QFile::remove(prog_ + QStringLiteral("stub-args.txt"));
+    QFile::remove(prog_ + QStringLiteral("logs/Vardel_") +
+                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    Publish(QStringLiteral("one.txt"), QStringLiteral("<qov_relativepath>"), "new one");
+    Publish(QStringLiteral("two.txt"), QStringLiteral("<qov_relativepath>locked"), "new two");
+    WriteAll(prog_ + QStringLiteral("one.txt"), "old one");
+    c.block();
+    const TRun run = Run();
+    c.unblock();
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
+    EXPECT_EQ(ReadAll(prog_ + QStringLiteral("one.txt")), QByteArray("old one"));
+    EXPECT_TRUE(run.log.contains(QStringLiteral("====ReplaceUpgradedFiles:two.txt")))
+        << run.log.toStdString();
+    EXPECT_EQ(StubArgs().size(), 1);
   }
-  const TRun run = Run();
-  if (!root)
-    QFile::setPermissions(prog_ + QStringLiteral("locked"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
-  EXPECT_EQ(ReadAll(prog_ + QStringLiteral("one.txt")), QByteArray("old one"));
-  EXPECT_TRUE(run.log.contains(QStringLiteral("two.txt"))) << run.log.toStdString();
-  EXPECT_EQ(StubArgs().size(), 1);
 }
 
 TEST_F(LauncherProgram, APublishedLauncherReplacesTheCopyWithoutABatchOrAKill) {
@@ -624,6 +658,245 @@ TEST_F(LauncherProgram, AStaleLauncherCopyInTmpFilesIsNeverInstalled) {
   EXPECT_EQ(ReadAll(prog_ + QStringLiteral("Vardel")), before);
   EXPECT_EQ(ReadAll(prog_ + QStringLiteral("a.txt")), QByteArray("a"));
   EXPECT_EQ(StubArgs().size(), 1);
+}
+
+// An upgrade list as the service may publish it, and what must come of it, byte for byte.
+TEST_F(LauncherProgram, EveryEntryIsInstalledOnItsOwnAndOnlyWhereItBelongs) {
+  struct TPublished {
+    QString name, path;
+    QByteArray bytes;
+  };
+  struct TListCase {
+    const char* name;
+    QList<TPublished> entries;
+    // Run after publishing, with the entries' IDs: what someone planted beforehand.
+    std::function<void(const QList<qint64>& ids)> plant;
+    QList<std::pair<QString, QByteArray>> installed;  // full path -> bytes
+    QStringList absent;                               // full paths nothing may reach
+    QStringList logged;                               // texts of today's log
+  };
+  const QString outside = root_ + QStringLiteral("outside/");
+  const QString temp = QovTempRoot() + QLatin1Char('/');
+  const QString common = xdg_ + QStringLiteral("Qov/");
+  ASSERT_FALSE(QovTempRoot().isEmpty());
+  const QString tmpFiles = prog_ + QStringLiteral("TmpFiles/");
+  const QList<TListCase> cases = {
+      {"two entries of one name for two folders",
+       {{"dup.txt", "<qov_relativepath>one", "the first folder's bytes"},
+        {"dup.txt", "<qov_relativepath>two", "the second folder's, of another size"}},
+       {},
+       {{prog_ + "one/dup.txt", "the first folder's bytes"},
+        {prog_ + "two/dup.txt", "the second folder's, of another size"}},
+       {},
+       {}},
+      {"a folder that is a link to elsewhere",
+       {{"x.txt", "<qov_relativepath>linked", "must not get out"},
+        {"keep.txt", "<qov_relativepath>", "kept"}},
+       [&](const QList<qint64>&) { ASSERT_TRUE(QFile::link(outside, prog_ + QStringLiteral("linked"))); },
+       {{prog_ + "keep.txt", "kept"}},
+       {outside + "x.txt"},
+       {"====BuildUpgradeList:skipped x.txt: "}},
+      {"a link planted in TmpFiles where the download goes",
+       {{"p.txt", "<qov_relativepath>", "the published bytes"}},
+       [&](const QList<qint64>& ids) {
+         WriteAll(outside + QStringLiteral("victim"), "the victim's own bytes");
+         UpgradeFileInfo e;
+         e.FileID = ids[0];
+         QDir().mkpath(tmpFiles);
+         ASSERT_TRUE(QFile::link(outside + QStringLiteral("victim"), tmpFiles + PendingFileName(0, e)));
+       },
+       {{prog_ + "p.txt", "the published bytes"}, {outside + "victim", "the victim's own bytes"}},
+       {},
+       {}},
+      {"bad entries among good ones",
+       {{"g1.txt", "<qov_relativepath>", "g1"},
+        {"bad-system.txt", "<qov_systempath>tmp", "bad"},
+        {"bad-none.txt", "Skins", "bad"},
+        {"g2.txt", "<qov_tmppath>work", "g2"},
+        {"g3.txt", "<qov_commpath>lists", "g3"}},
+       {},
+       {{prog_ + "g1.txt", "g1"}, {temp + "work/g2.txt", "g2"}, {common + "lists/g3.txt", "g3"}},
+       {"/tmp/bad-system.txt", prog_ + "bad-none.txt", prog_ + "Skins/bad-none.txt"},
+       {"====BuildUpgradeList:skipped bad-system.txt: ", "====BuildUpgradeList:skipped bad-none.txt: "}},
+      {"a file where the entry's folder should be",
+       {{"y.txt", "<qov_relativepath>notafolder", "y"}, {"ok.txt", "<qov_relativepath>", "ok"}},
+       [&](const QList<qint64>&) { WriteAll(prog_ + QStringLiteral("notafolder"), "a file"); },
+       {{prog_ + "ok.txt", "ok"}, {prog_ + "notafolder", "a file"}},
+       {},
+       {"====BuildUpgradeList:skipped y.txt: "}},
+      {"one target named twice",
+       {{"t.txt", "<qov_relativepath>", "one"}, {"t.txt", "<qov_relativepath>", "two"}},
+       {},
+       {},
+       {prog_ + "t.txt"},
+       {"====Send:two entries name the one target " + QFileInfo(prog_).canonicalFilePath() + "/t.txt"}},
+  };
+  WriteIni();
+  QDir().mkpath(outside);
+  for (const TListCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Control(Standin(), {{"withdraw", "Teaching"}});
+    QDir(tmpFiles).removeRecursively();
+    QFile::remove(prog_ + QStringLiteral("logs/Vardel_") +
+                  QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    QList<qint64> ids;
+    for (const TPublished& e : c.entries) ids << Publish(e.name, e.path, e.bytes);
+    if (c.plant) c.plant(ids);
+    const QStringList outsideBefore = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (int pass = 0; pass < 2; ++pass) {
+      QFile::remove(prog_ + QStringLiteral("stub-args.txt"));
+      QMap<QString, QDateTime> times;
+      for (const auto& [path, bytes] : c.installed) times[path] = QFileInfo(path).lastModified();
+      const TRun run = Run();
+      EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
+      for (const auto& [path, bytes] : c.installed) {
+        EXPECT_EQ(ReadAll(path), bytes) << path.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << path.toStdString();
+        // The second start finds it current and leaves it alone.
+        if (pass == 1) {
+          EXPECT_EQ(QFileInfo(path).lastModified(), times[path]) << path.toStdString();
+        }
+      }
+      for (const QString& path : c.absent) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+      for (const QString& text : c.logged) EXPECT_TRUE(run.log.contains(text)) << text.toStdString();
+      // Nothing is left in "TmpFiles", and nothing new appeared beside the victim.
+      EXPECT_TRUE(Pending().isEmpty()) << Pending().join(',').toStdString();
+      EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), outsideBefore);
+      EXPECT_EQ(StubArgs().size(), 1);
+    }
+  }
+}
+
+// Every process's command line on this machine, by process ID.
+QMap<qint64, QByteArray> CommandLines() {
+  QMap<qint64, QByteArray> lines;
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool isPid = false;
+    const qint64 id = pid.toLongLong(&isPid);
+    if (!isPid) continue;
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (f.open(QIODevice::ReadOnly)) lines[id] = f.readAll();
+  }
+  return lines;
+}
+
+void CopyTree(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (fi.isDir())
+      CopyTree(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
+    else
+      QFile::copy(fi.filePath(), to + QLatin1Char('/') + fi.fileName());
+  }
+}
+
+// The launcher runs while this test reads every process's command line as often as it can: the
+// parameter must show on none but the launcher's own, and there only before the launcher hid it.
+struct TWatch {
+  int samples = 0;
+  QStringList leaks;        // "pid: command line" of every other process that showed it
+  int lastOwnShowing = -1;  // the last sample in which the launcher's own line showed it
+  int firstMainSeen = -1;   // the first sample in which the main program ran
+};
+
+TWatch WatchLauncher(QProcess& launcher, const QByteArray& param, const QByteArray& mainPath,
+                     const std::function<bool()>& done) {
+  TWatch w;
+  QDeadlineTimer deadline(120000);
+  while (!deadline.hasExpired() && !(launcher.state() == QProcess::NotRunning && done())) {
+    const QMap<qint64, QByteArray> lines = CommandLines();
+    const qint64 own = launcher.processId();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+      if (w.firstMainSeen < 0 && it.value().startsWith(mainPath)) w.firstMainSeen = w.samples;
+      if (!it.value().contains(param)) continue;
+      if (it.key() == own)
+        w.lastOwnShowing = w.samples;
+      else
+        w.leaks << QStringLiteral("%1: %2").arg(it.key()).arg(
+            QString::fromLocal8Bit(it.value()).replace(QChar(0), QChar(' ')));
+    }
+    ++w.samples;
+    launcher.waitForFinished(1);
+  }
+  return w;
+}
+
+TEST_F(LauncherProgram, TheParameterIsOnNoCommandLineItIsHandedDownInTheEnvironment) {
+  // The launcher writes the parameter itself: from its first moment to the main program's, no
+  // command line shows it.
+  WriteIni();
+  const QString key = Standin().Keys().StartupKey;
+  const QString written = EncryptStr(
+      QStringLiteral(" 〖〗").repeated(7) + QStringLiteral("http://127.0.0.1〖〗%1〖〗127.0.0.1〖〗%2")
+                                                .arg(Standin().HttpPort())
+                                                .arg(Standin().FilePort()),
+      key);
+  {
+    QProcess p;
+    p.setProcessEnvironment(Env());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(prog_ + QStringLiteral("Vardel"), QStringList());
+    ASSERT_TRUE(p.waitForStarted());
+    const TWatch w = WatchLauncher(p, written.toLatin1(), QFile::encodeName(prog_ + mainApp_),
+                                   [&] { return StubStarted(); });
+    EXPECT_GT(w.samples, 1);
+    EXPECT_TRUE(w.leaks.isEmpty()) << w.leaks.join('\n').toStdString();
+    EXPECT_EQ(w.lastOwnShowing, -1);
+    EXPECT_EQ(StubArgs(), QStringList{written});
+  }
+
+  // A portal's parameter that signs a teacher on, through the real main program: the launcher hides
+  // it at once, the main program never shows it, and signs the teacher on with it.
+  const QString teaching = QStringLiteral("Teaching") + mainApp_.right(6);
+  ASSERT_TRUE(QFile::copy(qovtest::BinDir() + QStringLiteral("/Teaching"), prog_ + teaching));
+  CopyTree(qovtest::BinDir() + QStringLiteral("/Images"), prog_ + QStringLiteral("Images"));
+  CopyTree(qovtest::BinDir() + QStringLiteral("/LibAV"), prog_ + QStringLiteral("LibAV"));
+  QProcess tool;
+  tool.start(QStringLiteral(QOV_RUVDBMAKE), {QStringLiteral("--keys"), prog_ + QStringLiteral("Qov_Keys.ini"),
+                                             QStringLiteral("--schema"), QStringLiteral(QOV_RUVDB_SCHEMA),
+                                             QStringLiteral("--out"), prog_ + QStringLiteral("RuvDB.abs")});
+  ASSERT_TRUE(tool.waitForFinished(60000) && tool.exitCode() == 0);
+  for (auto& [k, v] : ini_)
+    if (k == QLatin1String("StartMainApp")) v = teaching;
+  WriteIni();
+  qovhttp::TRequest r;
+  r.url = Standin().HttpBase() + QStringLiteral("/__standin/startup");
+  r.body = R"({"sso":"teacher01"})";
+  r.contentType = "application/json";
+  qjson::Json reply;
+  ASSERT_TRUE(qjson::ParseObject(qovhttp::Post(r).body, reply));
+  const QString portal = qjson::Text(reply, "StartupParam");
+  ASSERT_FALSE(portal.isEmpty());
+  // How many sign-on results the stand-in, as the portal, has had reported back.
+  const auto posts = [&] {
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    qovhttp::TRequest q;
+    q.url = Standin().HttpBase() + QStringLiteral("/__standin/ssoresult");
+    qovhttp::GetToFile(q, body, 1 << 20, {});
+    qjson::Json j;
+    qjson::ParseObject(body.data(), j);
+    return qjson::Int(j, "Posts");
+  };
+  const qint64 before = posts();
+  QFile::remove(root_ + QStringLiteral("boxes.log"));
+  QProcess p;
+  p.setProcessEnvironment(Env());
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(prog_ + QStringLiteral("Vardel"), {portal});
+  ASSERT_TRUE(p.waitForStarted());
+  // As the launcher names it: its own folder, resolved.
+  const QByteArray mainPath = QFile::encodeName(QFileInfo(prog_ + teaching).canonicalFilePath());
+  const TWatch w = WatchLauncher(p, portal.toLatin1(), mainPath, [&] { return posts() > before; });
+  // The main program is ended by its process ID once it has signed on.
+  const QMap<qint64, QByteArray> now = CommandLines();
+  for (auto it = now.cbegin(); it != now.cend(); ++it)
+    if (it.value().startsWith(mainPath)) ::kill(pid_t(it.key()), SIGKILL);
+  EXPECT_GT(posts(), before) << "the main program did not sign on with the parameter it was handed";
+  EXPECT_TRUE(w.leaks.isEmpty()) << w.leaks.join('\n').toStdString();
+  ASSERT_GE(w.firstMainSeen, 0);
+  EXPECT_LT(w.lastOwnShowing, w.firstMainSeen);
+  EXPECT_EQ(ReadAll(root_ + QStringLiteral("boxes.log")), QByteArray());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The upgrade reply parser: any bytes give a refusal or entries whose targets stay inside.
+// The upgrade reply parser: any bytes give a refusal or entries whose targets stay inside, each
+// target named once.
 #include <QDir>
+#include <QSet>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!vardel::ParseUpgradeReply(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), places,
                                  list, reason))
     return 0;
+  QSet<QString> targets;
   for (const auto& e : list) {
-    const QString target = QDir::cleanPath(vardel::TargetPath(e, places));
-    if (!target.startsWith(places.ProgramFolder) && !target.startsWith(places.CommonFolder)) __builtin_trap();
+    const QString target = QDir::cleanPath(vardel::ResolvedTarget(e));
+    if (!target.startsWith(places.ProgramFolder) && !target.startsWith(places.CommonFolder) &&
+        !target.startsWith(places.TempFolder))
+      __builtin_trap();
+    if (targets.contains(target)) __builtin_trap();
+    targets.insert(target);
   }
   return 0;
 }

@@ -17,9 +17,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -28,10 +30,12 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "Associations.h"
 #include "CreateComponent.h"
@@ -55,6 +59,7 @@
 #include "UnitTeachingStudentNew.h"
 #include "ViewerStartup.h"
 #include "uFileDialog.h"
+#include "uImportProgress.h"
 #include "uOfficeReader.h"
 #include "uShowText.h"
 
@@ -504,6 +509,10 @@ TEST_F(OfflinePlayerTest, HostilePackagesAreRefusedAndThePackageShownStays) {
       EXPECT_EQ(boxes[0].Text, qovpacks::kNameTooLong);
       EXPECT_EQ(boxes[0].Caption, QStringLiteral("错误"));
       EXPECT_EQ(last.Text, tessaly::kBadPackage);
+    } else if (row.Status == qovpacks::TImportStatus::ContentRefused) {
+      // A content that refuses itself says so in its own words, and only that.
+      ASSERT_EQ(boxes.size(), 1);
+      EXPECT_EQ(last.Text, tessaly::kContentFailed + row.Reason) << S(last.Text);
     } else {
       ASSERT_EQ(boxes.size(), 1);
       EXPECT_EQ(last.Text, tessaly::kBadPackage + tessaly::kReasonPrefix + row.Reason) << S(last.Text);
@@ -531,6 +540,131 @@ TEST_F(OfflinePlayerTest, HostilePackagesAreRefusedAndThePackageShownStays) {
   EXPECT_NE(w->ImportFolder, shownFolder);
   EXPECT_EQ(w->pgList->count(), 0);
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+}
+
+// Bytes that do not compress, as recorded video does not.
+QByteArray Noise(qsizetype size, quint32 seed) {
+  QByteArray b(size, Qt::Uninitialized);
+  quint32 x = 2463534242u ^ (seed * 2654435761u + 1);
+  for (qsizetype i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b[i] = char(x);
+  }
+  return b;
+}
+
+// A package with a classroom recording of 64 MiB beside the usual resources, made once; the
+// recording's path in *media.
+QString LargePack(QString* media = nullptr) {
+  static QString pack, recording;
+  if (pack.isEmpty()) {
+    recording = qovtest::EnvRoot() + QStringLiteral("/recording/3040.mp4");
+    QDir().mkpath(QFileInfo(recording).path());
+    WriteFile(recording, Noise(qsizetype(64) << 20, 40));
+    TPackOptions o;
+    o.extra << TItem{40, 10, 40, QStringLiteral("课堂录像.mp4"), 3040};
+    o.extraFiles[QStringLiteral("3040.mp4")] = recording;
+    pack = MakePack(QStringLiteral("课堂录像"), o);
+  }
+  if (media) *media = recording;
+  return pack;
+}
+
+// Runs act on the import's progress window the moment it shows, from the window's own thread.
+class TOnProgressShown : public QObject {
+ public:
+  explicit TOnProgressShown(std::function<void(tessaly::TfrmImportProgress*)> act) : act_(std::move(act)) {
+    qApp->installEventFilter(this);
+  }
+  ~TOnProgressShown() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      if (auto* d = dynamic_cast<tessaly::TfrmImportProgress*>(o)) {
+        ++shown;
+        if (act_) act_(d);
+      }
+    return false;
+  }
+
+ private:
+  std::function<void(tessaly::TfrmImportProgress*)> act_;
+};
+
+TEST_F(OfflinePlayerTest, ALargePackageImportsBehindAModalProgressWhileTheWindowAnswers) {
+  QString media;
+  const QString pack = LargePack(&media);
+  Open();
+  // While the progress window is up, this window's own timer keeps firing: its event loop runs.
+  QList<int> seen;
+  bool modal = false;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* d = w->findChild<tessaly::TfrmImportProgress*>();
+    if (!d || !d->isVisible()) return;
+    modal = d->isModal() && d->windowModality() == Qt::ApplicationModal;
+    seen << d->pbImport->value();
+  });
+  TOnProgressShown shown(nullptr);
+  watch.start();
+  Load(pack);
+  watch.stop();
+  ASSERT_EQ(w->tv->topLevelItemCount(), 1) << S(BoxTexts().join(';'));
+  EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+  EXPECT_EQ(shown.shown, 1);
+  EXPECT_TRUE(modal);
+  ASSERT_FALSE(seen.isEmpty());
+  for (int i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]);
+  EXPECT_FALSE(w->findChild<tessaly::TfrmImportProgress*>());
+  // The recording arrived byte for byte: what does not compress is never taken for a bomb.
+  QFile in(w->ImportFolder + QStringLiteral("3040.mp4")), original(media);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.size(), qint64(64) << 20);
+  EXPECT_TRUE(in.readAll() == original.readAll());
+}
+
+TEST_F(OfflinePlayerTest, ACancelledImportLeavesNothingAndThePackageShownStays) {
+  const QString pack = LargePack();
+  Open();
+  Load(MakePack(QStringLiteral("先前的")));
+  ASSERT_EQ(w->tv->topLevelItemCount(), 1) << S(BoxTexts().join(';'));
+  const QString shownFolder = w->ImportFolder;
+  const QString temp = qEnvironmentVariable("TMPDIR");
+  const struct {
+    const char* how;
+    std::function<void(tessaly::TfrmImportProgress*)> cancel;
+  } cases[] = {
+      {"its button", [](tessaly::TfrmImportProgress* d) { d->btnCancel->click(); }},
+      {"Escape", [](tessaly::TfrmImportProgress* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+      {"the title bar's close", [](tessaly::TfrmImportProgress* d) { d->close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    boxes.clear();
+    QString label;
+    bool stillUp = false;
+    const QStringList before = Listing(temp);
+    TOnProgressShown shown([&](tessaly::TfrmImportProgress* d) {
+      c.cancel(d);
+      // Asked, not yet done: the window stays until the import has stopped.
+      label = d->lblInfo->text();
+      stillUp = d->isVisible() && !d->btnCancel->isEnabled();
+    });
+    Load(pack);
+    EXPECT_EQ(shown.shown, 1);
+    EXPECT_EQ(label, tessaly::kImportCancelling);
+    EXPECT_TRUE(stillUp);
+    EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+    EXPECT_EQ(Listing(temp), before);
+    EXPECT_EQ(w->ImportFolder, shownFolder);
+    EXPECT_EQ(w->tv->topLevelItem(0)->text(0), QStringLiteral("有理数的加法"));
+    EXPECT_FALSE(w->findChild<tessaly::TfrmImportProgress*>());
+  }
 }
 
 TEST_F(OfflinePlayerTest, OnePackageTwiceGivesTwoFoldersAndADestroyedWindowEmptiesTheWorkFolder) {
@@ -1009,6 +1143,61 @@ TEST_F(TessalyProgramTest, ABadPackageOnTheCommandLineEndsTheProgramAfterAnError
   EXPECT_EQ(p->exitCode(), 1);
   EXPECT_EQ(Log(log), QStringLiteral("错误\t加载的备课包有误，无法打开！\\r\\r错误信息：") +
                           qovpacks::kReasonNotZlib + QStringLiteral("\n"));
+}
+
+TEST_F(TessalyProgramTest, APlantedTemporaryFolderIsRefusedWithTheMainProgramsWords) {
+  const QString base = qovtest::EnvRoot() + QStringLiteral("/planted/");
+  const QString elsewhere = base + QStringLiteral("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const QString uid = QString::number(::getuid());
+  struct TCase {
+    const char* what;
+    std::function<bool(const QString& root)> plant;
+    bool withRuntime;  // a runtime folder for the guard, or none (it then falls back to the temporary one)
+  };
+  QList<TCase> cases;
+  for (bool runtime : {true, false}) {
+    cases << TCase{"a link to elsewhere", [&](const QString& root) { return QFile::link(elsewhere, root); },
+                   runtime};
+    cases << TCase{"a file",
+                   [&](const QString& root) {
+                     QFile f(root);
+                     return f.open(QIODevice::WriteOnly);
+                   },
+                   runtime};
+    // Only root can hand a folder to another user.
+    if (::geteuid() == 0)
+      cases << TCase{"another user's folder",
+                     [](const QString& root) {
+                       return QDir().mkpath(root) &&
+                              ::chown(QFile::encodeName(root).constData(), 65534, 65534) == 0;
+                     },
+                     runtime};
+  }
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.withRuntime ? ", a runtime folder" : ", no runtime folder"));
+    const QString tmp = base + QStringLiteral("tmp%1").arg(++n);
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const QString root = tmp + QStringLiteral("/orvanta-") + uid;
+    ASSERT_TRUE(c.plant(root));
+    const QString log = base + QStringLiteral("boxes%1.log").arg(n);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QOV_MSGBOX_LOG"), log);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    if (!c.withRuntime) env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(folder_ + QStringLiteral("Tessaly"), QStringList());
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString expected =
+        QStringLiteral("错误\t临时文件夹不可用：") + root +
+        QStringLiteral("\\r它是符号链接、不是文件夹或属于其他用户。请删除它后重新启动程序。\n");
+    EXPECT_EQ(Log(log), expected);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  }
 }
 
 }  // namespace

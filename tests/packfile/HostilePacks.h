@@ -30,13 +30,17 @@ inline void Put64(QByteArray& b, quint64 v) {
 }
 
 // Raw deflate (no header) of data followed by zeros more zero bytes, in pieces, so that a bomb of
-// hundreds of megabytes costs a few hundred kilobytes of memory.
+// hundreds of megabytes costs a few hundred kilobytes of memory. A raw stream ends each megabyte of
+// zeros with a full flush: the compressor then forgets what came before, every such piece
+// compresses to the same bytes, and they are made once and repeated, so a bomb of a gigabyte takes
+// no longer to make than one of a megabyte.
 inline QByteArray RawDeflate(const QByteArray& data, qint64 zeros = 0, int windowBits = -15) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
   QByteArray out, chunk(1 << 16, Qt::Uninitialized);
   const QByteArray zeroBlock(1 << 20, '\0');
   const auto feed = [&](const char* p, qint64 n, int flush) {
+    const qsizetype before = out.size();
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
     z.avail_in = uInt(n);
     do {
@@ -45,9 +49,16 @@ inline QByteArray RawDeflate(const QByteArray& data, qint64 zeros = 0, int windo
       deflate(&z, flush);
       out.append(chunk.constData(), chunk.size() - qsizetype(z.avail_out));
     } while (z.avail_out == 0 || z.avail_in > 0);
+    return out.mid(before);
   };
-  feed(data.constData(), data.size(), Z_NO_FLUSH);
-  for (qint64 left = zeros; left > 0; left -= zeroBlock.size())
+  const bool repeat = windowBits < 0 && zeros >= zeroBlock.size();
+  feed(data.constData(), data.size(), repeat ? Z_FULL_FLUSH : Z_NO_FLUSH);
+  qint64 left = zeros;
+  if (repeat) {
+    const QByteArray piece = feed(zeroBlock.constData(), zeroBlock.size(), Z_FULL_FLUSH);
+    for (left -= zeroBlock.size(); left >= zeroBlock.size(); left -= zeroBlock.size()) out += piece;
+  }
+  for (; left > 0; left -= zeroBlock.size())
     feed(zeroBlock.constData(), std::min<qint64>(left, zeroBlock.size()), Z_NO_FLUSH);
   feed(nullptr, 0, Z_FINISH);
   deflateEnd(&z);
@@ -62,10 +73,14 @@ inline QByteArray Zlib(const QByteArray& data, qint64 zeros = 0) {
 inline quint32 Crc(const QByteArray& data, qint64 zeros = 0) {
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.constData()), z_size_t(data.size()));
+  // The zeros a megabyte at a time, joined without reading them again.
   const QByteArray zeroBlock(1 << 20, '\0');
-  for (qint64 left = zeros; left > 0; left -= zeroBlock.size())
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(zeroBlock.constData()),
-                  z_size_t(std::min<qint64>(left, zeroBlock.size())));
+  const uLong block =
+      crc32_z(0L, reinterpret_cast<const Bytef*>(zeroBlock.constData()), z_size_t(zeroBlock.size()));
+  qint64 left = zeros;
+  for (; left >= zeroBlock.size(); left -= zeroBlock.size())
+    crc = crc32_combine(crc, block, zeroBlock.size());
+  if (left > 0) crc = crc32_z(crc, reinterpret_cast<const Bytef*>(zeroBlock.constData()), z_size_t(left));
   return quint32(crc);
 }
 
@@ -257,6 +272,17 @@ inline QList<THostilePack> HostilePacks() {
   crcZip[crcZip.lastIndexOf("5001.pdf") - 30] ^= 0x01;  // and the directory's
   TZipEntry hugeInfo = Entry("PacksInfo.txt", StandardInfo());
   hugeInfo.Zeros = (qint64(64) << 20) + 1;
+  // Within every cap, refused only for inflating far beyond what it was stored in.
+  TZipEntry gigabyte = Entry("5001.pdf", "%PDF-1.4");
+  gigabyte.Zeros = qint64(1) << 30;
+  QList<TZipEntry> threeParts = {Entry("PacksInfo.txt", Info({{5001, QStringLiteral("a.pdf")},
+                                                              {5002, QStringLiteral("b.png")},
+                                                              {5003, QStringLiteral("c.txt")}}))};
+  for (const char* name : {"5001.pdf", "5002.png", "5003.txt"}) {
+    TZipEntry part = Entry(name, QByteArray());
+    part.Zeros = qint64(12) << 20;
+    threeParts << part;
+  }
 
   QList<TZipEntry> many;
   many.reserve(70001);
@@ -318,6 +344,13 @@ inline QList<THostilePack> HostilePacks() {
        qovpacks::kReasonTooLarge, QString(), qint64(4) << 20},
       {"PacksInfo.txt above 64 MiB", Zlib(Zip({hugeInfo})), TImportStatus::Refused,
        qovpacks::kReasonTooLarge},
+      {"a few kilobytes, a gigabyte in an entry",
+       Zlib(Zip({Entry("PacksInfo.txt", StandardInfo()), gigabyte})), TImportStatus::Refused,
+       qovpacks::kReasonTooLarge},
+      {"a stream a hundred times its package", Zlib(good, qint64(32) << 20), TImportStatus::Refused,
+       qovpacks::kReasonTooLarge},
+      {"small files that together inflate too far", Zlib(Zip(threeParts)), TImportStatus::Refused,
+       qovpacks::kReasonTooLarge},
       {"an entry longer than it says", Zlib(Zip({Entry("PacksInfo.txt", StandardInfo()), lying})),
        TImportStatus::Refused, qovpacks::kReasonNotZip},
       {"an entry whose CRC does not match", Zlib(crcZip), TImportStatus::Refused, qovpacks::kReasonNotZip},
@@ -327,11 +360,12 @@ inline QList<THostilePack> HostilePacks() {
       {"an empty TaskList",
        Zlib(Zip({Entry("PacksInfo.txt", Info({{5001, QStringLiteral("a.pdf")}}, false))})),
        TImportStatus::Refused, qovpacks::kReasonBadInfo},
+      // The content's own refusal, in its own words (none, for a bare false result).
       {"a refused envelope",
        envelope(R"({"Result":true,"ErrorCode":"E42","Message":"无权访问","TaskList":[{"ID":1}]})"),
-       TImportStatus::Refused, qovpacks::kReasonBadInfo},
+       TImportStatus::ContentRefused, QStringLiteral("无权访问")},
       {"a false result", envelope(R"({"Result":false,"ErrorCode":"","Message":"","TaskList":[{"ID":1}]})"),
-       TImportStatus::Refused, qovpacks::kReasonBadInfo},
+       TImportStatus::ContentRefused, QString()},
       {"a base name of 51 characters", goodPack, TImportStatus::NameTooLong, qovpacks::kNameTooLong,
        QString(51, QChar(0x8BFE))},
   };

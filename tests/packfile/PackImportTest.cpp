@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
+
 #include "HostilePacks.h"
 #include "QovPacks.h"
 #include "QovPacksImport.h"
@@ -64,6 +67,10 @@ QString StatusName(TImportStatus s) {
       return QStringLiteral("FolderFailed");
     case TImportStatus::Refused:
       return QStringLiteral("Refused");
+    case TImportStatus::ContentRefused:
+      return QStringLiteral("ContentRefused");
+    case TImportStatus::Cancelled:
+      return QStringLiteral("Cancelled");
   }
   return QString();
 }
@@ -291,6 +298,68 @@ TEST_F(PackImport, APackageOfTheWriterImportsFileForFile) {
   EXPECT_EQ(QDir(work + "Import").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
 
+// Bytes that do not compress, as recorded video does not.
+QByteArray Noise(qsizetype size, quint32 seed) {
+  QByteArray b(size, Qt::Uninitialized);
+  quint32 x = 2463534242u ^ (seed * 2654435761u + 1);
+  for (qsizetype i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b[i] = char(x);
+  }
+  return b;
+}
+
+TEST_F(PackImport, ProgressRisesToAHundredAndACancelAtAnyPointLeavesNothing) {
+  // Four recordings that do not compress, 24 MiB in all: past the ratio's allowance, and taken.
+  QList<hostilepacks::TZipEntry> entries = {
+      Entry("PacksInfo.txt",
+            hostilepacks::Info({{7001, "a.mp4"}, {7002, "b.mp4"}, {7003, "c.mp4"}, {7004, "d.mp4"}}))};
+  QMap<QString, QByteArray> files;
+  for (int i = 0; i < 4; ++i) {
+    const QString name = QStringLiteral("700%1.mp4").arg(i + 1);
+    files[name] = Noise(qsizetype(6) << 20, quint32(i));
+    hostilepacks::TZipEntry e = Entry(name.toLatin1(), files[name]);
+    e.Method = i % 2 ? 0 : 8;  // stored and deflated alike
+    entries << e;
+  }
+  const QString path = Package(QStringLiteral("录像"), hostilepacks::Zlib(hostilepacks::Zip(entries)));
+  ASSERT_TRUE(QDir().mkpath(work + QStringLiteral("Import")));
+
+  QList<int> steps;
+  TImportControl control;
+  control.Progress = [&](int p) { steps << p; };
+  const TImportResult r = ImportPackFile(path, work, TImportLimits(), &control);
+  ASSERT_EQ(StatusName(r.Status), QStringLiteral("Ok")) << r.Reason.toStdString();
+  for (auto it = files.cbegin(); it != files.cend(); ++it)
+    EXPECT_TRUE(Get(r.Folder + it.key()) == it.value()) << it.key().toStdString();
+  // Every figure once, rising, through both halves, to 100.
+  ASSERT_FALSE(steps.isEmpty());
+  for (int i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i - 1], steps[i]) << i;
+  EXPECT_LT(steps.first(), 10);
+  EXPECT_EQ(steps.last(), 100);
+  EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](int p) { return p > 10 && p < 50; }));
+  EXPECT_TRUE(std::any_of(steps.cbegin(), steps.cend(), [](int p) { return p > 50 && p < 100; }));
+  DeleteTree(r.Folder);
+
+  // Stopped while inflating, while writing the files, and at the very end.
+  for (int at : {5, 70, 100}) {
+    SCOPED_TRACE(at);
+    const std::string before = Listing(root);
+    std::atomic<bool> cancel{false};
+    TImportControl stop;
+    stop.Cancel = &cancel;
+    stop.Progress = [&](int p) {
+      if (p >= at) cancel = true;
+    };
+    const TImportResult c = ImportPackFile(path, work, TImportLimits(), &stop);
+    EXPECT_EQ(StatusName(c.Status), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(c.Folder.isEmpty());
+    EXPECT_EQ(Listing(root), before);
+  }
+}
+
 TEST_F(PackImport, TheFreeSpaceOfTheWorkFolderBoundsTheImport) {
   TImportLimits limits;
   limits.ReserveBytes = qint64(1) << 60;  // more than any disk has free
@@ -346,23 +415,28 @@ TEST(PacksInfoText, TheByteOrderMarkNamesTheEncodingElseTheCodePage) {
 struct ContentCase {
   const char* what;
   const char* json;
-  bool ok;
-  const char* error;
+  TContentCheck check;
+  const char* error;  // ParseTaskContent's text
+  const char* own;    // CheckTaskContent's text: a refusal's message as it stands
 };
 
 TEST(ParseTaskContent, TheEnvelopeDecides) {
+  using C = TContentCheck;
   const ContentCase cases[] = {
-      {"empty", "", false, "备课包内容信息无法解析"},
-      {"not JSON", "备课包", false, "备课包内容信息无法解析"},
-      {"an array", "[1,2]", false, "备课包内容信息无法解析"},
-      {"a result", R"({"Result":true,"ErrorCode":"","Message":"","TaskList":[{"ID":1}]})", true, ""},
-      {"a false result", R"({"Result":false,"ErrorCode":"","Message":""})", false, "备课包内容信息无法解析"},
-      {"an error code", R"({"Result":true,"ErrorCode":"E1","Message":"无权访问"})", false, "无权访问"},
-      {"no result, no code", R"({"ErrorCode":"","TaskList":[{"ID":1}]})", true, ""},
-      {"no result, a code", R"({"ErrorCode":"E2","Message":"已删除"})", false, "已删除"},
-      {"nothing at all", "{}", true, ""},
-      {"a numeric code", R"({"ErrorCode":500,"Message":"服务器错误"})", false, "服务器错误"},
-      {"deep nesting", nullptr, true, ""},
+      {"empty", "", C::Unreadable, "备课包内容信息无法解析", "备课包内容信息无法解析"},
+      {"not JSON", "备课包", C::Unreadable, "备课包内容信息无法解析", "备课包内容信息无法解析"},
+      {"an array", "[1,2]", C::Unreadable, "备课包内容信息无法解析", "备课包内容信息无法解析"},
+      {"a result", R"({"Result":true,"ErrorCode":"","Message":"","TaskList":[{"ID":1}]})", C::Ok, "", ""},
+      {"a false result", R"({"Result":false,"ErrorCode":"","Message":""})", C::Refused,
+       "备课包内容信息无法解析", ""},
+      {"an error code", R"({"Result":true,"ErrorCode":"E1","Message":"无权访问"})", C::Refused, "无权访问",
+       "无权访问"},
+      {"no result, no code", R"({"ErrorCode":"","TaskList":[{"ID":1}]})", C::Ok, "", ""},
+      {"no result, a code", R"({"ErrorCode":"E2","Message":"已删除"})", C::Refused, "已删除", "已删除"},
+      {"nothing at all", "{}", C::Ok, "", ""},
+      {"a numeric code", R"({"ErrorCode":500,"Message":"服务器错误"})", C::Refused, "服务器错误",
+       "服务器错误"},
+      {"deep nesting", nullptr, C::Ok, "", ""},
   };
   for (const ContentCase& c : cases) {
     QString json = QString::fromUtf8(c.json);
@@ -370,9 +444,16 @@ TEST(ParseTaskContent, TheEnvelopeDecides) {
     TPackContent content;
     content.TaskList.resize(3);
     QString error;
-    EXPECT_EQ(ParseTaskContent(json, content, &error), c.ok) << c.what;
-    if (!c.ok) {
+    EXPECT_EQ(ParseTaskContent(json, content, &error), c.check == C::Ok) << c.what;
+    if (c.check != C::Ok) {
       EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.what;
+      EXPECT_TRUE(content.TaskList.isEmpty()) << c.what;
+    }
+    content.TaskList.resize(3);
+    QString own;
+    EXPECT_EQ(int(CheckTaskContent(json, content, &own)), int(c.check)) << c.what;
+    if (c.check != C::Ok) {
+      EXPECT_EQ(own, QString::fromUtf8(c.own)) << c.what;
       EXPECT_TRUE(content.TaskList.isEmpty()) << c.what;
     }
   }

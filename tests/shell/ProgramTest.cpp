@@ -23,11 +23,14 @@ struct TRun {
   QStringList boxes;  // caption TAB text
 };
 
-TRun RunTeaching(const QString& folder, const QStringList& args) {
+// handed: the parameter in the environment, as the launcher hands it down (null: none).
+TRun RunTeaching(const QString& folder, const QStringList& args, const QString& handed = QString()) {
   const QString log = folder + QStringLiteral("boxes.log");
   QFile::remove(log);
   QProcess p;
-  p.setProcessEnvironment(UnattendedEnvironment(log));
+  QProcessEnvironment env = UnattendedEnvironment(log);
+  if (!handed.isNull()) env.insert(QString::fromLatin1(kHandedParamVariable), handed);
+  p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p.start(folder + QStringLiteral("Teaching"), args);
   TRun run;
@@ -84,6 +87,48 @@ TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
   const QByteArray seen = cmdline.readAll();
   EXPECT_FALSE(seen.contains(param.toUtf8().left(16))) << seen.toStdString();
   EXPECT_TRUE(seen.startsWith(QFile::encodeName(folder + QStringLiteral("Teaching"))));
+  EXPECT_EQ(p.state(), QProcess::Running);
+  p.kill();
+  p.waitForFinished();
+  QFile boxes(folder + QStringLiteral("boxes.log"));
+  EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
+}
+
+TEST(TeachingProgram, TheParameterHandedInTheEnvironmentIsTakenBeforeTheArgument) {
+  const QString folder = CopyProgramFolder(true);
+  QStringList noServer(11, QStringLiteral(" "));
+  noServer[9] = QStringLiteral("127.0.0.1");
+  noServer[10] = QStringLiteral("9600");
+  const struct {
+    const char* name;
+    QStringList args;
+    QString handed;
+    QString message;
+  } cases[] = {
+      {"handed alone", {}, MakeStartupParam(noServer, ProgramKeys().StartupKey), kServerMessage},
+      {"handed before a good argument", {GoodParam()}, QStringLiteral("garbled"), kMalformedMessage},
+      {"an empty variable hands nothing", {}, QStringLiteral(""), kMissingMessage},
+  };
+  for (const auto& c : cases) {
+    const TRun run = RunTeaching(folder, c.args, c.handed);
+    EXPECT_EQ(run.exitCode, 0) << c.name;
+    EXPECT_EQ(run.boxes, QStringList{Box(c.message)}) << c.name;
+  }
+  // A good one is taken, and gone from the environment the program keeps.
+  const QString param = GoodParam();
+  QProcess p;
+  QProcessEnvironment env = UnattendedEnvironment(folder + QStringLiteral("boxes.log"));
+  env.insert(QString::fromLatin1(kHandedParamVariable), param);
+  QFile::remove(folder + QStringLiteral("boxes.log"));
+  QFile::remove(folder + QStringLiteral("Qov_Ruv.ini"));  // written once the parameter was taken
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(folder + QStringLiteral("Teaching"), QStringList());
+  ASSERT_TRUE(p.waitForStarted());
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(folder + QStringLiteral("Qov_Ruv.ini")); }, 30000));
+  QFile environ(QStringLiteral("/proc/%1/environ").arg(p.processId()));
+  ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(environ.readAll().contains(param.toUtf8().left(16)));
   EXPECT_EQ(p.state(), QProcess::Running);
   p.kill();
   p.waitForFinished();

@@ -202,7 +202,9 @@ void TRvLessonPane::DeleteSectionClick() {
     return;
   }
   const QString name = lstIndex->item(row)->text();
-  if (!Ask(QStringLiteral("确认要删除章节\r“") + name + QStringLiteral("”吗？"))) return;
+  const QString opening =
+      ButtonAsksWithBreak ? QStringLiteral("确认要删除章节\r“") : QStringLiteral("确认要删除章节“");
+  if (!Ask(opening + name + QStringLiteral("”吗？"))) return;
   if (!RichViewEdit1->RvDocument()->DeleteSection(row)) return;
   GetCheckPoint();
   RichViewEdit1->RvDocument()->SetModified(true);

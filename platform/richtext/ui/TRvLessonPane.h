@@ -35,6 +35,9 @@ class TRvLessonPane : public QWidget {
 
   std::function<void(const QString& text)> Inform;
   std::function<bool(const QString& text)> Confirm;  // true only for OK
+  // The task window's editor asks with a line break before the name when the tool button deletes
+  // (and without one from the pop-up); the stand-alone editor asks the pop-up's words for both.
+  bool ButtonAsksWithBreak = true;
 
   QWidget* CoolBar;
   QToolBar *ToolBarMain, *ToolBarFormatting, *ToolBarTable, *ToolBarCellBorders, *ToolBarFont, *tbUnits;
