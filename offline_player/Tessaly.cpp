@@ -10,12 +10,14 @@
 #include "UnitMain.h"
 #include "ViewerStartup.h"
 #include "dmActionsAlpha.h"
+#include "uDesktop.h"
 #include "uOfficeReader.h"
 #include "uVars.h"
 
 int main(int argc, char** argv) {
   PrepareViewersBeforeApplication();
   TTessalyApplication app(argc, argv);
+  PrepareDesktop();
   TNamedGuard guard(tessaly::kPlayerGuard);
   if (!guard.TryAcquire()) {
     MsgBoxInfo(tessaly::kPlayerRunning, kMsgCaption);

@@ -10,8 +10,8 @@
 #include "QovCommandLine.h"
 #include "QovKeys.h"
 #include "QovTransport.h"
-#include "UBaseData.h"
 #include "TempFolder.h"
+#include "UBaseData.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "UnitPreTaskInfoLesson_new.h"
@@ -21,6 +21,7 @@
 #include "iniconfig.h"
 #include "uDataCacheUi.h"
 #include "uDataModule.h"
+#include "uDesktop.h"
 #include "uLogin.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   PrepareViewersBeforeApplication();
   TCommandLine commandLine(argc, argv);
   TTeachingApplication app(argc, argv);
+  PrepareDesktop();
   // The start-up parameter carries the portal's sign-on: it is read here, once, and leaves the
   // process's command line at once.
   const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -8,6 +8,7 @@
 
 #include "UnitFunctionsUi.h"
 #include "VardelMain.h"
+#include "uDesktop.h"
 #include "uFormInfo.h"
 #include "uMorvaneUpdateFrm.h"
 
@@ -57,6 +58,7 @@ class TWidgetUi : public vardel::TLauncherUi {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  PrepareDesktop();
   QApplication::setQuitOnLastWindowClosed(false);
   const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
   TWidgetUi ui;
