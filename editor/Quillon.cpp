@@ -7,9 +7,11 @@
 #include "TRvEditor.h"
 #include "Unit3Unicode.h"
 #include "dmActionsAlpha.h"
+#include "uDesktop.h"
 
 int main(int argc, char** argv) {
   TQuillonApplication app(argc, argv);
+  PrepareDesktop();
   QApplication::setApplicationName(QStringLiteral("Quillon"));
   AppPath = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
 

@@ -12,6 +12,7 @@
 #include "UnitMain.h"
 #include "ViewerStartup.h"
 #include "dmActionsAlpha.h"
+#include "uDesktop.h"
 #include "uOfficeReader.h"
 #include "uVars.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     MsgBoxError(TempFolderRefusedText(), tessaly::kErrorCaption);
     return 1;
   }
+  PrepareDesktop();
   TNamedGuard guard(tessaly::kPlayerGuard);
   if (!guard.TryAcquire()) {
     MsgBoxInfo(tessaly::kPlayerRunning, kMsgCaption);

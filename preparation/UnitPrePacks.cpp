@@ -37,6 +37,7 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitSharePackage.h"
 #include "uAnsiLimit.h"
+#include "uColumnFit.h"
 #include "uLoading.h"
 #include "uShowText.h"
 #include "unitSharePrepare.h"
@@ -214,13 +215,13 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
              QStringLiteral("审核状态"),       QStringLiteral("课程类型"), QStringLiteral("收藏夹名称"),
              QStringLiteral("浏览量"),         QStringLiteral("收藏量"),   QStringLiteral("评论量"),
              QStringLiteral("起始共享范围ID"), QStringLiteral("评分")});
-  trlPacks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   trlPacks->setUniformRowHeights(true);
   for (int c : {cID, cMaster, cStateID, cStartScope}) trlPacks->setColumnHidden(c, true);
   trlPacks->header()->setMinimumSectionSize(0);
-  trlPacks->setColumnWidth(cNo, 56);
-  trlPacks->setColumnWidth(cName, 200);
   trlPacks->setColumnWidth(cFolders, 0);
+  // Every column as wide as its texts, the name with the spare room; the list scrolls sideways
+  // where the columns need more than it has, rather than hiding the last ones past its edge.
+  FitColumns(trlPacks, cName, {cFolders});
   trlPacks->viewport()->installEventFilter(this);
   listSide->addWidget(trlPacks, 1);
   lblEmpty = new QLabel(kNoRecords, trlPacks);
@@ -368,6 +369,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   lvTeachers = Table(nullptr, "lvTeachers",
                      {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("年级学科"),
                       QStringLiteral("所在学校"), QStringLiteral("状态")});
+  FitColumns(lvTeachers, 3);
   pcPacksInfo->addTab(lvTeachers, QStringLiteral("参与老师"));
 
   auto* talk = new QWidget;
@@ -390,6 +392,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
              QStringLiteral("评论时间"), QStringLiteral("ID"), QStringLiteral("TeacherID"),
              QStringLiteral("Content"), QStringLiteral("PackageID"), QStringLiteral("IsEvaluation")});
   for (int c = 4; c <= 8; ++c) lvComments->setColumnHidden(c, true);
+  FitColumns(lvComments, 1);
   tl->addWidget(lvComments, 1);
   tl->addWidget(new QLabel(QStringLiteral("评论详情"), talk));
   memCommentDetail = new QPlainTextEdit(talk);
@@ -405,6 +408,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
                     {QStringLiteral("序号"), QStringLiteral("提交人"), QStringLiteral("提交人操作"),
                      QStringLiteral("提交时间"), QStringLiteral("审核人"), QStringLiteral("审核人操作"),
                      QStringLiteral("审核时间")});
+  FitColumns(lvReviews);
   rl->addWidget(lvReviews, 0, 0, 1, 2);
   edtSubmitter = InfoBox(review, "edtSubmitter");
   edtSubmitDept = InfoBox(review, "edtSubmitDept");
@@ -1224,7 +1228,9 @@ bool TfrmPrePacks::ShowFavoriteList(qint64 folderID) {
     auto* label = new QLabel;
     label->setTextFormat(Qt::RichText);
     label->setFont(QFont(QStringLiteral("微软雅黑"), 10));
-    label->setText(QStringLiteral("<br>") + shown.toHtmlEscaped());
+    // The cell's markup leads with a line break to centre the name in a grid that puts text at the
+    // top; a label centres it by itself, and the break would push the name below the "精" mark.
+    label->setText(shown.toHtmlEscaped());
     if (choiced) {
       auto* box = new QWidget;
       auto* bl = new QHBoxLayout(box);

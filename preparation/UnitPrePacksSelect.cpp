@@ -20,6 +20,7 @@
 #include "UnitPreSelectChapters.h"
 #include "UnitPreTaskInfo.h"
 #include "uAnsiLimit.h"
+#include "uColumnFit.h"
 #include "uShowText.h"
 
 namespace {
@@ -144,8 +145,9 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
                              QStringLiteral("课程类型"), QStringLiteral("浏览量"), QStringLiteral("收藏量"),
                              QStringLiteral("评论量"), QStringLiteral("评分")});
   trlPacks->setColumnHidden(cID, true);
-  trlPacks->setColumnWidth(cNo, 56);
-  trlPacks->setColumnWidth(cName, 200);
+  // Every column as wide as its texts, the name with the spare room (the list scrolls sideways
+  // where they need more).
+  FitColumns(trlPacks, cName);
   trlPacks->viewport()->installEventFilter(this);
   root->addWidget(trlPacks, 1);
   lblEmpty = new QLabel(kNoRecords, trlPacks);

@@ -13,6 +13,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTrees.h"
+#include "uDesktop.h"
 
 QPointer<TfrmPreSelectChapters> frmPreSelectChapters;
 
@@ -27,7 +28,9 @@ TfrmPreSelectChapters::TfrmPreSelectChapters(QWidget* parent) : QDialog(parent) 
   setObjectName(QStringLiteral("frmPreSelectChapters"));
   setWindowTitle(QStringLiteral("章节选择"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  resize(520, 600);
+  // A dialog with a close box only keeps its size: window managers such as openbox offer the
+  // maximise box to every window that can be resized, whatever its hints say.
+  setFixedSize(520, 600);
   auto* root = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   edtSubject = new QLineEdit(this);
@@ -97,7 +100,8 @@ void TfrmPreSelectChapters::BuildTree(const QString& subject, const QString& gra
     if (publisher != kAll && b.Publish != publisher) continue;
     auto* book = new QTreeWidgetItem({b.BookName});
     book->setData(0, kIDRole, b.ID);
-    book->setIcon(0, ContentIcon(1));
+    // The desktop's pictures: a book, chapters that hold sections as folders, sections as pages.
+    book->setIcon(0, ThemeIcon({"accessories-dictionary", "x-office-address-book", "x-office-document"}));
     TTreePlaces places;
     int loops = 0;
     BuildChapterTree(ChapterList, b.ID, places, loops);
@@ -107,10 +111,11 @@ void TfrmPreSelectChapters::BuildTree(const QString& subject, const QString& gra
       const rChapter& c = ChapterList[places[i].record];
       auto* it = new QTreeWidgetItem({c.Name});
       it->setData(0, kIDRole, c.ID);
-      it->setIcon(0, ContentIcon(std::min(places[i].depth + 1, 3) + 1));
       items[i] = it;
       (places[i].parent < 0 ? book : items[places[i].parent])->addChild(it);
     }
+    for (QTreeWidgetItem* it : items)
+      it->setIcon(0, it->childCount() > 0 ? ThemeIcon({"folder"}) : ThemeIcon({"text-x-generic"}));
     books << book;
   }
   tv->addTopLevelItems(books);

@@ -18,6 +18,7 @@
 #include "UnitPreCheckRows.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTrees.h"
+#include "uColumnFit.h"
 #include "unitSharePrepare.h"
 
 QPointer<TfrmPreSelectTeacher> frmPreSelectTeacher;
@@ -34,6 +35,8 @@ QTreeWidget* CheckList(QWidget* parent, const char* name, const QStringList& hea
   l->setSelectionBehavior(QAbstractItemView::SelectRows);
   for (int c = hiddenFrom; c < headers.size(); ++c) l->setColumnHidden(c, true);
   l->setColumnWidth(0, 28);
+  // The names and login names shown whole; the name takes the spare room.
+  FitColumns(l, int(headers.indexOf(QStringLiteral("教师姓名"))), {0});
   return l;
 }
 
@@ -43,7 +46,9 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreSelectTeacher"));
   setWindowTitle(QStringLiteral("邀请老师参与备课"));
   setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
-  resize(900, 560);
+  // A dialog with a close box only keeps its size: window managers such as openbox offer the
+  // maximise box to every window that can be resized, whatever its hints say.
+  setFixedSize(900, 560);
   auto* root = new QVBoxLayout(this);
   auto* halves = new QHBoxLayout;
   auto* left = new QGroupBox(QStringLiteral("Orvanta老师"), this);

@@ -24,6 +24,7 @@
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "uAnsiLimit.h"
+#include "uColumnFit.h"
 #include "uLoading.h"
 #include "uShowText.h"
 
@@ -183,12 +184,13 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   tlTask->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tlTask->setSelectionBehavior(QAbstractItemView::SelectRows);
   tlTask->setSelectionMode(QAbstractItemView::SingleSelection);
-  tlTask->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tlTask->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("任务ID"), QStringLiteral("任务名称"),
                            QStringLiteral("备课类型"), QStringLiteral("版本"), QStringLiteral("学科"),
                            QStringLiteral("年级"), QStringLiteral("课时"), QStringLiteral("负责人"),
                            QStringLiteral("负责人ID"), QStringLiteral("状态"), QStringLiteral("课程类型")});
   tlTask->viewport()->installEventFilter(this);
+  // The short columns as wide as their texts; the task name takes the rest.
+  FitColumns(tlTask, 2);
   listSide->addWidget(tlTask, 1);
   edtEmpty = InfoBox(this, "edtEmpty");
   edtEmpty->setText(QStringLiteral("没有检索到符合条件的记录！"));

@@ -9,13 +9,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -41,6 +39,7 @@
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uDataModule.h"
+#include "uDesktop.h"
 #include "uLoading.h"
 
 QPointer<TfrmPreTaskInfo> frmPreTaskInfo;
@@ -159,53 +158,9 @@ tPacksNode NodeData(const QTreeWidgetItem* item) {
   return item ? item->data(0, kNodeDataRole).value<tPacksNode>() : tPacksNode();
 }
 
-static QPixmap ContentPicture(int index, int scale) {
-  // A folder is a tab with a body; every other picture is a page with a coloured band and a mark.
-  QPixmap pm(24 * scale, 24 * scale);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(scale, scale);
-  if (index == 0) {
-    p.setPen(QColor(0xB0, 0x80, 0x20));
-    p.setBrush(QColor(0xF5, 0xC8, 0x4C));
-    p.drawRoundedRect(QRectF(2, 5, 9, 5), 1.5, 1.5);
-    p.drawRoundedRect(QRectF(2, 8, 20, 13), 2, 2);
-  } else {
-    static const QColor band[] = {QColor(0x4A, 0x7F, 0xD0), QColor(0xD0, 0x4A, 0x4A),
-                                  QColor(0x3C, 0xA0, 0x5A), QColor(0xE0, 0x8A, 0x20),
-                                  QColor(0x8A, 0x5C, 0xC8), QColor(0x2A, 0xA8, 0xB0)};
-    const QColor c = band[index % 6];
-    p.setPen(QColor(0x70, 0x70, 0x70));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(4, 2, 16, 20), 2, 2);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawRect(QRectF(5, 3, 14, 5));
-    p.setPen(c.darker(130));
-    QFont f = p.font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
-    const QString mark = index == 14   ? QStringLiteral("P")
-                         : index == 15 ? QStringLiteral("@")
-                         : index == 17 ? QStringLiteral("T")
-                         : index == 18 ? QStringLiteral("?")
-                                       : QString::number(index);
-    p.drawText(QRectF(4, 9, 16, 12), Qt::AlignCenter, mark);
-  }
-  p.end();
-  return pm;
-}
-
 QIcon ContentIcon(int index) {
-  static QHash<int, QIcon> icons;
-  const auto it = icons.constFind(index);
-  if (it != icons.constEnd()) return it.value();
-  // The tree's size, and twice as large for the folder page's icon view.
-  QIcon icon(ContentPicture(index, 1));
-  icon.addPixmap(ContentPicture(index, 2));
-  return icons.insert(index, icon).value();
+  // The desktop's picture of the file's type, of a folder, a package, a link or a lesson plan.
+  return FileCategoryIcon(index);
 }
 
 TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
@@ -752,7 +707,7 @@ bool TfrmPreTaskInfo::CloseQuery() {
   if (frmPreTaskInfoPlus && !frmPreTaskInfoPlus->ClosePreviewTabs()) return false;
   if (OptState == sNormal && frmPreTaskInfoLesson_new && frmPreTaskInfoLesson_new->DocumentModified()) {
     for (QTreeWidgetItemIterator it(tv); *it; ++it)
-      if ((*it)->text(0) == QLatin1String("教案")) {
+      if ((*it)->text(0) == QStringLiteral("教案")) {
         Select(*it);
         break;
       }

@@ -26,6 +26,7 @@
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
 #include "uAnsiLimit.h"
+#include "uColumnFit.h"
 
 QPointer<TfrmPreTaskInfoBase_New> frmPreTaskInfoBase_New;
 
@@ -95,7 +96,7 @@ TfrmPreTaskInfoBase_New::TfrmPreTaskInfoBase_New(QWidget* parent) : QWidget(pare
   cbbType = new QComboBox(base);
   cbbType->setObjectName(QStringLiteral("cbbType"));
   for (const rPackType& t : PackTypeList)
-    if (t.Name != QLatin1String("全部")) cbbType->addItem(t.Name);
+    if (t.Name != QStringLiteral("全部")) cbbType->addItem(t.Name);
   edtTypeText = ReadOnlyBox(base, "edtTypeText");
   lblSubject = label("lblSubject", QStringLiteral("* 学科："));
   edtSubject = ReadOnlyBox(base, "edtSubject");
@@ -190,6 +191,8 @@ TfrmPreTaskInfoBase_New::TfrmPreTaskInfoBase_New(QWidget* parent) : QWidget(pare
   lvTeacher->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("年级学科"),
                               QStringLiteral("所在学校"), QStringLiteral("状态"), QString()});
   lvTeacher->setColumnHidden(5, true);
+  // Names, grades and schools shown whole; the school takes the spare room.
+  FitColumns(lvTeacher, 3);
   tl->addWidget(lvTeacher, 1);
   rows_ = new TCheckRows(lvTeacher);
   pgBase->addTab(teachers, QStringLiteral("参与老师"));

@@ -37,6 +37,7 @@
 #include "UnitPreTaskInfo.h"
 #include "dmActionsAlpha.h"
 #include "iniconfig.h"
+#include "uDesktop.h"
 #include "uFileDialog.h"
 #include "uManager.h"
 
@@ -151,6 +152,7 @@ void TfrmPreTaskInfoLesson_new::BuildBars() {
   btnSaveToServer->setText(QStringLiteral("保存文档到服务器"));
   btnSaveToServer->setToolTip(QStringLiteral("保存文档到服务器"));
   btnSaveToServer->setPopupMode(QToolButton::MenuButtonPopup);
+  btnSaveToServer->setIcon(ThemeIcon({"document-save"}));
   auto* saveMenu = new QMenu(btnSaveToServer);
   actSaveToServer = saveMenu->addAction(QStringLiteral("保存文档到服务器"));
   actSaveToDisk = saveMenu->addAction(QStringLiteral("保存文档到磁盘"));

@@ -158,7 +158,7 @@ TfrmPreTaskNew1::TfrmPreTaskNew1(QWidget* parent) : QDialog(parent) {
   cbbPackType = new QComboBox(this);
   cbbPackType->setObjectName(QStringLiteral("cbbPackType"));
   for (const rPackType& t : PackTypeList)
-    if (t.Name != QLatin1String("全部")) cbbPackType->addItem(t.Name);
+    if (t.Name != QStringLiteral("全部")) cbbPackType->addItem(t.Name);
   cbbPackType->setCurrentIndex(cbbPackType->findText(QStringLiteral("课时")));
   line(QStringLiteral("* 备课类型："), cbbPackType);
   rgGradeSubject = new QGroupBox(this);
@@ -258,7 +258,9 @@ TfrmPreTaskNew1::TfrmPreTaskNew1(QWidget* parent) : QDialog(parent) {
   connect(edtTaskName, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!HasInvalidNameChars(text, false)) lastGoodName_ = text;
   });
-  resize(620, 560);
+  // A dialog with a close box only keeps its size: window managers such as openbox offer the
+  // maximise box to every window that can be resized, whatever its hints say.
+  setFixedSize(QSize(620, 560).expandedTo(minimumSizeHint()));
 }
 
 TfrmPreTaskNew1::~TfrmPreTaskNew1() = default;

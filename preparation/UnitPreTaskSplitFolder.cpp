@@ -44,7 +44,10 @@ TFolderCheck CheckFolderName(const QString& caption, const QString& rawName, boo
 TfrmPreTaskSplitFolder::TfrmPreTaskSplitFolder(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreTaskSplitFolder"));
   setWindowTitle(kNewFolderCaption);
+  // The buttons keep a gap to the box above them and to the dialog's edges.
   auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 16, 16, 14);
+  v->setSpacing(16);
   auto* row = new QHBoxLayout;
   row->addWidget(new QLabel(QStringLiteral("* 文件夹名称："), this));
   edtFolder = new QLineEdit(this);

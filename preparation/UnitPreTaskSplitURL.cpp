@@ -57,7 +57,10 @@ TLinkCheck CheckLink(const QString& caption, const QString& rawName, const QStri
 TfrmPreTaskSplitURL::TfrmPreTaskSplitURL(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreTaskSplitURL"));
   setWindowTitle(kNewLinkCaption);
+  // The buttons keep a gap to the box above them and to the dialog's edges.
   auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(16, 16, 16, 14);
+  grid->setVerticalSpacing(10);
   grid->addWidget(new QLabel(QStringLiteral("* 资源名称："), this), 0, 0);
   edtPreparingName = new QLineEdit(this);
   edtPreparingName->setMaxLength(kLinkNameLimit);
@@ -78,6 +81,7 @@ TfrmPreTaskSplitURL::TfrmPreTaskSplitURL(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   grid->addLayout(buttons, 3, 0, 1, 2);
+  grid->setRowMinimumHeight(3, 44);
   connect(btnOK, &QPushButton::clicked, this, &TfrmPreTaskSplitURL::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(420, 280);

@@ -20,6 +20,7 @@
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
 #include "UnitSetupTemplateRange.h"
+#include "uColumnFit.h"
 
 namespace {
 
@@ -200,7 +201,9 @@ TfrmPreTempLesson::TfrmPreTempLesson(QWidget* parent) : QDialog(parent) {
   lvTempLesson->setColumnHidden(kIdColumn, true);
   lvTempLesson->setRootIsDecorated(false);
   lvTempLesson->setColumnWidth(0, 28);
-  lvTempLesson->setColumnWidth(2, 200);
+  // Names, creators and "共享范围" shown whole; the name takes the spare room. The check box column
+  // keeps the width the window gives it (none while the list is a picker).
+  FitColumns(lvTempLesson, 2, {0});
   listLayout->addWidget(lvTempLesson);
   body->addWidget(listGroup, 3);
   auto* right = new QVBoxLayout;

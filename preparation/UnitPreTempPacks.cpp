@@ -22,6 +22,7 @@
 #include "UnitPreTempLesson.h"
 #include "UnitSetupTemplateRange.h"
 #include "uAnsiLimit.h"
+#include "uColumnFit.h"
 
 namespace {
 
@@ -160,7 +161,10 @@ TfrmPreTempPacksName::TfrmPreTempPacksName(QWidget* parent, const char* objectNa
     : QDialog(parent), noName_(noName), tooLong_(tooLong) {
   setObjectName(QLatin1String(objectName));
   setWindowTitle(caption);
+  // The buttons keep a gap to the box above them and to the dialog's edges.
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 14);
+  layout->setSpacing(16);
   auto* row = new QHBoxLayout;
   auto* prompt = new QLabel(label, this);
   row->addWidget(prompt);
@@ -283,6 +287,7 @@ TfrmPreTempPacks::TfrmPreTempPacks(QWidget* parent) : QDialog(parent) {
   lvStructure->setRootIsDecorated(false);
   lvStructure->setColumnWidth(0, 50);
   lvStructure->setColumnWidth(1, 160);
+  FitColumns(lvStructure, 1);
   (new QVBoxLayout(structure))->addWidget(lvStructure);
   packs->addWidget(structure, 2);
   auto* ranges = new QGroupBox(QStringLiteral("适用范围"), tsPacks);

@@ -29,6 +29,7 @@
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
+#include "uColumnFit.h"
 #include "uDataCache.h"
 #include "uDataModule.h"
 #include "uManager.h"
@@ -334,6 +335,8 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   gridUploaded->setColumnWidth(1, 50);
   gridUploaded->setColumnWidth(2, 160);
   gridUploaded->setColumnWidth(0, 866 - 140 - 210 - 30);
+  // Sizes such as "1000KB" and the times shown whole; the file name takes the rest.
+  FitColumns(gridUploaded, 0);
   gridTrash = history(
       {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("删除时间"), QStringLiteral("状态")},
       true, {btnTrashDelete, btnTrashClear, btnRestore, btnOpenFolder, btnOpenFile});
@@ -343,6 +346,7 @@ TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) 
   gridTrash->setColumnWidth(2, 150);
   gridTrash->setColumnWidth(3, 50);
   gridTrash->setColumnWidth(0, 866 - 140 - 250 - 30);
+  FitColumns(gridTrash, 0);
 
   auto* right = new QVBoxLayout;
   right->addWidget(pages, 1);

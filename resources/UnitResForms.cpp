@@ -1,61 +1,17 @@
 #include "UnitResForms.h"
 
 #include <QPainter>
-#include <QPainterPath>
+
+#include "uDesktop.h"
 
 QPointer<TFormPicSource> FormPicSource;
 QPointer<TFormUploadTask> FormUploadTask;
 
 namespace {
 
-// The file categories' colours and marks, drawn in one style at every size.
-struct TMark {
-  QColor colour;
-  const char* text;
-};
-// By GetFileCategory: 1 Flash, 2 Word, 3 audio, 4 video, 5 PDF, 6 PowerPoint, 7 Excel, 8 text,
-// 9 pictures, 10 archives, 11 web pages, 12 programs, 13 anything else (and several items),
-// 16 lesson documents; 14 and 15 are not given out.
-const TMark kCategories[17] = {
-    {QColor(231, 182, 64), ""},     {QColor(230, 120, 30), "SWF"}, {QColor(52, 101, 164), "W"},
-    {QColor(150, 60, 160), "♪"},    {QColor(170, 40, 110), "▶"},   {QColor(200, 40, 40), "PDF"},
-    {QColor(204, 85, 0), "P"},      {QColor(46, 139, 87), "X"},    {QColor(120, 120, 120), "TXT"},
-    {QColor(0, 150, 170), "IMG"},   {QColor(110, 80, 50), "ZIP"},  {QColor(60, 120, 60), "HTM"},
-    {QColor(80, 80, 80), "EXE"},    {QColor(140, 140, 140), "…"},  {QColor(100, 140, 60), "FILE"},
-    {QColor(100, 140, 60), "FILE"}, {QColor(90, 90, 160), "RVF"}};
-
+// A file category's picture at one size, from the desktop's icon theme.
 QPixmap FilePicture(int index, int size) {
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const TMark& m = kCategories[index];
-  const qreal u = size / 32.0;
-  if (index == 0) {
-    QPainterPath folder;
-    folder.addRoundedRect(QRectF(2 * u, 9 * u, 28 * u, 19 * u), 2 * u, 2 * u);
-    folder.addRoundedRect(QRectF(2 * u, 5 * u, 12 * u, 6 * u), 2 * u, 2 * u);
-    p.fillPath(folder.simplified(), m.colour);
-    return pm;
-  }
-  QPainterPath page;
-  page.moveTo(6 * u, 2 * u);
-  page.lineTo(21 * u, 2 * u);
-  page.lineTo(27 * u, 8 * u);
-  page.lineTo(27 * u, 30 * u);
-  page.lineTo(6 * u, 30 * u);
-  page.closeSubpath();
-  p.fillPath(page, Qt::white);
-  p.setPen(QPen(QColor(150, 150, 150), qMax(1.0, u)));
-  p.drawPath(page);
-  p.fillRect(QRectF(3 * u, 14 * u, 26 * u, 10 * u), m.colour);
-  QFont f = p.font();
-  f.setPixelSize(qMax(6, int(7 * u)));
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(3 * u, 14 * u, 26 * u, 10 * u), Qt::AlignCenter, QString::fromUtf8(m.text));
-  return pm;
+  return FileCategoryIcon(index).pixmap(size, size);
 }
 
 QPixmap Star(int halves) {

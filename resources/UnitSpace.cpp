@@ -83,6 +83,14 @@ QTableWidget* MakeGrid(QWidget* parent, const QString& name) {
   g->setContextMenuPolicy(Qt::CustomContextMenu);
   g->setIconSize(QSize(32, 32));
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The names are dark text of their own (black, or brown when highlighted): the selection is a
+  // light band under them, not the style's dark one.
+  QPalette p = g->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, QColor(0xCC, 0xE4, 0xF7));
+    p.setColor(group, QPalette::HighlightedText, Qt::black);
+  }
+  g->setPalette(p);
   return g;
 }
 
@@ -235,6 +243,8 @@ QWidget* TFormSpace::BuildArea(bool fav) {
   empty->setText(space::kNoRecords);
   empty->setAlignment(Qt::AlignCenter);
   empty->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The notice spans the list page whatever its size (placed on every resize of the page).
+  first->installEventFilter(this);
   tabs->addTab(first, fav ? QStringLiteral("我的收藏") : QStringLiteral("我的资源"));
   tabs->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
   tabs->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
@@ -550,6 +560,9 @@ void TFormSpace::FillView(bool fav) {
   FillGrid(fav);
   FillIcons(fav);
   (fav ? lblFavEmpty : lblSpaceEmpty)->setVisible(entries.isEmpty());
+  // The views were filled without a selection: the detail panel must not keep describing a row
+  // that has left the list (after a sort or a search, say).
+  fav ? ShowFavDetails() : ShowSpaceDetails();
 }
 
 void TFormSpace::SetColumns(bool fav) {
@@ -587,13 +600,20 @@ void TFormSpace::FillGrid(bool fav) {
     item(0, tip)->setIcon(QIcon(pics->iml32.value(e.IsFolder ? 0 : GetFileCategory(e.Res.Title))));
     item(1, tip)->setData(Qt::UserRole, e.Name());
     auto* cell = new QWidget;
-    auto* h = new QHBoxLayout(cell);
-    h->setContentsMargins(2, 0, 2, 0);
+    // The two lines sit in the middle of the row, and the "精" badge beside the first one (the name),
+    // not between the name and the date.
+    auto* middle = new QVBoxLayout(cell);
+    middle->setContentsMargins(2, 0, 2, 0);
+    middle->addStretch();
+    auto* h = new QHBoxLayout;
+    h->setContentsMargins(0, 0, 0, 0);
+    middle->addLayout(h);
+    middle->addStretch();
     if (fav && !e.IsFolder && e.Res.IsChoiced) {
       auto* badge = new QLabel(cell);
       badge->setObjectName(QStringLiteral("badge"));
       badge->setPixmap(pics->imlGrid.value(11));
-      h->addWidget(badge);
+      h->addWidget(badge, 0, Qt::AlignTop);
     }
     auto* text = new QLabel(cell);
     text->setObjectName(QStringLiteral("name"));
@@ -861,10 +881,19 @@ void TFormSpace::resizeEvent(QResizeEvent* e) {
         g->selectionModel()->select(g->model()->index(r, 0),
                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
-  for (QLabel* l : {lblSpaceEmpty, lblFavEmpty}) l->setGeometry(0, 40, l->parentWidget()->width(), 30);
+  for (QLabel* l : {lblSpaceEmpty, lblFavEmpty}) PlaceEmptyNotice(l);
+}
+
+void TFormSpace::PlaceEmptyNotice(QLabel* l) {
+  if (!l) return;
+  const QWidget* page = l->parentWidget();
+  l->setGeometry(0, 40, qMax(page->width(), l->sizeHint().width()), qMax(30, l->sizeHint().height()));
 }
 
 bool TFormSpace::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize)
+    for (QLabel* l : {lblSpaceEmpty, lblFavEmpty})
+      if (l && watched == l->parentWidget()) PlaceEmptyNotice(l);
   // Dates come from the calendar only.
   if ((watched == dtStart || watched == dtEnd) && e->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(e)->key();

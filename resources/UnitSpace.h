@@ -111,6 +111,8 @@ class TFormSpace : public QWidget {
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // The no-records notice across the top of its list page.
+  static void PlaceEmptyNotice(QLabel* l);
 
  private:
   QWidget* BuildArea(bool fav);

@@ -20,6 +20,7 @@
 #include "iniconfig.h"
 #include "uDataCacheUi.h"
 #include "uDataModule.h"
+#include "uDesktop.h"
 #include "uLogin.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   const QString handed = TakeSecretEnvironment(uStartupParam::kHandedParamVariable);
   TCommandLine commandLine(argc, argv);
   TTeachingApplication app(argc, argv);
+  PrepareDesktop();
   // The start-up parameter carries the portal's sign-on: it is read here, once, and leaves the
   // process's command line at once.
   QStringList arguments = QCoreApplication::arguments().mid(1);

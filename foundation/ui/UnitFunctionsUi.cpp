@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -62,6 +64,21 @@ TMsgBoxAnswer Route(const TMsgBoxCall& call, Show show) {
   return show();
 }
 
+// A short text gives a narrow box, and the window manager then cuts its caption (with the program's
+// name that Qt adds to it) to "提…": the box is made as wide as the caption needs, with room for the
+// title bar's icon and buttons.
+void WidenForCaption(QMessageBox* box) {
+  QString caption = box->windowTitle();
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && !caption.contains(program)) caption += QStringLiteral(" \u2014 ") + program;
+  QFont title = box->font();
+  title.setBold(true);
+  const int need = QFontMetrics(title).horizontalAdvance(caption) + 160;
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
   QMessageBox box(icon, caption, text, buttons);
@@ -79,6 +96,7 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
                {QMessageBox::No, "否(&N)"}};
   for (const auto& t : texts)
     if (QAbstractButton* b = box.button(t.b)) b->setText(QString::fromUtf8(t.t));
+  WidenForCaption(&box);
   const int r = box.exec();
   return static_cast<QMessageBox::StandardButton>(r);
 }

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QMutex>
+#include <QTreeView>
 
 namespace {
 
@@ -24,6 +26,29 @@ void LogAnswer(const TFileDialogCall& call, const QString& answer) {
     f.write((call.Caption + QLatin1Char('\t') + text + '\n').toUtf8());
 }
 
+// Qt's own file dialog opens with its detail columns at fixed widths that cut the dates and the
+// longer (translated) file types: while one of ours is up, a dialog that shows sizes those columns
+// to their texts and leaves the rest of the width to the names.
+class TFitFileDialog : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* dialog = qobject_cast<QFileDialog*>(watched)) Fit(dialog);
+    return QObject::eventFilter(watched, event);
+  }
+
+  static void Fit(QFileDialog* dialog) {
+    dialog->resize(dialog->size().expandedTo(QSize(860, 500)));
+    for (QTreeView* view : dialog->findChildren<QTreeView*>(QStringLiteral("treeView"))) {
+      QHeaderView* header = view->header();
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+      for (int c = 1; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
+  }
+};
+
 // The hook when set, else the environment's answer, else a real dialog owned by the opener (or the
 // active window), so the window manager keeps it above the window that asked.
 template <typename Show>
@@ -34,7 +59,11 @@ QString Route(const TFileDialogCall& call, Show show) {
     LogAnswer(call, answer);
     return answer;
   }
-  return show();
+  TFitFileDialog fit;
+  qApp->installEventFilter(&fit);
+  const QString answer = show();
+  qApp->removeEventFilter(&fit);
+  return answer;
 }
 
 QWidget* Owner(QWidget* parent) {

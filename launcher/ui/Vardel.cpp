@@ -9,6 +9,7 @@
 #include "QovCommandLine.h"
 #include "UnitFunctionsUi.h"
 #include "VardelMain.h"
+#include "uDesktop.h"
 #include "uFormInfo.h"
 #include "uMorvaneUpdateFrm.h"
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   // command line, which every local user can read, before anything else happens.
   const QStringList arguments = QCoreApplication::arguments().mid(1);
   commandLine.Hide();
+  PrepareDesktop();
   QApplication::setQuitOnLastWindowClosed(false);
   const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
   TWidgetUi ui;

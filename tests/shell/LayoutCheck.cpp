@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -16,7 +17,10 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace shelltest {
 
@@ -71,7 +75,10 @@ void CheckCut(const QWidget* w, QStringList& faults) {
     } else {
       need = b->sizeHint();
       need.rwidth() -= fm.horizontalAdvance(b->text()) - fm.horizontalAdvance(text);
-      if (qobject_cast<const QPushButton*>(b)) need.rwidth() -= 8;  // the style's generous margins
+      // The style's generous margins, and its least width for a button with text, which a short
+      // caption such as "..." does not need.
+      if (qobject_cast<const QPushButton*>(b))
+        need.rwidth() = qMin(need.width() - 8, fm.horizontalAdvance(text) + 12);
       need.rheight() -= 3;
     }
     if (!text.isEmpty() || !b->icon().isNull())
@@ -160,6 +167,55 @@ QStringList DockFaults(QWidget* area) {
   for (QObject* o : area->children())
     if (const auto* w = qobject_cast<const QWidget*>(o); w && !w->isWindow() && w->isVisibleTo(area)) ++shown;
   if (shown > 1) faults << QStringLiteral("%1 pages show at once in %2").arg(shown).arg(Name(area));
+  return faults;
+}
+
+QStringList ColumnFaults(QWidget* root) {
+  QStringList faults;
+  QList<QAbstractItemView*> views = root->findChildren<QAbstractItemView*>();
+  if (auto* self = qobject_cast<QAbstractItemView*>(root)) views.prepend(self);
+  for (QAbstractItemView* view : views) {
+    if (!view->isVisible() || !view->model()) continue;
+    QHeaderView* header = nullptr;
+    if (auto* t = qobject_cast<QTreeView*>(view)) header = t->header();
+    if (auto* t = qobject_cast<QTableView*>(view)) header = t->horizontalHeader();
+    if (!header) continue;
+    for (int c = 0; c < header->count(); ++c) {
+      if (header->isSectionHidden(c) || header->sectionSize(c) == 0) continue;
+      const int has = header->sectionSize(c);
+      const int rows = view->sizeHintForColumn(c);
+      const int caption = header->isVisible() ? header->sectionSizeHint(c) : 0;
+      if (rows > has || caption > has)
+        faults << QStringLiteral("cut column %1 of %2 \"%3\" (rows need %4, caption %5, has %6)")
+                      .arg(c)
+                      .arg(Name(view), view->model()->headerData(c, Qt::Horizontal).toString())
+                      .arg(rows)
+                      .arg(caption)
+                      .arg(has);
+    }
+  }
+  return faults;
+}
+
+QStringList ToolBarFaults(QWidget* root, bool pictures) {
+  QStringList faults;
+  QList<QToolBar*> bars = root->findChildren<QToolBar*>();
+  if (auto* self = qobject_cast<QToolBar*>(root)) bars.prepend(self);
+  for (QToolBar* bar : bars) {
+    if (!bar->isVisible()) continue;
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      QWidget* w = bar->widgetForAction(a);
+      const QString what = a->objectName().isEmpty() ? a->text() : a->objectName();
+      if (!w || !w->isVisible()) {
+        faults << QStringLiteral("hidden tool %1 of %2").arg(what, Name(bar));
+        continue;
+      }
+      auto* button = qobject_cast<QToolButton*>(w);
+      if (pictures && button && button->icon().isNull())
+        faults << QStringLiteral("tool %1 of %2 without a picture").arg(what, Name(bar));
+    }
+  }
   return faults;
 }
 

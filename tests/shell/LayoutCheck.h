@@ -19,4 +19,13 @@ QStringList LayoutFaultsAtBothSizes(QWidget* window);
 // A fault for every visible direct child of area that does not cover area's whole rectangle.
 QStringList DockFaults(QWidget* area);
 
+// A fault for every shown column of the shown lists and grids below root (root too) that is
+// narrower than its header's caption or its rows' texts need. Columns kept at width 0 are not
+// shown and not checked.
+QStringList ColumnFaults(QWidget* root);
+
+// A fault for every visible action of the shown tool bars below root whose button is hidden (moved
+// behind the bar's extension button) and, when pictures is set, whose button shows no picture.
+QStringList ToolBarFaults(QWidget* root, bool pictures);
+
 }  // namespace shelltest

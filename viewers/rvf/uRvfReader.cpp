@@ -82,6 +82,8 @@ TfrmRvfReader::TfrmRvfReader(QWidget* parent) : QWidget(parent) {
   btnIndex = new QToolButton(ToolBarMY);
   btnIndex->setObjectName(QStringLiteral("btnIndex"));
   btnIndex->setText(QStringLiteral("章节"));
+  btnIndex->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree")));
+  btnIndex->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btnIndex->setToolTip(QStringLiteral("显示/隐藏章节"));
   btnIndex->setCheckable(true);
   btnIndex->setChecked(true);

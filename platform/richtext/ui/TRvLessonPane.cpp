@@ -10,6 +10,7 @@
 #include <QSplitter>
 #include <QTextCursor>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "TRvDocument.h"
@@ -45,14 +46,18 @@ TRvLessonPane::TRvLessonPane(TrvActionsResource* a, const QString& toggleCaption
     rows->addLayout(r);
     return r;
   };
+  // One row per wide bar: side by side, the main and the formatting bar need more than a
+  // 1366-pixel screen and would hide their last tools behind the extension button.
   QHBoxLayout* first = row();
+  QHBoxLayout* formatting = row();
   QHBoxLayout* second = row();
 
   ToolBarMain = a->CreateToolBar(TrvActionsResource::Bar::Main, CoolBar);
   first->addWidget(ToolBarMain);
-  ToolBarFormatting = a->CreateToolBar(TrvActionsResource::Bar::Formatting, CoolBar);
-  first->addWidget(ToolBarFormatting);
   first->addStretch();
+  ToolBarFormatting = a->CreateToolBar(TrvActionsResource::Bar::Formatting, CoolBar);
+  formatting->addWidget(ToolBarFormatting);
+  formatting->addStretch();
   ToolBarTable = a->CreateToolBar(TrvActionsResource::Bar::Table, CoolBar);
   ToolBarCellBorders = a->CreateToolBar(TrvActionsResource::Bar::CellBorders, CoolBar);
   ToolBarFont = a->CreateToolBar(TrvActionsResource::Bar::Font, CoolBar);
@@ -66,6 +71,7 @@ TRvLessonPane::TRvLessonPane(TrvActionsResource* a, const QString& toggleCaption
   actShowIndex = ToolBarMY->addAction(toggleCaption);
   actShowIndex->setObjectName(QStringLiteral("actShowIndex"));
   actShowIndex->setCheckable(true);
+  actShowIndex->setIcon(QIcon::fromTheme(QStringLiteral("view-list-tree")));
   actShowIndex->setChecked(true);
   actShowIndex->setToolTip(QStringLiteral("显示/隐藏章节"));
   connect(actShowIndex, &QAction::toggled, this, &TRvLessonPane::ShowIndex);
@@ -78,13 +84,19 @@ TRvLessonPane::TRvLessonPane(TrvActionsResource* a, const QString& toggleCaption
   ToolBarMY->addWidget(cbbZj);
   actAddSection = ToolBarMY->addAction(QStringLiteral("添加章节"));
   actAddSection->setObjectName(QStringLiteral("actAddSection"));
+  // The two section tools are pictures with their hints, as the other tools of the bars.
+  actAddSection->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
   actAddSection->setToolTip(QStringLiteral("添加章节"));
   connect(actAddSection, &QAction::triggered, this, &TRvLessonPane::AddSectionClick);
   actDeleteSection = ToolBarMY->addAction(QStringLiteral("删除选中章节"));
   actDeleteSection->setObjectName(QStringLiteral("actDeleteSection"));
+  actDeleteSection->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
   actDeleteSection->setToolTip(QStringLiteral("删除选中章节"));
   connect(actDeleteSection, &QAction::triggered, this, &TRvLessonPane::DeleteSectionClick);
   second->addWidget(ToolBarMY);
+  // The section list's toggle keeps its caption beside its picture.
+  if (auto* toggle = qobject_cast<QToolButton*>(ToolBarMY->widgetForAction(actShowIndex)))
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   second->addStretch();
 
   Splitter = new QSplitter(Qt::Horizontal, this);

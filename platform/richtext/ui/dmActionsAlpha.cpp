@@ -994,5 +994,83 @@ void TrvActionsResource::Build() {
   actions_["rvActionFind"]->setShortcut(QKeySequence::Find);
   actions_["rvActionSave"]->setShortcut(QKeySequence::Save);
   for (QAction* a : actions_) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  SetThemeIcons();
   RefreshStates();
+}
+
+void TrvActionsResource::SetThemeIcons() {
+  // The desktop's pictures (the first name its icon theme has), so that the tool bars show icons
+  // rather than captions and keep every tool within the window's width.
+  static const struct {
+    const char* action;
+    const char* names[2];  // the first name the theme has; a second one where themes differ
+  } icons[] = {
+      {"rvActionNew", {"document-new"}},
+      {"rvActionOpen", {"document-open"}},
+      {"rvActionInsertFile", {"document-import", "insert-text"}},
+      {"rvActionSave", {"document-save"}},
+      {"rvActionSaveAs", {"document-save-as"}},
+      {"rvActionExport", {"document-export"}},
+      {"rvActionPrintPreview", {"document-print-preview"}},
+      {"rvActionQuickPrint", {"document-print-direct", "document-print"}},
+      {"rvActionPrint", {"document-print"}},
+      {"rvActionFind", {"edit-find"}},
+      {"rvActionReplace", {"edit-find-replace"}},
+      {"rvActionCut", {"edit-cut"}},
+      {"rvActionCopy", {"edit-copy"}},
+      {"rvActionPaste", {"edit-paste"}},
+      {"rvActionSelectAll", {"edit-select-all"}},
+      {"rvActionUndo", {"edit-undo"}},
+      {"rvActionRedo", {"edit-redo"}},
+      {"rvActionInsertPicture", {"insert-image"}},
+      {"rvActionInsertTable", {"insert-table", "table"}},
+      {"rvActionInsertHyperlink", {"insert-link"}},
+      {"rvActionInsertSymbol", {"format-text-symbol", "character-set"}},
+      {"rvActionInsertPageBreak", {"insert-page-break"}},
+      {"rvActionFonts", {"preferences-desktop-font"}},
+      {"rvActionFontEx", {"preferences-desktop-font"}},
+      {"rvActionBold", {"format-text-bold"}},
+      {"rvActionItalic", {"format-text-italic"}},
+      {"rvActionUnderline", {"format-text-underline"}},
+      {"rvActionStrikeOut", {"format-text-strikethrough"}},
+      {"rvActionOverline", {"format-text-overline", "format-border-set-top"}},
+      {"rvActionSubscript", {"format-text-subscript"}},
+      {"rvActionSuperscript", {"format-text-superscript"}},
+      {"rvActionHidden", {"view-hidden"}},
+      {"rvActionFontGrow", {"format-font-size-more"}},
+      {"rvActionFontShrink", {"format-font-size-less"}},
+      {"rvActionColor", {"format-text-color"}},
+      {"rvActionFontBackColor", {"format-text-background-color", "format-fill-color"}},
+      {"rvActionParaColor", {"color-fill", "fill-color"}},
+      {"rvActionBackColor", {"paper-color", "color-fill"}},
+      {"rvActionAlignLeft", {"format-justify-left"}},
+      {"rvActionAlignCenter", {"format-justify-center"}},
+      {"rvActionAlignRight", {"format-justify-right"}},
+      {"rvActionAlignJustify", {"format-justify-fill"}},
+      {"rvActionBullets", {"format-list-unordered"}},
+      {"rvActionNumbering", {"format-list-ordered"}},
+      {"rvActionIndentDec", {"format-indent-less"}},
+      {"rvActionIndentInc", {"format-indent-more"}},
+      {"rvActionTableInsertRowsAbove", {"edit-table-insert-row-above"}},
+      {"rvActionTableInsertRowsBelow", {"edit-table-insert-row-below"}},
+      {"rvActionTableInsertColLeft", {"edit-table-insert-column-left"}},
+      {"rvActionTableInsertColRight", {"edit-table-insert-column-right"}},
+      {"rvActionTableDeleteRows", {"edit-table-delete-row"}},
+      {"rvActionTableDeleteCols", {"edit-table-delete-column"}},
+      {"rvActionTableMergeCells", {"edit-table-cell-merge"}},
+      {"rvActionTableCellColor", {"format-fill-color", "fill-color"}},
+      {"rvActionTableCellBorder", {"format-border-style", "format-stroke-color"}},
+      {"rvActionTableNoBorder", {"format-border-set-none"}},
+  };
+  for (const auto& i : icons) {
+    QAction* a = Action(QString::fromLatin1(i.action));
+    if (!a) continue;
+    for (const char* n : i.names) {
+      if (!n) break;
+      const QString name = QString::fromLatin1(n);
+      if (!QIcon::hasThemeIcon(name)) continue;
+      a->setIcon(QIcon::fromTheme(name));
+      break;
+    }
+  }
 }

@@ -125,6 +125,7 @@ class TrvActionsResource : public QObject {
  private:
   QAction* Add(const char* name, const QString& text, const QString& hint = {}, bool checkable = false);
   void Build();
+  void SetThemeIcons();
   void Watch(TRvEditor* e);
   void RefreshStates();
   void Error(const QString& text);

@@ -1,0 +1,379 @@
+// The lesson-preparation windows as a teacher sees them, with the demo data of the stand-in and the
+// desktop's translations and pictures as the program loads them: no column, caption or label shows
+// cut text, every tool of the lesson-plan editor is a visible picture on a 1366-pixel screen, and the
+// dialogs show only the title-bar buttons they should. The same cases run once more on the X11
+// platform, on an X server of the test's own.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include "LayoutCheck.h"
+#include "PrepFixture.h"
+#include "PrivateXvfb.h"
+#include "UUploadMain.h"
+#include "UnitPrePacks.h"
+#include "UnitPrePacksSelect.h"
+#include "UnitPreSelectChapters.h"
+#include "UnitPreSelectTeacher.h"
+#include "UnitPreTask.h"
+#include "UnitPreTaskInfo.h"
+#include "UnitPreTaskInfoBase_New.h"
+#include "UnitPreTaskInfoLesson_new.h"
+#include "UnitPreTaskNew1.h"
+#include "UnitPreTempLesson.h"
+#include "UnitPreTempPacks.h"
+#include "UnitSpace.h"
+#include "dmActionsAlpha.h"
+#include "uDesktop.h"
+
+namespace {
+
+using preptest::S;
+
+std::string Lines(const QStringList& lines) {
+  return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The columns of a list reach the right edge or the list scrolls sideways to them.
+QStringList ReachFaults(QAbstractItemView* view) {
+  QHeaderView* header = nullptr;
+  if (auto* t = qobject_cast<QTreeView*>(view)) header = t->header();
+  if (auto* t = qobject_cast<QTableView*>(view)) header = t->horizontalHeader();
+  if (!header) return {};
+  const int beyond = header->length() - view->viewport()->width();
+  if (beyond > 0 && (view->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
+                     view->horizontalScrollBar()->maximum() < beyond))
+    return {QStringLiteral("%1: %2 pixels of columns past the edge cannot be reached")
+                .arg(view->objectName())
+                .arg(beyond)};
+  return {};
+}
+
+// Selects the package page's row of a package.
+void SelectPackage(qint64 id) {
+  QTreeWidget* list = frmPrePacks->trlPacks;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->text(TfrmPrePacks::cID).toLongLong() == id)
+      list->setCurrentItem(list->topLevelItem(i));
+  QApplication::processEvents();
+}
+
+class PreparationLookTest : public preptest::PrepTest {
+ protected:
+  static void SetUpTestSuite() {
+    PrepTest::SetUpTestSuite();
+    // As every program does right after its application object.
+    PrepareDesktop();
+  }
+  void SetUp() override {
+    PrepTest::SetUp();
+    actions_ = new TrvActionsResource;
+    ConfigureLessonActions(actions_);
+  }
+  void TearDown() override {
+    delete frmPrePacks.data();
+    frmPrePacks.clear();
+    PrepTest::TearDown();
+    delete actions_;
+  }
+  TrvActionsResource* actions_ = nullptr;
+};
+
+// Every tool of the editor's bars (main, formatting, table, cell borders, sections) is on screen
+// as a picture from the desktop's theme, inside the task window as wide as a 1366-pixel screen.
+TEST_F(PreparationLookTest, EveryToolOfTheLessonPlanEditorIsAVisiblePictureAt1366Pixels) {
+  TfrmPreTaskInfo* w = OpenInfo(1001, TfrmPreTaskInfo::kStateRunning, sNormal);
+  // As wide as a 1366-pixel screen (the X server of the X11 run is wider).
+  const QRect screen = w->screen()->availableGeometry();
+  ASSERT_GE(screen.width(), 1366);
+  w->setGeometry(screen.x(), screen.y(), 1366, qMin(740, screen.height()));
+  for (QTreeWidgetItemIterator it(w->tv); *it; ++it)
+    if (NodeData(*it).ResourceKind == 10) {
+      w->SelectByID(NodeID(*it));
+      break;
+    }
+  ASSERT_TRUE(frmPreTaskInfoLesson_new && frmPreTaskInfoLesson_new->isVisible());
+  QApplication::processEvents();
+  TfrmPreTaskInfoLesson_new* e = frmPreTaskInfoLesson_new;
+  // The window spans the screen, but for the window manager's frame.
+  ASSERT_GE(w->width(), 1366 - 16);
+  // The section bar carries captions and a box by design; the platform's bars are all pictures.
+  for (QToolBar* bar : {e->ToolBarMain, e->ToolBarFormatting, e->ToolBarTable, e->ToolBarCellBorders})
+    EXPECT_EQ(Lines(shelltest::ToolBarFaults(bar, true)), "") << S(bar->objectName());
+  EXPECT_EQ(Lines(shelltest::ToolBarFaults(e->ToolBarMY, false)), "");
+  EXPECT_FALSE(e->btnSaveToServer->icon().isNull());
+  // The bars lie within the editor.
+  for (QToolBar* bar : {e->ToolBarMain, e->ToolBarFormatting})
+    EXPECT_LE(bar->mapTo(e, QPoint(bar->width(), 0)).x(), e->width()) << S(bar->objectName());
+}
+
+// The lists of the package page, the task page, the task window's participants, the pickers, the
+// templates and the upload manager show their captions and the demo rows whole.
+TEST_F(PreparationLookTest, ListsShowTheirCaptionsAndDemoRowsWhole) {
+  struct Case {
+    const char* window;
+    std::function<QList<QAbstractItemView*>()> open;
+    std::function<void()> close;
+  };
+  std::unique_ptr<TfrmPrePacksSelect> search;
+  std::unique_ptr<TfrmPreTempLesson> lessonTemplates;
+  std::unique_ptr<TfrmPreTempPacks> packTemplates;
+  std::unique_ptr<TFormUploadTask> uploads;
+  const Case cases[] = {
+      {"package list",
+       [] {
+         frmPrePacks = new TfrmPrePacks;
+         frmPrePacks->resize(1366, 740);
+         frmPrePacks->show();
+         return QList<QAbstractItemView*>{frmPrePacks->trlPacks};
+       },
+       [] {}},
+      {"package participants",
+       [] {
+         SelectPackage(3006);
+         frmPrePacks->pcPacksInfo->setCurrentIndex(1);
+         return QList<QAbstractItemView*>{frmPrePacks->lvTeachers};
+       },
+       [] {}},
+      {"package comments",
+       [] {
+         frmPrePacks->pcPacksInfo->setCurrentIndex(2);
+         // The first package with comments.
+         QTreeWidget* list = frmPrePacks->trlPacks;
+         for (int i = 0; i < list->topLevelItemCount() && frmPrePacks->lvComments->topLevelItemCount() == 0;
+              ++i) {
+           list->setCurrentItem(list->topLevelItem(i));
+           QApplication::processEvents();
+         }
+         return QList<QAbstractItemView*>{frmPrePacks->lvComments};
+       },
+       [] {}},
+      {"package reviews",
+       [] {
+         SelectPackage(3006);
+         frmPrePacks->pcPacksInfo->setCurrentIndex(3);
+         return QList<QAbstractItemView*>{frmPrePacks->lvReviews};
+       },
+       [] {
+         delete frmPrePacks.data();
+         frmPrePacks.clear();
+       }},
+      {"package search",
+       [&] {
+         search = std::make_unique<TfrmPrePacksSelect>();
+         search->OptState = sSelect;
+         search->resize(1024, 640);
+         search->show();
+         return QList<QAbstractItemView*>{search->trlPacks};
+       },
+       [&] { search.reset(); }},
+      {"task page",
+       [] {
+         frmPreTask = new TfrmPreTask;
+         frmPreTask->resize(1366, 740);
+         frmPreTask->show();
+         return QList<QAbstractItemView*>{frmPreTask->tlTask};
+       },
+       [] {
+         delete frmPreTask.data();
+         frmPreTask.clear();
+       }},
+      {"task participants",
+       [this] {
+         OpenInfo(1001, TfrmPreTaskInfo::kStateRunning, sNormal)->resize(1366, 740);
+         QApplication::processEvents();
+         return QList<QAbstractItemView*>{frmPreTaskInfoBase_New->lvTeacher};
+       },
+       [this] { CloseInfo(); }},
+      {"teacher picker",
+       [] {
+         CurTaskInfo.TaskID = 1001;
+         frmPreSelectTeacher = new TfrmPreSelectTeacher;
+         frmPreSelectTeacher->show();
+         return QList<QAbstractItemView*>{frmPreSelectTeacher->lvUser};
+       },
+       [] {
+         delete frmPreSelectTeacher.data();
+         frmPreSelectTeacher.clear();
+       }},
+      {"lesson-plan templates",
+       [&] {
+         lessonTemplates = std::make_unique<TfrmPreTempLesson>();
+         lessonTemplates->show();
+         return QList<QAbstractItemView*>{lessonTemplates->lvTempLesson};
+       },
+       [&] { lessonTemplates.reset(); }},
+      {"package templates",
+       [&] {
+         packTemplates = std::make_unique<TfrmPreTempPacks>();
+         packTemplates->show();
+         // A template with its lesson-plan template fills the structure's "教案模板" column.
+         QTreeWidget* tree = packTemplates->vst1;
+         for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+           // As the teacher picks it: a click on its row.
+           QTreeWidgetItem* row = tree->topLevelItem(i);
+           const QPoint at = tree->visualItemRect(row).center();
+           for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+             QMouseEvent e(type, QPointF(at), tree->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                           type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+             QApplication::sendEvent(tree->viewport(), &e);
+           }
+           QApplication::processEvents();
+           bool named = false;
+           for (int r = 0; r < packTemplates->lvStructure->topLevelItemCount(); ++r)
+             named = named || !packTemplates->lvStructure->topLevelItem(r)->text(3).isEmpty();
+           if (named) break;
+         }
+         return QList<QAbstractItemView*>{packTemplates->lvStructure};
+       },
+       [&] { packTemplates.reset(); }},
+      {"upload manager history",
+       [&] {
+         uploads = std::make_unique<TFormUploadTask>();
+         uploads->tmr_UploadControl->stop();
+         TUploadTask done;
+         done.filename = QStringLiteral("/tmp/第一章 有理数 课件.pptx");
+         done.FileSize = 1000;
+         done.Status = CommonIntf::COMPLETE;
+         done.CompleteTime = QStringLiteral("2026-12-16 09:30:15");
+         done.DeleteTime = done.CompleteTime;
+         uploads->show();
+         for (QToolButton* page : {uploads->btnUploaded, uploads->btnTrash}) {
+           page->click();
+           QApplication::processEvents();
+         }
+         // The history of this session, after the pages loaded theirs.
+         uploads->gridUploaded->Show({done});
+         uploads->gridTrash->Show({done});
+         QList<QAbstractItemView*> views;
+         views << uploads->gridUploaded << uploads->gridTrash;
+         return views;
+       },
+       [&] { uploads.reset(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const QList<QAbstractItemView*> views = c.open();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    for (QAbstractItemView* v : views) {
+      ASSERT_NE(v, nullptr);
+      ASSERT_GT(v->model()->rowCount(), 0) << S(v->objectName()) << ": no demo rows to look at";
+      v->window()->show();
+      QApplication::processEvents();
+      // Each list as it is shown: the hidden tab pages of a window are shown one at a time.
+      QWidget* page = v;
+      while (page->parentWidget() && !qobject_cast<QStackedWidget*>(page->parentWidget()))
+        page = page->parentWidget();
+      if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget())) stack->setCurrentWidget(page);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      EXPECT_EQ(Lines(shelltest::ColumnFaults(v)), "") << S(v->objectName());
+      EXPECT_EQ(Lines(ReachFaults(v)), "");
+    }
+    c.close();
+  }
+}
+
+// The task page's name column takes the room the short columns leave.
+TEST_F(PreparationLookTest, TaskNamesTakeTheRoomTheShortColumnsLeave) {
+  frmPreTask = new TfrmPreTask;
+  frmPreTask->resize(1366, 740);
+  frmPreTask->show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QTreeWidget* list = frmPreTask->tlTask;
+  ASSERT_GT(list->topLevelItemCount(), 0);
+  int widest = -1, total = 0;
+  for (int c = 0; c < list->columnCount(); ++c) {
+    if (list->isColumnHidden(c)) continue;
+    total += list->columnWidth(c);
+    if (widest < 0 || list->columnWidth(c) > list->columnWidth(widest)) widest = c;
+  }
+  EXPECT_EQ(S(list->headerItem()->text(widest)), "任务名称");
+  EXPECT_EQ(total, list->viewport()->width());
+}
+
+// The dialogs that offer only a close box, as their openers show them: modally.
+TEST_F(PreparationLookTest, DialogsOfferOnlyTheirCloseBox) {
+  struct Case {
+    const char* caption;
+    std::function<QDialog*()> make;
+  };
+  const Case cases[] = {
+      {"新建备课任务", [] { return new TfrmPreTaskNew1; }},
+      {"章节选择", [] { return new TfrmPreSelectChapters; }},
+      {"邀请老师参与备课",
+       [] {
+         CurTaskInfo.TaskID = 1001;
+         return new TfrmPreSelectTeacher;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::unique_ptr<QDialog> d(c.make());
+    Qt::WindowFlags seen;
+    bool fixed = false;
+    QString title;
+    QStringList faults;
+    preptest::WhenReady([&] { return QApplication::activeModalWidget() == d.get() && d->isVisible(); },
+                        [&] {
+                          seen = d->windowHandle()->flags();
+                          fixed = d->minimumSize() == d->maximumSize();
+                          title = d->windowTitle();
+                          faults = shelltest::LayoutFaults(d.get());
+                          d->reject();
+                        });
+    d->exec();
+    EXPECT_EQ(S(title), c.caption);
+    EXPECT_TRUE(seen.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(seen.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(seen.testFlag(Qt::WindowMaximizeButtonHint));
+    // Window managers that ignore the hints still offer no maximise box for a window of one size.
+    EXPECT_TRUE(fixed);
+    EXPECT_EQ(Lines(faults), "");
+  }
+}
+
+// The same cases on the X11 platform of a private X server: the program runs them as a child, so
+// that the child's platform is X11 from its start.
+TEST(PreparationLookOnX11, ListsToolsAndDialogsAsOnTheOffscreenPlatform) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  TPrivateXvfb x;
+  if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(x.Start()) << S(x.Failure());
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), x.Display());
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
+  child.setChildProcessModifier([] { setpgid(0, 0); });
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=PreparationLookTest.*")});
+  ASSERT_TRUE(child.waitForStarted());
+  const pid_t group = pid_t(child.processId());
+  const bool finished = child.waitForFinished(5 * 60 * 1000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  if (group > 0) ::kill(-group, SIGTERM);
+  ASSERT_TRUE(finished) << S(output);
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << S(output);
+  EXPECT_EQ(child.exitCode(), 0) << S(output);
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << S(output);
+  EXPECT_FALSE(output.contains(QStringLiteral("[  FAILED  ]"))) << S(output);
+}
+
+}  // namespace
