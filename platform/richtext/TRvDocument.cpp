@@ -504,6 +504,15 @@ void TRvDocument::FromModel(const Document& m, const QVector<QImage>& images) {
   textStyles_ = m.textStyles;
   paraStyles_ = m.paraStyles;
   layout_ = m.layout;
+  // A shown document (its window gives it a page width) lays out every change as it is made, so a
+  // whole document built into it would be laid out at once, and again when its window settles on
+  // the new length. With a zero page size its layout only forgets, and with its signals held the
+  // window does not hand the size back meanwhile; given its size back afterwards, the layout
+  // starts over from the top and lays out what is visible first, the rest as the window asks.
+  const QSizeF pageSize = doc_->pageSize();
+  QAbstractTextDocumentLayout* shown = pageSize.width() > 0 ? doc_->documentLayout() : nullptr;
+  const bool layoutSignalsHeld = shown && shown->blockSignals(true);
+  if (shown) doc_->setPageSize(QSizeF(0, 0));
   doc_->setUndoRedoEnabled(false);
   doc_->clear();
   QFont f(textStyles_[0].font);
@@ -517,6 +526,10 @@ void TRvDocument::FromModel(const Document& m, const QVector<QImage>& images) {
   Build(c, m, images, textMap, paraMap, false);
   c.endEditBlock();
   SetBackground(QColor::fromRgba(m.background));
+  if (shown) {
+    shown->blockSignals(layoutSignalsHeld);
+    doc_->setPageSize(pageSize);
+  }
   doc_->setUndoRedoEnabled(true);
   doc_->setModified(false);
 }
