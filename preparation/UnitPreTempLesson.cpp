@@ -1,7 +1,6 @@
 #include "UnitPreTempLesson.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +18,7 @@
 #include "CommonIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreTemplateSteps.h"
 #include "UnitSetupTemplateRange.h"
 #include "uColumnFit.h"
 
@@ -31,13 +31,8 @@ const QStringList kDefaultSections = {"教学目标", "教学重点",     "教�
                                       "教师活动", "学生活动",     "设计意图",    "课堂练习",       "作业布置",
                                       "学情分析", "教学环境分析", "教学思想理念"};
 
-QString Now() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString WithReason(const QString& head, const QString& error) {
-  return head + QStringLiteral("\r\r错误信息：") + error;
-}
+using templatesteps::Now;
+using templatesteps::WithReason;
 
 }  // namespace
 
@@ -337,13 +332,7 @@ void TfrmPreTempLesson::Prepare() {
 }
 
 bool TfrmPreTempLesson::LoadList() {
-  rTempList list;
-  QString error;
-  if (!RuvApi.GetTemplateList(TemplateListParam, list, error)) {
-    MsgError(WithReason(QStringLiteral("获取模板列表失败！"), error));
-    return false;
-  }
-  TempList = list;
+  if (!templatesteps::LoadTemplateList(TemplateListParam, TempList)) return false;
   mmoTempContent->clear();
   lvRangeList->clear();
   lvTempLesson->clear();
@@ -410,15 +399,8 @@ void TfrmPreTempLesson::Add() {
   dialog.edtName->setText(QStringLiteral("新建教案模板%1").arg(lvTempLesson->topLevelItemCount() + 1));
   dialog.mmoContent->setPlainText(kDefaultSections.join(QLatin1Char('\n')));
   if (dialog.exec() != QDialog::Accepted) return;
-  rTemplate t;
-  t.TeacherID = CurUserInfo.ID;
-  t.UserName = CurUserInfo.Name;
-  t.Name = dialog.edtName->text().trimmed();
-  t.TemplateType = 1;
-  t.CreateTime = t.LastTime = Now();
-  t.TemplateContent = SectionsOf(dialog.mmoContent->toPlainText());
-  t.ShareRange = 0;
-  t.RangeList = {rTemplateRange{0, 0, 0, 0}};
+  rTemplate t = templatesteps::NewTemplateRecord(1, dialog.edtName->text().trimmed(),
+                                                 SectionsOf(dialog.mmoContent->toPlainText()));
   QString error;
   const qint64 id = RuvApi.CreateTemplate(t, error);
   if (id <= 0) {
@@ -465,39 +447,21 @@ void TfrmPreTempLesson::Update(rTemplate record) {
 }
 
 void TfrmPreTempLesson::Delete() {
-  QStringList creatorOnly, ids;
-  for (QTreeWidgetItem* row : TickedRows()) {
-    if (Shared(row) && !Owner(row))
-      creatorOnly << row->text(2);
-    else
-      ids << QString::number(IdOf(row));
-  }
-  const QString creatorNote =
-      QStringLiteral("\"") + creatorOnly.join(QLatin1Char(',')) + QStringLiteral("\"") + kCreatorOnly;
-  if (ids.isEmpty() && creatorOnly.isEmpty()) {
-    MsgInfo(QStringLiteral("请勾选需要删除的教案模版！"));
-    return;
-  }
-  if (ids.isEmpty()) {
-    MsgInfo(QStringLiteral("删除教案模板失败！\r\r") + creatorNote);
-    return;
-  }
-  if (!MsgOkCancel(QStringLiteral("确认要删除已选择的教案模板吗？"))) return;
-  QString error;
-  rTemplateList list;
-  list.IDList = QStringLiteral("(") + ids.join(QLatin1Char(',')) + QStringLiteral(")");
-  if (!RuvApi.DeleteTemplateList(list, error)) {
-    MsgError(WithReason(QStringLiteral("删除教案模板失败！"), error));
-    return;
-  }
-  mmoTempContent->clear();
-  if (LoadList() && lvTempLesson->topLevelItemCount() > 0) {
-    lvTempLesson->setCurrentItem(lvTempLesson->topLevelItem(0));
-    ShowTemplate(lvTempLesson->topLevelItem(0));
-  }
-  QString text = QString::number(ids.size()) + kDeleteSuccess;
-  if (!creatorOnly.isEmpty()) text += QStringLiteral("\r\r") + creatorNote;
-  MsgInfo(text);
+  QList<templatesteps::TTickedTemplate> ticked;
+  for (QTreeWidgetItem* row : TickedRows())
+    ticked.append({IdOf(row), row->text(2), Shared(row) && !Owner(row)});
+  templatesteps::DeleteTickedTemplates(
+      ticked,
+      {QStringLiteral("请勾选需要删除的教案模版！"), QStringLiteral("删除教案模板失败！"),
+       QStringLiteral("确认要删除已选择的教案模板吗？"), QStringLiteral("删除教案模板失败！"),
+       kDeleteSuccess},
+      [this] {
+        mmoTempContent->clear();
+        if (LoadList() && lvTempLesson->topLevelItemCount() > 0) {
+          lvTempLesson->setCurrentItem(lvTempLesson->topLevelItem(0));
+          ShowTemplate(lvTempLesson->topLevelItem(0));
+        }
+      });
 }
 
 void TfrmPreTempLesson::Share(bool share) {
@@ -506,15 +470,13 @@ void TfrmPreTempLesson::Share(bool share) {
     MsgInfo(refusal);
     return;
   }
-  rTemplate record;
-  record.ID = IdOf(lvTempLesson->currentItem());
-  record.ShareDeptID = share ? CurUserInfo.Department.ID : 0;
+  const qint64 id = IdOf(lvTempLesson->currentItem());
   QString error;
-  if (!RuvApi.UpdateTemplateShareRange(record, error)) {
+  if (!templatesteps::UpdateTemplateShare(id, share, error)) {
     MsgError(WithReason(QStringLiteral("共享教案模板失败！"), error));
     return;
   }
-  if (LoadList()) SelectAndTick(record.ID);
+  if (LoadList()) SelectAndTick(id);
   MsgInfo(share ? QStringLiteral("共享教案模板成功！") : QStringLiteral("取消共享教案模板成功！"));
   btnShare->setVisible(!share);
   btnUnShare->setVisible(share);
@@ -535,16 +497,9 @@ void TfrmPreTempLesson::Ranges() {
   }
   const rTemplate* t = TemplateOf(IdOf(row));
   if (!t) return;
-  if (!frmSetupTemplateRange) frmSetupTemplateRange = new TfrmSetupTemplateRange(this);
-  QList<TRangeRow> rows;
-  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i) rows << RangeRowAt(lvRangeList->topLevelItem(i));
-  frmSetupTemplateRange->SetRows(rows);
-  const bool ok = frmSetupTemplateRange->exec() == QDialog::Accepted;
-  const QList<TRangeRow> chosen = frmSetupTemplateRange->Rows();
-  delete frmSetupTemplateRange.data();
-  if (!ok) return;
-  lvRangeList->clear();
-  for (const TRangeRow& r : chosen) AddRangeRow(lvRangeList, r);
+  const std::optional<QList<TRangeRow>> chosen = templatesteps::EditRanges(this, lvRangeList);
+  if (!chosen) return;
+  templatesteps::ShowRangeRows(lvRangeList, *chosen);
   rTemplate record = *t;
   record.RangeList = RangesOf(lvRangeList, record.ID);
   Update(record);

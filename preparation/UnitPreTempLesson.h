@@ -58,7 +58,6 @@ class TfrmPreTempLesson : public QDialog {
  public:
   inline static const QString kNotShared = QStringLiteral("未共享");
   inline static const QString kDeleteSuccess = QStringLiteral("个教案模板删除成功！");
-  inline static const QString kCreatorOnly = QStringLiteral("需要创建者本人才可删除！");
 
   explicit TfrmPreTempLesson(QWidget* parent = nullptr);
 

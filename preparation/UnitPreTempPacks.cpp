@@ -1,7 +1,6 @@
 #include "UnitPreTempPacks.h"
 
 #include <QCheckBox>
-#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +19,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTempLesson.h"
+#include "UnitPreTemplateSteps.h"
 #include "UnitSetupTemplateRange.h"
 #include "uAnsiLimit.h"
 #include "uColumnFit.h"
@@ -33,15 +33,8 @@ constexpr int kContentPictures[] = {14, 0, 17};
 constexpr int kButtonWidth = 80, kButtonHeight = 28;
 
 const QString kExists = QStringLiteral("已经存在，不能重复创建！");
-const QString kCreatorOnly = QStringLiteral("需要创建者本人才可删除！");
-
-QString Now() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-QString WithReason(const QString& head, const QString& error) {
-  return head + QStringLiteral("\r\r错误信息：") + error;
-}
+using templatesteps::Now;
+using templatesteps::WithReason;
 
 QString TooLong(const QString& field) {
   return QStringLiteral("“%1”内容过长，最大允许输入%2个字符！")
@@ -520,14 +513,8 @@ void TfrmPreTempPacks::Prepare() {
 }
 
 bool TfrmPreTempPacks::LoadPackageTemplates() {
-  rTempList list;
-  QString error;
   // The tree is only rebuilt from a list that arrived: a failed load keeps what is shown.
-  if (!RuvApi.GetTemplateList(TemplateListParam, list, error)) {
-    MsgError(WithReason(QStringLiteral("获取模板列表失败！"), error));
-    return false;
-  }
-  TempList = list;
+  if (!templatesteps::LoadTemplateList(TemplateListParam, TempList)) return false;
   AddNode = nullptr;
   vst1->clear();
   chkAll->setChecked(false);
@@ -698,15 +685,7 @@ bool TfrmPreTempPacks::SavePackageTemplate(QTreeWidgetItem* root, const QString&
 void TfrmPreTempPacks::NewTemplate() {
   TfrmPreTempPacksNew dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
-  rTemplate t;
-  t.TeacherID = CurUserInfo.ID;
-  t.UserName = CurUserInfo.Name;
-  t.Name = dialog.edtName->text().trimmed();
-  t.TemplateType = 2;
-  t.CreateTime = t.LastTime = Now();
-  t.TemplateContent = {{kLessonEntry, 0}};
-  t.ShareRange = 0;
-  t.RangeList = {rTemplateRange{0, 0, 0, 0}};
+  rTemplate t = templatesteps::NewTemplateRecord(2, dialog.edtName->text().trimmed(), {{kLessonEntry, 0}});
   QString error;
   const qint64 id = RuvApi.CreateTemplate(t, error);
   if (id < 1) {
@@ -743,43 +722,24 @@ void TfrmPreTempPacks::NewFolder() {
 }
 
 void TfrmPreTempPacks::DeleteTemplates() {
-  QStringList creatorOnly, ids;
-  const QList<QTreeWidgetItem*> ticked = TickedRoots();
-  for (QTreeWidgetItem* root : ticked) {
-    if (SharedByName(root) && !OwnerOf(root))
-      creatorOnly << NodeOf(root).Name;
-    else
-      ids << QString::number(NodeOf(root).ID);
-  }
-  if (ticked.isEmpty()) {
-    MsgInfo(QStringLiteral("请勾选需要删除的备课包模板！"));
-    return;
-  }
-  const QString note =
-      QStringLiteral("\"") + creatorOnly.join(QLatin1Char(',')) + QStringLiteral("\"") + kCreatorOnly;
-  if (ids.isEmpty()) {
-    MsgInfo(QStringLiteral("删除备课包模板失败！\r\r") + note);
-    return;
-  }
-  if (!MsgOkCancel(QStringLiteral("确认删除已选择的备课包模板吗？"))) return;
-  rTemplateList list;
-  list.IDList = QStringLiteral("(") + ids.join(QLatin1Char(',')) + QStringLiteral(")");
-  QString error;
-  if (!RuvApi.DeleteTemplateList(list, error)) {
-    MsgError(WithReason(QStringLiteral("批量删除备课包模板失败！"), error));
-    return;
-  }
-  if (LoadPackageTemplates() && vst1->topLevelItemCount() > 0) {
-    QTreeWidgetItem* first = vst1->topLevelItem(0);
-    vst1->setCurrentItem(first);
-    first->setSelected(true);
-    ShowTemplateNode(first);
-  } else {
-    ShowEmptyTemplatePage();
-  }
-  QString text = QString::number(ids.size()) + QStringLiteral("个备课包模板删除成功！");
-  if (!creatorOnly.isEmpty()) text += QStringLiteral("\r\r") + note;
-  MsgInfo(text);
+  QList<templatesteps::TTickedTemplate> ticked;
+  for (QTreeWidgetItem* root : TickedRoots())
+    ticked.append({NodeOf(root).ID, NodeOf(root).Name, SharedByName(root) && !OwnerOf(root)});
+  templatesteps::DeleteTickedTemplates(
+      ticked,
+      {QStringLiteral("请勾选需要删除的备课包模板！"), QStringLiteral("删除备课包模板失败！"),
+       QStringLiteral("确认删除已选择的备课包模板吗？"), QStringLiteral("批量删除备课包模板失败！"),
+       QStringLiteral("个备课包模板删除成功！")},
+      [this] {
+        if (LoadPackageTemplates() && vst1->topLevelItemCount() > 0) {
+          QTreeWidgetItem* first = vst1->topLevelItem(0);
+          vst1->setCurrentItem(first);
+          first->setSelected(true);
+          ShowTemplateNode(first);
+        } else {
+          ShowEmptyTemplatePage();
+        }
+      });
 }
 
 void TfrmPreTempPacks::DeleteFolder() {
@@ -848,15 +808,13 @@ void TfrmPreTempPacks::Share(bool share) {
   FocusTickedRoots();
   if (!Go(share ? TPacksOp::Share : TPacksOp::UnShare, StateFor(share ? TPacksOp::Share : TPacksOp::UnShare)))
     return;
-  rTemplate record;
-  record.ID = NodeOf(vst1->currentItem()).ID;
-  record.ShareDeptID = share ? CurUserInfo.Department.ID : 0;
+  const qint64 id = NodeOf(vst1->currentItem()).ID;
   QString error;
-  if (!RuvApi.UpdateTemplateShareRange(record, error)) {
+  if (!templatesteps::UpdateTemplateShare(id, share, error)) {
     MsgError(WithReason(QStringLiteral("共享备课包模板失败！"), error));
     return;
   }
-  if (LoadPackageTemplates()) SelectRoot(record.ID, true);
+  if (LoadPackageTemplates()) SelectRoot(id, true);
   btnShare->setVisible(!share);
   btnUnShare->setVisible(share);
   PlaceButtons();
@@ -871,27 +829,17 @@ void TfrmPreTempPacks::Ranges() {
   const rTemplate* loaded = TemplateOf(id);
   if (!loaded) return;
   ShowTemplateNode(root);
-  QList<TRangeRow> before;
-  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i)
-    before << RangeRowAt(lvRangeList->topLevelItem(i));
-  if (!frmSetupTemplateRange) frmSetupTemplateRange = new TfrmSetupTemplateRange(this);
-  frmSetupTemplateRange->SetRows(before);
-  const bool ok = frmSetupTemplateRange->exec() == QDialog::Accepted;
-  const QList<TRangeRow> chosen = frmSetupTemplateRange->Rows();
-  delete frmSetupTemplateRange.data();
-  if (!ok) return;
-  const auto fill = [this](const QList<TRangeRow>& rows) {
-    lvRangeList->clear();
-    for (const TRangeRow& r : rows) AddRangeRow(lvRangeList, r);
-  };
-  fill(chosen);
+  const QList<TRangeRow> before = templatesteps::RangeRows(lvRangeList);
+  const std::optional<QList<TRangeRow>> chosen = templatesteps::EditRanges(this, lvRangeList);
+  if (!chosen) return;
+  templatesteps::ShowRangeRows(lvRangeList, *chosen);
   rTemplate record = *loaded;
   record.RangeList = RangesOf(lvRangeList, id);
   QString error;
   if (!RuvApi.UpdateTemplate(record, error)) {
     MsgError(WithReason(QStringLiteral("修改备课包模板失败！"), error));
     // Rows the server did not take would otherwise go out with the next save of this template.
-    fill(before);
+    templatesteps::ShowRangeRows(lvRangeList, before);
     return;
   }
   if (LoadPackageTemplates()) SelectRoot(id, true);

@@ -1,5 +1,7 @@
 // The base page: what each mode shows, the save with its checks in order, the renaming of the
 // tree's root and of the task page's matching row only, invite and remove, and the discussion.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -67,6 +69,52 @@ TEST_F(BasePageTest, ModesShowWhatEachMayDo) {
     CloseInfo();
   }
   SystemParamList = saved;
+}
+
+// "撤销" drops what was typed for what the server holds; a read the server refuses says so and
+// leaves the boxes as they are, at "撤销" and when the page opens.
+TEST_F(BasePageTest, UndoReloadsAndAFailedReadLeavesTheBoxes) {
+  const QString stored = QStringLiteral("七年级数学·有理数的加法");
+  const QString typed = QStringLiteral("改了没保存");
+  const QString failed = QStringLiteral("获取任务基本信息失败！\r\r错误信息：");
+  struct Case {
+    const char* name;
+    bool refused;
+    QString shown;  // the name box afterwards
+  } const cases[] = {{"undo", false, stored}, {"undo refused", true, typed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfrmPreTaskInfoBase_New* b = Base(1001, sNormal);
+    ASSERT_EQ(b->edtName->text(), stored);
+    b->edtName->setText(typed);
+    b->memComm->setPlainText(typed);
+    if (c.refused) ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetTaskDetail"), "envelope"));
+    boxes_->calls.clear();
+    b->btnUndo->click();
+    standin().ClearFaults();
+    EXPECT_EQ(b->edtName->text(), c.shown);
+    EXPECT_EQ(b->memComm->toPlainText() == typed, c.refused);
+    EXPECT_EQ(BoxTexts().size(), c.refused ? 1 : 0);
+    if (c.refused) {
+      EXPECT_TRUE(BoxTexts().value(0).startsWith(failed)) << S(BoxTexts().join('|'));
+    }
+    EXPECT_EQ(b->lvTeacher->topLevelItemCount(), 1);
+    CloseInfo();
+  }
+  // Opening on a refused read: the box, empty base data, the participants still listed.
+  ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetTaskDetail"), "envelope"));
+  boxes_->calls.clear();
+  TfrmPreTaskInfoBase_New* b = Base(1001, sNormal);
+  standin().ClearFaults();
+  ASSERT_TRUE(b);
+  const QStringList texts = BoxTexts();
+  EXPECT_EQ(
+      std::count_if(texts.cbegin(), texts.cend(), [&](const QString& t) { return t.startsWith(failed); }), 1)
+      << S(texts.join('|'));
+  EXPECT_TRUE(b->edtName->text().isEmpty());
+  EXPECT_TRUE(b->edtSubject->text().isEmpty());
+  EXPECT_EQ(b->lvTeacher->topLevelItemCount(), 1);
+  CloseInfo();
 }
 
 TEST_F(BasePageTest, SaveChecksInOrderThenRenamesTheRootAndTheMatchingRowOnly) {
