@@ -399,7 +399,11 @@ TEST_F(TeachingModalTest, TheStudentScreenTakesTheClassMonitorOrLeavesTheTeacher
     EXPECT_EQ(s->screen(), screens.at(1));
     ASSERT_TRUE(WaitFor([&] { return classMonitor.contains(s->frameGeometry()); }))
         << s->frameGeometry().x() << "," << s->frameGeometry().y();
-    EXPECT_FALSE(s->frameGeometry().intersects(screens.at(0)->geometry()));
+    // Monitors of one X screen share its coordinates: the class's screen leaves the teacher's alone.
+    // (Two X screens each have their own, and a window is on one of them only.)
+    if (screens.at(1)->virtualSiblings().contains(screens.at(0))) {
+      EXPECT_FALSE(s->frameGeometry().intersects(screens.at(0)->geometry()));
+    }
     // It draws: its title bar and tabs, not a black window.
     EXPECT_TRUE(WaitFor([&] { return LitShare(Shown(s)) > 0.5; })) << LitShare(Shown(s));
   } else {

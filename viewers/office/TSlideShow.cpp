@@ -89,8 +89,9 @@ TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeout
   });
 
   if (QScreen* screen = ClassScreen()) {
-    create();
-    windowHandle()->setScreen(screen);
+    // Given its screen before its window is made: on a display of two X screens a window moved
+    // to the other one afterwards would have to be made anew.
+    setScreen(screen);
     setGeometry(screen->geometry());
   }
   showFullScreen();
