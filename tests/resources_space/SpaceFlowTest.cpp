@@ -1,5 +1,7 @@
 // The library, the collect dialog, previews, the cite host and the personal space as teacher01
 // uses them against the stand-in's demo data.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,7 @@
 #include "UnitSpace.h"
 #include "ViewerStartup.h"
 #include "iniconfig.h"
+#include "uDataCache.h"
 
 namespace {
 
@@ -191,14 +194,17 @@ TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
   ASSERT_GT(row, 0);
   ASSERT_FALSE(IsFavoriteResource(3121));
   bool dialogSeen = false;
+  qint64 chosen = 0, first = 0;
   WhenReady([] { return qobject_cast<TFormFavirate*>(QApplication::activeModalWidget()) != nullptr; },
-            [&dialogSeen] {
+            [&dialogSeen, &chosen, &first] {
               auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
               dialogSeen = true;
               const QList<QTreeWidgetItem*> maths =
                   d->tv_dir->findItems(QStringLiteral("数学收藏"), Qt::MatchRecursive);
               EXPECT_EQ(d->currentNode, d->tv_dir->topLevelItem(0));
               ASSERT_EQ(maths.size(), 1);
+              first = d->tv_dir->topLevelItem(0)->data(0, Qt::UserRole).toLongLong();
+              chosen = maths.front()->data(0, Qt::UserRole).toLongLong();
               d->currentNode = maths.front();
               d->btnOK->click();
             });
@@ -206,6 +212,16 @@ TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
   EXPECT_TRUE(dialogSeen);
   EXPECT_TRUE(BoxTexts().contains(QStringLiteral("收藏成功"))) << S(BoxTexts().join("|"));
   EXPECT_TRUE(IsFavoriteResource(3121));
+  // The chosen node's stored folder ID is the folder the request names and the one the reloaded
+  // favourites file the resource under.
+  ASSERT_GT(chosen, 0);
+  EXPECT_NE(chosen, first);
+  EXPECT_EQ(qjson::Int(Sent(QStringLiteral("/TirvAPI/ResourceLibrary/CollectFavoriteResource")), "Directory"),
+            chosen);
+  TSharedResources filed;
+  ASSERT_TRUE(
+      DataCache->DC_QueryFavoriteResource(chosen, QString(), QString(), QString(), false, false, filed));
+  EXPECT_TRUE(std::any_of(filed.begin(), filed.end(), [](const TSharedResource& r) { return r.ID == 3121; }));
   EXPECT_TRUE(w->AdvGrid_source->item(RowOf(w, 3121), 2)->data(Qt::UserRole).toBool());
   const int boxes = BoxTexts().size();
   w->CollectResource(RowOf(w, 3121));  // already a favourite: no dialog, no box
