@@ -321,179 +321,180 @@ TEST_F(NewTaskTest, AnotherGradeSubjectEmptiesAPendingChoice) {
     }
     delete frmPreTaskNew1.data();
     frmPreTaskNew1.clear();
-    // A blank task and one made from a template show their subject, grade and chapter by name in the
-    // task window and in the task list and its side pane, though the request carries only the IDs.
-    TEST_F(NewTaskTest, ANewTaskShowsItsSubjectGradeAndChapterByName) {
-      const rTeacherList& e = CurRuvUser.TeacherList.first();
-      const QStringList names = {SubjectNameByID(SubjectList, e.SubjectID, false),
-                                 GradeNameByID(GradeList, e.GradeID, false),
-                                 QStringLiteral("1.3 有理数的加减法")};
-      ASSERT_FALSE(names[0].isEmpty());
-      ASSERT_FALSE(names[1].isEmpty());
-      const qint64 tmpl = PackTemplate(QStringLiteral("命名 模板"));
-      struct Road {
-        QString name;
-        qint64 templateId;
-      } const roads[] = {{QStringLiteral("空白命名任务"), 0}, {QStringLiteral("模板命名任务"), tmpl}};
-      for (const Road& road : roads) {
-        SCOPED_TRACE(S(road.name));
-        TfrmPreTaskNew1* d = Dialog();
-        Fill(d, road.name);
-        if (road.templateId > 0) {
-          d->rbPackTemplate->click();
-          d->edtChoice->setText(QStringLiteral("命名 模板"));
-          d->edtChoice->setProperty("Tag", road.templateId);
-        }
-        QStringList inWindow;
-        WhenReady(
-            [] {
-              return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown &&
-                     frmPreTaskInfoBase_New && !frmPreTaskInfoBase_New->edtName->text().isEmpty();
-            },
-            [&inWindow] {
-              const TfrmPreTaskInfoBase_New* base = frmPreTaskInfoBase_New;
-              inWindow = {base->edtSubject->text(), base->edtGrade->text(), base->edtChapter->text()};
+  }
+}
+
+// A blank task and one made from a template show their subject, grade and chapter by name in the
+// task window and in the task list and its side pane, though the request carries only the IDs.
+TEST_F(NewTaskTest, ANewTaskShowsItsSubjectGradeAndChapterByName) {
+  const rTeacherList& e = CurRuvUser.TeacherList.first();
+  const QStringList names = {SubjectNameByID(SubjectList, e.SubjectID, false),
+                             GradeNameByID(GradeList, e.GradeID, false),
+                             QStringLiteral("1.3 有理数的加减法")};
+  ASSERT_FALSE(names[0].isEmpty());
+  ASSERT_FALSE(names[1].isEmpty());
+  const qint64 tmpl = PackTemplate(QStringLiteral("命名 模板"));
+  struct Road {
+    QString name;
+    qint64 templateId;
+  } const roads[] = {{QStringLiteral("空白命名任务"), 0}, {QStringLiteral("模板命名任务"), tmpl}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(S(road.name));
+    TfrmPreTaskNew1* d = Dialog();
+    Fill(d, road.name);
+    if (road.templateId > 0) {
+      d->rbPackTemplate->click();
+      d->edtChoice->setText(QStringLiteral("命名 模板"));
+      d->edtChoice->setProperty("Tag", road.templateId);
+    }
+    QStringList inWindow;
+    WhenReady(
+        [] {
+          return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown &&
+                 frmPreTaskInfoBase_New && !frmPreTaskInfoBase_New->edtName->text().isEmpty();
+        },
+        [&inWindow] {
+          const TfrmPreTaskInfoBase_New* base = frmPreTaskInfoBase_New;
+          inWindow = {base->edtSubject->text(), base->edtGrade->text(), base->edtChapter->text()};
+          frmPreTaskInfo->reject();
+        });
+    d->btnCreate->click();
+    const qint64 id = d->newTaskID;
+    ASSERT_GT(id, 0) << S(BoxTexts().join('|'));
+    EXPECT_EQ(inWindow, names);
+    delete frmPreTaskNew1.data();
+    frmPreTaskNew1.clear();
+
+    TfrmPreTask page;
+    page.resize(1300, 800);
+    page.show();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < page.tlTask->topLevelItemCount() && !row; ++i)
+      if (page.tlTask->topLevelItem(i)->text(1).toLongLong() == id) row = page.tlTask->topLevelItem(i);
+    ASSERT_TRUE(row) << "the new task is not listed";
+    EXPECT_EQ((QStringList{row->text(5), row->text(6)}), names.mid(0, 2));
+    page.tlTask->setCurrentItem(row);
+    EXPECT_EQ((QStringList{page.edtSubject->text(), page.edtGrade->text(), page.edtChapter->text()}), names);
+  }
+}
+
+// "选择" of a reference package opens the package search dialog with the dialog's own choices
+// preset; a search closed without a pick leaves the box as it was.
+TEST_F(NewTaskTest, TheReferencePackageIsPickedInThePackageSearchDialog) {
+  PickReferencePackage = nullptr;
+  TfrmPreTaskNew1* d = Dialog();
+  Fill(d, QStringLiteral("参考任务"));
+  d->rbRefPackage->click();
+  d->edtChoice->setText(QStringLiteral("数轴"));
+  d->edtChoice->setProperty("Tag", 3003);
+  bool opened = false;
+  QString subject, grade, chapter, lessonType;
+  qint64 preset = 0, chapterId = 0;
+  WhenReady([] { return qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget()) != nullptr; },
+            [&] {
+              auto* search = qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget());
+              opened = search->OptState == sSelect;
+              preset = search->SelectPackID;
+              subject = search->SelectSubjectName;
+              grade = search->SelectGradeName;
+              chapter = search->SelectChapterName;
+              chapterId = search->SelectChapterID;
+              lessonType = search->SelectLessonType;
+              search->reject();
+            });
+  d->btnSelect->click();
+  PickReferencePackage = nullptr;
+  const rTeacherList& e = CurRuvUser.TeacherList.first();
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(preset, 3003);
+  EXPECT_EQ(subject, SubjectNameByID(SubjectList, e.SubjectID, false));
+  EXPECT_EQ(grade, GradeNameByID(GradeList, e.GradeID, false));
+  EXPECT_EQ(S(chapter), "1.3 有理数的加减法");
+  EXPECT_EQ(chapterId, 3101);
+  EXPECT_EQ(lessonType, d->cbbLessonType->currentText());
+  EXPECT_EQ(S(d->edtChoice->text()), "数轴");
+  EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), 3003);
+}
+
+// The server refuses the copy of the reference package's plan: the refusal is shown with the
+// server's reason, the button returns and the dialog stays.
+TEST_F(NewTaskTest, ARefusedCopyOfTheReferencePlanGivesTheButtonBack) {
+  ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/PreUpdateResource", "envelope"));
+  TfrmPreTaskNew1* d = Dialog();
+  Fill(d, QStringLiteral("参考任务"));
+  d->rbRefPackage->click();
+  d->edtChoice->setText(QStringLiteral("数轴"));
+  d->edtChoice->setProperty("Tag", 3003);
+  d->btnCreate->click();
+  EXPECT_GT(d->newTaskID, 0) << S(BoxTexts().join('|'));
+  EXPECT_FALSE(BoxTexts().isEmpty());
+  EXPECT_EQ(d->btnCreate->text(), TfrmPreTaskNew1::kCreate);
+  EXPECT_TRUE(d->btnCreate->isEnabled());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_FALSE(frmPreTaskInfo);
+  // The copy keeps the dialog's base data.
+  EXPECT_EQ(S(Content(d->newTaskID).TaskList.first().PreparingName), "参考任务");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace preptest;
+
+// A reference package whose plan has a file: the server copies it for the new task, which owns
+// the copy; the plan bytes are the reference's.
+TEST_F(NewTaskTest, APackageCopyGetsItsOwnCopyOfThePlan) {
+  QString error;
+  rTask pkg;
+  pkg.PreparingName = QStringLiteral("参考包");
+  pkg.ResourceKind = 1;
+  pkg.Creater = pkg.Master = CurUserInfo.ID;
+  pkg.Grade = CurRuvUser.TeacherList.first().GradeID;
+  pkg.Subject = CurRuvUser.TeacherList.first().SubjectID;
+  pkg.Chapters = 3101;
+  pkg.PackType = 1;
+  pkg.Enabled = 1;
+  const qint64 pkgId = RuvApi.CreateTaskPackage(pkg, error);
+  ASSERT_GT(pkgId, 0) << S(error);
+  rTask plan;
+  plan.ParentID = pkgId;
+  plan.PreparingName = QStringLiteral("教案");
+  plan.ResourceKind = 10;
+  plan.LevelSeq = 1;
+  plan.CreateMethod = 1;
+  plan.SOURCEID = 3003;  // a file of the teacher's space
+  ASSERT_GT(RuvApi.CreateTaskResource(plan, error), 0) << S(error);
+  ASSERT_TRUE(RuvApi.UpdateTaskState(pkgId, 1, error)) << S(error);
+
+  TfrmPreTaskNew1* d = Dialog();
+  Fill(d, QStringLiteral("复制任务"));
+  d->rbRefPackage->click();
+  d->edtChoice->setText(QStringLiteral("参考包"));
+  d->edtChoice->setProperty("Tag", pkgId);
+  qint64 shown = 0;
+  WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown; },
+            [&shown] {
+              shown = frmPreTaskInfo->CurrentTaskID;
               frmPreTaskInfo->reject();
             });
-        d->btnCreate->click();
-        const qint64 id = d->newTaskID;
-        ASSERT_GT(id, 0) << S(BoxTexts().join('|'));
-        EXPECT_EQ(inWindow, names);
-        delete frmPreTaskNew1.data();
-        frmPreTaskNew1.clear();
+  d->btnCreate->click();
+  ASSERT_TRUE(shelltest::WaitFor([&] { return shown > 0 || d->btnCreate->isEnabled(); }))
+      << S(BoxTexts().join('|'));
+  ASSERT_GT(shown, 0) << S(BoxTexts().join('|'));
+  EXPECT_EQ(shown, d->newTaskID);
+  const rTaskInfo made = Content(shown);
+  const rTask* copied = nullptr;
+  for (const rTask& r : made.ResourceList)
+    if (r.ResourceKind == 10) copied = &r;
+  ASSERT_NE(copied, nullptr);
+  ASSERT_GT(copied->SOURCEID, 0);
+  EXPECT_NE(copied->SOURCEID, 3003);
+  QFile mine(standin().DataFolder() + "/files/res-" + QString::number(copied->SOURCEID));
+  QFile original(standin().DataFolder() + "/files/res-3003");
+  ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(mine.readAll() == original.readAll());
+}
 
-        TfrmPreTask page;
-        page.resize(1300, 800);
-        page.show();
-        QTreeWidgetItem* row = nullptr;
-        for (int i = 0; i < page.tlTask->topLevelItemCount() && !row; ++i)
-          if (page.tlTask->topLevelItem(i)->text(1).toLongLong() == id) row = page.tlTask->topLevelItem(i);
-        ASSERT_TRUE(row) << "the new task is not listed";
-        EXPECT_EQ((QStringList{row->text(5), row->text(6)}), names.mid(0, 2));
-        page.tlTask->setCurrentItem(row);
-        EXPECT_EQ((QStringList{page.edtSubject->text(), page.edtGrade->text(), page.edtChapter->text()}),
-                  names);
-      }
-    }
-
-    // "选择" of a reference package opens the package search dialog with the dialog's own choices
-    // preset; a search closed without a pick leaves the box as it was.
-    TEST_F(NewTaskTest, TheReferencePackageIsPickedInThePackageSearchDialog) {
-      PickReferencePackage = nullptr;
-      TfrmPreTaskNew1* d = Dialog();
-      Fill(d, QStringLiteral("参考任务"));
-      d->rbRefPackage->click();
-      d->edtChoice->setText(QStringLiteral("数轴"));
-      d->edtChoice->setProperty("Tag", 3003);
-      bool opened = false;
-      QString subject, grade, chapter, lessonType;
-      qint64 preset = 0, chapterId = 0;
-      WhenReady(
-          [] { return qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget()) != nullptr; },
-          [&] {
-            auto* search = qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget());
-            opened = search->OptState == sSelect;
-            preset = search->SelectPackID;
-            subject = search->SelectSubjectName;
-            grade = search->SelectGradeName;
-            chapter = search->SelectChapterName;
-            chapterId = search->SelectChapterID;
-            lessonType = search->SelectLessonType;
-            search->reject();
-          });
-      d->btnSelect->click();
-      PickReferencePackage = nullptr;
-      const rTeacherList& e = CurRuvUser.TeacherList.first();
-      EXPECT_TRUE(opened);
-      EXPECT_EQ(preset, 3003);
-      EXPECT_EQ(subject, SubjectNameByID(SubjectList, e.SubjectID, false));
-      EXPECT_EQ(grade, GradeNameByID(GradeList, e.GradeID, false));
-      EXPECT_EQ(S(chapter), "1.3 有理数的加减法");
-      EXPECT_EQ(chapterId, 3101);
-      EXPECT_EQ(lessonType, d->cbbLessonType->currentText());
-      EXPECT_EQ(S(d->edtChoice->text()), "数轴");
-      EXPECT_EQ(d->edtChoice->property("Tag").toLongLong(), 3003);
-    }
-
-    // The server refuses the copy of the reference package's plan: the refusal is shown with the
-    // server's reason, the button returns and the dialog stays.
-    TEST_F(NewTaskTest, ARefusedCopyOfTheReferencePlanGivesTheButtonBack) {
-      ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/PreUpdateResource", "envelope"));
-      TfrmPreTaskNew1* d = Dialog();
-      Fill(d, QStringLiteral("参考任务"));
-      d->rbRefPackage->click();
-      d->edtChoice->setText(QStringLiteral("数轴"));
-      d->edtChoice->setProperty("Tag", 3003);
-      d->btnCreate->click();
-      EXPECT_GT(d->newTaskID, 0) << S(BoxTexts().join('|'));
-      EXPECT_FALSE(BoxTexts().isEmpty());
-      EXPECT_EQ(d->btnCreate->text(), TfrmPreTaskNew1::kCreate);
-      EXPECT_TRUE(d->btnCreate->isEnabled());
-      EXPECT_TRUE(d->isVisible());
-      EXPECT_FALSE(frmPreTaskInfo);
-      // The copy keeps the dialog's base data.
-      EXPECT_EQ(S(Content(d->newTaskID).TaskList.first().PreparingName), "参考任务");
-    }
-
-  }  // namespace
-
-  namespace {
-
-  using namespace preptest;
-
-  // A reference package whose plan has a file: the server copies it for the new task, which owns
-  // the copy; the plan bytes are the reference's.
-  TEST_F(NewTaskTest, APackageCopyGetsItsOwnCopyOfThePlan) {
-    QString error;
-    rTask pkg;
-    pkg.PreparingName = QStringLiteral("参考包");
-    pkg.ResourceKind = 1;
-    pkg.Creater = pkg.Master = CurUserInfo.ID;
-    pkg.Grade = CurRuvUser.TeacherList.first().GradeID;
-    pkg.Subject = CurRuvUser.TeacherList.first().SubjectID;
-    pkg.Chapters = 3101;
-    pkg.PackType = 1;
-    pkg.Enabled = 1;
-    const qint64 pkgId = RuvApi.CreateTaskPackage(pkg, error);
-    ASSERT_GT(pkgId, 0) << S(error);
-    rTask plan;
-    plan.ParentID = pkgId;
-    plan.PreparingName = QStringLiteral("教案");
-    plan.ResourceKind = 10;
-    plan.LevelSeq = 1;
-    plan.CreateMethod = 1;
-    plan.SOURCEID = 3003;  // a file of the teacher's space
-    ASSERT_GT(RuvApi.CreateTaskResource(plan, error), 0) << S(error);
-    ASSERT_TRUE(RuvApi.UpdateTaskState(pkgId, 1, error)) << S(error);
-
-    TfrmPreTaskNew1* d = Dialog();
-    Fill(d, QStringLiteral("复制任务"));
-    d->rbRefPackage->click();
-    d->edtChoice->setText(QStringLiteral("参考包"));
-    d->edtChoice->setProperty("Tag", pkgId);
-    qint64 shown = 0;
-    WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown; },
-              [&shown] {
-                shown = frmPreTaskInfo->CurrentTaskID;
-                frmPreTaskInfo->reject();
-              });
-    d->btnCreate->click();
-    ASSERT_TRUE(shelltest::WaitFor([&] { return shown > 0 || d->btnCreate->isEnabled(); }))
-        << S(BoxTexts().join('|'));
-    ASSERT_GT(shown, 0) << S(BoxTexts().join('|'));
-    EXPECT_EQ(shown, d->newTaskID);
-    const rTaskInfo made = Content(shown);
-    const rTask* copied = nullptr;
-    for (const rTask& r : made.ResourceList)
-      if (r.ResourceKind == 10) copied = &r;
-    ASSERT_NE(copied, nullptr);
-    ASSERT_GT(copied->SOURCEID, 0);
-    EXPECT_NE(copied->SOURCEID, 3003);
-    QFile mine(standin().DataFolder() + "/files/res-" + QString::number(copied->SOURCEID));
-    QFile original(standin().DataFolder() + "/files/res-3003");
-    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(mine.readAll() == original.readAll());
-  }
-
-  }  // namespace
+}  // namespace
