@@ -324,7 +324,7 @@ class TBSONStringItem : public TBSONItem {
   // Up to kInline bytes are kept inside the element; longer values are copied to the heap.
   explicit TBSONStringItem(const char* AValue) : TBSONItem(BSON_STRING) {
     fnull = false;
-    SetBytes(AValue, qsizetype(std::strlen(AValue)));
+    SetBytes(AValue, AValue ? qsizetype(std::strlen(AValue)) : 0);
   }
   void WriteString(const QByteArray& v) override {
     FValue = v;
