@@ -623,95 +623,97 @@ TEST_F(FolderChangesTest, NamesTitlesAndAddressesInTipsShowAsTyped) {
   ASSERT_TRUE(shelltest::WaitFor([] { return frmPreTask->tlTask->topLevelItemCount() > 0; }));
   EXPECT_FALSE(frmPreTask->tlTask->findItems(t.PreparingName, Qt::MatchExactly, 2).isEmpty());
   EXPECT_EQ(qovtest::TipsHolding(frmPreTask, raw), QStringList());
-  // The task window's upload finishes after the window has closed: the manager itself makes the
-  // node in the folder that asked for it, at the place after its last child.
-  TEST_F(FolderChangesTest, AnUploadThatCompletesAfterTheTaskWindowClosedStillJoinsItsFolder) {
-    const qint64 folder = Make(1001, 2, QStringLiteral("迟到夹"));
-    Open(folder);
-    TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
-    ASSERT_TRUE(page);
-    QTemporaryDir files;
-    const QString path = files.filePath(QStringLiteral("课后补充.doc"));
-    {
-      QFile f(path);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(QByteArray(40 * 1024, 'z'));
-    }
-    SetFileDialogHook([path](const TFileDialogCall&) { return path; });
-    page->actLocalUpload->trigger();
-    SetFileDialogHook({});
-    // The request waits for the manager's next tick; the window is gone before it.
-    CloseInfo();
-    ASSERT_TRUE(FormUploadTask);
-    EXPECT_FALSE(FormUploadTask->CallHandle);
-    rTask joined;
-    EXPECT_TRUE(shelltest::WaitFor([&] {
-      rTaskInfo info;
-      QString error;
-      if (!RuvApi.GetTaskContent(1001, CurUserInfo.ID, info, error)) return false;
-      for (const rTask& r : info.ResourceList)
-        if (r.ParentID == folder && r.PreparingName == QStringLiteral("课后补充.doc")) joined = r;
-      return joined.ID > 0;
-    })) << S(BoxTexts().join('|'));
-    EXPECT_EQ(joined.ResourceKind, 40);
-    EXPECT_EQ(joined.CreateMethod, 3);
-    EXPECT_GT(joined.SOURCEID, 0);
-    EXPECT_EQ(joined.LevelSeq, 1);
-    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join('|'));
-    delete FormUploadTask.data();
-    FormUploadTask.clear();
-  }
+}
 
-  // "上传管理" inside the modal task window, as the program opens it: the manager stands in front of
-  // that window and takes clicks through the window system while it is up, at its own size and
-  // centred on the main window; its close box hides it, and asked for again it is the same window.
-  TEST_F(FolderChangesTest, TheUploadManagerStandsInFrontOfTheModalTaskWindow) {
-    QMainWindow main;
-    main.setGeometry(60, 40, 1200, 760);
-    main.show();
-    frmPreTaskInfo = new TfrmPreTaskInfo;
-    TfrmPreTaskInfo* w = frmPreTaskInfo;
-    w->lblTaskState->setText(kRunning);
-    w->btnExportPacks->hide();
-    w->btnLoadPacks->hide();
-    w->OptState = sNormal;
-    w->CurrentTaskID = 1001;
-    QPointer<TFormUploadTask> manager;
-    bool inFront = false, usable = false, hidden = false;
-    QRect placed;
-    WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
-              [&] {
-                frmPreTaskInfoPlus->btnUploadManager->click();
-                manager = FormUploadTask;
-                if (!manager) return w->reject();
-                inFront = manager->isVisible() && manager->windowHandle() &&
-                          manager->windowHandle()->transientParent() == w->windowHandle();
-                placed = manager->geometry();
-                // Through the window system, where a window that the modal one blocks hears nothing.
-                const QPoint at = manager->btnUploaded->mapTo(manager, manager->btnUploaded->rect().center());
-                QTest::mouseClick(manager->windowHandle(), Qt::LeftButton, {}, at);
-                usable = manager->btnUploaded->isChecked();
-                manager->close();
-                hidden = FormUploadTask == manager && manager->isHidden();
-                w->reject();
-              });
-    w->exec();
-    ASSERT_TRUE(manager);
-    EXPECT_TRUE(inFront);
-    EXPECT_TRUE(usable);
-    EXPECT_TRUE(hidden);
-    EXPECT_EQ(placed.size(), QSize(866, 454));
-    EXPECT_LE((placed.center() - main.frameGeometry().center()).manhattanLength(), 2)
-        << placed.center().x() << "," << placed.center().y();
-    // The task window has gone: the main window is the one it stands in front of now.
-    EXPECT_TRUE(shelltest::WaitFor(
-        [&] { return manager->windowHandle()->transientParent() == main.windowHandle(); }));
-    manager->ShowInFront();
-    EXPECT_EQ(FormUploadTask.data(), manager.data());
-    EXPECT_TRUE(manager->isVisible());
-    EXPECT_EQ(manager->geometry(), placed);
-    delete FormUploadTask.data();
-    FormUploadTask.clear();
+// The task window's upload finishes after the window has closed: the manager itself makes the
+// node in the folder that asked for it, at the place after its last child.
+TEST_F(FolderChangesTest, AnUploadThatCompletesAfterTheTaskWindowClosedStillJoinsItsFolder) {
+  const qint64 folder = Make(1001, 2, QStringLiteral("迟到夹"));
+  Open(folder);
+  TfrmPreTaskInfoPlus* page = frmPreTaskInfoPlus;
+  ASSERT_TRUE(page);
+  QTemporaryDir files;
+  const QString path = files.filePath(QStringLiteral("课后补充.doc"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(40 * 1024, 'z'));
   }
+  SetFileDialogHook([path](const TFileDialogCall&) { return path; });
+  page->actLocalUpload->trigger();
+  SetFileDialogHook({});
+  // The request waits for the manager's next tick; the window is gone before it.
+  CloseInfo();
+  ASSERT_TRUE(FormUploadTask);
+  EXPECT_FALSE(FormUploadTask->CallHandle);
+  rTask joined;
+  EXPECT_TRUE(shelltest::WaitFor([&] {
+    rTaskInfo info;
+    QString error;
+    if (!RuvApi.GetTaskContent(1001, CurUserInfo.ID, info, error)) return false;
+    for (const rTask& r : info.ResourceList)
+      if (r.ParentID == folder && r.PreparingName == QStringLiteral("课后补充.doc")) joined = r;
+    return joined.ID > 0;
+  })) << S(BoxTexts().join('|'));
+  EXPECT_EQ(joined.ResourceKind, 40);
+  EXPECT_EQ(joined.CreateMethod, 3);
+  EXPECT_GT(joined.SOURCEID, 0);
+  EXPECT_EQ(joined.LevelSeq, 1);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join('|'));
+  delete FormUploadTask.data();
+  FormUploadTask.clear();
+}
+
+// "上传管理" inside the modal task window, as the program opens it: the manager stands in front of
+// that window and takes clicks through the window system while it is up, at its own size and
+// centred on the main window; its close box hides it, and asked for again it is the same window.
+TEST_F(FolderChangesTest, TheUploadManagerStandsInFrontOfTheModalTaskWindow) {
+  QMainWindow main;
+  main.setGeometry(60, 40, 1200, 760);
+  main.show();
+  frmPreTaskInfo = new TfrmPreTaskInfo;
+  TfrmPreTaskInfo* w = frmPreTaskInfo;
+  w->lblTaskState->setText(kRunning);
+  w->btnExportPacks->hide();
+  w->btnLoadPacks->hide();
+  w->OptState = sNormal;
+  w->CurrentTaskID = 1001;
+  QPointer<TFormUploadTask> manager;
+  bool inFront = false, usable = false, hidden = false;
+  QRect placed;
+  WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
+            [&] {
+              frmPreTaskInfoPlus->btnUploadManager->click();
+              manager = FormUploadTask;
+              if (!manager) return w->reject();
+              inFront = manager->isVisible() && manager->windowHandle() &&
+                        manager->windowHandle()->transientParent() == w->windowHandle();
+              placed = manager->geometry();
+              // Through the window system, where a window that the modal one blocks hears nothing.
+              const QPoint at = manager->btnUploaded->mapTo(manager, manager->btnUploaded->rect().center());
+              QTest::mouseClick(manager->windowHandle(), Qt::LeftButton, {}, at);
+              usable = manager->btnUploaded->isChecked();
+              manager->close();
+              hidden = FormUploadTask == manager && manager->isHidden();
+              w->reject();
+            });
+  w->exec();
+  ASSERT_TRUE(manager);
+  EXPECT_TRUE(inFront);
+  EXPECT_TRUE(usable);
+  EXPECT_TRUE(hidden);
+  EXPECT_EQ(placed.size(), QSize(866, 454));
+  EXPECT_LE((placed.center() - main.frameGeometry().center()).manhattanLength(), 2)
+      << placed.center().x() << "," << placed.center().y();
+  // The task window has gone: the main window is the one it stands in front of now.
+  EXPECT_TRUE(
+      shelltest::WaitFor([&] { return manager->windowHandle()->transientParent() == main.windowHandle(); }));
+  manager->ShowInFront();
+  EXPECT_EQ(FormUploadTask.data(), manager.data());
+  EXPECT_TRUE(manager->isVisible());
+  EXPECT_EQ(manager->geometry(), placed);
+  delete FormUploadTask.data();
+  FormUploadTask.clear();
+}
 
 }  // namespace
