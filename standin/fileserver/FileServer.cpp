@@ -558,16 +558,18 @@ bool FileServer::Start(QString* error) {
     return false;
   }
   connect(&d->server, &QTcpServer::newConnection, this, [this] {
-    while (QTcpSocket* s = d->server.nextPendingConnection()) {
-      if (d->fault == QLatin1String("refuse")) {
-        s->abort();
-        s->deleteLater();
-        continue;
-      }
-      new FileServerSession(d.get(), s);
-    }
+    while (QTcpSocket* s = d->server.nextPendingConnection()) Serve(s);
   });
   return true;
+}
+
+void FileServer::Serve(QTcpSocket* socket) {
+  if (d->fault == QLatin1String("refuse")) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  new FileServerSession(d.get(), socket);
 }
 
 quint16 FileServer::Port() const {

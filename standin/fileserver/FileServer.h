@@ -9,6 +9,7 @@
 #include <memory>
 
 class QTcpServer;
+class QTcpSocket;
 
 namespace standin {
 
@@ -48,6 +49,10 @@ class FileServer : public QObject {
 
   // Listens on 127.0.0.1; false with a readable reason when the port cannot be had.
   bool Start(QString* error);
+  // Serves one connection that is already open (accepted here, or one end of a socket pair that a
+  // fuzz target feeds without the cost of a TCP connection per input); the session takes it over
+  // and deletes it when it ends.
+  void Serve(QTcpSocket* socket);
   quint16 Port() const;
   // Copy heartbeats answered so far.
   int HeartbeatsSeen() const;

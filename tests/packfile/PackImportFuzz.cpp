@@ -2,8 +2,8 @@
 // a throwaway work folder, never crashes, and leaves no import folder behind when it refuses. The
 // first byte chooses the layer: odd, the rest is taken as the ZIP archive and wrapped in a zlib
 // stream here (so that mutations reach the archive reader rather than dying at the checksum);
-// even, the rest is the package file as it is.
-#include <unistd.h>
+// even, the rest is the package file as it is. The package and the work folder live in a
+// memory-backed folder, so the import's own reading and writing is what takes the time.
 #include <zlib.h>
 
 #include <QByteArray>
@@ -12,11 +12,13 @@
 
 #include <cstdlib>
 
+#include "../common/FuzzHarness.h"
 #include "QovPacksImport.h"
 #include "TempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const QString work = QovTempRoot() + QStringLiteral("/packfile-import-fuzz-%1/").arg(getpid());
+  static const std::unique_ptr<QTemporaryDir> scratch = FuzzScratchFolder();
+  static const QString work = scratch->path() + QLatin1Char('/');
   if (size == 0) return 0;
   QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
   if (data[0] & 1) {
@@ -27,11 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.resize(qsizetype(packed));
     bytes = out;
   }
-  QDir().mkpath(work);
   const QString package = work + QStringLiteral("input.QovPacks");
   {
     QFile f(package);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return 0;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+      FuzzSkipInput("the package file cannot be written");
+      return 0;
+    }
   }
   qovpacks::TImportLimits limits;
   limits.MaxBytes = qint64(64) << 20;

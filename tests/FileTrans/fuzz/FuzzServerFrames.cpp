@@ -1,19 +1,24 @@
 // libFuzzer target: the stand-in file server's frame handlers (login, upload, replacement, range
-// and copy) behind its cutter, over a real loopback connection to an in-process server. The input
-// is a run of frames as the client would send them (see SealedFrames.h); the server's answers are
-// read and dropped.
+// and copy) behind its cutter, in-process. The input is a run of frames as the client would send
+// them (see SealedFrames.h); the server's answers are read and dropped. Each input reaches the
+// server through one end of a fresh socket pair, which the server serves as it serves an accepted
+// connection: the same session, reads and writes, without a TCP handshake and a port per input.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
+#include "../../common/FuzzHarness.h"
 #include "FileServer.h"
 #include "SealedFrames.h"
 
@@ -24,12 +29,12 @@ struct TWorld {
   char name[8] = "fuzz";
   char* argv[2] = {name, nullptr};
   QCoreApplication app{argc, argv};
-  QTemporaryDir dir;
+  std::unique_ptr<QTemporaryDir> dir = FuzzScratchFolder();
   std::unique_ptr<standin::FileServer> server;
   TWorld() {
-    server = std::make_unique<standin::FileServer>(standin::FileServerConfig{dir.path(), 0});
+    server = std::make_unique<standin::FileServer>(standin::FileServerConfig{dir->path(), 0});
     QString error;
-    if (!server->Start(&error)) std::abort();
+    if (!server->Start(&error)) FuzzHarnessFault("the file server does not start");
   }
   // A stored file for the downloads, replacements and copies of the ticket "seed".
   void Reseed() {
@@ -39,25 +44,66 @@ struct TWorld {
   }
 };
 
+// The client's end of the pair: closed on every way out.
+struct TClientEnd {
+  int fd = -1;
+  ~TClientEnd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TWorld world;
   world.Reseed();
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, world.server->Port());
-  if (!socket.waitForConnected(5000)) std::abort();
-  socket.write(SealedStream(data, size));
-  // The server runs on this thread: turn the loop until it has answered all it will, or closed.
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
+    FuzzSkipInput("no socket pair");
+    return 0;
+  }
+  TClientEnd client{pair[1]};
+  QPointer<QTcpSocket> served = new QTcpSocket;
+  if (!served->setSocketDescriptor(pair[0])) {
+    ::close(pair[0]);
+    delete served.data();
+    FuzzSkipInput("the server's end of the socket pair cannot be taken over");
+    return 0;
+  }
+  world.server->Serve(served);
+
+  const QByteArray stream = SealedStream(data, size);
+  qsizetype sent = 0;
+  char buffer[65536];
+  // The server runs on this thread: turn its loop while the input goes in and the answers come
+  // out, until it has closed or has nothing more to do.
   int quiet = 0;
   QElapsedTimer clock;
   clock.start();
-  while (socket.state() == QAbstractSocket::ConnectedState && quiet < 20 && clock.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    quiet = socket.bytesAvailable() || socket.bytesToWrite() ? 0 : quiet + 1;
-    socket.readAll();
+  while (quiet < 3 && clock.elapsed() < 2000) {
+    bool moved = false;
+    if (sent < stream.size()) {
+      const ssize_t n =
+          ::send(client.fd, stream.constData() + sent, size_t(stream.size() - sent), MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += n;
+        moved = true;
+      } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        sent = stream.size();  // the server has gone: what is left has no one to read it
+      }
+    }
+    QCoreApplication::processEvents();
+    ssize_t got;
+    while ((got = ::recv(client.fd, buffer, sizeof buffer, 0)) > 0) moved = true;
+    if (got == 0) break;  // the server ended the session
+    const bool busy = served && (served->bytesToWrite() > 0 || served->bytesAvailable() > 0);
+    quiet = moved || busy || sent < stream.size() ? 0 : quiet + 1;
   }
-  socket.abort();
+  // Ending the input ends its session as a client that goes away would.
+  ::close(client.fd);
+  client.fd = -1;
   QCoreApplication::processEvents();
+  delete served.data();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
 }

@@ -1,5 +1,6 @@
 // The key file loader and the INI layer under it on arbitrary file bytes: a result or a clear
-// error, never a crash; keys that load always have their formats.
+// error, never a crash; keys that load always have their formats. The file lives in a memory-backed
+// folder and is written once per input without a sync, so the loader is what takes the time.
 #include <sys/stat.h>
 
 #include <QFile>
@@ -7,16 +8,20 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../../common/FuzzHarness.h"
 #include "QovKeys.h"
 #include "TIniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QTemporaryDir dir;
-  const QString path = dir.path() + QStringLiteral("/Qov_Keys.ini");
+  static const std::unique_ptr<QTemporaryDir> dir = FuzzScratchFolder();
+  static const QString path = dir->path() + QStringLiteral("/Qov_Keys.ini");
   {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    f.write(reinterpret_cast<const char*>(data), qint64(size));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+      FuzzSkipInput("the key file cannot be written");
+      return 0;
+    }
   }
   chmod(QFile::encodeName(path).constData(), 0600);
   TQovKeys keys;
