@@ -75,6 +75,7 @@ TfrmPreTaskSplitURL::TfrmPreTaskSplitURL(QWidget* parent) : QDialog(parent) {
   LimitAnsiBytes(mmoPreparingComm, kLinkCommentLimit);
   grid->addWidget(mmoPreparingComm, 2, 1);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
   buttons->addStretch();
   btnOK = new QPushButton(QStringLiteral("确定"), this);
   btnCancel = new QPushButton(QStringLiteral("取消"), this);

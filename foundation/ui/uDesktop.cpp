@@ -1,9 +1,11 @@
 #include "uDesktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTranslator>
 
 #include "CommonIntf.h"
@@ -15,6 +17,29 @@ QLocale DesktopLocale(const QLocale& system, const QString& folder) {
   QTranslator probe;
   return probe.load(system, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ? system : chinese;
 }
+
+namespace {
+
+// The desktop's icon folders, also where the platform names none (the offscreen platform), and the
+// suite's fallback theme. A desktop without a theme of its own (a bare window manager) gives Qt only
+// "hicolor", which holds application pictures and no tool or file pictures.
+void UseDesktopIconTheme() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& dir : QStandardPaths::locateAll(
+           QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+    if (!paths.contains(dir)) paths << dir;
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setFallbackThemeName(kFallbackIconTheme);
+  const QString theme = QIcon::themeName();
+  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(kFallbackIconTheme);
+}
+
+QIcon ThemeCategoryIcon(int category);
+
+}  // namespace
 
 void PrepareDesktop() {
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -29,20 +54,11 @@ void PrepareDesktop() {
     else
       delete t;
   }
-  // A desktop without a theme of its own (a bare window manager) gives Qt only "hicolor", which
-  // holds application pictures and no tool or file pictures.
-  // The desktop's icon folders, also where the platform names none (the offscreen platform).
-  QStringList paths = QIcon::themeSearchPaths();
-  for (const QString& dir : QStandardPaths::locateAll(
-           QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
-    if (!paths.contains(dir)) paths << dir;
-  QIcon::setThemeSearchPaths(paths);
-  QIcon::setFallbackThemeName(kFallbackIconTheme);
-  const QString theme = QIcon::themeName();
-  if (theme.isEmpty() || theme == QLatin1String("hicolor")) QIcon::setThemeName(kFallbackIconTheme);
+  UseDesktopIconTheme();
 }
 
 QIcon ThemeIcon(std::initializer_list<const char*> names) {
+  UseDesktopIconTheme();
   for (const char* n : names) {
     const QString name = QString::fromLatin1(n);
     if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
@@ -51,6 +67,18 @@ QIcon ThemeIcon(std::initializer_list<const char*> names) {
 }
 
 QIcon FileCategoryIcon(int category) {
+  const QIcon icon = ThemeCategoryIcon(category);
+  if (!icon.isNull()) return icon;
+  // No icon theme at all: the style's own pictures of a folder and a file, never an empty place.
+  QStyle* style = QApplication::style();
+  return style
+             ? style->standardIcon(category == 0 || category == 14 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon)
+             : QIcon();
+}
+
+namespace {
+
+QIcon ThemeCategoryIcon(int category) {
   switch (category) {
     case 0:
       return ThemeIcon({"folder", "inode-directory"});
@@ -81,7 +109,7 @@ QIcon FileCategoryIcon(int category) {
     case 14:
       return ThemeIcon({"folder-documents", "package-x-generic"});
     case 15:
-      return ThemeIcon({"link", "insert-link", "text-html"});
+      return ThemeIcon({"internet-web-browser", "applications-internet", "text-html"});
     case 16:
     case 17:
       return ThemeIcon({"application-rtf", "x-office-document"});
@@ -90,7 +118,10 @@ QIcon FileCategoryIcon(int category) {
   }
 }
 
+}  // namespace
+
 QIcon FileTypeIcon(const QString& fileName) {
+  UseDesktopIconTheme();
   // Our own lesson documents and names the database does not know keep their category's picture.
   const QMimeType mime = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
   const int category = GetFileCategory(fileName);
