@@ -1,6 +1,7 @@
 #include "UnitPreTaskInfoLesson_new.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -167,6 +168,7 @@ void TfrmPreTaskInfoLesson_new::BuildBars() {
   ToolBarMain->addSeparator();
   actHelp = ToolBarMain->addAction(QStringLiteral("帮助"));
   actHelp->setObjectName(QStringLiteral("actHelp"));
+  actHelp->setIcon(QIcon::fromTheme(QStringLiteral("help-contents")));
   actHelp->setEnabled(!TrvActionsResource::FindAppFile(kHelpFile).isEmpty());
   connect(actHelp, &QAction::triggered, this, &TfrmPreTaskInfoLesson_new::mitHelpTOCClick);
 }
