@@ -241,7 +241,11 @@ QString StatusText(TransStatus status) {
 
 using namespace uploadtask;
 
-TFormUploadTask::TFormUploadTask(QWidget* parent) : QWidget(parent, Qt::Window) {
+// A dialog to the window system, with the buttons of a main window: only a dialog is mapped as the
+// window of its owner, which is what keeps it in front of the modal task window.
+TFormUploadTask::TFormUploadTask(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FormUploadTask"));
   setWindowTitle(QStringLiteral("上传任务管理"));
   resize(866, 454);
@@ -489,7 +493,20 @@ void TFormUploadTask::KeepInFrontOf(QWidget* owner) {
   owner_ = owner;
   if (owner) owner->installEventFilter(this);
   create();
-  if (QWindow* w = windowHandle()) w->setTransientParent(owner ? owner->windowHandle() : nullptr);
+  QWindow* w = windowHandle();
+  QWindow* parent = owner ? owner->windowHandle() : nullptr;
+  if (!w || w->transientParent() == parent) return;
+  // The window system learns whose window this is only when the window maps: a shown manager is
+  // mapped again for a new owner.
+  const bool shown = isVisible();
+  const bool minimized = isMinimized();
+  if (shown) hide();
+  w->setTransientParent(parent);
+  if (!shown) return;
+  if (minimized)
+    showMinimized();
+  else
+    show();
 }
 
 bool TFormUploadTask::eventFilter(QObject* watched, QEvent* e) {

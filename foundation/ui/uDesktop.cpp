@@ -39,6 +39,25 @@ void UseDesktopIconTheme() {
 
 QIcon ThemeCategoryIcon(int category);
 
+// Words of the file dialogs that Qt's Chinese catalogue does not hold: the type column's names of
+// folders, drives and links. Asked before Qt's own catalogue; everything else falls through to it.
+class TChineseGaps : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* = nullptr, int = -1) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return QString();
+    static const struct {
+      const char* source;
+      const char* text;
+    } words[] = {{"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"},
+                 {"Shortcut", "快捷方式"}, {"Alias", "快捷方式"}, {"Unknown", "未知"}};
+    for (const auto& w : words)
+      if (qstrcmp(source, w.source) == 0) return QString::fromUtf8(w.text);
+    return QString();
+  }
+};
+
 }  // namespace
 
 void PrepareDesktop() {
@@ -54,6 +73,8 @@ void PrepareDesktop() {
     else
       delete t;
   }
+  if (locale.language() == QLocale::Chinese)
+    QCoreApplication::installTranslator(new TChineseGaps(QCoreApplication::instance()));
   UseDesktopIconTheme();
 }
 

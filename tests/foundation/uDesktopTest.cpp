@@ -5,10 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "UnitFunctionsUi.h"
@@ -47,6 +49,9 @@ TEST(DesktopLanguage, StandardButtonsAndDialogsSpeakChineseAfterThePreparation) 
   if (QLocale().language() == QLocale::Chinese) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "查找范围：");
+    // The type column of the file dialogs: a word Qt's own catalogue lacks.
+    QTemporaryDir dir;
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(dir.path())).toStdString(), "文件夹");
   }
   QLocale::setDefault(before);
 }

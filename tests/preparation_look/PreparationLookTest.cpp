@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -34,12 +35,18 @@
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTaskInfoLesson_new.h"
+#include "UnitPreTaskInfoPlus.h"
 #include "UnitPreTaskNew1.h"
 #include "UnitPreTempLesson.h"
 #include "UnitPreTempPacks.h"
+#include "UnitResForms.h"
 #include "UnitSpace.h"
 #include "dmActionsAlpha.h"
 #include "uDesktop.h"
+
+#if QOV_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -71,6 +78,27 @@ void SelectPackage(qint64 id) {
     if (list->topLevelItem(i)->text(TfrmPrePacks::cID).toLongLong() == id)
       list->setCurrentItem(list->topLevelItem(i));
   QApplication::processEvents();
+}
+
+// The window a top-level window belongs to, as the window system was told: on X11 what its
+// WM_TRANSIENT_FOR names (what a window manager keeps it in front of), elsewhere Qt's own record.
+WId OwnerToTheWindowSystem(QWidget* w) {
+#if QOV_HAVE_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() == QStringLiteral("xcb") && x11 && x11->connection()) {
+    xcb_connection_t* c = x11->connection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+    WId owner = 0;
+    if (reply && xcb_get_property_value_length(reply) >= 4)
+      owner = *static_cast<const quint32*>(xcb_get_property_value(reply));
+    free(reply);
+    return owner;
+  }
+#endif
+  const QWindow* owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
+  return owner ? owner->winId() : 0;
 }
 
 class PreparationLookTest : public preptest::PrepTest {
@@ -345,6 +373,42 @@ TEST_F(PreparationLookTest, DialogsOfferOnlyTheirCloseBox) {
     EXPECT_TRUE(fixed);
     EXPECT_EQ(Lines(faults), "");
   }
+}
+
+// "上传管理" in the task window, which its opener runs modally: the window system learns that the
+// manager is the task window's, so that a window manager keeps it in front of that window, and
+// learns it again when the task window has gone and the main window is the one it stands before.
+TEST_F(PreparationLookTest, TheUploadManagerBelongsToTheModalTaskWindowForTheWindowSystem) {
+  QMainWindow main;
+  main.setGeometry(60, 40, 1000, 700);
+  main.show();
+  frmPreTaskInfo = new TfrmPreTaskInfo;
+  TfrmPreTaskInfo* w = frmPreTaskInfo;
+  w->lblTaskState->setText(TfrmPreTaskInfo::kStateRunning);
+  w->btnExportPacks->hide();
+  w->btnLoadPacks->hide();
+  w->OptState = sNormal;
+  w->CurrentTaskID = 1001;
+  QPointer<TFormUploadTask> manager;
+  WId taskWindow = 0, ownerWhileModal = 0;
+  preptest::WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
+                      [&] {
+                        frmPreTaskInfoPlus->btnUploadManager->click();
+                        manager = FormUploadTask;
+                        if (manager) ownerWhileModal = OwnerToTheWindowSystem(manager);
+                        taskWindow = w->winId();
+                        w->reject();
+                      });
+  w->exec();
+  ASSERT_TRUE(manager);
+  EXPECT_NE(taskWindow, WId(0));
+  EXPECT_EQ(ownerWhileModal, taskWindow);
+  EXPECT_TRUE(manager->isVisible());
+  EXPECT_TRUE(shelltest::WaitFor([&] { return OwnerToTheWindowSystem(manager) == main.winId(); }))
+      << OwnerToTheWindowSystem(manager) << " " << main.winId();
+  EXPECT_TRUE(manager->isVisible());
+  delete FormUploadTask.data();
+  FormUploadTask.clear();
 }
 
 // The same cases on the X11 platform of a private X server: the program runs them as a child, so
