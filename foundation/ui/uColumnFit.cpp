@@ -21,6 +21,13 @@ class TColumnFitter : public QObject {
       // A last column stretched to the list's edge would be squeezed when the columns need more
       // room than the list has.
       h->setStretchLastSection(false);
+      // A section hidden while the last one stretched still counts its width in the header's
+      // length, and the list would scroll sideways over nothing: hidden anew, it counts for none.
+      for (int c = 0; c < h->count(); ++c)
+        if (h->isSectionHidden(c)) {
+          h->showSection(c);
+          h->hideSection(c);
+        }
       connect(h, &QHeaderView::sectionCountChanged, this, &TColumnFitter::Schedule);
     }
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -68,6 +68,12 @@ QStringList ReachFaults(QAbstractItemView* view) {
     return {QStringLiteral("%1: %2 pixels of columns past the edge cannot be reached")
                 .arg(view->objectName())
                 .arg(beyond)};
+  // Nor does it scroll further than its columns reach.
+  if (view->horizontalScrollBar()->maximum() > qMax(0, beyond))
+    return {QStringLiteral("%1: scrolls %2 pixels sideways for columns %3 pixels past the edge")
+                .arg(view->objectName())
+                .arg(view->horizontalScrollBar()->maximum())
+                .arg(qMax(0, beyond))};
   return {};
 }
 
