@@ -22,9 +22,9 @@
 #include "UBaseData.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
-#include "UnitPrePacksQuery.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
+#include "uAnsiLimit.h"
 #include "uColumnFit.h"
 #include "uLoading.h"
 
@@ -160,6 +160,35 @@ QPushButton* ChapterButton(QWidget* parent) {
   // A narrow "..." button: without its own padding the style asks for a dialog button's width.
   b->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
   return b;
+}
+
+QLineEdit* PacksKeywordBox(QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(QStringLiteral("edtKey"));
+  e->setPlaceholderText(QStringLiteral("请输入备课包名称"));
+  LimitAnsiBytes(e, 255);
+  return e;
+}
+
+TPacksFilter PacksFilterOf(const QString& selectType, const QComboBox* packType, const QComboBox* subject,
+                           const QComboBox* grade, const QComboBox* lessonType, const QComboBox* range,
+                           const QString& keyword) {
+  TPacksFilter f;
+  f.SelectType = selectType;
+  f.PackType = packType->currentText();
+  f.Subject = subject->currentText();
+  f.Grade = grade->currentText();
+  f.LessonType = lessonType->currentText();
+  f.Range = range->currentText();
+  f.Keyword = keyword;
+  return f;
+}
+
+QLabel* NoRecordsNotice(QWidget* over, const char* name) {
+  auto* notice = new QLabel(kNoRecords, over);
+  notice->setObjectName(QLatin1String(name));
+  notice->hide();
+  return notice;
 }
 
 QTreeWidget* FlatList(QWidget* parent, const char* name, const QStringList& headers) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "CommonIntf_Ruv.h"
+#include "UnitPrePacksQuery.h"
 
 class QComboBox;
 class QEvent;
@@ -81,6 +82,16 @@ int AddInfoRows(QGridLayout* grid, QWidget* parent, const QList<TCell>& cells, i
 QLineEdit* InfoBox(QWidget* parent, const char* name);
 // The narrow "..." beside the chapter box ("btnChapter").
 QPushButton* ChapterButton(QWidget* parent);
+
+// The keyword box of the package windows: "请输入备课包名称", at most 255 bytes of the ANSI code
+// page.
+QLineEdit* PacksKeywordBox(QWidget* parent);
+// The filter texts of the package windows' lists and keyword for "查询".
+TPacksFilter PacksFilterOf(const QString& selectType, const QComboBox* packType, const QComboBox* subject,
+                           const QComboBox* grade, const QComboBox* lessonType, const QComboBox* range,
+                           const QString& keyword);
+// "没有检索到符合条件的记录！" over a list, hidden until a load finds nothing.
+QLabel* NoRecordsNotice(QWidget* over, const char* name);
 
 // A list of one row a record: no tree lines, not editable, one whole row selected at a time.
 QTreeWidget* FlatList(QWidget* parent, const char* name, const QStringList& headers);

@@ -37,9 +37,7 @@
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitSharePackage.h"
-#include "uAnsiLimit.h"
 #include "uColumnFit.h"
-#include "uLoading.h"
 #include "uShowText.h"
 #include "unitSharePrepare.h"
 
@@ -149,10 +147,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   cbbGrade = combo("cbbGrade");
   cbbLessonType = combo("cbbLessonType");
   cbbRange = combo("cbbRange");
-  edtKey = new QLineEdit(this);
-  edtKey->setObjectName(QStringLiteral("edtKey"));
-  edtKey->setPlaceholderText(QStringLiteral("请输入备课包名称"));
-  LimitAnsiBytes(edtKey, 255);
+  edtKey = prelist::PacksKeywordBox(this);
   btnQuery = push("btnQuery", QStringLiteral("查询"));
   btnClear = push("btnClear", QStringLiteral("清空条件"));
   prelist::AddFilterCells(filters, this,
@@ -191,9 +186,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   FitColumns(trlPacks, cName, {cFolders});
   trlPacks->viewport()->installEventFilter(this);
   listSide->addWidget(trlPacks, 1);
-  lblEmpty = new QLabel(kNoRecords, trlPacks);
-  lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
-  lblEmpty->hide();
+  lblEmpty = prelist::NoRecordsNotice(trlPacks, "lblEmpty");
 
   pnlFavorites = new QWidget(this);
   pnlFavorites->setObjectName(QStringLiteral("pnlFavorites"));
@@ -243,9 +236,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   lv_space_fav->setContextMenuPolicy(Qt::CustomContextMenu);
   lv_space_fav->hide();
   fl->addWidget(lv_space_fav, 1);
-  lblFavEmpty = new QLabel(kNoRecords, pnlFavorites);
-  lblFavEmpty->setObjectName(QStringLiteral("lblFavEmpty"));
-  lblFavEmpty->hide();
+  lblFavEmpty = prelist::NoRecordsNotice(pnlFavorites, "lblFavEmpty");
   popFav = new QMenu(this);
   popFav->setObjectName(QStringLiteral("popFav"));
   actUp = popFav->addAction(QStringLiteral("返回上一层"));
@@ -594,14 +585,8 @@ void TfrmPrePacks::btnQueryClick() {
   const QString keyword = edtKey->text().trimmed();
   if (prelist::RefuseKeyword(edtKey, PacksKeywordRefused(keyword))) return;
   PacksQueryReady = false;
-  TPacksFilter f;
-  f.SelectType = CurrentScopeName();
-  f.PackType = cbbPackType->currentText();
-  f.Subject = cbbSubject->currentText();
-  f.Grade = cbbGrade->currentText();
-  f.LessonType = cbbLessonType->currentText();
-  f.Range = cbbRange->currentText();
-  f.Keyword = keyword;
+  TPacksFilter f = prelist::PacksFilterOf(CurrentScopeName(), cbbPackType, cbbSubject, cbbGrade,
+                                          cbbLessonType, cbbRange, keyword);
   f.FavoritesID = FavoritesScope() ? CurrentFavDir : -1;
   PacksListParam() = BuildPacksQuery(f);
   PacksQueryReady = true;

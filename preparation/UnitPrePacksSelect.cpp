@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -20,7 +19,6 @@
 #include "UnitPrePacks.h"
 #include "UnitPreSelectChapters.h"
 #include "UnitPreTaskInfo.h"
-#include "uAnsiLimit.h"
 #include "uColumnFit.h"
 #include "uShowText.h"
 
@@ -86,10 +84,7 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   btnChapters = push("btnChapters", QStringLiteral("..."));
   btnChapters->setFixedWidth(30);
   btnChapters->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
-  edtKey = new QLineEdit(this);
-  edtKey->setObjectName(QStringLiteral("edtKey"));
-  edtKey->setPlaceholderText(QStringLiteral("请输入备课包名称"));
-  LimitAnsiBytes(edtKey, 255);
+  edtKey = prelist::PacksKeywordBox(this);
   btnQuery = push("btnQuery", QStringLiteral("查询"));
   btnClear = push("btnClear", QStringLiteral("清空"));
   auto* chapter = new QHBoxLayout;
@@ -129,9 +124,7 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   FitColumns(trlPacks, cName);
   trlPacks->viewport()->installEventFilter(this);
   root->addWidget(trlPacks, 1);
-  lblEmpty = new QLabel(kNoRecords, trlPacks);
-  lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
-  lblEmpty->hide();
+  lblEmpty = prelist::NoRecordsNotice(trlPacks, "lblEmpty");
   pager = new TListPager(this);
   root->addWidget(pager);
   auto* buttons = new QHBoxLayout;
@@ -200,14 +193,8 @@ void TfrmPrePacksSelect::btnQueryClick() {
   const QString keyword = edtKey->text().trimmed();
   if (prelist::RefuseKeyword(edtKey, PacksKeywordRefused(keyword))) return;
   SelectQueryReady = false;
-  TPacksFilter f;
-  f.SelectType = cbbSelectType->currentText();
-  f.PackType = cbbPackType->currentText();
-  f.Subject = cbbSubject->currentText();
-  f.Grade = cbbGrade->currentText();
-  f.LessonType = cbb_LessonType->currentText();
-  f.Range = cbbRange->currentText();
-  f.Keyword = keyword;
+  TPacksFilter f = prelist::PacksFilterOf(cbbSelectType->currentText(), cbbPackType, cbbSubject, cbbGrade,
+                                          cbb_LessonType, cbbRange, keyword);
   f.ChapterID = edtChapters->property("Tag").toLongLong();
   f.ChapterText = edtChapters->text();
   SelectListParam = BuildPacksQuery(f);

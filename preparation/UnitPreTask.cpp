@@ -6,11 +6,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -26,7 +24,6 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "uAnsiLimit.h"
 #include "uColumnFit.h"
-#include "uLoading.h"
 #include "uShowText.h"
 
 QPointer<TfrmPreTask> frmPreTask;
