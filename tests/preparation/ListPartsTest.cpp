@@ -33,22 +33,6 @@ class ListPartsTest : public PrepTest {
     frmPrePacks.clear();
     PrepTest::TearDown();
   }
-  // count tasks of the signed-in teacher named prefix + 0 .. count - 1; finished ones become packages.
-  static void MakeTasks(const QString& prefix, int count, bool finished) {
-    for (int i = 0; i < count; ++i) {
-      rTask t;
-      t.PreparingName = prefix + QString::number(i);
-      t.ResourceKind = 1;
-      t.Subject = 2;
-      t.Grade = 7;
-      QString error;
-      const qint64 id = RuvApi.CreateTaskPackage(t, error);
-      ASSERT_GT(id, 0) << S(error);
-      if (finished) {
-        ASSERT_TRUE(RuvApi.UpdateTaskState(id, 1, error)) << S(error);
-      }
-    }
-  }
   QList<Page> Pages() {
     return {
         {"task page",
@@ -89,8 +73,10 @@ TEST_F(ListPartsTest, BothPagesNavigateTheirPagesAlike) {
   // 21 running tasks and 21 finished packages: two pages each; the names ending in 1 and 1x are 11,
   // one page; a name no one has, no page at all.
   const QList<Page> pages = Pages();
-  MakeTasks(pages[0].prefix, 21, false);
-  MakeTasks(pages[1].prefix, 21, true);
+  for (int i = 0; i < 21; ++i) {
+    ASSERT_GT(NewTask(pages[0].prefix + QString::number(i)), 0);
+    ASSERT_GT(NewTask(pages[1].prefix + QString::number(i), true), 0);
+  }
   struct Case {
     const char* what;
     const char* keyword;  // after the page's own name prefix

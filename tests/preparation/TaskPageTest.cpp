@@ -31,17 +31,6 @@ class TaskPageTest : public PrepTest {
     ASSERT_TRUE(p->SelectedRow());
     ASSERT_EQ(p->SelectedRow()->text(1).toLongLong(), id);
   }
-  qint64 NewTask(const QString& name) {
-    rTask t;
-    t.PreparingName = name;
-    t.ResourceKind = 1;
-    t.Subject = 2;
-    t.Grade = 7;
-    QString error;
-    const qint64 id = RuvApi.CreateTaskPackage(t, error);
-    EXPECT_GT(id, 0) << S(error);
-    return id;
-  }
   qjson::Json Body(const char* path) { return Sent(QStringLiteral("/RuvAPI/") + QLatin1String(path)); }
 };
 
