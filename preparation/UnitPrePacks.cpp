@@ -33,12 +33,11 @@
 #include "UnitFavorites.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreListParts.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitSharePackage.h"
-#include "uAnsiLimit.h"
 #include "uColumnFit.h"
-#include "uLoading.h"
 #include "uShowText.h"
 #include "unitSharePrepare.h"
 
@@ -51,15 +50,9 @@ const QString kLoadingFolders = QStringLiteral("正在加载收藏夹信息，�
 const QString kNoPackage = QStringLiteral("请先选中想要操作的备课包！");
 const QString kPickPackage = QStringLiteral("请先选择一个备课包，然后再进行操作！");
 constexpr int kInfoWidth = 340;
-constexpr int kStripWidth = 9;
 constexpr int kFavRow = 48;
 
-QLineEdit* InfoBox(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  return e;
-}
+using prelist::InfoBox;
 
 QPlainTextEdit* InfoMemo(QWidget* parent, const char* name) {
   auto* m = new QPlainTextEdit(parent);
@@ -67,17 +60,6 @@ QPlainTextEdit* InfoMemo(QWidget* parent, const char* name) {
   m->setReadOnly(true);
   m->setMaximumHeight(60);
   return m;
-}
-
-QTreeWidget* Table(QWidget* parent, const char* name, const QStringList& headers) {
-  auto* t = new QTreeWidget(parent);
-  t->setObjectName(QLatin1String(name));
-  t->setRootIsDecorated(false);
-  t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  t->setSelectionBehavior(QAbstractItemView::SelectRows);
-  t->setSelectionMode(QAbstractItemView::SingleSelection);
-  t->setHeaderLabels(headers);
-  return t;
 }
 
 void Fill(QComboBox* c, const QStringList& items) {
@@ -138,19 +120,9 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
 
-  auto push = [this](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    return b;
-  };
+  auto push = [this](const char* name, const QString& text) { return prelist::Button(this, name, text); };
   auto scope = [this](const char* name, const QString& text) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setCheckable(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumHeight(28);
-    return b;
+    return prelist::ModeButton(this, name, text);
   };
   auto* tools = new QHBoxLayout;
   btnLed = scope("btnLed", QStringLiteral("  我负责的包  "));
@@ -169,33 +141,23 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   root->addLayout(tools);
 
   auto* filters = new QGridLayout;
-  auto combo = [this](const char* name) {
-    auto* c = new QComboBox(this);
-    c->setObjectName(QLatin1String(name));
-    c->setMinimumWidth(110);
-    return c;
-  };
+  auto combo = [this](const char* name) { return prelist::FilterCombo(this, name); };
   cbbPackType = combo("cbbPackType");
   cbbSubject = combo("cbbSubject");
   cbbGrade = combo("cbbGrade");
   cbbLessonType = combo("cbbLessonType");
   cbbRange = combo("cbbRange");
-  edtKey = new QLineEdit(this);
-  edtKey->setObjectName(QStringLiteral("edtKey"));
-  edtKey->setPlaceholderText(QStringLiteral("请输入备课包名称"));
-  LimitAnsiBytes(edtKey, 255);
+  edtKey = prelist::PacksKeywordBox(this);
   btnQuery = push("btnQuery", QStringLiteral("查询"));
   btnClear = push("btnClear", QStringLiteral("清空条件"));
-  const struct {
-    const char* text;
-    QWidget* box;
-  } cells[] = {{"备课类型：", cbbPackType},   {"学科：", cbbSubject},   {"年级：", cbbGrade},
-               {"课程类型：", cbbLessonType}, {"共享范围：", cbbRange}, {"关键字：", edtKey}};
-  for (int i = 0; i < 6; ++i) {
-    filters->addWidget(new QLabel(QString::fromUtf8(cells[i].text), this), i / 3, (i % 3) * 2,
-                       Qt::AlignRight);
-    filters->addWidget(cells[i].box, i / 3, (i % 3) * 2 + 1);
-  }
+  prelist::AddFilterCells(filters, this,
+                          {{"备课类型：", cbbPackType},
+                           {"学科：", cbbSubject},
+                           {"年级：", cbbGrade},
+                           {"课程类型：", cbbLessonType},
+                           {"共享范围：", cbbRange},
+                           {"关键字：", edtKey}},
+                          3, Qt::AlignRight);
   filters->addWidget(btnQuery, 0, 6);
   filters->addWidget(btnClear, 1, 6);
   filters->setColumnStretch(7, 1);
@@ -206,15 +168,15 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
 
   auto* body = new QHBoxLayout;
   auto* listSide = new QVBoxLayout;
-  trlPacks =
-      Table(this, "trlPacks",
-            {QStringLiteral("序号"),           QStringLiteral("备课包ID"), QStringLiteral("负责人ID"),
-             QStringLiteral("备课包名称"),     QStringLiteral("备课类型"), QStringLiteral("版本"),
-             QStringLiteral("学科"),           QStringLiteral("年级"),     QStringLiteral("课时"),
-             QStringLiteral("负责人"),         QStringLiteral("共享范围"), QStringLiteral("审核状态ID"),
-             QStringLiteral("审核状态"),       QStringLiteral("课程类型"), QStringLiteral("收藏夹名称"),
-             QStringLiteral("浏览量"),         QStringLiteral("收藏量"),   QStringLiteral("评论量"),
-             QStringLiteral("起始共享范围ID"), QStringLiteral("评分")});
+  trlPacks = prelist::FlatList(
+      this, "trlPacks",
+      {QStringLiteral("序号"),           QStringLiteral("备课包ID"), QStringLiteral("负责人ID"),
+       QStringLiteral("备课包名称"),     QStringLiteral("备课类型"), QStringLiteral("版本"),
+       QStringLiteral("学科"),           QStringLiteral("年级"),     QStringLiteral("课时"),
+       QStringLiteral("负责人"),         QStringLiteral("共享范围"), QStringLiteral("审核状态ID"),
+       QStringLiteral("审核状态"),       QStringLiteral("课程类型"), QStringLiteral("收藏夹名称"),
+       QStringLiteral("浏览量"),         QStringLiteral("收藏量"),   QStringLiteral("评论量"),
+       QStringLiteral("起始共享范围ID"), QStringLiteral("评分")});
   trlPacks->setUniformRowHeights(true);
   for (int c : {cID, cMaster, cStateID, cStartScope}) trlPacks->setColumnHidden(c, true);
   trlPacks->header()->setMinimumSectionSize(0);
@@ -224,9 +186,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   FitColumns(trlPacks, cName, {cFolders});
   trlPacks->viewport()->installEventFilter(this);
   listSide->addWidget(trlPacks, 1);
-  lblEmpty = new QLabel(kNoRecords, trlPacks);
-  lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
-  lblEmpty->hide();
+  lblEmpty = prelist::NoRecordsNotice(trlPacks, "lblEmpty");
 
   pnlFavorites = new QWidget(this);
   pnlFavorites->setObjectName(QStringLiteral("pnlFavorites"));
@@ -276,9 +236,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   lv_space_fav->setContextMenuPolicy(Qt::CustomContextMenu);
   lv_space_fav->hide();
   fl->addWidget(lv_space_fav, 1);
-  lblFavEmpty = new QLabel(kNoRecords, pnlFavorites);
-  lblFavEmpty->setObjectName(QStringLiteral("lblFavEmpty"));
-  lblFavEmpty->hide();
+  lblFavEmpty = prelist::NoRecordsNotice(pnlFavorites, "lblFavEmpty");
   popFav = new QMenu(this);
   popFav->setObjectName(QStringLiteral("popFav"));
   actUp = popFav->addAction(QStringLiteral("返回上一层"));
@@ -287,26 +245,14 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   pnlFavorites->hide();
   listSide->addWidget(pnlFavorites, 1);
 
-  pager = new TPacksPager(this);
-  pager->hide();
-  pager->setEnabled(false);
+  pager = new TListPager(this);
   listSide->addWidget(pager);
   body->addLayout(listSide, 1);
 
-  btnInfoToggle = new QToolButton(this);
-  btnInfoToggle->setObjectName(QStringLiteral("btnInfoToggle"));
-  btnInfoToggle->setFixedWidth(kStripWidth);
-  btnInfoToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  btnInfoToggle->setCheckable(true);
-  body->addWidget(btnInfoToggle);
-  pnlInfo = new QWidget(this);
-  pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-  pnlInfo->setFixedWidth(kInfoWidth);
-  auto* il = new QVBoxLayout(pnlInfo);
-  il->setContentsMargins(0, 0, 0, 0);
-  pcPacksInfo = new QTabWidget(pnlInfo);
-  pcPacksInfo->setObjectName(QStringLiteral("pcPacksInfo"));
-  pcPacksInfo->setTabPosition(QTabWidget::South);
+  infoPane_ = prelist::AddInfoPane(this, body, kInfoWidth, "pcPacksInfo");
+  btnInfoToggle = infoPane_.Toggle;
+  pnlInfo = infoPane_.Panel;
+  pcPacksInfo = infoPane_.Tabs;
 
   auto* detail = new QWidget;
   auto* dl = new QGridLayout(detail);
@@ -327,26 +273,25 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   edtComments = InfoBox(detail, "edtComments");
   edtScope = InfoBox(detail, "edtScope");
   edtState = InfoBox(detail, "edtState");
-  btnChapter = new QPushButton(QStringLiteral("..."), detail);
-  btnChapter->setObjectName(QStringLiteral("btnChapter"));
-  btnChapter->setFixedWidth(30);
-  btnChapter->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
-  const struct {
-    const char* text;
-    QWidget* box;
-  } rows[] = {{"备课包名称：", edtName},     {"负责人：", edtMaster},   {"备课类型：", edtPackType},
-              {"学科：", edtSubject},        {"年级：", edtGrade},      {"版本：", edtPublish},
-              {"教材章节：", edtChapter},    {"课时：", edtClassHour},  {"授课班级：", edtClass},
-              {"课程类型：", edtLessonType}, {"备课包说明：", memComm}, {"浏览量：", edtPageviews},
-              {"收藏量：", edtCollections},  {"评论量：", edtComments}, {"共享范围：", edtScope},
-              {"审核状态：", edtState}};
-  int r = 0;
-  for (const auto& row : rows) {
-    dl->addWidget(new QLabel(QString::fromUtf8(row.text), detail), r, 0, Qt::AlignRight | Qt::AlignTop);
-    dl->addWidget(row.box, r, 1);
-    if (row.box == edtChapter) dl->addWidget(btnChapter, r, 2);
-    ++r;
-  }
+  btnChapter = prelist::ChapterButton(detail);
+  int r = prelist::AddInfoRows(dl, detail,
+                               {{"备课包名称：", edtName},
+                                {"负责人：", edtMaster},
+                                {"备课类型：", edtPackType},
+                                {"学科：", edtSubject},
+                                {"年级：", edtGrade},
+                                {"版本：", edtPublish},
+                                {"教材章节：", edtChapter},
+                                {"课时：", edtClassHour},
+                                {"授课班级：", edtClass},
+                                {"课程类型：", edtLessonType},
+                                {"备课包说明：", memComm},
+                                {"浏览量：", edtPageviews},
+                                {"收藏量：", edtCollections},
+                                {"评论量：", edtComments},
+                                {"共享范围：", edtScope},
+                                {"审核状态：", edtState}},
+                               0, edtChapter, btnChapter);
   auto* scoreRow = new QHBoxLayout;
   lblScore = new QLabel(QStringLiteral("0"), detail);
   lblScore->setObjectName(QStringLiteral("lblScore"));
@@ -366,10 +311,7 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   dl->setRowStretch(r + 1, 1);
   pcPacksInfo->addTab(detail, QStringLiteral("备课包详情"));
 
-  lvTeachers = Table(nullptr, "lvTeachers",
-                     {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("年级学科"),
-                      QStringLiteral("所在学校"), QStringLiteral("状态")});
-  FitColumns(lvTeachers, 3);
+  lvTeachers = prelist::TeachersList();
   pcPacksInfo->addTab(lvTeachers, QStringLiteral("参与老师"));
 
   auto* talk = new QWidget;
@@ -386,11 +328,11 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   tb->addWidget(btnPublish);
   tb->addWidget(btnRefresh);
   tl->addLayout(tb);
-  lvComments =
-      Table(talk, "lvComments",
-            {QStringLiteral("序号"), QStringLiteral("评论标题"), QStringLiteral("姓名"),
-             QStringLiteral("评论时间"), QStringLiteral("ID"), QStringLiteral("TeacherID"),
-             QStringLiteral("Content"), QStringLiteral("PackageID"), QStringLiteral("IsEvaluation")});
+  lvComments = prelist::FlatList(
+      talk, "lvComments",
+      {QStringLiteral("序号"), QStringLiteral("评论标题"), QStringLiteral("姓名"), QStringLiteral("评论时间"),
+       QStringLiteral("ID"), QStringLiteral("TeacherID"), QStringLiteral("Content"),
+       QStringLiteral("PackageID"), QStringLiteral("IsEvaluation")});
   for (int c = 4; c <= 8; ++c) lvComments->setColumnHidden(c, true);
   FitColumns(lvComments, 1);
   tl->addWidget(lvComments, 1);
@@ -404,10 +346,11 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
 
   auto* review = new QWidget;
   auto* rl = new QGridLayout(review);
-  lvReviews = Table(review, "lvReviews",
-                    {QStringLiteral("序号"), QStringLiteral("提交人"), QStringLiteral("提交人操作"),
-                     QStringLiteral("提交时间"), QStringLiteral("审核人"), QStringLiteral("审核人操作"),
-                     QStringLiteral("审核时间")});
+  lvReviews =
+      prelist::FlatList(review, "lvReviews",
+                        {QStringLiteral("序号"), QStringLiteral("提交人"), QStringLiteral("提交人操作"),
+                         QStringLiteral("提交时间"), QStringLiteral("审核人"), QStringLiteral("审核人操作"),
+                         QStringLiteral("审核时间")});
   FitColumns(lvReviews);
   rl->addWidget(lvReviews, 0, 0, 1, 2);
   edtSubmitter = InfoBox(review, "edtSubmitter");
@@ -417,22 +360,17 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   edtVerifyDept = InfoBox(review, "edtVerifyDept");
   edtAuditDept = InfoBox(review, "edtAuditDept");
   memVerifyView = InfoMemo(review, "memVerifyView");
-  const struct {
-    const char* text;
-    QWidget* box;
-  } reviewRows[] = {{"提交人：", edtSubmitter},    {"所属部门：", edtSubmitDept},
-                    {"提交说明：", memSubmitDesc}, {"审核人：", edtVerifier},
-                    {"所属部门：", edtVerifyDept}, {"审核部门：", edtAuditDept},
-                    {"审核意见：", memVerifyView}};
-  r = 1;
-  for (const auto& row : reviewRows) {
-    rl->addWidget(new QLabel(QString::fromUtf8(row.text), review), r, 0, Qt::AlignRight | Qt::AlignTop);
-    rl->addWidget(row.box, r++, 1);
-  }
+  prelist::AddInfoRows(rl, review,
+                       {{"提交人：", edtSubmitter},
+                        {"所属部门：", edtSubmitDept},
+                        {"提交说明：", memSubmitDesc},
+                        {"审核人：", edtVerifier},
+                        {"所属部门：", edtVerifyDept},
+                        {"审核部门：", edtAuditDept},
+                        {"审核意见：", memVerifyView}},
+                       1);
   rl->setRowStretch(0, 1);
   pcPacksInfo->addTab(review, QStringLiteral("审核记录"));
-  il->addWidget(pcPacksInfo);
-  body->addWidget(pnlInfo);
   root->addLayout(body, 1);
 
   connect(btnLed, &QToolButton::clicked, this, [this] { ScopeClick(btnLed); });
@@ -449,7 +387,6 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   connect(btnScore, &QPushButton::clicked, this, &TfrmPrePacks::btnScoreClick);
   connect(btnPublish, &QPushButton::clicked, this, &TfrmPrePacks::btnPublishClick);
   connect(btnRefresh, &QPushButton::clicked, this, &TfrmPrePacks::btnRefreshClick);
-  connect(btnInfoToggle, &QToolButton::toggled, this, &TfrmPrePacks::SetInfoCollapsed);
   pager->OnPage = [this](int page) {
     if (FavoritesScope())
       OpenFolder(CurrentFavDir);
@@ -539,8 +476,7 @@ void TfrmPrePacks::IniData() {
   PacksQueryReady = false;
   PacksListLoading = false;
   pcPacksInfo->setCurrentIndex(0);
-  pager->hide();
-  pager->setEnabled(false);
+  pager->Withdraw();
   QStringList types;
   for (const rPackType& t : PackTypeList) types << t.Name;
   Fill(cbbPackType, types);
@@ -580,8 +516,7 @@ void TfrmPrePacks::showEvent(QShowEvent* event) {
 }
 
 void TfrmPrePacks::SetInfoCollapsed(bool collapsed) {
-  if (btnInfoToggle->isChecked() != collapsed) btnInfoToggle->setChecked(collapsed);
-  pnlInfo->setVisible(!collapsed);
+  prelist::SetInfoPaneCollapsed(infoPane_, collapsed);
 }
 
 bool TfrmPrePacks::eventFilter(QObject* watched, QEvent* event) {
@@ -632,10 +567,7 @@ void TfrmPrePacks::ScopeClick(QToolButton* scope) {
   btnListView->show();
   btnIconView->show();
   AdvGrid_fav->setColumnWidth(fName, std::max(100, AdvGrid_fav->viewport()->width() - 50 - 10));
-  ShowLoading(kLoadingFolders);
-  struct Closer {
-    ~Closer() { CloseLoading(); }
-  } closer;
+  const prelist::TLoadingShown loading(kLoadingFolders);
   if (!LoadFavoriteFolders()) return;
   FreeLevelsAfter(-1);
   btnQuery->click();
@@ -651,20 +583,10 @@ void TfrmPrePacks::btnClearClick() {
 
 void TfrmPrePacks::btnQueryClick() {
   const QString keyword = edtKey->text().trimmed();
-  if (PacksKeywordRefused(keyword)) {
-    MsgInfo(kKeywordRefused);
-    edtKey->clear();
-    return;
-  }
+  if (prelist::RefuseKeyword(edtKey, PacksKeywordRefused(keyword))) return;
   PacksQueryReady = false;
-  TPacksFilter f;
-  f.SelectType = CurrentScopeName();
-  f.PackType = cbbPackType->currentText();
-  f.Subject = cbbSubject->currentText();
-  f.Grade = cbbGrade->currentText();
-  f.LessonType = cbbLessonType->currentText();
-  f.Range = cbbRange->currentText();
-  f.Keyword = keyword;
+  TPacksFilter f = prelist::PacksFilterOf(CurrentScopeName(), cbbPackType, cbbSubject, cbbGrade,
+                                          cbbLessonType, cbbRange, keyword);
   f.FavoritesID = FavoritesScope() ? CurrentFavDir : -1;
   PacksListParam() = BuildPacksQuery(f);
   PacksQueryReady = true;
@@ -686,10 +608,7 @@ bool TfrmPrePacks::LoadPacksPage(int page) {
   btnQuery->setEnabled(false);
   bool ok = false;
   {
-    ShowLoading(kLoadingPacks);
-    struct Closer {
-      ~Closer() { CloseLoading(); }
-    } closer;
+    const prelist::TLoadingShown loading(kLoadingPacks);
     if (q.SelectType == 3) {
       ok = FillPacksList(q);
     } else {
@@ -712,8 +631,7 @@ bool TfrmPrePacks::LoadPacksPage(int page) {
 
 bool TfrmPrePacks::FillPacksList(rPacksListParam& param) {
   PacksListLoading = true;
-  pager->hide();
-  pager->setEnabled(false);
+  pager->Withdraw();
   lblEmpty->hide();
   trlPacks->setUpdatesEnabled(false);
   trlPacks->clear();
@@ -727,8 +645,6 @@ bool TfrmPrePacks::FillPacksList(rPacksListParam& param) {
   } else {
     PacksPageList() = reply;
     if (param.SelectType != 3) {
-      pager->show();
-      pager->setEnabled(true);
       pager->ShowPage(reply.PageIndex, reply.PageCount);
       QList<QTreeWidgetItem*> rows;
       int n = 0;
@@ -766,8 +682,7 @@ bool TfrmPrePacks::FillPacksList(rPacksListParam& param) {
 }
 
 QTreeWidgetItem* TfrmPrePacks::SelectedRow() const {
-  const QList<QTreeWidgetItem*> s = trlPacks->selectedItems();
-  return s.isEmpty() ? nullptr : s.first();
+  return prelist::SelectedRow(trlPacks);
 }
 
 qint64 TfrmPrePacks::CurrentPackageID() const {
@@ -847,15 +762,19 @@ void TfrmPrePacks::ShowScore(double score) {
   imgScore->setPixmap(StarStrip(picture));
 }
 
+prelist::TTaskBoxes TfrmPrePacks::TaskBoxes() const {
+  return {edtName,      edtPackType, edtSubject,    edtGrade, edtChapter,
+          edtClassHour, edtClass,    edtLessonType, memComm};
+}
+
 void TfrmPrePacks::ClearPackDetails() {
-  for (QLineEdit* e :
-       {edtName,      edtMaster,    edtPackType,   edtSubject,   edtGrade,       edtPublish,  edtChapter,
-        edtClassHour, edtClass,     edtLessonType, edtPageviews, edtCollections, edtComments, edtScope,
-        edtState,     edtSubmitter, edtSubmitDept, edtVerifier,  edtVerifyDept,  edtAuditDept}) {
+  prelist::ClearTaskBoxes(TaskBoxes());
+  for (QLineEdit* e : {edtMaster, edtPublish, edtPageviews, edtCollections, edtComments, edtScope, edtState,
+                       edtSubmitter, edtSubmitDept, edtVerifier, edtVerifyDept, edtAuditDept}) {
     e->clear();
     e->setProperty("Tag", QVariant());
   }
-  for (QPlainTextEdit* m : {memComm, memSubmitDesc, memVerifyView, memCommentDetail}) m->clear();
+  for (QPlainTextEdit* m : {memSubmitDesc, memVerifyView, memCommentDetail}) m->clear();
   lblScore->setText(QStringLiteral("0"));
   imgScore->setProperty("Picture", 0);
   imgScore->setPixmap(StarStrip(0));
@@ -868,20 +787,9 @@ void TfrmPrePacks::ShowPackDetails(qint64 packageID) {
   ClearPackDetails();
   const rTask* t = PackageOf(packageID);
   if (!t) return;
-  edtName->setText(t->PreparingName);
+  prelist::ShowTaskBoxes(TaskBoxes(), *t);
   edtMaster->setText(t->MasterName);
-  edtPackType->setText(PackTypeNameByID(PackTypeList, t->PackType));
-  edtSubject->setText(t->SubjectName);
-  edtSubject->setProperty("Tag", t->Subject);
-  edtGrade->setText(t->GradeName);
-  edtGrade->setProperty("Tag", t->Grade);
   edtPublish->setText(PublishByChapterID(ChapterList, BooksList, t->Chapters));
-  edtChapter->setText(t->ChaptersName);
-  edtChapter->setProperty("Tag", t->Chapters);
-  edtClassHour->setText(QString::number(t->ClassHour));
-  edtClass->setText(t->PreparClass);
-  edtLessonType->setText(LessonTypeNameByID(t->ClassTypes, false));
-  memComm->setPlainText(t->PreparingComm);
   ShowCounters(*t);
   edtScope->setText(SharedScopeNameByID(t->SharedScope));
   edtState->setText(VerifyStateNameByID(t->VerifyState));
@@ -949,20 +857,7 @@ bool TfrmPrePacks::RefreshPackCounters(qint64 packageID) {
 }
 
 bool TfrmPrePacks::LoadPackTeachers(qint64 packageID) {
-  lvTeachers->clear();
-  QString error;
-  lTeacherInfo list;
-  if (!RuvApi.GetTaskTeacherList(packageID, list, error)) {
-    MsgError(QStringLiteral("获取备课包参与教师列表失败！") + kRuvErrorSeparator + error);
-    return false;
-  }
-  int n = 0;
-  QList<QTreeWidgetItem*> rows;
-  for (const rTeacherInfo& t : list)
-    rows << new QTreeWidgetItem({QString::number(++n), t.TeacherName, SubjectGradeText(t.SubjectGradeList),
-                                 t.SchoolName, MsgStateNameByID(t.State)});
-  lvTeachers->addTopLevelItems(rows);
-  return true;
+  return prelist::LoadTeachers(lvTeachers, packageID, QStringLiteral("获取备课包参与教师列表失败！"));
 }
 
 bool TfrmPrePacks::LoadPackComments(qint64 packageID) {
@@ -1034,17 +929,7 @@ void TfrmPrePacks::btnViewClick() {
     MsgInfo(kNoPackage);
     return;
   }
-  if (!frmPreTaskInfo) frmPreTaskInfo = new TfrmPreTaskInfo;
-  TfrmPreTaskInfo* info = frmPreTaskInfo;
-  info->lblTaskState->setText(QStringLiteral("任务进展状态：已完成"));
-  info->btnExportPacks->show();
-  info->btnLoadPacks->hide();
-  info->OptState = sBrowse;
-  info->CurrentTaskID = id;
-  info->ShareScopeID = SharedScopeIDByName(SharedScopeList, edtScope->text());
-  info->exec();
-  delete frmPreTaskInfo.data();
-  frmPreTaskInfo.clear();
+  prelist::BrowsePackage(id, SharedScopeIDByName(SharedScopeList, edtScope->text()));
   RefreshPackCounters(id);
 }
 
@@ -1058,21 +943,8 @@ void TfrmPrePacks::btnDeleteClick() {
     MsgInfo(QStringLiteral("只允许删除未共享且未等待共享审核的备课包！"));
     return;
   }
-  QString cut;
-  TruncateWithEllipsis(row->text(cName), 30, cut);
-  if (!MsgOkCancel(QStringLiteral("确认要删除【") + cut + QStringLiteral("】备课包吗？") +
-                   QStringLiteral("\r\r被删除的备课包将不能恢复，请谨慎操作！")))
-    return;
-  rTask t;
-  t.ID = row->text(cID).toLongLong();
-  t.ResourceKind = 1;
-  QString error;
-  if (!RuvApi.DeleteTaskContent(t, error)) {
-    MsgError(QStringLiteral("删除备课包失败！\r") + error);
-    return;
-  }
-  MsgInfo(QStringLiteral("备课包已删除！"));
-  btnQuery->click();
+  if (prelist::DeleteRootAsked(QStringLiteral("备课包"), row->text(cName), row->text(cID).toLongLong()))
+    btnQuery->click();
 }
 
 void TfrmPrePacks::btnShareClick() {

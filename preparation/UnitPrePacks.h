@@ -9,6 +9,7 @@
 
 #include "CommonIntf_Ruv.h"
 #include "TDirBtn.h"
+#include "UnitPreListParts.h"
 #include "UnitPrePacksPager.h"
 #include "UnitPrePacksQuery.h"
 
@@ -88,7 +89,7 @@ class TfrmPrePacks : public QWidget {
   // The list and its navigation.
   QTreeWidget* trlPacks;
   QLabel* lblEmpty;
-  TPacksPager* pager;
+  TListPager* pager;
   // The favourites scope.
   QWidget* pnlFavorites;
   QWidget* pnlLevels;
@@ -186,6 +187,8 @@ class TfrmPrePacks : public QWidget {
   const rTask* PackageOf(qint64 id) const;
   void PlaceNotice(QLabel* notice, QWidget* over, int top);
   QString CurrentScopeName() const;
+  prelist::TTaskBoxes TaskBoxes() const;
+  prelist::TInfoPane infoPane_{};
   bool iconView_ = false;
   int popKind_ = -1;  // what the popup was opened on: -1 nothing, 0 folder, 1 package
   qint64 popID_ = 0;

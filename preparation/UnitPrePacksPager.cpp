@@ -1,76 +1,8 @@
 #include "UnitPrePacksPager.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QToolButton>
-
-#include "UnitFunctionsUi.h"
-
-TPacksPager::TPacksPager(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("pnlPager"));
-  auto* l = new QHBoxLayout(this);
-  l->setContentsMargins(0, 0, 0, 0);
-  lblPageCount = new QLabel(QStringLiteral("共0页，第"), this);
-  lblPageCount->setObjectName(QStringLiteral("lblPageCount"));
-  spnPage = new QSpinBox(this);
-  spnPage->setObjectName(QStringLiteral("spnPage"));
-  spnPage->setRange(1, 1);
-  l->addStretch();
-  l->addWidget(lblPageCount);
-  l->addWidget(spnPage);
-  l->addWidget(new QLabel(QStringLiteral("页"), this));
-  auto push = [this, l](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    l->addWidget(b);
-    return b;
-  };
-  btnFirst = push("btnFirst", QStringLiteral("首页"));
-  btnPrev = push("btnPrev", QStringLiteral("上一页"));
-  btnNext = push("btnNext", QStringLiteral("下一页"));
-  btnLast = push("btnLast", QStringLiteral("尾页"));
-  btnGo = push("btnGo", QStringLiteral("转到"));
-  const auto go = [this](int page) {
-    if (OnPage) OnPage(page);
-  };
-  connect(btnFirst, &QPushButton::clicked, this, [go] { go(1); });
-  connect(btnPrev, &QPushButton::clicked, this, [this, go] {
-    if (index_ > 1) go(index_ - 1);
-  });
-  connect(btnNext, &QPushButton::clicked, this, [this, go] {
-    if (index_ < count_) go(index_ + 1);
-  });
-  connect(btnLast, &QPushButton::clicked, this, [this, go] { go(count_); });
-  connect(btnGo, &QPushButton::clicked, this, [this, go] {
-    // The spinner's text may still be under edit; its value is what it shows.
-    spnPage->interpretText();
-    const int page = spnPage->value();
-    if (page > count_) {
-      MsgInfo(kPageOutOfRange);
-      return;
-    }
-    go(page);
-  });
-}
-
-void TPacksPager::ShowPage(int pageIndex, int pageCount) {
-  index_ = pageIndex;
-  count_ = pageCount;
-  lblPageCount->setText(QStringLiteral("共%1页，第").arg(pageCount));
-  // No rows, no pages: the spinner reads 0 of 0, and nothing lies at the end or beyond to go to.
-  const bool pages = pageCount >= 1;
-  spnPage->setRange(pages ? 1 : 0, std::max(0, pageCount));
-  spnPage->setValue(pages ? std::clamp(pageIndex, 1, pageCount) : 0);
-  btnPrev->setEnabled(pageIndex >= 2);
-  btnNext->setEnabled(pageIndex < pageCount);
-  btnLast->setEnabled(pages);
-  btnGo->setEnabled(pages);
-}
 
 TPacksSortBar::TPacksSortBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pnlSort"));

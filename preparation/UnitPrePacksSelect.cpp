@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -16,10 +15,10 @@
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreListParts.h"
 #include "UnitPrePacks.h"
 #include "UnitPreSelectChapters.h"
 #include "UnitPreTaskInfo.h"
-#include "uAnsiLimit.h"
 #include "uColumnFit.h"
 #include "uShowText.h"
 
@@ -61,17 +60,8 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("备课包查询"));
   auto* root = new QVBoxLayout(this);
   auto* query = new QGridLayout;
-  auto combo = [this](const char* name) {
-    auto* c = new QComboBox(this);
-    c->setObjectName(QLatin1String(name));
-    c->setMinimumWidth(110);
-    return c;
-  };
-  auto push = [this](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    return b;
-  };
+  auto combo = [this](const char* name) { return prelist::FilterCombo(this, name); };
+  auto push = [this](const char* name, const QString& text) { return prelist::Button(this, name, text); };
   cbbSelectType = combo("cbbSelectType");
   for (const rPackSelectType& t : PackSelectTypeList)
     if (t.Name != kPacksAll) cbbSelectType->addItem(t.Name);
@@ -94,34 +84,22 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   btnChapters = push("btnChapters", QStringLiteral("..."));
   btnChapters->setFixedWidth(30);
   btnChapters->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
-  edtKey = new QLineEdit(this);
-  edtKey->setObjectName(QStringLiteral("edtKey"));
-  edtKey->setPlaceholderText(QStringLiteral("请输入备课包名称"));
-  LimitAnsiBytes(edtKey, 255);
+  edtKey = prelist::PacksKeywordBox(this);
   btnQuery = push("btnQuery", QStringLiteral("查询"));
   btnClear = push("btnClear", QStringLiteral("清空"));
-  const struct {
-    const char* text;
-    QWidget* box;
-  } cells[] = {{"备课包分类：", cbbSelectType},
-               {"备课类型：", cbbPackType},
-               {"学科：", cbbSubject},
-               {"年级：", cbbGrade},
-               {"共享范围：", cbbRange},
-               {"教材章节：", edtChapters},
-               {"关键字：", edtKey},
-               {"课程类型：", cbb_LessonType}};
-  for (int i = 0; i < 8; ++i) {
-    query->addWidget(new QLabel(QString::fromUtf8(cells[i].text), this), i / 4, (i % 4) * 2, Qt::AlignRight);
-    if (cells[i].box == edtChapters) {
-      auto* h = new QHBoxLayout;
-      h->addWidget(edtChapters, 1);
-      h->addWidget(btnChapters);
-      query->addLayout(h, i / 4, (i % 4) * 2 + 1);
-    } else {
-      query->addWidget(cells[i].box, i / 4, (i % 4) * 2 + 1);
-    }
-  }
+  auto* chapter = new QHBoxLayout;
+  chapter->addWidget(edtChapters, 1);
+  chapter->addWidget(btnChapters);
+  prelist::AddFilterCells(query, this,
+                          {{"备课包分类：", cbbSelectType},
+                           {"备课类型：", cbbPackType},
+                           {"学科：", cbbSubject},
+                           {"年级：", cbbGrade},
+                           {"共享范围：", cbbRange},
+                           {"教材章节：", edtChapters, chapter},
+                           {"关键字：", edtKey},
+                           {"课程类型：", cbb_LessonType}},
+                          4, Qt::AlignRight);
   query->addWidget(btnQuery, 0, 8);
   query->addWidget(btnClear, 1, 8);
   root->addWidget(new QLabel(QStringLiteral("查询条件"), this));
@@ -134,27 +112,20 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   bar->addWidget(btnOpen);
   root->addWidget(new QLabel(QStringLiteral("备课包列表"), this));
   root->addLayout(bar);
-  trlPacks = new QTreeWidget(this);
-  trlPacks->setObjectName(QStringLiteral("trlPacks"));
-  trlPacks->setRootIsDecorated(false);
-  trlPacks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  trlPacks->setSelectionMode(QAbstractItemView::SingleSelection);
-  trlPacks->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("备课包ID"), QStringLiteral("备课包名称"),
-                             QStringLiteral("备课类型"), QStringLiteral("版本"), QStringLiteral("学科"),
-                             QStringLiteral("年级"), QStringLiteral("课时"), QStringLiteral("负责人"),
-                             QStringLiteral("课程类型"), QStringLiteral("浏览量"), QStringLiteral("收藏量"),
-                             QStringLiteral("评论量"), QStringLiteral("评分")});
+  trlPacks = prelist::FlatList(
+      this, "trlPacks",
+      {QStringLiteral("序号"), QStringLiteral("备课包ID"), QStringLiteral("备课包名称"),
+       QStringLiteral("备课类型"), QStringLiteral("版本"), QStringLiteral("学科"), QStringLiteral("年级"),
+       QStringLiteral("课时"), QStringLiteral("负责人"), QStringLiteral("课程类型"), QStringLiteral("浏览量"),
+       QStringLiteral("收藏量"), QStringLiteral("评论量"), QStringLiteral("评分")});
   trlPacks->setColumnHidden(cID, true);
   // Every column as wide as its texts, the name with the spare room (the list scrolls sideways
   // where they need more).
   FitColumns(trlPacks, cName);
   trlPacks->viewport()->installEventFilter(this);
   root->addWidget(trlPacks, 1);
-  lblEmpty = new QLabel(kNoRecords, trlPacks);
-  lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
-  lblEmpty->hide();
-  pager = new TPacksPager(this);
-  pager->hide();
+  lblEmpty = prelist::NoRecordsNotice(trlPacks, "lblEmpty");
+  pager = new TListPager(this);
   root->addWidget(pager);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -209,13 +180,7 @@ bool TfrmPrePacksSelect::eventFilter(QObject* watched, QEvent* event) {
     edtChapters->setProperty("Tag", QVariant());
     return true;
   }
-  if (watched == trlPacks->viewport() && event->type() == QEvent::MouseButtonPress) {
-    const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (QTreeWidgetItem* item = trlPacks->itemAt(pos))
-      trlPacks->setCurrentItem(item);
-    else
-      trlPacks->clearSelection();
-  }
+  if (watched == trlPacks->viewport()) prelist::PressSelectsRow(trlPacks, event);
   return QDialog::eventFilter(watched, event);
 }
 
@@ -226,20 +191,10 @@ void TfrmPrePacksSelect::SetSearchEnabled(bool enabled) {
 
 void TfrmPrePacksSelect::btnQueryClick() {
   const QString keyword = edtKey->text().trimmed();
-  if (PacksKeywordRefused(keyword)) {
-    MsgInfo(kKeywordRefused);
-    edtKey->clear();
-    return;
-  }
+  if (prelist::RefuseKeyword(edtKey, PacksKeywordRefused(keyword))) return;
   SelectQueryReady = false;
-  TPacksFilter f;
-  f.SelectType = cbbSelectType->currentText();
-  f.PackType = cbbPackType->currentText();
-  f.Subject = cbbSubject->currentText();
-  f.Grade = cbbGrade->currentText();
-  f.LessonType = cbb_LessonType->currentText();
-  f.Range = cbbRange->currentText();
-  f.Keyword = keyword;
+  TPacksFilter f = prelist::PacksFilterOf(cbbSelectType->currentText(), cbbPackType, cbbSubject, cbbGrade,
+                                          cbb_LessonType, cbbRange, keyword);
   f.ChapterID = edtChapters->property("Tag").toLongLong();
   f.ChapterText = edtChapters->text();
   SelectListParam = BuildPacksQuery(f);
@@ -268,7 +223,7 @@ bool TfrmPrePacksSelect::LoadPage(int page) {
   q.PageIndex = page;
   trlPacks->clear();
   lblEmpty->hide();
-  pager->hide();
+  pager->Withdraw();
   QString error;
   rTaskList reply;
   if (!RuvApi.GetPacksList(q, reply, error)) {
@@ -278,7 +233,6 @@ bool TfrmPrePacksSelect::LoadPage(int page) {
     return false;
   }
   SelectPageList = reply;
-  pager->show();
   pager->ShowPage(reply.PageIndex, reply.PageCount);
   SetSearchEnabled(true);
   QList<QTreeWidgetItem*> rows;
@@ -323,8 +277,7 @@ void TfrmPrePacksSelect::btnChaptersClick() {
 }
 
 QTreeWidgetItem* TfrmPrePacksSelect::SelectedRow() const {
-  const QList<QTreeWidgetItem*> s = trlPacks->selectedItems();
-  return s.isEmpty() ? nullptr : s.first();
+  return prelist::SelectedRow(trlPacks);
 }
 
 void TfrmPrePacksSelect::btnOKClick() {
@@ -350,14 +303,5 @@ void TfrmPrePacksSelect::btnOpenClick() {
     MsgInfo(QStringLiteral("请先选中想要操作的备课包！"));
     return;
   }
-  if (!frmPreTaskInfo) frmPreTaskInfo = new TfrmPreTaskInfo;
-  TfrmPreTaskInfo* info = frmPreTaskInfo;
-  info->lblTaskState->setText(QStringLiteral("任务进展状态：已完成"));
-  info->btnExportPacks->show();
-  info->btnLoadPacks->hide();
-  info->OptState = sBrowse;
-  info->CurrentTaskID = row->text(cID).toLongLong();
-  info->exec();
-  delete frmPreTaskInfo.data();
-  frmPreTaskInfo.clear();
+  prelist::BrowsePackage(row->text(cID).toLongLong());
 }

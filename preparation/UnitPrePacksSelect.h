@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "CommonIntf_Ruv.h"
+#include "UnitPreListParts.h"
 #include "UnitPrePacksPager.h"
 #include "UnitPreTypes.h"
 
@@ -41,7 +42,7 @@ class TfrmPrePacksSelect : public QDialog {
   TPacksSortBar* sortBar;
   QTreeWidget* trlPacks;
   QLabel* lblEmpty;
-  TPacksPager* pager;
+  TListPager* pager;
 
   rPacksListParam SelectListParam;
   rTaskList SelectPageList;

@@ -6,11 +6,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,11 +19,11 @@
 #include "UBaseData.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreListParts.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "uAnsiLimit.h"
 #include "uColumnFit.h"
-#include "uLoading.h"
 #include "uShowText.h"
 
 QPointer<TfrmPreTask> frmPreTask;
@@ -39,7 +37,6 @@ const QString kNoRow = QStringLiteral("请先选中想要操作的备课任务�
 const QString kNotRunning = QStringLiteral("您选中的不是“进行中”状态的备课任务，不允许进行该操作！");
 const QString kLoadingText = QStringLiteral("正在加载备课任务信息，请稍候...");
 constexpr int kInfoWidth = 320;
-constexpr int kStripWidth = 9;
 
 enum Column {
   cNo,
@@ -56,12 +53,7 @@ enum Column {
   cLesson
 };
 
-QLineEdit* InfoBox(QWidget* parent, const char* name) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QLatin1String(name));
-  e->setReadOnly(true);
-  return e;
-}
+using prelist::InfoBox;
 
 QComboBox* Filter(QWidget* parent, const char* name, const QStringList& items) {
   auto* c = new QComboBox(parent);
@@ -112,19 +104,9 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   root->setContentsMargins(4, 4, 4, 4);
 
   auto* tools = new QHBoxLayout;
-  auto push = [this](const char* name, const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setObjectName(QLatin1String(name));
-    return b;
-  };
+  auto push = [this](const char* name, const QString& text) { return prelist::Button(this, name, text); };
   auto toggle = [this](const char* name, const QString& text) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setCheckable(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setMinimumHeight(28);
-    return b;
+    return prelist::ModeButton(this, name, text);
   };
   btnMine = toggle("btnMine", QStringLiteral("我负责的"));
   btnMine->setChecked(true);
@@ -163,31 +145,26 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   edtKeyword->setMaxLength(255);
   btnQuery = push("btnQuery", QStringLiteral("查询"));
   btnClear = push("btnClear", QStringLiteral("清空条件"));
-  const struct {
-    const char* text;
-    QWidget* box;
-  } cells[] = {{"任务状态：", cbbState}, {"备课类型：", cbbPackType},   {"学科：", cbbSubject},
-               {"年级：", cbbGrade},     {"课程类型：", cbbLessonType}, {"关键字：", edtKeyword}};
-  for (int i = 0; i < 6; ++i) {
-    filters->addWidget(new QLabel(QString::fromUtf8(cells[i].text), this), i / 3, (i % 3) * 2);
-    filters->addWidget(cells[i].box, i / 3, (i % 3) * 2 + 1);
-  }
+  prelist::AddFilterCells(filters, this,
+                          {{"任务状态：", cbbState},
+                           {"备课类型：", cbbPackType},
+                           {"学科：", cbbSubject},
+                           {"年级：", cbbGrade},
+                           {"课程类型：", cbbLessonType},
+                           {"关键字：", edtKeyword}},
+                          3, Qt::Alignment());
   filters->addWidget(btnQuery, 0, 6);
   filters->addWidget(btnClear, 1, 6);
   root->addLayout(filters);
 
   auto* body = new QHBoxLayout;
   auto* listSide = new QVBoxLayout;
-  tlTask = new QTreeWidget(this);
-  tlTask->setObjectName(QStringLiteral("tlTask"));
-  tlTask->setRootIsDecorated(false);
-  tlTask->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tlTask->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tlTask->setSelectionMode(QAbstractItemView::SingleSelection);
-  tlTask->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("任务ID"), QStringLiteral("任务名称"),
-                           QStringLiteral("备课类型"), QStringLiteral("版本"), QStringLiteral("学科"),
-                           QStringLiteral("年级"), QStringLiteral("课时"), QStringLiteral("负责人"),
-                           QStringLiteral("负责人ID"), QStringLiteral("状态"), QStringLiteral("课程类型")});
+  tlTask =
+      prelist::FlatList(this, "tlTask",
+                        {QStringLiteral("序号"), QStringLiteral("任务ID"), QStringLiteral("任务名称"),
+                         QStringLiteral("备课类型"), QStringLiteral("版本"), QStringLiteral("学科"),
+                         QStringLiteral("年级"), QStringLiteral("课时"), QStringLiteral("负责人"),
+                         QStringLiteral("负责人ID"), QStringLiteral("状态"), QStringLiteral("课程类型")});
   tlTask->viewport()->installEventFilter(this);
   // The short columns as wide as their texts; the task name takes the rest.
   FitColumns(tlTask, 2);
@@ -196,44 +173,14 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   edtEmpty->setText(QStringLiteral("没有检索到符合条件的记录！"));
   edtEmpty->hide();
   listSide->addWidget(edtEmpty);
-  pnlPager = new QWidget(this);
-  pnlPager->setObjectName(QStringLiteral("pnlPager"));
-  auto* pager = new QHBoxLayout(pnlPager);
-  pager->setContentsMargins(0, 0, 0, 0);
-  lblPageCount = new QLabel(QStringLiteral("共0页，第"), pnlPager);
-  lblPageCount->setObjectName(QStringLiteral("lblPageCount"));
-  spnPage = new QSpinBox(pnlPager);
-  spnPage->setObjectName(QStringLiteral("spnPage"));
-  spnPage->setMinimum(1);
-  pager->addStretch();
-  pager->addWidget(lblPageCount);
-  pager->addWidget(spnPage);
-  pager->addWidget(new QLabel(QStringLiteral("页"), pnlPager));
-  btnFirst = push("btnFirst", QStringLiteral("首页"));
-  btnPrev = push("btnPrev", QStringLiteral("上一页"));
-  btnNext = push("btnNext", QStringLiteral("下一页"));
-  btnLast = push("btnLast", QStringLiteral("尾页"));
-  btnGo = push("btnGo", QStringLiteral("转到"));
-  for (QPushButton* b : {btnFirst, btnPrev, btnNext, btnLast, btnGo}) pager->addWidget(b);
-  pnlPager->hide();
-  pnlPager->setEnabled(false);
-  listSide->addWidget(pnlPager);
+  pager = new TListPager(this);
+  listSide->addWidget(pager);
   body->addLayout(listSide, 1);
 
-  btnInfoToggle = new QToolButton(this);
-  btnInfoToggle->setObjectName(QStringLiteral("btnInfoToggle"));
-  btnInfoToggle->setFixedWidth(kStripWidth);
-  btnInfoToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  btnInfoToggle->setCheckable(true);
-  body->addWidget(btnInfoToggle);
-  pnlInfo = new QWidget(this);
-  pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-  pnlInfo->setFixedWidth(kInfoWidth);
-  auto* il = new QVBoxLayout(pnlInfo);
-  il->setContentsMargins(0, 0, 0, 0);
-  pgInfo = new QTabWidget(pnlInfo);
-  pgInfo->setObjectName(QStringLiteral("pgInfo"));
-  pgInfo->setTabPosition(QTabWidget::South);
+  infoPane_ = prelist::AddInfoPane(this, body, kInfoWidth, "pgInfo");
+  btnInfoToggle = infoPane_.Toggle;
+  pnlInfo = infoPane_.Panel;
+  pgInfo = infoPane_.Tabs;
   auto* detail = new QWidget;
   auto* dl = new QGridLayout(detail);
   edtName = InfoBox(detail, "edtName");
@@ -243,39 +190,26 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   edtClassHour = InfoBox(detail, "edtClassHour");
   edtClass = InfoBox(detail, "edtClass");
   edtChapter = InfoBox(detail, "edtChapter");
-  btnChapter = new QPushButton(QStringLiteral("..."), detail);
-  btnChapter->setObjectName(QStringLiteral("btnChapter"));
-  btnChapter->setFixedWidth(30);
-  // A narrow "..." button: without its own padding the style asks for a dialog button's width.
-  btnChapter->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
+  btnChapter = prelist::ChapterButton(detail);
   edtLessonType = InfoBox(detail, "edtLessonType");
   memComm = new QPlainTextEdit(detail);
   memComm->setObjectName(QStringLiteral("memComm"));
   memComm->setReadOnly(true);
-  const struct {
-    const char* text;
-    QWidget* box;
-  } rows[] = {{"任务名称：", edtName},    {"备课类型：", edtPackType},   {"学科：", edtSubject},
-              {"年级：", edtGrade},       {"课时：", edtClassHour},      {"授课班级：", edtClass},
-              {"教材章节：", edtChapter}, {"课程类型：", edtLessonType}, {"任务说明：", memComm}};
-  int r = 0;
-  for (const auto& row : rows) {
-    dl->addWidget(new QLabel(QString::fromUtf8(row.text), detail), r, 0, Qt::AlignRight | Qt::AlignTop);
-    dl->addWidget(row.box, r, 1);
-    if (row.box == edtChapter) dl->addWidget(btnChapter, r, 2);
-    ++r;
-  }
+  const int r = prelist::AddInfoRows(dl, detail,
+                                     {{"任务名称：", edtName},
+                                      {"备课类型：", edtPackType},
+                                      {"学科：", edtSubject},
+                                      {"年级：", edtGrade},
+                                      {"课时：", edtClassHour},
+                                      {"授课班级：", edtClass},
+                                      {"教材章节：", edtChapter},
+                                      {"课程类型：", edtLessonType},
+                                      {"任务说明：", memComm}},
+                                     0, edtChapter, btnChapter);
   dl->setRowStretch(r, 1);
   pgInfo->addTab(detail, QStringLiteral("任务详情"));
-  lvTeachers = new QTreeWidget;
-  lvTeachers->setObjectName(QStringLiteral("lvTeachers"));
-  lvTeachers->setRootIsDecorated(false);
-  lvTeachers->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvTeachers->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("年级学科"),
-                               QStringLiteral("所在学校"), QStringLiteral("状态")});
+  lvTeachers = prelist::TeachersList();
   pgInfo->addTab(lvTeachers, QStringLiteral("参与老师"));
-  il->addWidget(pgInfo);
-  body->addWidget(pnlInfo);
   root->addLayout(body, 1);
 
   connect(btnQuery, &QPushButton::clicked, this, &TfrmPreTask::btnQueryClick);
@@ -287,15 +221,7 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   connect(btnStop, &QPushButton::clicked, this, &TfrmPreTask::btnStopClick);
   connect(btnDelete, &QPushButton::clicked, this, &TfrmPreTask::btnDeleteClick);
   connect(btnQuit, &QPushButton::clicked, this, &TfrmPreTask::btnQuitClick);
-  connect(btnFirst, &QPushButton::clicked, this, [this] { LoadTaskPage(1); });
-  connect(btnPrev, &QPushButton::clicked, this, [this] {
-    if (PreTaskPage().PageIndex > 1) LoadTaskPage(PreTaskPage().PageIndex - 1);
-  });
-  connect(btnNext, &QPushButton::clicked, this, [this] {
-    if (PreTaskPage().PageIndex < PreTaskPage().PageCount) LoadTaskPage(PreTaskPage().PageIndex + 1);
-  });
-  connect(btnLast, &QPushButton::clicked, this, [this] { LoadTaskPage(PreTaskPage().PageCount); });
-  connect(btnGo, &QPushButton::clicked, this, &TfrmPreTask::btnGoClick);
+  pager->OnPage = [this](int page) { LoadTaskPage(page); };
   connect(tlTask, &QTreeWidget::itemSelectionChanged, this, &TfrmPreTask::RowSelected);
   connect(tlTask, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (item && item->isSelected()) btnOpen->click();
@@ -304,14 +230,12 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
     QTreeWidgetItem* row = SelectedRow();
     if (index == 1 && row && !Loading) LoadTaskTeachers(row->text(cID).toLongLong());
   });
-  connect(btnInfoToggle, &QToolButton::toggled, this, &TfrmPreTask::SetInfoCollapsed);
   connect(btnChapter, &QPushButton::clicked, this,
           [this] { BrowseChapter(edtSubject, edtGrade, edtChapter, this); });
 }
 
 void TfrmPreTask::SetInfoCollapsed(bool collapsed) {
-  if (btnInfoToggle->isChecked() != collapsed) btnInfoToggle->setChecked(collapsed);
-  pnlInfo->setVisible(!collapsed);
+  prelist::SetInfoPaneCollapsed(infoPane_, collapsed);
 }
 
 void TfrmPreTask::showEvent(QShowEvent* event) {
@@ -323,23 +247,14 @@ void TfrmPreTask::showEvent(QShowEvent* event) {
 
 bool TfrmPreTask::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tlTask->viewport()) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      // Any button selects the row under the pointer; below the last row nothing stays selected.
-      const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-      if (QTreeWidgetItem* item = tlTask->itemAt(pos))
-        tlTask->setCurrentItem(item);
-      else
-        tlTask->clearSelection();
-    } else if (event->type() == QEvent::Paint) {
-      tlTask->horizontalScrollBar()->hide();
-    }
+    prelist::PressSelectsRow(tlTask, event);
+    if (event->type() == QEvent::Paint) tlTask->horizontalScrollBar()->hide();
   }
   return QWidget::eventFilter(watched, event);
 }
 
 QTreeWidgetItem* TfrmPreTask::SelectedRow() const {
-  const QList<QTreeWidgetItem*> s = tlTask->selectedItems();
-  return s.isEmpty() ? nullptr : s.first();
+  return prelist::SelectedRow(tlTask);
 }
 
 const rTask* TfrmPreTask::TaskOfRow(const QTreeWidgetItem* row) const {
@@ -350,23 +265,19 @@ const rTask* TfrmPreTask::TaskOfRow(const QTreeWidgetItem* row) const {
   return nullptr;
 }
 
+prelist::TTaskBoxes TfrmPreTask::TaskBoxes() const {
+  return {edtName,      edtPackType, edtSubject,    edtGrade, edtChapter,
+          edtClassHour, edtClass,    edtLessonType, memComm};
+}
+
 void TfrmPreTask::ClearInfo() {
-  for (QLineEdit* e :
-       {edtName, edtPackType, edtSubject, edtGrade, edtClassHour, edtClass, edtChapter, edtLessonType}) {
-    e->clear();
-    e->setProperty("Tag", QVariant());
-  }
-  memComm->clear();
+  prelist::ClearTaskBoxes(TaskBoxes());
   lvTeachers->clear();
 }
 
 void TfrmPreTask::btnQueryClick() {
   const QString keyword = edtKeyword->text().trimmed();
-  if (HasInvalidNameChars(keyword, true)) {
-    MsgInfo(QStringLiteral("关键字不能包含下列任何字符 / \\ : * ? “ < > | % _ ' 请重新输入！"));
-    edtKeyword->clear();
-    return;
-  }
+  if (prelist::RefuseKeyword(edtKeyword, HasInvalidNameChars(keyword, true))) return;
   Queried = false;
   rTaskListParam& q = PreTaskQuery();
   const bool mine = btnMine->isChecked();
@@ -398,12 +309,9 @@ bool TfrmPreTask::LoadTaskPage(int page) {
   rTaskListParam q = PreTaskQuery();
   q.PageIndex = page;
   btnQuery->setEnabled(false);
-  ShowLoading(kLoadingText);
   bool ok = false;
   {
-    struct Closer {
-      ~Closer() { CloseLoading(); }
-    } closer;
+    const prelist::TLoadingShown loading(kLoadingText);
     ok = LoadTaskList(q);
   }
   if (ok) {
@@ -417,8 +325,7 @@ bool TfrmPreTask::LoadTaskPage(int page) {
 
 bool TfrmPreTask::LoadTaskList(rTaskListParam& param) {
   Loading = true;
-  pnlPager->hide();
-  pnlPager->setEnabled(false);
+  pager->Withdraw();
   ClearInfo();
   tlTask->setUpdatesEnabled(false);
   tlTask->clear();
@@ -427,13 +334,7 @@ bool TfrmPreTask::LoadTaskList(rTaskListParam& param) {
   const bool ok = RuvApi.GetTaskList(param, page, error);
   if (ok) {
     PreTaskPage() = page;
-    pnlPager->show();
-    pnlPager->setEnabled(true);
-    lblPageCount->setText(QStringLiteral("共%1页，第").arg(page.PageCount));
-    spnPage->setMaximum(std::max(1, page.PageCount));
-    spnPage->setValue(page.PageIndex);
-    btnPrev->setEnabled(page.PageIndex >= 2);
-    btnNext->setEnabled(page.PageIndex < page.PageCount);
+    pager->ShowPage(page.PageIndex, page.PageCount);
     QList<QTreeWidgetItem*> rows;
     int n = 0;
     for (const rTask& t : page.List) {
@@ -485,36 +386,11 @@ void TfrmPreTask::ShowTaskDetail(qint64 taskID) {
       t = &e;
       break;
     }
-  if (!t) return;
-  edtName->setText(t->PreparingName);
-  edtPackType->setText(PackTypeNameByID(PackTypeList, t->PackType));
-  edtSubject->setText(t->SubjectName);
-  edtSubject->setProperty("Tag", t->Subject);
-  edtGrade->setText(t->GradeName);
-  edtGrade->setProperty("Tag", t->Grade);
-  edtChapter->setText(t->ChaptersName);
-  edtChapter->setProperty("Tag", t->Chapters);
-  edtClassHour->setText(QString::number(t->ClassHour));
-  edtClass->setText(t->PreparClass);
-  edtLessonType->setText(LessonTypeText(t->ClassTypes));
-  memComm->setPlainText(t->PreparingComm);
+  if (t) prelist::ShowTaskBoxes(TaskBoxes(), *t);
 }
 
 bool TfrmPreTask::LoadTaskTeachers(qint64 taskID) {
-  lvTeachers->clear();
-  QString error;
-  lTeacherInfo list;
-  if (!RuvApi.GetTaskTeacherList(taskID, list, error)) {
-    MsgError(QStringLiteral("获取任务参与教师列表失败！") + kRuvErrorSeparator + error);
-    return false;
-  }
-  int n = 0;
-  QList<QTreeWidgetItem*> rows;
-  for (const rTeacherInfo& t : list)
-    rows << new QTreeWidgetItem({QString::number(++n), t.TeacherName, SubjectGradeText(t.SubjectGradeList),
-                                 t.SchoolName, MsgStateNameByID(t.State)});
-  lvTeachers->addTopLevelItems(rows);
-  return true;
+  return prelist::LoadTeachers(lvTeachers, taskID, QStringLiteral("获取任务参与教师列表失败！"));
 }
 
 bool TfrmPreTask::SetTaskState(qint64 taskID, int state) {
@@ -555,10 +431,7 @@ void TfrmPreTask::ShowSavedTask(const rTask& task) {
 }
 
 bool TfrmPreTask::Confirm(const QString& verb, const QString& name, const QString& tail) {
-  QString cut;
-  TruncateWithEllipsis(name, 30, cut);
-  return MsgOkCancel(QStringLiteral("确认要") + verb + QStringLiteral("【") + cut +
-                     QStringLiteral("】备课任务吗？") + tail);
+  return prelist::ConfirmNamed(verb, name, QStringLiteral("备课任务"), tail);
 }
 
 void TfrmPreTask::btnMineClick() {
@@ -672,19 +545,8 @@ void TfrmPreTask::btnDeleteClick() {
     MsgInfo(QStringLiteral("请先选中想要删除的备课任务！"));
     return;
   }
-  if (!Confirm(QStringLiteral("删除"), row->text(cName),
-               QStringLiteral("\r\r被删除的备课任务将不能恢复，请谨慎操作！")))
-    return;
-  rTask t;
-  t.ID = row->text(cID).toLongLong();
-  t.ResourceKind = 1;
-  QString error;
-  if (!RuvApi.DeleteTaskContent(t, error)) {
-    MsgError(QStringLiteral("删除备课任务失败！\r") + error);
-    return;
-  }
-  MsgInfo(QStringLiteral("备课任务已删除！"));
-  btnQuery->click();
+  if (prelist::DeleteRootAsked(QStringLiteral("备课任务"), row->text(cName), row->text(cID).toLongLong()))
+    btnQuery->click();
 }
 
 void TfrmPreTask::btnQuitClick() {
@@ -706,13 +568,4 @@ void TfrmPreTask::btnQuitClick() {
   }
   MsgInfo(QStringLiteral("您已成功退出该备课任务！"));
   btnQuery->click();
-}
-
-void TfrmPreTask::btnGoClick() {
-  const int page = spnPage->value();
-  if (page > PreTaskPage().PageCount) {
-    MsgInfo(QStringLiteral("超出页码范围！"));
-    return;
-  }
-  LoadTaskPage(page);
 }

@@ -6,13 +6,13 @@
 #include <QWidget>
 
 #include "CommonIntf_Ruv.h"
+#include "UnitPreListParts.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -48,10 +48,7 @@ class TfrmPreTask : public QWidget {
   // List and navigator.
   QTreeWidget* tlTask;
   QLineEdit* edtEmpty;  // "没有检索到符合条件的记录！"
-  QWidget* pnlPager;
-  QLabel* lblPageCount;
-  QSpinBox* spnPage;
-  QPushButton *btnFirst, *btnPrev, *btnNext, *btnLast, *btnGo;
+  TListPager* pager;    // "pnlPager"
   // Info pane.
   QWidget* pnlInfo;
   QToolButton* btnInfoToggle;  // the hot spot that collapses the pane to a strip
@@ -83,7 +80,6 @@ class TfrmPreTask : public QWidget {
   void btnStopClick();
   void btnDeleteClick();
   void btnQuitClick();
-  void btnGoClick();
   void SetInfoCollapsed(bool collapsed);
 
   // The row's task (ID, name, state, leader) of the selected row, or none.
@@ -96,8 +92,10 @@ class TfrmPreTask : public QWidget {
  private:
   void RowSelected();
   void ClearInfo();
+  prelist::TTaskBoxes TaskBoxes() const;
   const rTask* TaskOfRow(const QTreeWidgetItem* row) const;
   bool Confirm(const QString& verb, const QString& name, const QString& tail);
+  prelist::TInfoPane infoPane_{};
   bool firstShow_ = true;
 };
 extern QPointer<TfrmPreTask> frmPreTask;

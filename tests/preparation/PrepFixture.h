@@ -65,6 +65,21 @@ class PrepTest : public hometest::SignedInTest {
     SignInAs(QStringLiteral("teacher01"));
   }
   QStringList BoxTexts() const { return boxes_->Texts(); }
+  // A task of the signed-in teacher in grade 7 mathematics; finished, it is one of his packages.
+  static qint64 NewTask(const QString& name, bool finished = false) {
+    rTask t;
+    t.PreparingName = name;
+    t.ResourceKind = 1;
+    t.Subject = 2;
+    t.Grade = 7;
+    QString error;
+    const qint64 id = RuvApi.CreateTaskPackage(t, error);
+    EXPECT_GT(id, 0) << S(error);
+    if (finished) {
+      EXPECT_TRUE(RuvApi.UpdateTaskState(id, 1, error)) << S(error);
+    }
+    return id;
+  }
 };
 
 // Runs act once ready() holds, from the event loop (a modal window's loop, for example); the

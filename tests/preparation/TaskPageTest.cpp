@@ -31,17 +31,6 @@ class TaskPageTest : public PrepTest {
     ASSERT_TRUE(p->SelectedRow());
     ASSERT_EQ(p->SelectedRow()->text(1).toLongLong(), id);
   }
-  qint64 NewTask(const QString& name) {
-    rTask t;
-    t.PreparingName = name;
-    t.ResourceKind = 1;
-    t.Subject = 2;
-    t.Grade = 7;
-    QString error;
-    const qint64 id = RuvApi.CreateTaskPackage(t, error);
-    EXPECT_GT(id, 0) << S(error);
-    return id;
-  }
   qjson::Json Body(const char* path) { return Sent(QStringLiteral("/RuvAPI/") + QLatin1String(path)); }
 };
 
@@ -49,7 +38,7 @@ TEST_F(TaskPageTest, QueryOverTwoPagesAndTheNavigator) {
   SignInAs(QStringLiteral("teacher06"));
   TfrmPreTask* p = Page();
   // At first only the running tasks of the leader: one page.
-  EXPECT_EQ(S(p->lblPageCount->text()), "共1页，第");
+  EXPECT_EQ(S(p->pager->lblPageCount->text()), "共1页，第");
   EXPECT_EQ(p->tlTask->topLevelItemCount(), 19);
   p->cbbState->setCurrentIndex(p->cbbState->findText(QStringLiteral("全部")));
   p->btnQuery->click();
@@ -61,11 +50,11 @@ TEST_F(TaskPageTest, QueryOverTwoPagesAndTheNavigator) {
   EXPECT_EQ(qjson::Int(sent, "Subject"), -1);
   EXPECT_EQ(qjson::Int(sent, "PageSize"), 20);
   EXPECT_EQ(qjson::Int(sent, "PageIndex"), 1);
-  EXPECT_TRUE(p->pnlPager->isVisible());
-  EXPECT_EQ(S(p->lblPageCount->text()), "共2页，第");
+  EXPECT_TRUE(p->pager->isVisible());
+  EXPECT_EQ(S(p->pager->lblPageCount->text()), "共2页，第");
   ASSERT_EQ(p->tlTask->topLevelItemCount(), 20);
-  EXPECT_FALSE(p->btnPrev->isEnabled());
-  EXPECT_TRUE(p->btnNext->isEnabled());
+  EXPECT_FALSE(p->pager->btnPrev->isEnabled());
+  EXPECT_TRUE(p->pager->btnNext->isEnabled());
   // The first row is selected and shown; columns as the page lists them.
   QTreeWidgetItem* first = p->SelectedRow();
   ASSERT_TRUE(first);
@@ -75,18 +64,18 @@ TEST_F(TaskPageTest, QueryOverTwoPagesAndTheNavigator) {
   EXPECT_TRUE(first->text(10) == QStringLiteral("进行中") || first->text(10) == QStringLiteral("中止"));
   EXPECT_EQ(first->text(9), "106");
 
-  p->btnNext->click();
+  p->pager->btnNext->click();
   EXPECT_EQ(qjson::Int(Body("Task/GetTaskList"), "PageIndex"), 2);
   EXPECT_EQ(p->tlTask->topLevelItemCount(), 3);
-  EXPECT_EQ(p->spnPage->value(), 2);
-  EXPECT_FALSE(p->btnNext->isEnabled());
-  EXPECT_TRUE(p->btnPrev->isEnabled());
-  p->spnPage->setMaximum(9);
-  p->spnPage->setValue(3);
-  p->btnGo->click();
+  EXPECT_EQ(p->pager->spnPage->value(), 2);
+  EXPECT_FALSE(p->pager->btnNext->isEnabled());
+  EXPECT_TRUE(p->pager->btnPrev->isEnabled());
+  p->pager->spnPage->setMaximum(9);
+  p->pager->spnPage->setValue(3);
+  p->pager->btnGo->click();
   EXPECT_EQ(S(BoxTexts().last()), "超出页码范围！");
   EXPECT_EQ(p->tlTask->topLevelItemCount(), 3);
-  p->btnFirst->click();
+  p->pager->btnFirst->click();
   EXPECT_EQ(p->tlTask->topLevelItemCount(), 20);
 
   // "清空条件" empties the filters without a query.

@@ -250,17 +250,7 @@ TEST_F(PacksPageTest, RefusedKeywordsAreEmptiedAndSendNothing) {
 
 TEST_F(PacksPageTest, PagingAndGoingBeyondTheLastPage) {
   // Eleven more finished packages make teacher01's led list run over two pages.
-  for (int i = 0; i < 11; ++i) {
-    rTask t;
-    t.PreparingName = QStringLiteral("翻页备课包%1").arg(i);
-    t.ResourceKind = 1;
-    t.Subject = 2;
-    t.Grade = 7;
-    QString error;
-    const qint64 id = RuvApi.CreateTaskPackage(t, error);
-    ASSERT_GT(id, 0) << S(error);
-    ASSERT_TRUE(RuvApi.UpdateTaskState(id, 1, error)) << S(error);
-  }
+  for (int i = 0; i < 11; ++i) ASSERT_GT(NewTask(QStringLiteral("翻页备课包%1").arg(i), true), 0);
   TfrmPrePacks* p = Page();
   EXPECT_EQ(S(p->pager->lblPageCount->text()), "共2页，第");
   EXPECT_EQ(p->trlPacks->topLevelItemCount(), 20);
