@@ -80,8 +80,21 @@ QString InsertSql(const TTable& t, int rows) {
 
 enum class TOutcome { Stored, Empty, Cancelled, Failed };
 
+// The multi-row downloads let the event queue run while they prepare their rows, so that the
+// login window repaints and takes its cancel click. One run of the queue polls the window
+// system, which costs about as much as preparing a row, so the queue runs at the first row,
+// then every kRowsPerPump rows (well under a millisecond apart) and once more before the commit:
+// a cancel that arrives at any time during the store is still taken before anything is kept.
+constexpr qsizetype kRowsPerPump = 64;
+
+// Lets the event queue run once; true when the sign-in was cancelled meanwhile.
+bool PumpCancelled() {
+  QCoreApplication::processEvents();
+  return LoginCancelFlag;
+}
+
 // Replaces the rows of one download. values(i) gives the column values of element i.
-// pumpAndCancel: the multi-row downloads let the event queue run once per row and stop when
+// pumpAndCancel: the multi-row downloads let the event queue run while they work and stop when
 // the sign-in was cancelled.
 TOutcome Replace(const TTable& t, const QString& deleteSql, const TSqlParams& deleteParams, qsizetype count,
                  const std::function<QVariantList(qsizetype)>& values, bool pumpAndCancel, QString& error) {
@@ -107,18 +120,19 @@ TOutcome Replace(const TTable& t, const QString& deleteSql, const TSqlParams& de
           fullPrepared = fullPrepared || rows == perStatement;
         }
         for (int r = 0; r < rows; ++r, ++i) {
-          if (pumpAndCancel) {
-            QCoreApplication::processEvents();
-            if (LoginCancelFlag) {
-              db.RollbackTrans();
-              return TOutcome::Cancelled;
-            }
+          if (pumpAndCancel && i % kRowsPerPump == 0 && PumpCancelled()) {
+            db.RollbackTrans();
+            return TOutcome::Cancelled;
           }
           const QVariantList v = values(i);
           // The ":vN" names appear in order, so position N + 1 is name N.
           for (int c = 0; c < t.columns; ++c) q.SetParam(r * t.columns + c + 1, v[c]);
         }
         q.ExecSQL();
+      }
+      if (pumpAndCancel && count > 0 && PumpCancelled()) {
+        db.RollbackTrans();
+        return TOutcome::Cancelled;
       }
       db.CommitTrans();
     } catch (...) {

@@ -1,7 +1,7 @@
 // Download and upload of a 256 MiB file over loopback against the stand-in's file server, beside a
 // raw TCP copy of the same file between two sockets of one process. Goal: each transfer, without
-// its fixed pauses, at least 0.6 of the raw copy's rate (counter vs_raw), peak memory under 64 MiB. The
-// counter peak_rss_mib is the process's peak resident memory so far.
+// its fixed pauses, at least 0.85 of the raw copy's rate (counter vs_raw), peak memory under 32 MiB.
+// The counter peak_rss_mib is the process's peak resident memory so far.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -110,7 +110,7 @@ double g_rawMs = 0;
 
 // fixedWaitMs: the pauses the program keeps on purpose (after the login of a download, before an
 // upload's first block), which are part of the time above. vs_raw is the raw copy's time over
-// this transfer's time without those pauses (goal: at least 0.6).
+// this transfer's time without those pauses (goal: at least 0.85).
 void Finish(benchmark::State& state, qint64 elapsedMs, int fixedWaitMs = 0) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
   state.counters["fixed_wait_ms"] = fixedWaitMs;

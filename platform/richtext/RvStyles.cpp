@@ -1,6 +1,13 @@
 #include "RvStyles.h"
 
 #include <QColor>
+#include <QFont>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
+#include <QRawFont>
+#include <QTextLayout>
 #include <array>
 #include <cmath>
 
@@ -60,9 +67,41 @@ qint32 FromPixels(double px, Units u) {
   return qint32(std::lround(u == uTwips ? px * 15.0 : px));
 }
 
+QStringList FontFamiliesFor(const QString& font) {
+  // Laying out Chinese text in a Latin font ("Arial", the default styles' font) asks the font
+  // matching, character by character, which of its many fallback fonts has the character. Named
+  // after the font, the fallback it settles on is asked first and has them all; the glyphs are the
+  // same. The faces are found once per font, by laying out one character of each kind.
+  if (font.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {font};
+  static QMutex lock;
+  static QHash<QString, QStringList> known;
+  QMutexLocker hold(&lock);
+  if (const auto it = known.constFind(font); it != known.constEnd()) return *it;
+  QFont probeFont;
+  probeFont.setFamilies({font});
+  const auto drawnWith = [&](const QString& text) {
+    QTextLayout probe(text, probeFont);
+    probe.beginLayout();
+    probe.createLine();
+    probe.endLayout();
+    const QList<QGlyphRun> runs = probe.glyphRuns();
+    return runs.size() == 1 ? runs.first().rawFont().familyName() : QString();
+  };
+  // A font this computer lacks is drawn in the face the font matching puts in its place; that face
+  // comes second, before the fallback, or the fallback would be taken for the Latin text as well.
+  QStringList families{font};
+  const QString own = drawnWith(QStringLiteral("A")), fallback = drawnWith(QStringLiteral("汉"));
+  if (!fallback.isEmpty() && fallback != own) {
+    if (!own.isEmpty() && own != font) families << own;
+    if (fallback != font) families << fallback;
+  }
+  known.insert(font, families);
+  return families;
+}
+
 QTextCharFormat CharFormatFor(const TextStyle& s, int index) {
   QTextCharFormat f;
-  f.setFontFamilies(QStringList{s.font});
+  f.setFontFamilies(FontFamiliesFor(s.font));
   f.setFontPointSize(s.halfPoints / 2.0);
   f.setFontWeight(s.flags & tfBold ? QFont::Bold : QFont::Normal);
   f.setFontItalic(s.flags & tfItalic);

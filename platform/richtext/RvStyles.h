@@ -43,6 +43,10 @@ inline constexpr quint32 kWindow = 0xFFFFFFFF;
 QVector<rvf::TextStyle> DefaultTextStyles();
 QVector<rvf::ParaStyle> DefaultParaStyles();
 
+// The families text in the font is drawn with: the font itself (the one a document keeps), then,
+// when it has no Chinese characters, the family the font matching falls back to for them.
+QStringList FontFamiliesFor(const QString& font);
+
 QTextCharFormat CharFormatFor(const rvf::TextStyle& s, int index);
 QTextBlockFormat BlockFormatFor(const rvf::ParaStyle& s, int index, rvf::Units units);
 

@@ -274,7 +274,8 @@ void TRvDocument::Clear() {
   Reset();
   doc_->setUndoRedoEnabled(false);
   doc_->clear();
-  QFont f(textStyles_[0].font);
+  QFont f;
+  f.setFamilies(FontFamiliesFor(textStyles_[0].font));
   f.setPointSizeF(textStyles_[0].halfPoints / 2.0);
   doc_->setDefaultFont(f);
   QTextCursor c(doc_);
@@ -515,7 +516,8 @@ void TRvDocument::FromModel(const Document& m, const QVector<QImage>& images) {
   if (shown) doc_->setPageSize(QSizeF(0, 0));
   doc_->setUndoRedoEnabled(false);
   doc_->clear();
-  QFont f(textStyles_[0].font);
+  QFont f;
+  f.setFamilies(FontFamiliesFor(textStyles_[0].font));
   f.setPointSizeF(textStyles_[0].halfPoints / 2.0);
   doc_->setDefaultFont(f);
   QVector<int> textMap(m.textStyles.size()), paraMap(m.paraStyles.size());

@@ -93,6 +93,18 @@ TEST(TransFrame, DigestsOfManyMessagesEachMatchTheirOwn) {
     Md5HexMany(views.data(), int(views.size()), out.data());
     for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(hex[i], QtMd5(views[i])) << g << "/" << i;
   }
+  // Messages each in an array of its own, near each other on the heap or (the large ones, which
+  // the allocator maps on their own) far away from the small ones.
+  for (const qsizetype large : {qsizetype(0), qsizetype(300000)}) {
+    std::vector<QByteArray> arrays;
+    for (int i = 0; i < 17; ++i) arrays.push_back(Patterned(i % 5 == 4 && large ? large : 8236, i));
+    std::vector<QByteArrayView> views(arrays.begin(), arrays.end());
+    std::vector<QByteArray> hex(arrays.size(), QByteArray(32, '?'));
+    std::vector<char*> out;
+    for (QByteArray& h : hex) out.push_back(h.data());
+    Md5HexMany(views.data(), int(views.size()), out.data());
+    for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(hex[i], QtMd5(views[i])) << large << "/" << i;
+  }
 }
 
 std::vector<QByteArray> DataFrames(int count) {

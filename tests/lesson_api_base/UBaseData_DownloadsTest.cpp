@@ -103,21 +103,56 @@ TEST_F(DownloadsTest, AnApostropheInATextbookNameIsStoredIntact) {
   EXPECT_EQ(BooksList.last().BookName, book.BookName);
 }
 
+// Stands for the login window while a download stores its rows: a zero-interval timer fires each
+// time the store lets the event queue run, and at the chosen run (0: never) it sets the cancel, as
+// the window's cancel click does. It also notes how many chapters the store's own transaction
+// holds at each run.
+class CancelDuringStore {
+ public:
+  explicit CancelDuringStore(int cancelAtRun) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this, cancelAtRun] {
+      if (!DataModuleMain->InTransaction()) return;
+      TQuery q;
+      DataModuleMain->QuerySQL(q, QStringLiteral("select count(*) from Chapters"));
+      rowsAtRun.append(q.Fields(0).AsInteger());
+      if (++runs == cancelAtRun) LoginCancelFlag = true;
+    });
+    timer_.start();
+  }
+  int runs = 0;  // runs of the queue while the rows were being written
+  QList<int> rowsAtRun;
+
+ private:
+  QTimer timer_;
+};
+
 // The login window's cancel arrives while the rows are being written: the old rows stay.
 TEST_F(DownloadsTest, ACancelHalfWayKeepsTheOldRows) {
-  Exec("insert into Chapters values (1, 1, 'old one', 0, 1, 1)");
-  Exec("insert into Chapters values (2, 1, 'old two', 0, 2, 1)");
-  int rowsSeen = 0;
-  QTimer cancel;
-  cancel.setInterval(0);
-  QObject::connect(&cancel, &QTimer::timeout, [&] {
-    if (DataModuleMain->InTransaction() && ++rowsSeen == 6) LoginCancelFlag = true;
-  });
-  cancel.start();
+  const auto oldRows = [this] {
+    Exec("delete from Chapters");
+    Exec("insert into Chapters values (1, 1, 'old one', 0, 1, 1)");
+    Exec("insert into Chapters values (2, 1, 'old two', 0, 2, 1)");
+  };
+  // The first sign-in download is not cancelled and shows how often the queue runs; the second is
+  // cancelled at its last run, just before the rows would be kept.
+  oldRows();
   lChapter chapters;
-  EXPECT_FALSE(DownloadChapterList(0, chapters, true));
-  cancel.stop();
-  EXPECT_EQ(rowsSeen, 6);
+  int runs = 0;
+  {
+    CancelDuringStore window(0);
+    ASSERT_TRUE(DownloadChapterList(0, chapters, true));
+    runs = window.runs;
+  }
+  ASSERT_GT(runs, 0);
+  EXPECT_EQ(Count("select count(*) from Chapters"), 18);
+  oldRows();
+  {
+    CancelDuringStore window(runs);
+    chapters.clear();
+    EXPECT_FALSE(DownloadChapterList(0, chapters, true));
+    EXPECT_EQ(window.runs, runs);
+  }
   EXPECT_EQ(chapters.size(), 18);
   EXPECT_EQ(Count("select count(*) from Chapters"), 2);
   EXPECT_EQ(Count("select count(*) from Chapters where Name='old two'"), 1);
@@ -128,6 +163,53 @@ TEST_F(DownloadsTest, ACancelHalfWayKeepsTheOldRows) {
   lCatalog catalog;
   EXPECT_TRUE(DownloadCatalogList(0, catalog, true));
   EXPECT_EQ(Count("select count(*) from Catalog"), 11);
+}
+
+// Lists of every size: the store lets the queue run (more than once for a long list), and a cancel
+// at its first, a middle or its last run stops it there and keeps the old rows.
+TEST_F(DownloadsTest, ACancelAtAnyRunOfTheQueueKeepsTheOldRows) {
+  for (const int size : {1, 2, 63, 64, 65, 129, 1000, 20000}) {
+    SCOPED_TRACE(size);
+    lChapter list;
+    for (int i = 0; i < size; ++i)
+      list.append({100 + i, 1 + i / 50, QStringLiteral("第%1节").arg(i), i % 50 ? 100 + i - i % 50 : 0,
+                   i % 50, i % 50 ? 2 : 1});
+    const auto oldRows = [this] {
+      Exec("delete from Chapters");
+      Exec("insert into Chapters values (1, 1, 'old one', 0, 1, 1)");
+      Exec("insert into Chapters values (2, 1, 'old two', 0, 2, 1)");
+    };
+    oldRows();
+    int runs = 0, rowsAtLastRun = -1;
+    {
+      CancelDuringStore window(0);
+      ASSERT_TRUE(StoreChapterList(0, list));
+      runs = window.runs;
+      if (!window.rowsAtRun.isEmpty()) rowsAtLastRun = window.rowsAtRun.last();
+    }
+    EXPECT_EQ(Count("select count(*) from Chapters"), size);
+    EXPECT_EQ(Count("select count(*) from Chapters where ID=:id and Name=:n",
+                    {{"id", 100 + size - 1}, {"n", QStringLiteral("第%1节").arg(size - 1)}}),
+              1);
+    ASSERT_GT(runs, 0);
+    // The last run comes when every row is in, just before the commit: a cancel then still counts.
+    EXPECT_EQ(rowsAtLastRun, size);
+    if (size >= 1000) {
+      EXPECT_GT(runs, 1);
+    }
+    for (const int cancelAt : {1, (runs + 1) / 2, runs}) {
+      SCOPED_TRACE(cancelAt);
+      oldRows();
+      CancelDuringStore window(cancelAt);
+      EXPECT_FALSE(StoreChapterList(0, list));
+      EXPECT_EQ(window.runs, cancelAt);
+      EXPECT_EQ(Count("select count(*) from Chapters"), 2);
+      EXPECT_EQ(Count("select count(*) from Chapters where Name='old one'"), 1);
+      EXPECT_FALSE(DataModuleMain->InTransaction());
+      LoginCancelFlag = false;
+    }
+  }
+  EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(DownloadsTest, FailuresKeepTheOldRowsAndSayWhy) {

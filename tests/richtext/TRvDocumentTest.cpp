@@ -3,7 +3,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include "RvHtmlExport.h"
 #include "RvTestDocs.h"
@@ -274,6 +277,62 @@ TEST(TRvDocument, UnitsChangeTheStoredLengthsNotTheLook) {
   ASSERT_TRUE(back.LoadFromBytes(twips, &err));
   EXPECT_DOUBLE_EQ(back.Doc()->lastBlock().blockFormat().leftMargin(), 20);
   EXPECT_EQ(back.SaveToBytes(), twips);
+}
+
+// The faces and glyphs a text is drawn with in a font, neighbouring runs of one face joined.
+QList<QPair<QString, QList<quint32>>> Faces(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine().setLineWidth(4000);
+  layout.endLayout();
+  QList<QPair<QString, QList<quint32>>> out;
+  for (const QGlyphRun& r : layout.glyphRuns()) {
+    const QString face = r.rawFont().familyName();
+    if (out.isEmpty() || out.last().first != face) out.append({face, {}});
+    out.last().second += r.glyphIndexes();
+  }
+  return out;
+}
+
+// Mixed Latin and Chinese text in styles of Latin, Chinese and missing fonts: the document draws it
+// with the faces and glyphs the style's font alone gives, and keeps the font's name byte for byte.
+TEST(TRvDocument, MixedTextKeepsItsFacesAndItsStoredFont) {
+  const QString text = QStringLiteral("Lesson 1 第一课：有理数的加法（一）, Übung 2。");
+  for (const char* font : {"Arial", "Courier New", "Times New Roman", "DejaVu Serif", "宋体",
+                           "Noto Sans CJK SC", "No Such Font 7"}) {
+    SCOPED_TRACE(font);
+    TRvDocument src;
+    rvf::Document m = src.ToModel();
+    m.textStyles[0].font = QString::fromUtf8(font);
+    m.textStyles[1].font = QString::fromUtf8(font);
+    src.FromModel(m, {});
+    QTextCursor c(src.Doc());
+    c.insertText(text, src.TextStyleFormat(0));
+    c.insertBlock();
+    c.insertText(text, src.TextStyleFormat(1));
+    const QByteArray bytes = src.SaveToBytes();
+
+    TRvDocument back;
+    QString err;
+    ASSERT_TRUE(back.LoadFromBytes(bytes, &err)) << err.toStdString();
+    EXPECT_EQ(back.TextStyles()[0].font, QString::fromUtf8(font));
+    EXPECT_EQ(back.SaveToBytes(), bytes);
+    QTextBlock block = back.Doc()->begin();
+    for (const bool bold : {false, true}) {
+      SCOPED_TRACE(bold);
+      ASSERT_EQ(block.text(), text);
+      QFont plain;
+      plain.setFamilies({QString::fromUtf8(font)});
+      plain.setPointSizeF(m.textStyles[0].halfPoints / 2.0);
+      plain.setWeight(bold ? QFont::Bold : QFont::Normal);
+      const auto expected = Faces(text, plain);
+      // The text is one run of the style, drawn in the run's font.
+      const QTextFragment run = block.begin().fragment();
+      ASSERT_EQ(run.text(), text);
+      EXPECT_EQ(Faces(text, run.charFormat().font()), expected);
+      block = block.next();
+    }
+  }
 }
 
 struct TableOp {

@@ -360,7 +360,7 @@ void TrvActionsResource::ApplyStyleTemplate(TRvEditor* e, int index) {
   if (!e || index < 0 || index >= StyleTemplates.size() || e->IsReadOnlyMode()) return;
   const TRvStyleTemplate t = StyleTemplates[index];
   auto look = [&](QTextCharFormat& f) {
-    if (!t.font.isEmpty()) f.setFontFamilies(QStringList{t.font});
+    if (!t.font.isEmpty()) f.setFontFamilies(rvstyle::FontFamiliesFor(t.font));
     if (t.points > 0) f.setFontPointSize(t.points);
     if (!t.charOnly) {
       f.setFontWeight(t.bold ? QFont::Bold : QFont::Normal);
@@ -555,7 +555,7 @@ QFontComboBox* TrvActionsResource::CreateFontBox(QWidget* parent) {
   connect(box, &QComboBox::textActivated, this, [this, box](const QString& name) {
     if (updating_ || !editor_) return;
     if (box->findText(name, Qt::MatchFixedString) < 0) return QApplication::beep();
-    editor_->ChangeCharFormat([&](QTextCharFormat& f) { f.setFontFamilies(QStringList{name}); });
+    editor_->ChangeCharFormat([&](QTextCharFormat& f) { f.setFontFamilies(rvstyle::FontFamiliesFor(name)); });
     editor_->setFocus();
   });
   connect(this, &TrvActionsResource::CurrentStyleChanged, box, [this, box] {
