@@ -88,7 +88,9 @@ TEST_F(BasePageTest, UndoReloadsAndAFailedReadLeavesTheBoxes) {
     ASSERT_EQ(b->edtName->text(), stored);
     b->edtName->setText(typed);
     b->memComm->setPlainText(typed);
-    if (c.refused) ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetTaskDetail"), "envelope"));
+    if (c.refused) {
+      ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetTaskDetail"), "envelope"));
+    }
     boxes_->calls.clear();
     b->btnUndo->click();
     standin().ClearFaults();
