@@ -71,16 +71,43 @@ function(qov_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# With QOV_BUILD_FUZZ (clang) every code target carries the fuzzer's coverage instrumentation and
-# the sanitizers, not only the fuzz target's own file: a target that reaches its parser through a
-# linked library gets feedback and checks there too. scripts/fuzz configures such a build.
+# With QOV_BUILD_FUZZ (clang) every code target carries the sanitizers, so a fault anywhere a fuzz
+# target reaches is caught. The fuzzer's coverage instrumentation goes only where the inputs are
+# meant to lead: the fuzz target's own sources and the libraries it names (qov_fuzz LIBS), which
+# hold the code under test. libFuzzer clears, scans and weighs every counter on every run, so
+# counters in the layers below (the database layer, the shared foundation, the API clients a
+# library merely links) would cost each run time without steering the inputs anywhere new.
+# scripts/fuzz configures such a build.
 if(QOV_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(qov_fuzz_targets)
   # One line per fuzz target, "name<TAB>binary<TAB>corpus folder", for scripts/fuzz.
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "")
 endif()
+
+# The coverage instrumentation for one library a fuzz target names; imported libraries (Qt, system
+# packages) are not built here and stay as they are. Several targets may name the same library.
+function(_qov_fuzz_cover lib)
+  if(NOT TARGET ${lib})
+    if(NOT lib MATCHES "::")
+      message(FATAL_ERROR "fuzz target library '${lib}' is not a target")
+    endif()
+    return()
+  endif()
+  get_target_property(aliased ${lib} ALIASED_TARGET)
+  if(aliased)
+    set(lib ${aliased})
+  endif()
+  get_target_property(imported ${lib} IMPORTED)
+  get_target_property(type ${lib} TYPE)
+  get_target_property(covered ${lib} QOV_FUZZ_COVERED)
+  if(imported OR covered OR type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  set_property(TARGET ${lib} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  set_property(TARGET ${lib} PROPERTY QOV_FUZZ_COVERED TRUE)
+endfunction()
 
 # qov_fuzz(name SOURCES ... LIBS ... [CORPUS folder]): libFuzzer target, only when QOV_BUILD_FUZZ and
 # clang. CORPUS (default tests/data/fuzz/<name>) holds its committed inputs and crash regressions.
@@ -94,6 +121,10 @@ function(qov_fuzz name)
   endif()
   add_executable(${name} ${F_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  # At the end of the top-level list, when every library is defined whatever the order of folders.
+  foreach(lib IN LISTS F_LIBS)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _qov_fuzz_cover [[${lib}]])")
+  endforeach()
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})

@@ -28,6 +28,8 @@ struct Stamp {
 
 struct TIniFile::Data {
   CSimpleIniA ini{true, false, false};  // UTF-8, no duplicate keys, no multi-line values
+  // The file's name as the system calls take it, encoded once: every read looks at the file.
+  QByteArray nativeName;
   Stamp loaded;
   bool everLoaded = false;
   bool dirty = false;
@@ -75,6 +77,7 @@ bool ParseInteger(QString s, int& value) {
 }  // namespace
 
 TIniFile::TIniFile(const QString& fileName) : fileName_(fileName), d_(std::make_unique<Data>()) {
+  d_->nativeName = QFile::encodeName(fileName_);
   d_->ini.SetSpaces(false);  // "key=value", as the Windows profile functions write it
   ReloadIfChanged();
 }
@@ -85,10 +88,10 @@ TIniFile::~TIniFile() {
 
 namespace {
 
-Stamp CurrentStamp(const QString& fileName) {
+Stamp CurrentStamp(const QByteArray& nativeName) {
   Stamp stamp;
   struct stat st;
-  if (stat(QFile::encodeName(fileName).constData(), &st) == 0) {
+  if (stat(nativeName.constData(), &st) == 0) {
     stamp.exists = true;
     stamp.inode = st.st_ino;
     stamp.size = st.st_size;
@@ -102,7 +105,7 @@ Stamp CurrentStamp(const QString& fileName) {
 void TIniFile::ReloadIfChanged() const {
   // Unsaved writes are kept over what is on disk until a save succeeds.
   if (d_->dirty) return;
-  const Stamp now = CurrentStamp(fileName_);
+  const Stamp now = CurrentStamp(d_->nativeName);
   if (d_->everLoaded && now == d_->loaded) return;
   d_->ini.Reset();
   d_->loaded = now;
@@ -126,7 +129,7 @@ bool TIniFile::Save() {
   f.write(out.data(), static_cast<qint64>(out.size()));
   if (!f.commit()) return false;
   d_->dirty = false;
-  d_->loaded = CurrentStamp(fileName_);
+  d_->loaded = CurrentStamp(d_->nativeName);
   d_->everLoaded = true;
   return true;
 }

@@ -3,6 +3,7 @@
 // them (see SealedFrames.h); the server's answers are read and dropped. Each input reaches the
 // server through one end of a fresh socket pair, which the server serves as it serves an accepted
 // connection: the same session, reads and writes, without a TCP handshake and a port per input.
+#include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "../../common/FuzzHarness.h"
@@ -36,9 +38,24 @@ struct TWorld {
     QString error;
     if (!server->Start(&error)) FuzzHarnessFault("the file server does not start");
   }
-  // A stored file for the downloads, replacements and copies of the ticket "seed".
-  void Reseed() {
-    QDir().mkpath(server->FilesDir());
+  // Every input finds the same stored files: only "seed", for the downloads, replacements and
+  // copies of its ticket. What an earlier input uploaded, copied or left half sent goes first: an
+  // upload resumes from a ".part" it finds, so a leftover would make a run depend on the inputs
+  // before it (a crash its own input does not repeat), and millions of inputs would pile up files.
+  void Reset() {
+    const QByteArray files = QFile::encodeName(server->FilesDir());
+    if (DIR* d = ::opendir(files.constData())) {
+      while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 ||
+            std::strcmp(e->d_name, "seed") == 0)
+          continue;
+        if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && errno == EISDIR)
+          QDir(server->FilesDir() + QLatin1Char('/') + QFile::decodeName(e->d_name)).removeRecursively();
+      }
+      ::closedir(d);
+    } else {
+      QDir().mkpath(server->FilesDir());
+    }
     QFile f(server->FilesDir() + QStringLiteral("/seed"));
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray(4096, 's'));
   }
@@ -56,7 +73,7 @@ struct TClientEnd {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TWorld world;
-  world.Reseed();
+  world.Reset();
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
     FuzzSkipInput("no socket pair");
