@@ -339,6 +339,71 @@ TEST_F(TeachingModalTest, TheWaitPageCentresItsBarBelowItsText) {
   EXPECT_TRUE(host->lblInfo->isVisible());
 }
 
+// What the item list shows of its items: those whose cells lie whole in its view, and the captions
+// among them that do not fit their cell below the picture when wrapped at its width.
+struct TShownItems {
+  QStringList whole;
+  QStringList cut;
+};
+
+TShownItems ShownItems(TIconList* lv) {
+  TShownItems shown;
+  const QRect port = lv->viewport()->rect();
+  const QFontMetrics fm(lv->font());
+  const int margin = lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv) + 1;
+  for (int i = 0; i < lv->count(); ++i) {
+    QListWidgetItem* item = lv->item(i);
+    const QRect cell = lv->visualItemRect(item);
+    if (!port.contains(cell)) continue;
+    shown.whole << item->text();
+    const QRect text = fm.boundingRect(QRect(0, 0, cell.width() - 2 * margin, 1 << 16),
+                                       Qt::AlignHCenter | Qt::TextWordWrap, item->text());
+    if (text.width() > cell.width() - 2 * margin || lv->iconSize().height() + text.height() > cell.height())
+      shown.cut << item->text();
+  }
+  return shown;
+}
+
+// The item list below the tabs on a 1366 x 768 screen: a folder's items show side by side, each
+// caption whole, in the window run modally as its openers run it.
+TEST_F(TeachingModalTest, TheItemListShowsAFoldersItemsAtOnceWithTheirWholeCaptions) {
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              ran = true;
+              ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+              // The maximised window on a 1366 x 768 screen, below the window manager's title bar.
+              w->setWindowState(Qt::WindowNoState);
+              w->setGeometry(0, 0, 1366, 738);
+              w->btnShowNormalClick();
+              struct Row {
+                const char* folder;
+                QStringList items;
+              } const rows[] = {
+                  {"课堂教学",
+                   {"例题讲解", "动画演示.swf", "运算顺序动画.swf", "微课讲解.mp4", "有理数的加法.ppt",
+                    "运算顺序微课（在线）"}},
+                  {"例题讲解", {"数轴.jpg", "数轴示意.png", "实验演示.flv", "课堂音乐.mid"}},
+                  {"课后作业", {"课后练习.pdf", "有理数的加法教案.doc", "成绩统计.xls"}},
+              };
+              for (const Row& r : rows) {
+                SCOPED_TRACE(r.folder);
+                SelectNode(QString::fromUtf8(r.folder));
+                QTest::qWait(50);
+                const TShownItems shown = ShownItems(w->lv);
+                EXPECT_EQ(shown.whole, r.items) << S(shown.whole.join("|"));
+                EXPECT_TRUE(shown.cut.isEmpty()) << S(shown.cut.join("|"));
+                // The list keeps to its panel, above the bottom bar.
+                EXPECT_TRUE(w->pnlPlusNav->rect().contains(w->lv->geometry()));
+              }
+              w->btnQuit->click();
+            });
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
 // Alt+F4 on the student screen hides it and empties its records; the teacher's media tab closes
 // cleanly afterwards, and projecting again asks for the screen and then adds a tab of its own.
 TEST_F(TeachingModalTest, AWindowManagerCloseOfTheStudentScreenAndProjectingAgain) {
