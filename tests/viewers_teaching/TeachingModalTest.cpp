@@ -41,6 +41,7 @@
 #include "iniconfig_Ruv.h"
 #include "uEntity.h"
 #include "uOfficeReader.h"
+#include "uRvfReader.h"
 
 namespace {
 
@@ -402,6 +403,81 @@ TEST_F(TeachingModalTest, TheItemListShowsAFoldersItemsAtOnceWithTheirWholeCapti
   w->exec();
   EXPECT_TRUE(ran);
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
+// Records when a bar is shown and hidden, with its value at that moment.
+class TBarWatch : public QObject {
+ public:
+  QStringList steps;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* bar = qobject_cast<QProgressBar*>(watched);
+    // The reader's own bar, beside its style button (the document view has a bar of its own).
+    if (bar && bar->parent() && bar->parent()->objectName() == QLatin1String("CoolBar1") &&
+        (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+      steps << QStringLiteral("%1 %2")
+                   .arg(e->type() == QEvent::ShowToParent ? QStringLiteral("shown")
+                                                          : QStringLiteral("hidden"))
+                   .arg(bar->value());
+    return false;
+  }
+};
+
+// A lesson document previewed in the modal window: while it opens its reader's bar shows, and once
+// it is open the index holds its sections and the bar is at 100 and hidden. (Run once more below
+// as the first preview of a fresh process.)
+TEST_F(TeachingModalTest, ALessonDocumentPreviewBuildsItsIndexAndHidesItsBar) {
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  TBarWatch watch;
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              ran = true;
+              ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+              w->btnShowNormalClick();
+              // Every reader's bar is watched from the moment the reader is made.
+              qApp->installEventFilter(&watch);
+              UploadData record;
+              record.ID = 5001;
+              record.Title = QStringLiteral("有理数的加法教案.rvf");
+              w->OpenResourcePreview(record);
+              ASSERT_TRUE(Opened(5001)) << S(BoxTexts().join("|"));
+              auto* reader = qobject_cast<TfrmRvfReader*>(Host(5001)->FileRvfForm.data());
+              ASSERT_TRUE(reader);
+              EXPECT_EQ(Host(5001)->pg1->currentWidget(), Host(5001)->tbMain);
+              EXPECT_TRUE(WaitFor([&] { return reader->lstIndex->count() > 0; }));
+              EXPECT_TRUE(WaitFor([&] { return reader->ProgressBar1->isHidden(); }));
+              EXPECT_EQ(reader->ProgressBar1->value(), 100);
+              EXPECT_TRUE(reader->isVisible());
+              w->btnQuit->click();
+            });
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  qApp->removeEventFilter(&watch);
+  ASSERT_FALSE(watch.steps.isEmpty());
+  EXPECT_TRUE(watch.steps.contains(QStringLiteral("shown 0"))) << S(watch.steps.join("|"));
+  EXPECT_EQ(watch.steps.last(), QStringLiteral("hidden 100")) << S(watch.steps.join("|"));
+}
+
+// The first preview of a process sets up the fonts and the document layer for the first time: the
+// case above as the only one of a fresh run of this program.
+TEST(TeachingModalFirstPreview, ALessonDocumentAsTheFirstPreviewOfAFreshProcess) {
+  if (qEnvironmentVariableIsSet("QOV_FIRST_PREVIEW_CHILD")) GTEST_SKIP() << "the child run itself";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_FIRST_PREVIEW_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=TeachingModalTest.ALessonDocumentPreview*")});
+  ASSERT_TRUE(child.waitForStarted());
+  const bool finished = child.waitForFinished(5 * 60 * 1000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  const QString tail = output.right(6000);
+  ASSERT_TRUE(finished) << S(tail);
+  ASSERT_NE(child.exitStatus(), QProcess::CrashExit) << S(tail);
+  EXPECT_EQ(child.exitCode(), 0) << S(tail);
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(tail);
 }
 
 // Alt+F4 on the student screen hides it and empties its records; the teacher's media tab closes
