@@ -13,14 +13,17 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <iostream>
 
 #include <signal.h>
 #include <unistd.h>
@@ -560,8 +563,95 @@ TEST_F(TeachingModalTest, TheStudentScreenTakesTheClassMonitorOrLeavesTheTeacher
   EXPECT_FALSE(s->isMinimized());
 }
 
+// The share of the widget's own pixels that the screen shows where the widget is: near 1 when no
+// other window covers it.
+double ShownShare(QWidget* w) {
+  const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage seen = Shown(w).convertToFormat(QImage::Format_RGB32);
+  if (own.size() != seen.size() || own.isNull()) return 0;
+  int same = 0, all = 0;
+  for (int y = 0; y < own.height(); y += 2)
+    for (int x = 0; x < own.width(); x += 2, ++all) same += own.pixel(x, y) == seen.pixel(x, y);
+  return all ? double(same) / all : 0;
+}
+
+// On the teacher's only monitor, under a window manager: the student screen shown, put away,
+// projected to, closed by the window manager and projected to again; after each step the teacher
+// gets back to the teaching window, by the window manager's window switch where the screen
+// covers it.
+TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindow) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") || QGuiApplication::screens().size() != 1 ||
+      !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
+    GTEST_SKIP() << "needs one monitor of X11 with a window manager";
+  TX11Input input;
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  const auto teacherInFront = [&] {
+    return WaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnQuit) > 0.95; }, 5000);
+  };
+  // The window manager's switch from the screen, as a person gives it: once more when the first
+  // press came while the manager was still handing the screen its focus.
+  const auto switchBack = [&](QWidget* from) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      input.Chord(from, Qt::Key_Alt, Qt::Key_Tab);
+      if (teacherInFront()) return true;
+    }
+    return false;
+  };
+  const auto lesson = [&] {
+    ran = true;
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    w->btnShowNormalClick();
+    // Shown, sent behind: the teaching window is in front.
+    ShowStudent();
+    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
+    // Projected to: the class sees it in front, and the teacher switches back.
+    OpenNode(QStringLiteral("课后练习.pdf"));
+    ASSERT_TRUE(Opened(3003));
+    w->btnDisplayClick();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(WaitFor([&] { return s->isActiveWindow() && ShownShare(s->pnl1) > 0.95; }))
+        << ShownShare(s->pnl1);
+    EXPECT_TRUE(switchBack(s)) << ShownShare(w->btnQuit);
+    // Closed by the window manager: hidden, the teacher in front; the teacher's button
+    // (still "关闭学生界面") makes a fresh screen, and shows it with the next click.
+    s->BringToFront();
+    ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow(); }));
+    input.Chord(s, Qt::Key_Alt, Qt::Key_F4);
+    ASSERT_TRUE(WaitFor([&] { return !s || !s->isVisible(); }));
+    EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
+    w->btnDisplayClick();
+    EXPECT_EQ(BoxTexts(), QStringList{kShowStudentFirst});
+    boxes_->calls.clear();
+    ShowStudent();
+    EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
+    w->btnDisplayClick();
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+    ASSERT_FALSE(StudentTabs().isEmpty());
+    EXPECT_EQ(StudentTabs().last(), Pid(3003));
+    EXPECT_TRUE(switchBack(frmTeachingStudentNew)) << ShownShare(w->btnQuit);
+  };
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              lesson();
+              w->btnQuit->click();
+            });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, w, [w] {
+    ADD_FAILURE() << "the lesson did not end";
+    w->QDialog::reject();
+  });
+  guard.start(4 * 60 * 1000);
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
 // The cases above on an X server of the test's own, as a child run of this program: once on one
-// monitor, once with the X screen split into two monitors side by side by RandR.
+// monitor, once with the X screen split into two monitors side by side by RandR, once on two X
+// screens, and once on one monitor with a window manager (openbox) beside the server.
 TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   struct Case {
@@ -571,6 +661,7 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
     QList<QRect> monitors;
     const char* filter;
     const char* passed;
+    bool windowManager = false;
   } const cases[] = {
       {"one monitor",
        "1600x1000x24",
@@ -590,6 +681,13 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
        {},
        "TeachingModalTest.TheStudentScreenTakes*",
        "1 test"},
+      {"one monitor of 1366 x 768 under a window manager",
+       "1366x768x24",
+       "",
+       {},
+       "TeachingModalTest.OnOneMonitor*",
+       "1 test",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -600,10 +698,32 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       QString why;
       ASSERT_TRUE(SplitIntoMonitors(x.Display(), c.monitors, &why)) << S(why);
     }
+    QProcess manager;
+    if (c.windowManager) {
+      const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+      if (openbox.isEmpty()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": openbox is not installed" << std::endl;
+        continue;
+      }
+      QProcessEnvironment wm = QProcessEnvironment::systemEnvironment();
+      wm.insert(QStringLiteral("DISPLAY"), x.Display());
+      manager.setProcessEnvironment(wm);
+      manager.setProcessChannelMode(QProcess::MergedChannels);
+      manager.start(openbox, {QStringLiteral("--sm-disable")});
+      ASSERT_TRUE(manager.waitForStarted());
+      QTest::qWait(1000);
+    }
+    const auto stopManager = qScopeGuard([&] {
+      if (manager.state() == QProcess::NotRunning) return;
+      manager.terminate();
+      if (!manager.waitForFinished(5000)) manager.kill();
+      manager.waitForFinished();
+    });
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), x.Display());
+    if (c.windowManager) env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([] { setpgid(0, 0); });
