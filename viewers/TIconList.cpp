@@ -59,8 +59,20 @@ int TIconList::RowHeight() const {
 }
 
 void TIconList::rowsInserted(const QModelIndex& parent, int start, int end) {
+  FFitPending = true;
   QListWidget::rowsInserted(parent, start, end);
-  FitCells();
+}
+
+void TIconList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                            const QList<int>& roles) {
+  FFitPending = true;
+  QListWidget::dataChanged(topLeft, bottomRight, roles);
+  scheduleDelayedItemsLayout();
+}
+
+void TIconList::doItemsLayout() {
+  if (FFitPending) FitCells();
+  QListWidget::doItemsLayout();
 }
 
 void TIconList::changeEvent(QEvent* event) {
@@ -78,6 +90,7 @@ QSize TIconList::NeededSize(int row, int width) const {
 }
 
 void TIconList::FitCells() {
+  FFitPending = false;
   const QFontMetrics fm(font());
   // Room for the picture and a short caption on one line; never narrower than the picture.
   const int narrowest = qMax(iconSize().width() + 2 * fm.averageCharWidth(),

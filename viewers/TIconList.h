@@ -35,10 +35,15 @@ class TIconList : public QListWidget {
 
  protected:
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
+  void doItemsLayout() override;
   void changeEvent(QEvent* event) override;
 
  private:
   void FitCells();
+  // Items arrive one by one: the cells are fitted once, when the view lays them out.
+  bool FFitPending = false;
   // What the item needs when its caption may be width pixels wide.
   QSize NeededSize(int row, int width) const;
 };

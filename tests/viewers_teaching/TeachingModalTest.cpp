@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -373,36 +374,50 @@ TShownItems ShownItems(TIconList* lv) {
 TEST_F(TeachingModalTest, TheItemListShowsAFoldersItemsAtOnceWithTheirWholeCaptions) {
   TfrmTeaching* w = Create();
   bool ran = false;
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
-            [&] {
-              ran = true;
-              ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-              // The maximised window on a 1366 x 768 screen, below the window manager's title bar.
-              w->setWindowState(Qt::WindowNoState);
-              w->setGeometry(0, 0, 1366, 738);
-              w->btnShowNormalClick();
-              struct Row {
-                const char* folder;
-                QStringList items;
-              } const rows[] = {
-                  {"课堂教学",
-                   {"例题讲解", "动画演示.swf", "运算顺序动画.swf", "微课讲解.mp4", "有理数的加法.ppt",
-                    "运算顺序微课（在线）"}},
-                  {"例题讲解", {"数轴.jpg", "数轴示意.png", "实验演示.flv", "课堂音乐.mid"}},
-                  {"课后作业", {"课后练习.pdf", "有理数的加法教案.doc", "成绩统计.xls"}},
-              };
-              for (const Row& r : rows) {
-                SCOPED_TRACE(r.folder);
-                SelectNode(QString::fromUtf8(r.folder));
-                QTest::qWait(50);
-                const TShownItems shown = ShownItems(w->lv);
-                EXPECT_EQ(shown.whole, r.items) << S(shown.whole.join("|"));
-                EXPECT_TRUE(shown.cut.isEmpty()) << S(shown.cut.join("|"));
-                // The list keeps to its panel, above the bottom bar.
-                EXPECT_TRUE(w->pnlPlusNav->rect().contains(w->lv->geometry()));
-              }
-              w->btnQuit->click();
-            });
+  WhenReady(
+      [&] { return QApplication::activeModalWidget() == w; },
+      [&] {
+        ran = true;
+        ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+        // The maximised window on a 1366 x 768 screen, below the window manager's title bar.
+        w->setWindowState(Qt::WindowNoState);
+        w->setGeometry(0, 0, 1366, 738);
+        w->btnShowNormalClick();
+        struct Row {
+          const char* folder;
+          QStringList items;
+        } const rows[] = {
+            {"课堂教学",
+             {"例题讲解", "动画演示.swf", "运算顺序动画.swf", "微课讲解.mp4", "有理数的加法.ppt",
+              "运算顺序微课（在线）"}},
+            {"例题讲解", {"数轴.jpg", "数轴示意.png", "实验演示.flv", "课堂音乐.mid"}},
+            {"课后作业", {"课后练习.pdf", "有理数的加法教案.doc", "成绩统计.xls"}},
+        };
+        for (const Row& r : rows) {
+          SCOPED_TRACE(r.folder);
+          SelectNode(QString::fromUtf8(r.folder));
+          QTest::qWait(50);
+          const TShownItems shown = ShownItems(w->lv);
+          EXPECT_EQ(shown.whole, r.items) << S(shown.whole.join("|"));
+          EXPECT_TRUE(shown.cut.isEmpty()) << S(shown.cut.join("|"));
+          // The list keeps to its panel, above the bottom bar.
+          EXPECT_TRUE(w->pnlPlusNav->rect().contains(w->lv->geometry()));
+        }
+        // A caption too long for the narrowest cells widens them, and still shows whole.
+        const QString long_ =
+            QStringLiteral("七年级数学上册第一单元有理数的加法与减法综合练习及详细解答.pdf");
+        ASSERT_GT(w->lv->count(), 0);
+        const QIcon picture = w->lv->item(0)->icon();
+        w->lv->clear();
+        new TIconListItem(w->lv, {QStringLiteral("数轴.jpg"), "1", "40", "3005", "", "1"});
+        new TIconListItem(w->lv, {long_, "2", "40", "3024", "", "1"});
+        for (int i = 0; i < w->lv->count(); ++i) w->lv->item(i)->setIcon(picture);
+        QTest::qWait(50);
+        const TShownItems shown = ShownItems(w->lv);
+        EXPECT_EQ(shown.whole, (QStringList{QStringLiteral("数轴.jpg"), long_})) << S(shown.whole.join("|"));
+        EXPECT_TRUE(shown.cut.isEmpty()) << S(shown.cut.join("|"));
+        w->btnQuit->click();
+      });
   w->exec();
   EXPECT_TRUE(ran);
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
