@@ -328,7 +328,7 @@ void TfrmTeaching::tvDblClick() {
 }
 
 void TfrmTeaching::lvDblClick() {
-  QTreeWidgetItem* item = lv->currentItem();
+  TIconListItem* item = lv->currentItem();
   if (!item) return;
   if (item->text(kColKind).toInt() != 40) return ::TfrmTeaching::lvDblClick();
   UploadData record;

@@ -269,18 +269,13 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   leftLayout->addWidget(pgList, 1);
   pnlPlusNav = new QWidget(pnlLeft);
   pnlPlusNav->setObjectName(QStringLiteral("pnlPlusNav"));
-  pnlPlusNav->setFixedHeight(120);
   auto* nav = new QHBoxLayout(pnlPlusNav);
   nav->setContentsMargins(0, 0, 0, 0);
-  lv = new QTreeWidget(pnlPlusNav);
+  // The icon list's columns: "资源名称" (the caption), "ID", "ResourceKind", "SOURCEID", "RefURL",
+  // "ParentID".
+  lv = new TIconList(pnlPlusNav);
   lv->setObjectName(QStringLiteral("lv"));
-  lv->setHeaderLabels({QStringLiteral("资源名称"), QStringLiteral("ID"), QStringLiteral("ResourceKind"),
-                       QStringLiteral("SOURCEID"), QStringLiteral("RefURL"), QStringLiteral("ParentID")});
-  for (int c = kColID; c <= kColParent; ++c) lv->setColumnHidden(c, true);
-  lv->setHeaderHidden(true);
-  lv->setRootIsDecorated(false);
   lv->setIconSize(QSize(56, 56));
-  lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
   nav->addWidget(lv, 1);
   btnUpdate = new QPushButton(QStringLiteral("返回上层"), pnlPlusNav);
   btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
@@ -343,7 +338,7 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(mi_FirstExpand, &QAction::triggered, this, [styleItem] { styleItem(0); });
   connect(mi_FullExpand, &QAction::triggered, this, [styleItem] { styleItem(1); });
   connect(mi_FullCollapse, &QAction::triggered, this, [styleItem] { styleItem(2); });
-  connect(lv, &QTreeWidget::itemDoubleClicked, this, [this] { lvDblClick(); });
+  connect(lv, &QListWidget::itemDoubleClicked, this, [this] { lvDblClick(); });
   connect(btnUpdate, &QPushButton::clicked, this, &TfrmTeaching::btnUpdateClick);
   connect(pgList, &QTabWidget::tabCloseRequested, this, [this](int i) { pgListCloseBtnClick(i); });
   connect(pgList, &QTabWidget::currentChanged, this, &TfrmTeaching::pgListChange);
@@ -529,15 +524,15 @@ void TfrmTeaching::FillItemList(qint64 parentID) {
   lvTag_ = parentID;
   lv->clear();
   const auto add = [this](const rTask& t, int image, bool resource, bool link) {
-    auto* item = new QTreeWidgetItem(lv);
+    auto* item = new TIconListItem(lv);
     item->setText(kColName, t.PreparingName);
     item->setText(kColID, QString::number(t.ID));
     item->setText(kColKind, QString::number(t.ResourceKind));
     item->setText(kColSource, resource ? QString::number(t.SOURCEID) : QStringLiteral("0"));
     item->setText(kColUrl, link ? t.RefURL : QString());
     item->setText(kColParent, QString::number(t.ParentID));
-    item->setData(kColName, Qt::UserRole, image);
-    if (image >= 0) item->setIcon(kColName, ContentIcon(image));
+    item->setData(Qt::UserRole, image);
+    if (image >= 0) item->setIcon(ContentIcon(image));
   };
   for (const rTask& t : CurTaskInfo.TaskList)
     if (t.ParentID == parentID) add(t, 14, false, false);
@@ -550,7 +545,7 @@ void TfrmTeaching::FillItemList(qint64 parentID) {
 }
 
 void TfrmTeaching::lvDblClick() {
-  QTreeWidgetItem* item = lv->currentItem();
+  TIconListItem* item = lv->currentItem();
   if (!item) return;
   const int kind = item->text(kColKind).toInt();
   if (kind == 1 || kind == 2) {

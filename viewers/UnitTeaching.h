@@ -10,6 +10,7 @@
 
 #include "CommonIntf.h"
 #include "CommonIntf_Ruv.h"
+#include "TIconList.h"
 #include "UnitPreTypes.h"
 #include "UnitTeachingStudentNew.h"
 
@@ -93,7 +94,7 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   QTabWidget* pgList;
   QWidget* pnlRight;  // "教案"
   QWidget* pnlPlusNav;
-  QTreeWidget* lv;
+  TIconList* lv;
   QPushButton* btnUpdate;
   QPushButton *btnShowNormal, *btnShowPlus, *btnShowLesson, *btnDisplay, *btnStudent2, *btnQuit;
   QPushButton *btnStudent, *btnExportPacks, *btnLoadPacks;

@@ -720,7 +720,7 @@ TEST_F(OfflinePlayerTest, PreviewsOpenOncePerResourceAndClosingTabsKeepsTheProje
   }
   // From the item list below: the list shows the folder's items; a double click opens by name.
   Select(QStringLiteral("课件"));
-  QTreeWidgetItem* listed = nullptr;
+  TIconListItem* listed = nullptr;
   for (int i = 0; i < w->lv->topLevelItemCount(); ++i)
     if (w->lv->topLevelItem(i)->text(0) == QStringLiteral("课后练习.pdf")) listed = w->lv->topLevelItem(i);
   ASSERT_TRUE(listed);

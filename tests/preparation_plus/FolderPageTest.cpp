@@ -4,7 +4,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -17,10 +21,12 @@
 #include "ViewerStartup.h"
 #include "iniconfig.h"
 #include "uManager.h"
+#include "uRvfReader.h"
 
 namespace {
 
 using preptest::PrepTest;
+using preptest::S;
 
 class Receiver : public QObject {
  public:
@@ -236,6 +242,48 @@ TEST_F(FolderPageTest, ATabWhoseFileIsStillOpeningRefusesToClose) {
   EXPECT_EQ(BoxTexts(), QStringList{TfrmPreTaskInfoPlus::kStillOpening});
   EXPECT_FALSE(page_->ClosePreviewTabs());
   EXPECT_EQ(page_->pgPreview->count(), 2);
+}
+
+// A lesson document previewed from the folder page: once open, its reader's index holds the
+// document's sections and its bar is at 100 and hidden. (Run once more below as the first preview
+// of a fresh process.)
+TEST_F(FolderPageTest, ALessonDocumentPreviewBuildsItsIndexAndHidesItsBar) {
+  page_->show();
+  page_->PreViewSource(5001, QStringLiteral("有理数的加法教案.rvf"));
+  const int tab = page_->FindPreviewTab(QStringLiteral("PREVIEW5001"));
+  ASSERT_GE(tab, 0);
+  TFormReaderMain* host = PreviewHostOf(page_->pgPreview->widget(tab));
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(shelltest::WaitFor([&] { return host->isclose; })) << S(BoxTexts().join("|"));
+  auto* reader = qobject_cast<TfrmRvfReader*>(host->FileRvfForm.data());
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(host->pg1->currentWidget(), host->tbMain);
+  EXPECT_TRUE(shelltest::WaitFor([&] { return reader->lstIndex->count() > 0; }));
+  EXPECT_TRUE(reader->ProgressBar1->isHidden());
+  EXPECT_EQ(reader->ProgressBar1->value(), 100);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  EXPECT_TRUE(page_->ClosePreviewTabs());
+}
+
+// The case above as the only one of a fresh run of this program: the first preview of a process
+// sets up the fonts and the document layer for the first time.
+TEST(FolderPageFirstPreview, ALessonDocumentAsTheFirstPreviewOfAFreshProcess) {
+  if (qEnvironmentVariableIsSet("QOV_FIRST_PREVIEW_CHILD")) GTEST_SKIP() << "the child run itself";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_FIRST_PREVIEW_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=FolderPageTest.ALessonDocumentPreview*")});
+  ASSERT_TRUE(child.waitForStarted());
+  const bool finished = child.waitForFinished(5 * 60 * 1000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  const QString tail = output.right(6000);
+  ASSERT_TRUE(finished) << S(tail);
+  ASSERT_NE(child.exitStatus(), QProcess::CrashExit) << S(tail);
+  EXPECT_EQ(child.exitCode(), 0) << S(tail);
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(tail);
 }
 
 }  // namespace

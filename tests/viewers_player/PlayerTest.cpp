@@ -277,4 +277,51 @@ TEST_F(PlayerFixture, ClosingDetachesAndStopsTheEngine) {
   QTest::qWait(0);  // nothing queued reaches the freed form
 }
 
+// The hint "点击此处面板可暂停/继续播放" shows its whole text above the picture, whatever the
+// panel's shape: the picture is drawn below it and a narrow panel wraps it.
+TEST_F(PlayerFixture, TheHintShowsWholeAboveThePicture) {
+  struct Case {
+    const char* name;
+    QSize form;
+  } const cases[] = {
+      {"a panel about the picture's shape", {480, 360}},
+      {"a wide low panel", {900, 260}},
+      {"a tall panel narrower than the hint", {120, 400}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Playing p(MediaFile("clip.mp4"));
+    p.form->resize(c.form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.painted; }, 10000));
+    QTest::qWait(100);
+    QLabel* hint = p.form->sLabel1;
+    TVideoPanel* panel = p.form->pnlVideo;
+    ASSERT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), QStringLiteral("点击此处面板可暂停/继续播放"));
+    EXPECT_TRUE(panel->rect().contains(hint->geometry())) << hint->geometry().width();
+    // Its whole text fits the room it has: one line, or the lines it wraps into.
+    const int needed = hint->wordWrap() ? hint->heightForWidth(hint->width()) : hint->sizeHint().height();
+    EXPECT_LE(needed, hint->height());
+    if (!hint->wordWrap()) {
+      EXPECT_LE(hint->sizeHint().width(), hint->width());
+    }
+    const QRect picture = panel->FrameRect();
+    EXPECT_FALSE(picture.isEmpty());
+    EXPECT_FALSE(picture.intersects(hint->geometry()))
+        << picture.x() << "," << picture.y() << " " << picture.width() << "x" << picture.height();
+    // What is drawn there is the hint's text on the panel's black, not the picture.
+    const QImage shot = panel->grab(hint->geometry()).toImage();
+    int lit = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb px = shot.pixel(x, y);
+        EXPECT_LE(qAbs(qRed(px) - qGreen(px)) + qAbs(qGreen(px) - qBlue(px)), 40) << x << "," << y;
+        lit += qGray(px) > 60;
+        if (HasFailure()) return;
+      }
+    EXPECT_GT(lit, 0);
+  }
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
 }  // namespace

@@ -9,18 +9,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <iostream>
 
 #include <signal.h>
 #include <unistd.h>
@@ -41,6 +45,7 @@
 #include "iniconfig_Ruv.h"
 #include "uEntity.h"
 #include "uOfficeReader.h"
+#include "uRvfReader.h"
 
 namespace {
 
@@ -339,6 +344,160 @@ TEST_F(TeachingModalTest, TheWaitPageCentresItsBarBelowItsText) {
   EXPECT_TRUE(host->lblInfo->isVisible());
 }
 
+// What the item list shows of its items: those whose cells lie whole in its view, and the captions
+// among them that do not fit their cell below the picture when wrapped at its width.
+struct TShownItems {
+  QStringList whole;
+  QStringList cut;
+};
+
+TShownItems ShownItems(TIconList* lv) {
+  TShownItems shown;
+  const QRect port = lv->viewport()->rect();
+  const QFontMetrics fm(lv->font());
+  const int margin = lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv) + 1;
+  for (int i = 0; i < lv->count(); ++i) {
+    QListWidgetItem* item = lv->item(i);
+    const QRect cell = lv->visualItemRect(item);
+    if (!port.contains(cell)) continue;
+    shown.whole << item->text();
+    const QRect text = fm.boundingRect(QRect(0, 0, cell.width() - 2 * margin, 1 << 16),
+                                       Qt::AlignHCenter | Qt::TextWordWrap, item->text());
+    if (text.width() > cell.width() - 2 * margin || lv->iconSize().height() + text.height() > cell.height())
+      shown.cut << item->text();
+  }
+  return shown;
+}
+
+// The item list below the tabs on a 1366 x 768 screen: a folder's items show side by side, each
+// caption whole, in the window run modally as its openers run it.
+TEST_F(TeachingModalTest, TheItemListShowsAFoldersItemsAtOnceWithTheirWholeCaptions) {
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  WhenReady(
+      [&] { return QApplication::activeModalWidget() == w; },
+      [&] {
+        ran = true;
+        ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+        // The maximised window on a 1366 x 768 screen, below the window manager's title bar.
+        w->setWindowState(Qt::WindowNoState);
+        w->setGeometry(0, 0, 1366, 738);
+        w->btnShowNormalClick();
+        struct Row {
+          const char* folder;
+          QStringList items;
+        } const rows[] = {
+            {"课堂教学",
+             {"例题讲解", "动画演示.swf", "运算顺序动画.swf", "微课讲解.mp4", "有理数的加法.ppt",
+              "运算顺序微课（在线）"}},
+            {"例题讲解", {"数轴.jpg", "数轴示意.png", "实验演示.flv", "课堂音乐.mid"}},
+            {"课后作业", {"课后练习.pdf", "有理数的加法教案.doc", "成绩统计.xls"}},
+        };
+        for (const Row& r : rows) {
+          SCOPED_TRACE(r.folder);
+          SelectNode(QString::fromUtf8(r.folder));
+          QTest::qWait(50);
+          const TShownItems shown = ShownItems(w->lv);
+          EXPECT_EQ(shown.whole, r.items) << S(shown.whole.join("|"));
+          EXPECT_TRUE(shown.cut.isEmpty()) << S(shown.cut.join("|"));
+          // The list keeps to its panel, above the bottom bar.
+          EXPECT_TRUE(w->pnlPlusNav->rect().contains(w->lv->geometry()));
+        }
+        // A caption too long for the narrowest cells widens them, and still shows whole.
+        const QString long_ =
+            QStringLiteral("七年级数学上册第一单元有理数的加法与减法综合练习及详细解答.pdf");
+        ASSERT_GT(w->lv->count(), 0);
+        const QIcon picture = w->lv->item(0)->icon();
+        w->lv->clear();
+        new TIconListItem(w->lv, {QStringLiteral("数轴.jpg"), "1", "40", "3005", "", "1"});
+        new TIconListItem(w->lv, {long_, "2", "40", "3024", "", "1"});
+        for (int i = 0; i < w->lv->count(); ++i) w->lv->item(i)->setIcon(picture);
+        QTest::qWait(50);
+        const TShownItems shown = ShownItems(w->lv);
+        EXPECT_EQ(shown.whole, (QStringList{QStringLiteral("数轴.jpg"), long_})) << S(shown.whole.join("|"));
+        EXPECT_TRUE(shown.cut.isEmpty()) << S(shown.cut.join("|"));
+        w->btnQuit->click();
+      });
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
+// Records when a bar is shown and hidden, with its value at that moment.
+class TBarWatch : public QObject {
+ public:
+  QStringList steps;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    auto* bar = qobject_cast<QProgressBar*>(watched);
+    // The reader's own bar, beside its style button (the document view has a bar of its own).
+    if (bar && bar->parent() && bar->parent()->objectName() == QLatin1String("CoolBar1") &&
+        (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+      steps << QStringLiteral("%1 %2")
+                   .arg(e->type() == QEvent::ShowToParent ? QStringLiteral("shown")
+                                                          : QStringLiteral("hidden"))
+                   .arg(bar->value());
+    return false;
+  }
+};
+
+// A lesson document previewed in the modal window: while it opens its reader's bar shows, and once
+// it is open the index holds its sections and the bar is at 100 and hidden. (Run once more below
+// as the first preview of a fresh process.)
+TEST_F(TeachingModalTest, ALessonDocumentPreviewBuildsItsIndexAndHidesItsBar) {
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  TBarWatch watch;
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              ran = true;
+              ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+              w->btnShowNormalClick();
+              // Every reader's bar is watched from the moment the reader is made.
+              qApp->installEventFilter(&watch);
+              UploadData record;
+              record.ID = 5001;
+              record.Title = QStringLiteral("有理数的加法教案.rvf");
+              w->OpenResourcePreview(record);
+              ASSERT_TRUE(Opened(5001)) << S(BoxTexts().join("|"));
+              auto* reader = qobject_cast<TfrmRvfReader*>(Host(5001)->FileRvfForm.data());
+              ASSERT_TRUE(reader);
+              EXPECT_EQ(Host(5001)->pg1->currentWidget(), Host(5001)->tbMain);
+              EXPECT_TRUE(WaitFor([&] { return reader->lstIndex->count() > 0; }));
+              EXPECT_TRUE(WaitFor([&] { return reader->ProgressBar1->isHidden(); }));
+              EXPECT_EQ(reader->ProgressBar1->value(), 100);
+              EXPECT_TRUE(reader->isVisible());
+              w->btnQuit->click();
+            });
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  qApp->removeEventFilter(&watch);
+  ASSERT_FALSE(watch.steps.isEmpty());
+  EXPECT_TRUE(watch.steps.contains(QStringLiteral("shown 0"))) << S(watch.steps.join("|"));
+  EXPECT_EQ(watch.steps.last(), QStringLiteral("hidden 100")) << S(watch.steps.join("|"));
+}
+
+// The first preview of a process sets up the fonts and the document layer for the first time: the
+// case above as the only one of a fresh run of this program.
+TEST(TeachingModalFirstPreview, ALessonDocumentAsTheFirstPreviewOfAFreshProcess) {
+  if (qEnvironmentVariableIsSet("QOV_FIRST_PREVIEW_CHILD")) GTEST_SKIP() << "the child run itself";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_FIRST_PREVIEW_CHILD"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=TeachingModalTest.ALessonDocumentPreview*")});
+  ASSERT_TRUE(child.waitForStarted());
+  const bool finished = child.waitForFinished(5 * 60 * 1000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  const QString tail = output.right(6000);
+  ASSERT_TRUE(finished) << S(tail);
+  ASSERT_NE(child.exitStatus(), QProcess::CrashExit) << S(tail);
+  EXPECT_EQ(child.exitCode(), 0) << S(tail);
+  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(tail);
+}
+
 // Alt+F4 on the student screen hides it and empties its records; the teacher's media tab closes
 // cleanly afterwards, and projecting again asks for the screen and then adds a tab of its own.
 TEST_F(TeachingModalTest, AWindowManagerCloseOfTheStudentScreenAndProjectingAgain) {
@@ -419,8 +578,95 @@ TEST_F(TeachingModalTest, TheStudentScreenTakesTheClassMonitorOrLeavesTheTeacher
   EXPECT_FALSE(s->isMinimized());
 }
 
+// The share of the widget's own pixels that the screen shows where the widget is: near 1 when no
+// other window covers it.
+double ShownShare(QWidget* w) {
+  const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage seen = Shown(w).convertToFormat(QImage::Format_RGB32);
+  if (own.size() != seen.size() || own.isNull()) return 0;
+  int same = 0, all = 0;
+  for (int y = 0; y < own.height(); y += 2)
+    for (int x = 0; x < own.width(); x += 2, ++all) same += own.pixel(x, y) == seen.pixel(x, y);
+  return all ? double(same) / all : 0;
+}
+
+// On the teacher's only monitor, under a window manager: the student screen shown, put away,
+// projected to, closed by the window manager and projected to again; after each step the teacher
+// gets back to the teaching window, by the window manager's window switch where the screen
+// covers it.
+TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindow) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") || QGuiApplication::screens().size() != 1 ||
+      !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
+    GTEST_SKIP() << "needs one monitor of X11 with a window manager";
+  TX11Input input;
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  const auto teacherInFront = [&] {
+    return WaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnQuit) > 0.95; }, 5000);
+  };
+  // The window manager's switch from the screen, as a person gives it: once more when the first
+  // press came while the manager was still handing the screen its focus.
+  const auto switchBack = [&](QWidget* from) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      input.Chord(from, Qt::Key_Alt, Qt::Key_Tab);
+      if (teacherInFront()) return true;
+    }
+    return false;
+  };
+  const auto lesson = [&] {
+    ran = true;
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    w->btnShowNormalClick();
+    // Shown, sent behind: the teaching window is in front.
+    ShowStudent();
+    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
+    // Projected to: the class sees it in front, and the teacher switches back.
+    OpenNode(QStringLiteral("课后练习.pdf"));
+    ASSERT_TRUE(Opened(3003));
+    w->btnDisplayClick();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(WaitFor([&] { return s->isActiveWindow() && ShownShare(s->pnl1) > 0.95; }))
+        << ShownShare(s->pnl1);
+    EXPECT_TRUE(switchBack(s)) << ShownShare(w->btnQuit);
+    // Closed by the window manager: hidden, the teacher in front; the teacher's button
+    // (still "关闭学生界面") makes a fresh screen, and shows it with the next click.
+    s->BringToFront();
+    ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow(); }));
+    input.Chord(s, Qt::Key_Alt, Qt::Key_F4);
+    ASSERT_TRUE(WaitFor([&] { return !s || !s->isVisible(); }));
+    EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
+    w->btnDisplayClick();
+    EXPECT_EQ(BoxTexts(), QStringList{kShowStudentFirst});
+    boxes_->calls.clear();
+    ShowStudent();
+    EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
+    w->btnDisplayClick();
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+    ASSERT_FALSE(StudentTabs().isEmpty());
+    EXPECT_EQ(StudentTabs().last(), Pid(3003));
+    EXPECT_TRUE(switchBack(frmTeachingStudentNew)) << ShownShare(w->btnQuit);
+  };
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              lesson();
+              w->btnQuit->click();
+            });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, w, [w] {
+    ADD_FAILURE() << "the lesson did not end";
+    w->QDialog::reject();
+  });
+  guard.start(4 * 60 * 1000);
+  w->exec();
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+}
+
 // The cases above on an X server of the test's own, as a child run of this program: once on one
-// monitor, once with the X screen split into two monitors side by side by RandR.
+// monitor, once with the X screen split into two monitors side by side by RandR, once on two X
+// screens, and once on one monitor with a window manager (openbox) beside the server.
 TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   struct Case {
@@ -430,6 +676,7 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
     QList<QRect> monitors;
     const char* filter;
     const char* passed;
+    bool windowManager = false;
   } const cases[] = {
       {"one monitor",
        "1600x1000x24",
@@ -449,6 +696,13 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
        {},
        "TeachingModalTest.TheStudentScreenTakes*",
        "1 test"},
+      {"one monitor of 1366 x 768 under a window manager",
+       "1366x768x24",
+       "",
+       {},
+       "TeachingModalTest.OnOneMonitor*",
+       "1 test",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -459,10 +713,32 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       QString why;
       ASSERT_TRUE(SplitIntoMonitors(x.Display(), c.monitors, &why)) << S(why);
     }
+    QProcess manager;
+    if (c.windowManager) {
+      const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+      if (openbox.isEmpty()) {
+        std::cout << "[  SKIPPED ] " << c.name << ": openbox is not installed" << std::endl;
+        continue;
+      }
+      QProcessEnvironment wm = QProcessEnvironment::systemEnvironment();
+      wm.insert(QStringLiteral("DISPLAY"), x.Display());
+      manager.setProcessEnvironment(wm);
+      manager.setProcessChannelMode(QProcess::MergedChannels);
+      manager.start(openbox, {QStringLiteral("--sm-disable")});
+      ASSERT_TRUE(manager.waitForStarted());
+      QTest::qWait(1000);
+    }
+    const auto stopManager = qScopeGuard([&] {
+      if (manager.state() == QProcess::NotRunning) return;
+      manager.terminate();
+      if (!manager.waitForFinished(5000)) manager.kill();
+      manager.waitForFinished();
+    });
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), x.Display());
+    if (c.windowManager) env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.setChildProcessModifier([] { setpgid(0, 0); });

@@ -263,7 +263,7 @@ TEST_F(TeachingTest, SelectionFillsTheItemListAndTheListOpensWhatItHolds) {
   const auto item = [&](const QString& text) {
     for (int i = 0; i < w->lv->topLevelItemCount(); ++i)
       if (w->lv->topLevelItem(i)->text(0) == text) return w->lv->topLevelItem(i);
-    return static_cast<QTreeWidgetItem*>(nullptr);
+    return static_cast<TIconListItem*>(nullptr);
   };
   w->lv->setCurrentItem(item(QStringLiteral("运算顺序微课（在线）")));
   w->lvDblClick();
@@ -272,7 +272,7 @@ TEST_F(TeachingTest, SelectionFillsTheItemListAndTheListOpensWhatItHolds) {
   w->lvDblClick();
   EXPECT_EQ(w->tv->currentItem(), examples);
   EXPECT_TRUE(examples->isExpanded());
-  auto* odd = new QTreeWidgetItem(w->lv, QStringList{"图片", "1", "30", "0", "", "1"});
+  auto* odd = new TIconListItem(w->lv, QStringList{"图片", "1", "30", "0", "", "1"});
   w->lv->setCurrentItem(odd);
   w->lvDblClick();
   EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("暂不支持打开当前选中的资源类型！")});

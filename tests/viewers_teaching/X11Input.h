@@ -54,6 +54,23 @@ class TX11Input {
     QTest::keyClick(target->window()->windowHandle(), key);
   }
 
+  // key while held is down (Alt+F4, Alt+Tab): to the window manager when one runs.
+  void Chord(QWidget* target, Qt::Key held, Qt::Key key) {
+    if (FDisplay) {
+      const unsigned int down = FKeycode(FDisplay, KeySym(held));
+      const unsigned int code = FKeycode(FDisplay, KeySym(key));
+      // A window manager's switch acts on the release of the held key: a person's pace.
+      FKey(FDisplay, down, 1, 0);
+      FKey(FDisplay, code, 1, 50);
+      FKey(FDisplay, code, 0, 50);
+      FKey(FDisplay, down, 0, 200);
+      FFlush(FDisplay);
+      return;
+    }
+    QTest::keyClick(target->window()->windowHandle(), key,
+                    held == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+  }
+
   // A left click at pos of target (its own coordinates).
   void Click(QWidget* target, QPoint pos) {
     if (FDisplay) {
@@ -85,6 +102,12 @@ class TX11Input {
         return 0xff1b;
       case Qt::Key_Space:
         return 0x20;
+      case Qt::Key_Alt:
+        return 0xffe9;
+      case Qt::Key_Tab:
+        return 0xff09;
+      case Qt::Key_F4:
+        return 0xffc1;
       default:
         return 0;
     }

@@ -74,13 +74,50 @@ void TVideoPanel::SetFrame(const QImage& frame) {
   update();
 }
 
+void TVideoPanel::SetHint(QWidget* hint) {
+  if (FHint) FHint->removeEventFilter(this);
+  FHint = hint;
+  if (FHint) FHint->installEventFilter(this);
+  update();
+}
+
+QRect TVideoPanel::PictureArea() const {
+  QRect area = rect();
+  // The hint keeps its strip: a picture drawn under it would hide part of its words.
+  if (FHint && FHint->isVisible()) area.setTop(qMin(area.bottom(), FHint->geometry().bottom() + 1));
+  return area;
+}
+
+QRect TVideoPanel::FrameRect() const {
+  if (FFrame.isNull()) return QRect();
+  const QRect area = PictureArea();
+  const QSize size = FFrame.size().scaled(area.size(), Qt::KeepAspectRatio);
+  return QRect(
+      QPoint(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2),
+      size);
+}
+
 void TVideoPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
   if (FFrame.isNull()) return;
-  const QSize size = FFrame.size().scaled(this->size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-  painter.drawImage(target, FFrame);
+  painter.drawImage(FrameRect(), FFrame);
+}
+
+bool TVideoPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FHint) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+        update();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TVideoPanel::mouseReleaseEvent(QMouseEvent* event) {
@@ -141,8 +178,14 @@ TfrmPlayer::TfrmPlayer(QWidget* parent) : QWidget(parent), FPlayer(new TMediaEng
   sLabel1 = new QLabel(QStringLiteral("点击此处面板可暂停/继续播放"), pnlVideo);
   sLabel1->setObjectName(QStringLiteral("sLabel1"));
   sLabel1->setStyleSheet(QStringLiteral("color: #c0c0c0"));
+  // A panel narrower than the hint wraps it instead of cutting it off; a click on it is the
+  // panel's.
+  sLabel1->setWordWrap(true);
+  sLabel1->setAttribute(Qt::WA_TransparentForMouseEvents);
   sLabel1->hide();
-  videoLayout->addWidget(sLabel1, 0, Qt::AlignTop | Qt::AlignLeft);
+  videoLayout->addWidget(sLabel1, 0, Qt::AlignTop);
+  videoLayout->addStretch(1);
+  pnlVideo->SetHint(sLabel1);
   imgVideo = new QLabel(pnlVideo);
   imgVideo->setObjectName(QStringLiteral("imgVideo"));
   imgVideo->setScaledContents(true);
@@ -360,9 +403,9 @@ void TfrmPlayer::OnState(TMediaEngine::TPlayState state) {
 void TfrmPlayer::ChangeScreen(TVideoPanel* aNewScreen) {
   if (!aNewScreen) return;
   imgVideo->setPixmap(QPixmap::fromImage(FPlayer->CaptureFrame()));
-  imgVideo->setGeometry(pnlVideo->rect());
+  imgVideo->setGeometry(pnlVideo->PictureArea());
   imgVideo->show();
-  imgVideo->raise();
+  imgVideo->stackUnder(sLabel1);
   fLastPosition = trbProcessSelEnd;
   actStopExecute();
   FScreenControl = aNewScreen;

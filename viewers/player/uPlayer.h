@@ -23,6 +23,12 @@ class TVideoPanel : public QWidget {
   explicit TVideoPanel(QWidget* parent = nullptr);
   void SetFrame(const QImage& frame);
   const QImage& Frame() const { return FFrame; }
+  // The hint shown at the panel's top: while it is visible the picture is drawn below it, never
+  // over it.
+  void SetHint(QWidget* hint);
+  // Where the picture may go, and where the current frame is drawn (empty without one).
+  QRect PictureArea() const;
+  QRect FrameRect() const;
 
  signals:
   void Clicked();
@@ -32,9 +38,11 @@ class TVideoPanel : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QImage FFrame;
+  QPointer<QWidget> FHint;
 };
 
 class TfrmPlayer : public QWidget {
