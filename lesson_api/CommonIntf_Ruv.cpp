@@ -1,9 +1,24 @@
 #include "CommonIntf_Ruv.h"
 
+#include "CommonIntf.h"
+
 QString RuvApiUrl;
 QString UserPortalUrl;
 
 rTaskInfo CurTaskInfo;
+
+rTask NewOwnTaskNode(qint64 parentId, int kind, int levelSeq) {
+  rTask t;
+  t.ParentID = parentId;
+  t.ResourceKind = kind;
+  t.LevelSeq = levelSeq;
+  t.Enabled = 1;
+  t.Creater = CurUserInfo.ID;
+  t.Master = CurUserInfo.ID;
+  t.UsingPhase = 0;
+  t.TemplateID = 0;
+  return t;
+}
 
 // ---- Tasks and task content ----
 

@@ -61,6 +61,10 @@ struct rTask {
 };
 using lTask = QList<rTask>;
 
+// A node this client creates under parentId: the server gives its ID, the signed-in teacher creates
+// and owns it, enabled, no template.
+rTask NewOwnTaskNode(qint64 parentId, int kind, int levelSeq);
+
 // Member groups of rTask.
 namespace taskmembers {
 extern const apifields::TFields<rTask> Common;      // 14 fields every node has

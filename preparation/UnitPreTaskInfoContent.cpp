@@ -65,20 +65,6 @@ rTask* RecordIn(lTask& list, qint64 id) {
   return nullptr;
 }
 
-// A record for a node created here: the server gives the ID, the signed-in teacher owns it.
-rTask NewRecord(qint64 parentId, int kind, int levelSeq) {
-  rTask t;
-  t.ParentID = parentId;
-  t.ResourceKind = kind;
-  t.LevelSeq = levelSeq;
-  t.Enabled = 1;
-  t.Creater = CurUserInfo.ID;
-  t.Master = CurUserInfo.ID;
-  t.UsingPhase = 0;
-  t.TemplateID = 0;
-  return t;
-}
-
 // The preview tabs a deleted node leaves open in the folder page, by their whole names: the
 // resources of every non-folder below a folder (or the node's own), and the web previews of the
 // links among them. A name that merely contains the ID ("PREVIEW30041" for 3004) is another tab.
@@ -204,7 +190,7 @@ void TfrmPreTaskInfo::actFolderExecute() {
   delete frmPreTaskSplitFolder.data();
   frmPreTaskSplitFolder.clear();
   if (!ok) return;
-  rTask t = NewRecord(NodeID(node), kFolderKind, node->childCount() + 1);
+  rTask t = NewOwnTaskNode(NodeID(node), kFolderKind, node->childCount() + 1);
   t.PreparingName = name;
   CreateFolderNode(t);
 }
@@ -219,7 +205,7 @@ void TfrmPreTaskInfo::actLinkExecute() {
   dlg->HasParent = node->parent() != nullptr;
   dlg->Siblings = ChildrenOf(node);
   const bool ok = dlg->exec() == QDialog::Accepted;
-  rTask t = NewRecord(NodeID(node), kLinkKind, node->childCount() + 1);
+  rTask t = NewOwnTaskNode(NodeID(node), kLinkKind, node->childCount() + 1);
   t.PreparingName = dlg->edtPreparingName->text().trimmed();
   t.PreparingComm = dlg->mmoPreparingComm->toPlainText().trimmed();
   t.RefURL = dlg->mmoRefURL->toPlainText().trimmed();
@@ -358,7 +344,7 @@ bool TfrmPreTaskInfo::AddLibrarySource(qint64 PlusID, const QString& FileName) {
     MsgError(QStringLiteral("无效的资源文件信息！"));
     return false;
   }
-  rTask t = NewRecord(CurTaskInfo.SelectPreparingID, 40, CurTaskInfo.ChildCount + 1);
+  rTask t = NewOwnTaskNode(CurTaskInfo.SelectPreparingID, 40, CurTaskInfo.ChildCount + 1);
   t.PreparingName = FileName;
   t.CreateMethod = 4;
   t.SOURCEID = PlusID;
@@ -437,7 +423,7 @@ void TfrmPreTaskInfo::UploadDone(qint64 sourceId, const QString& payload) {
             QStringLiteral("”，该文件被取消！"));
     return;
   }
-  rTask t = NewRecord(parentId, 40, (parent ? parent->childCount() : CurTaskInfo.ChildCount) + 1);
+  rTask t = NewOwnTaskNode(parentId, 40, (parent ? parent->childCount() : CurTaskInfo.ChildCount) + 1);
   t.PreparingName = title;
   t.CreateMethod = 3;
   t.SOURCEID = sourceId;

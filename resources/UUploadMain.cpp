@@ -522,15 +522,7 @@ bool TFormUploadTask::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFormUploadTask::AttachToNode(qint64 parentId, const QString& title, qint64 sourceId, int levelSeq) {
-  rTask t;
-  t.ParentID = parentId;
-  t.ResourceKind = 40;
-  t.LevelSeq = levelSeq;
-  t.Enabled = 1;
-  t.Creater = CurUserInfo.ID;
-  t.Master = CurUserInfo.ID;
-  t.UsingPhase = 0;
-  t.TemplateID = 0;
+  rTask t = NewOwnTaskNode(parentId, 40, levelSeq);
   t.PreparingName = title;
   t.CreateMethod = 3;
   t.SOURCEID = sourceId;

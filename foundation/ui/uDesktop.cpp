@@ -50,8 +50,8 @@ class TChineseGaps : public QTranslator {
     static const struct {
       const char* source;
       const char* text;
-    } words[] = {{"Folder", "文件夹"}, {"File Folder", "文件夹"}, {"Drive", "驱动器"},
-                 {"Shortcut", "快捷方式"}, {"Alias", "快捷方式"}, {"Unknown", "未知"}};
+    } words[] = {{"Folder", "文件夹"},     {"File Folder", "文件夹"}, {"Drive", "驱动器"},
+                 {"Shortcut", "快捷方式"}, {"Alias", "快捷方式"},     {"Unknown", "未知"}};
     for (const auto& w : words)
       if (qstrcmp(source, w.source) == 0) return QString::fromUtf8(w.text);
     return QString();

@@ -32,7 +32,8 @@ TEST(FittedColumns, ScrollOnlyAsFarAsTheColumnsReach) {
     if (c.hidden >= 0) list.setColumnHidden(c.hidden, true);
     auto* row = new QTreeWidgetItem(&list);
     row->setText(1, QStringLiteral("李老师"));
-    row->setText(3, c.longRow ? QStringLiteral("青山区实验中学").repeated(8) : QStringLiteral("青山区实验中学"));
+    row->setText(3,
+                 c.longRow ? QStringLiteral("青山区实验中学").repeated(8) : QStringLiteral("青山区实验中学"));
     row->setText(4, QStringLiteral("同意"));
     FitColumns(&list, 3);
     list.resize(c.listWidth, 300);
