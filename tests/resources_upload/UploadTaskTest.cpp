@@ -241,9 +241,19 @@ TEST_F(UploadTaskTest, SixRequestsRunFiveAtOnceAndAllComplete) {
   EXPECT_EQ(m->lblStatus->text(), "上传状态: 等待上传");
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('|').toStdString();
 
+  // Every notice shown, also one that has closed again after its 3 s on a slow run.
+  QStringList notices;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!m->PopMessage.Form_PromptBoxsLst) return;
+    for (const auto& box : *m->PopMessage.Form_PromptBoxsLst)
+      if (box && !notices.contains(box->lbl_Text->text())) notices << box->lbl_Text->text();
+  });
+  watch.start(5);
   ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
   QTest::qWait(20);
   QCoreApplication::processEvents();
+  watch.stop();
   QStringList expected;
   for (int i = 0; i < 6; ++i) expected << QString("%1/file%2.doc").arg(7000 + i).arg(i);
   QStringList got = catcher.payloads;
@@ -252,8 +262,9 @@ TEST_F(UploadTaskTest, SixRequestsRunFiveAtOnceAndAllComplete) {
   TUploadTasks done;
   ASSERT_TRUE(DataCache->DC_QueryUploadTask(done, 3));
   EXPECT_EQ(done.size(), 6);
-  EXPECT_EQ(m->PopMessage.Form_PromptBoxsLst->size(), 6);
-  EXPECT_EQ(m->PopMessage.Form_PromptBoxsLst->last()->lbl_Text->text().endsWith(" 上传完成！"), true);
+  // One notice per file, each naming its file.
+  ASSERT_EQ(notices.size(), 6) << notices.join('|').toStdString();
+  for (const QString& n : notices) EXPECT_TRUE(n.endsWith(QStringLiteral(" 上传完成！"))) << n.toStdString();
 }
 
 TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
