@@ -82,7 +82,7 @@ if(QOV_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(qov_fuzz_targets)
-  # One line per fuzz target, "name<TAB>binary<TAB>corpus folder", for scripts/fuzz.
+  # One line per fuzz target, "name<TAB>binary<TAB>corpus folder<TAB>its own options", for scripts/fuzz.
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "")
 endif()
 
@@ -109,13 +109,15 @@ function(_qov_fuzz_cover lib)
   set_property(TARGET ${lib} PROPERTY QOV_FUZZ_COVERED TRUE)
 endfunction()
 
-# qov_fuzz(name SOURCES ... LIBS ... [CORPUS folder]): libFuzzer target, only when QOV_BUILD_FUZZ and
-# clang. CORPUS (default tests/data/fuzz/<name>) holds its committed inputs and crash regressions.
+# qov_fuzz(name SOURCES ... LIBS ... [CORPUS folder] [FLAGS -opt=value ...]): libFuzzer target, only
+# when QOV_BUILD_FUZZ and clang. CORPUS (default tests/data/fuzz/<name>) holds its committed inputs and
+# crash regressions. FLAGS are libFuzzer options that scripts/fuzz passes to this target alone (say why
+# beside them).
 function(qov_fuzz name)
   if(NOT QOV_BUILD_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;FLAGS" ${ARGN})
   if(NOT F_CORPUS)
     set(F_CORPUS ${CMAKE_SOURCE_DIR}/tests/data/fuzz/${name})
   endif()
@@ -129,7 +131,8 @@ function(qov_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   add_dependencies(qov_fuzz_targets ${name})
-  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${F_CORPUS}\n")
+  list(JOIN F_FLAGS " " flags)
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name}\t${CMAKE_BINARY_DIR}/fuzz/${name}\t${F_CORPUS}\t${flags}\n")
 endfunction()
 
 # qov_fuzz_replay(name SOURCES ... LIBS ... CORPUS folder): a test that runs a fuzz target's
