@@ -7,31 +7,46 @@
 
 namespace {
 
-const QByteArray kBlock(8192, 'z');
+// The values arrive as the sessions hand them over: text the caller has converted into arrays of
+// its own, and a data block that refers to the bytes read from the file. Both sides get the same
+// bytes with their lengths.
+const QByteArray kTicket = QByteArray("8F2A6C1E-5B7D-4E3A-9C1F-2D6B8A4E7C30");
+const QByteArray kEmpty;
+const QByteArray kFileName = QByteArray("lesson.pptx");
+const QByteArray kUid = QByteArray("0b8a3e52-6f1c-4d27-9a35-7e4c2b1d9f60");
+const QByteArray kFile(8192, 'z');
+const QByteArray kBlock = QByteArray::fromRawData(kFile.constData(), kFile.size());
 
+// Built as the sessions build their frames: fresh documents, field after field.
 void BuildLogin(TBSONDocument& d) {
-  d.AddString("uname", "8F2A6C1E-5B7D-4E3A-9C1F-2D6B8A4E7C30").AddString("passwd", "").AddInt("opttype", 1);
+  d.AppendString("uname", kTicket).AppendString("passwd", kEmpty).AppendInt("opttype", 1);
 }
 void BuildInfo(TBSONDocument& d) {
-  d.AddString("uid", "").AddInt("ftype", 0).AddString("fname", "lesson.pptx").AddInt64("fsize", 123456789);
+  d.AppendString("uid", kEmpty)
+      .AppendInt("ftype", 0)
+      .AppendString("fname", kFileName)
+      .AppendInt64("fsize", 123456789);
 }
 void BuildData(TBSONDocument& d) {
-  d.AddString("uid", "0b8a3e52-6f1c-4d27-9a35-7e4c2b1d9f60").AddBinary("fdata", kBlock);
+  d.AppendString("uid", kUid).AppendBinary("fdata", kBlock);
 }
 
+void LibText(bson_t* b, const char* key, const QByteArray& value) {
+  bson_append_utf8(b, key, int(strlen(key)), value.constData(), int(value.size()));
+}
 void LibLogin(bson_t* b) {
-  BSON_APPEND_UTF8(b, "uname", "8F2A6C1E-5B7D-4E3A-9C1F-2D6B8A4E7C30");
-  BSON_APPEND_UTF8(b, "passwd", "");
+  LibText(b, "uname", kTicket);
+  LibText(b, "passwd", kEmpty);
   BSON_APPEND_INT32(b, "opttype", 1);
 }
 void LibInfo(bson_t* b) {
-  BSON_APPEND_UTF8(b, "uid", "");
+  LibText(b, "uid", kEmpty);
   BSON_APPEND_INT32(b, "ftype", 0);
-  BSON_APPEND_UTF8(b, "fname", "lesson.pptx");
+  LibText(b, "fname", kFileName);
   BSON_APPEND_INT64(b, "fsize", 123456789);
 }
 void LibData(bson_t* b) {
-  BSON_APPEND_UTF8(b, "uid", "0b8a3e52-6f1c-4d27-9a35-7e4c2b1d9f60");
+  LibText(b, "uid", kUid);
   BSON_APPEND_BINARY(b, "fdata", BSON_SUBTYPE_BINARY, reinterpret_cast<const uint8_t*>(kBlock.constData()),
                      uint32_t(kBlock.size()));
 }
