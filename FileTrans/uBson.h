@@ -109,8 +109,25 @@ class TBSONReader {
 
 // Copies n bytes; the short ones that names and protocol values are, without a call.
 inline void BsonCopy(char* d, const char* s, qsizetype n) {
-  if (n > 16) {
+  if (n > 64) {
     std::memcpy(d, s, size_t(n));
+  } else if (n > 16) {
+    // Up to four overlapping 16-byte moves: the identifiers and tickets of the protocol are 36
+    // bytes, and a call to the library's copy would cost more than the copy.
+    struct Chunk {
+      char b[16];
+    };
+    Chunk a, b, c, e;
+    std::memcpy(&a, s, 16);
+    std::memcpy(&b, s + n - 16, 16);
+    if (n > 32) {
+      std::memcpy(&c, s + 16, 16);
+      std::memcpy(&e, s + n - 32, 16);
+      std::memcpy(d + 16, &c, 16);
+      std::memcpy(d + n - 32, &e, 16);
+    }
+    std::memcpy(d, &a, 16);
+    std::memcpy(d + n - 16, &b, 16);
   } else if (n >= 8) {
     quint64 a, b;
     std::memcpy(&a, s, 8);
@@ -453,7 +470,10 @@ class TBSONArrayItem : public TBSONDocumentItem {
 class TBSONBinaryItem : public TBSONItem {
  public:
   TBSONBinaryItem() : TBSONItem(BSON_BINARY) { fnull = false; }
-  explicit TBSONBinaryItem(const QByteArray& data) : TBSONBinaryItem() { SetData(data); }
+  explicit TBSONBinaryItem(const QByteArray& data)
+      : TBSONItem(BSON_BINARY), FLen(qint32(data.size())), FData(data) {
+    fnull = false;
+  }
   void SetData(const QByteArray& data) {
     FData = data;
     FLen = qint32(data.size());

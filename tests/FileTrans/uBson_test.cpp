@@ -434,7 +434,7 @@ TEST(BsonDocument, SavesAndLoadsAWholeFile) {
 // heap; either way the wire bytes are those of the same value given as an array, and the value
 // read out stays valid after the document is gone.
 TEST(BsonDocument, StringValuesOfEveryLengthWriteTheSameBytesWhereverTheyAreKept) {
-  for (const int length : {0, 1, 7, 8, 16, 17, 47, 48, 49, 300}) {
+  for (const int length : {0, 1, 7, 8, 16, 17, 32, 33, 47, 48, 49, 64, 65, 300}) {
     SCOPED_TRACE(length);
     QByteArray value(length, Qt::Uninitialized);
     for (int i = 0; i < length; ++i) value[i] = char('a' + i % 26);
