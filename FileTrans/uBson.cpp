@@ -344,6 +344,12 @@ void TBSONDocument::Put(QByteArrayView name, std::unique_ptr<TBSONItem> item) {
   FItems.push_back(std::move(item));
 }
 
+void TBSONDocument::Append(TBSONName name, std::unique_ptr<TBSONItem> item) {
+  item->elname = name.Bytes();
+  if (FItems.empty()) FItems.reserve(8);
+  FItems.push_back(std::move(item));
+}
+
 void TBSONDocument::WriteTo(TBSONOut& out) const {
   // The length is patched in afterwards; it always equals GetSize().
   char* start = out.p;
@@ -481,6 +487,36 @@ TBSONDocument& TBSONDocument::AddBool(QByteArrayView name, bool value) {
 
 TBSONDocument& TBSONDocument::AddBinary(QByteArrayView name, const QByteArray& data) {
   Put(name, std::make_unique<TBSONBinaryItem>(data));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AppendString(TBSONName name, const QByteArray& value) {
+  Append(name, std::make_unique<TBSONStringItem>(value));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AppendString(TBSONName name, const char* value) {
+  Append(name, std::make_unique<TBSONStringItem>(value));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AppendInt(TBSONName name, qint32 value) {
+  Append(name, std::make_unique<TBSONIntItem>(value));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AppendInt64(TBSONName name, qint64 value) {
+  Append(name, std::make_unique<TBSONInt64Item>(value));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AppendBool(TBSONName name, bool value) {
+  Append(name, std::make_unique<TBSONBooleanItem>(value));
+  return *this;
+}
+
+TBSONDocument& TBSONDocument::AppendBinary(TBSONName name, const QByteArray& data) {
+  Append(name, std::make_unique<TBSONBinaryItem>(data));
   return *this;
 }
 

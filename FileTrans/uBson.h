@@ -109,8 +109,25 @@ class TBSONReader {
 
 // Copies n bytes; the short ones that names and protocol values are, without a call.
 inline void BsonCopy(char* d, const char* s, qsizetype n) {
-  if (n > 16) {
+  if (n > 64) {
     std::memcpy(d, s, size_t(n));
+  } else if (n > 16) {
+    // Up to four overlapping 16-byte moves: the identifiers and tickets of the protocol are 36
+    // bytes, and a call to the library's copy would cost more than the copy.
+    struct Chunk {
+      char b[16];
+    };
+    Chunk a, b, c, e;
+    std::memcpy(&a, s, 16);
+    std::memcpy(&b, s + n - 16, 16);
+    if (n > 32) {
+      std::memcpy(&c, s + 16, 16);
+      std::memcpy(&e, s + n - 32, 16);
+      std::memcpy(d + 16, &c, 16);
+      std::memcpy(d + n - 32, &e, 16);
+    }
+    std::memcpy(d, &a, 16);
+    std::memcpy(d + n - 16, &b, 16);
   } else if (n >= 8) {
     quint64 a, b;
     std::memcpy(&a, s, 8);
@@ -246,6 +263,21 @@ class TBSONItem {
 // A name as the document keeps it; the protocol's own field names are shared, not copied.
 QByteArray BsonName(QByteArrayView name);
 
+// A field name written in the program's own code. Only text fixed when the program is built is
+// taken, so it lives as long as the program and a document refers to it instead of copying it or
+// looking it up among the protocol's names.
+class TBSONName {
+ public:
+  template <size_t N>
+  consteval TBSONName(const char (&text)[N]) : FText(text), FSize(qsizetype(N - 1)) {}
+  QByteArray Bytes() const { return QByteArray::fromRawData(FText, FSize); }
+  QByteArrayView View() const { return QByteArrayView(FText, FSize); }
+
+ private:
+  const char* FText;
+  qsizetype FSize;
+};
+
 // The item every failed lookup returns; its accessors yield empty values. Never stored or freed.
 TBSONItem& BsonNullItem();
 
@@ -297,9 +329,22 @@ class TBSONDocument {
   TBSONDocument& AddBool(QByteArrayView name, bool value);
   TBSONDocument& AddBinary(QByteArrayView name, const QByteArray& data);
 
+  // Builders of a fresh frame whose field names the code knows to be new: the element is appended
+  // without a look for one of the same name, as a frame is written field after field. A name given
+  // twice is kept twice, in order, as a document read from the wire may hold it; lookups by name
+  // find the first. A document that replaces fields as it is reused builds them with Add*.
+  TBSONDocument& AppendString(TBSONName name, const QByteArray& value);
+  TBSONDocument& AppendString(TBSONName name, const char* value);
+  TBSONDocument& AppendInt(TBSONName name, qint32 value);
+  TBSONDocument& AppendInt64(TBSONName name, qint64 value);
+  TBSONDocument& AppendBool(TBSONName name, bool value);
+  TBSONDocument& AppendBinary(TBSONName name, const QByteArray& data);
+
  private:
   // Appends, or replaces the item of that name in place.
   void Put(QByteArrayView name, std::unique_ptr<TBSONItem> item);
+  // Appends under a name of the code's own.
+  void Append(TBSONName name, std::unique_ptr<TBSONItem> item);
   std::vector<std::unique_ptr<TBSONItem>, TBSONPoolAllocator<std::unique_ptr<TBSONItem>>> FItems;
 };
 
@@ -320,7 +365,16 @@ class TBSONDoubleItem : public TBSONItem {
 
 class TBSONStringItem : public TBSONItem {
  public:
-  explicit TBSONStringItem(const QByteArray& AValue = {}) : TBSONStringItem(BSON_STRING, AValue) {}
+  // Up to kInline bytes are copied inside the element, which is cheaper than sharing the array;
+  // a longer value shares the caller's array.
+  explicit TBSONStringItem(const QByteArray& AValue = {}) : TBSONItem(BSON_STRING) {
+    fnull = false;
+    if (AValue.size() <= kInline) {
+      SetBytes(AValue.constData(), AValue.size());
+    } else {
+      FValue = AValue;
+    }
+  }
   // Up to kInline bytes are kept inside the element; longer values are copied to the heap.
   explicit TBSONStringItem(const char* AValue) : TBSONItem(BSON_STRING) {
     fnull = false;
@@ -416,7 +470,10 @@ class TBSONArrayItem : public TBSONDocumentItem {
 class TBSONBinaryItem : public TBSONItem {
  public:
   TBSONBinaryItem() : TBSONItem(BSON_BINARY) { fnull = false; }
-  explicit TBSONBinaryItem(const QByteArray& data) : TBSONBinaryItem() { SetData(data); }
+  explicit TBSONBinaryItem(const QByteArray& data)
+      : TBSONItem(BSON_BINARY), FLen(qint32(data.size())), FData(data) {
+    fnull = false;
+  }
   void SetData(const QByteArray& data) {
     FData = data;
     FLen = qint32(data.size());

@@ -183,9 +183,9 @@ QString TSourceDownload::TmpPath() const {
 void TSourceDownload::HandleConnected() {
   FState = LoggingIn;
   TBSONDocument login;
-  login.AddString("uname", Ansi::FromUnicode(sourceobj->sUserName))
-      .AddString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
-      .AddInt("opttype", OPT_DOWNLOAD);
+  login.AppendString("uname", Ansi::FromUnicode(sourceobj->sUserName))
+      .AppendString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
+      .AppendInt("opttype", OPT_DOWNLOAD);
   SendFrame(CMD_LOGIN, &login);
 }
 
@@ -214,7 +214,7 @@ void TSourceDownload::AfterLogin() {
   }
   FState = Sizing;
   TBSONDocument info;
-  info.AddString("uid", Ansi::FromUnicode(sourceobj->sUid));
+  info.AppendString("uid", Ansi::FromUnicode(sourceobj->sUid));
   SendFrame(CMD_DOWNLOAD_INFO, &info);
 }
 
@@ -259,9 +259,9 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
       }
       FState = Receiving;
       TBSONDocument req;
-      req.AddString("uid", Ansi::FromUnicode(sourceobj->sUid))
-          .AddInt64("csize", range.iOffsetDownload)
-          .AddInt64("feof", range.iOffsetEnd);
+      req.AppendString("uid", Ansi::FromUnicode(sourceobj->sUid))
+          .AppendInt64("csize", range.iOffsetDownload)
+          .AppendInt64("feof", range.iOffsetEnd);
       SendFrame(CMD_DOWNLOAD_RANGE, &req);
       return;
     }
@@ -376,9 +376,9 @@ TSourceUpload::~TSourceUpload() {
 
 void TSourceUpload::HandleConnected() {
   TBSONDocument login;
-  login.AddString("uname", Ansi::FromUnicode(sourceobj->sUserName))
-      .AddString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
-      .AddInt("opttype", FUpdate ? OPT_UPDATE : OPT_UPLOAD);
+  login.AppendString("uname", Ansi::FromUnicode(sourceobj->sUserName))
+      .AppendString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
+      .AppendInt("opttype", FUpdate ? OPT_UPDATE : OPT_UPLOAD);
   SendFrame(CMD_LOGIN, &login);
 }
 
@@ -390,10 +390,10 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
       return;
     }
     TBSONDocument info;
-    info.AddString("uid", Ansi::FromUnicode(sourceobj->sUid))
-        .AddInt("ftype", sourceobj->sType)
-        .AddString("fname", Ansi::FromUnicode(sourceobj->sFileName))
-        .AddInt64("fsize", sourceobj->sResSize);
+    info.AppendString("uid", Ansi::FromUnicode(sourceobj->sUid))
+        .AppendInt("ftype", sourceobj->sType)
+        .AppendString("fname", Ansi::FromUnicode(sourceobj->sFileName))
+        .AppendInt64("fsize", sourceobj->sResSize);
     SendFrame(Cmd(CMD_UPLOAD_INFO), &info);
   } else if (frame.cmd == Cmd(CMD_UPLOAD_INFO)) {
     if (FPumpStarted) return;
@@ -572,7 +572,7 @@ void TSourceSend::run() {
   constexpr qint64 kRun = kBatch * kTransBlockSize;
   QByteArray chunk;
   TBSONDocument doc;
-  doc.AddString("uid", uuid);
+  doc.AppendString("uid", uuid);
   std::vector<qsizetype> starts;
   std::vector<qint64> reached;
   for (;;) {
@@ -616,7 +616,7 @@ void TSourceSend::run() {
     if (want < kRun) {
       // Nothing left, also when the server held the whole file from the start.
       TBSONDocument end;
-      end.AddString("uid", uuid);
+      end.AppendString("uid", uuid);
       const QByteArray frame = BuildTransFrame(endCmd, ++intseq, &end);
       if (WaitForRoom(frame.size())) hand(frame, FTransferred, true);
       return;
@@ -636,10 +636,10 @@ TSourceCopyFile::TSourceCopyFile(TSource* job, int index) : TSourceSession(job, 
 void TSourceCopyFile::HandleConnected() {
   heartTimer.start(TransTiming().heartbeatMs);
   TBSONDocument login;
-  login.AddString("uname", Ansi::FromUnicode(sourceobj->sUserName))
-      .AddString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
-      .AddInt("opttype", OPT_COPY)
-      .AddString("fname", Ansi::FromUnicode(sourceobj->sFileName));
+  login.AppendString("uname", Ansi::FromUnicode(sourceobj->sUserName))
+      .AppendString("passwd", Ansi::FromUnicode(sourceobj->sUserPwd))
+      .AppendInt("opttype", OPT_COPY)
+      .AppendString("fname", Ansi::FromUnicode(sourceobj->sFileName));
   SendFrame(CMD_LOGIN, &login);
 }
 

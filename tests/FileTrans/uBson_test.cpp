@@ -161,6 +161,131 @@ TEST(BsonDocument, EveryKindSurvivesARoundTripAndAClone) {
   EXPECT_EQ(doc.GetValue("o").ToString(), "\"o\" : {\"inner\" : 7}");
 }
 
+QByteArray Text(int length) {
+  QByteArray text(length, Qt::Uninitialized);
+  for (int i = 0; i < length; ++i) text[i] = char('A' + i % 26);
+  return text;
+}
+
+// The same frame built twice: with the replacing builders and with the appending ones.
+struct AppendCase {
+  const char* name;
+  std::function<void(TBSONDocument&)> add;
+  std::function<void(TBSONDocument&)> append;
+};
+
+class BsonAppend : public ::testing::TestWithParam<AppendCase> {};
+
+// Appending writes what the replacing builders write, values kept inside the element or shared
+// alike, and the values stay readable after the arrays they came from are gone.
+TEST_P(BsonAppend, WritesTheBytesOfTheReplacingBuilders) {
+  TBSONDocument added, appended;
+  GetParam().add(added);
+  GetParam().append(appended);
+  const QByteArray bytes = added.ToBytes();
+  EXPECT_EQ(appended.ToBytes().toHex(), bytes.toHex());
+  EXPECT_EQ(appended.GetSize(), bytes.size());
+  ASSERT_EQ(appended.Count(), added.Count());
+  for (int i = 0; i < added.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(appended.GetItem(i).Name(), added.GetItem(i).Name());
+    EXPECT_EQ(appended.GetValue(added.GetItem(i).Name()).AsString(), added.GetItem(i).AsString());
+  }
+  EXPECT_EQ(appended.Clone()->ToBytes(), bytes);
+  TBSONDocument back;
+  QString error;
+  ASSERT_TRUE(back.FromBytes(bytes, &error)) << error.toStdString();
+  EXPECT_EQ(back.ToBytes(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProtocolFrames, BsonAppend,
+    ::testing::Values(
+        AppendCase{
+            "login",
+            [](TBSONDocument& d) {
+              d.AddString("uname", Text(36)).AddString("passwd", QByteArray()).AddInt("opttype", 1);
+            },
+            [](TBSONDocument& d) {
+              d.AppendString("uname", Text(36)).AppendString("passwd", QByteArray()).AppendInt("opttype", 1);
+            }},
+        AppendCase{"login_copy",
+                   [](TBSONDocument& d) {
+                     d.AddString("uname", "T")
+                         .AddString("passwd", "")
+                         .AddInt("opttype", 3)
+                         .AddString("fname", "\xBD\xCC.rvf");
+                   },
+                   [](TBSONDocument& d) {
+                     d.AppendString("uname", "T")
+                         .AppendString("passwd", "")
+                         .AppendInt("opttype", 3)
+                         .AppendString("fname", "\xBD\xCC.rvf");
+                   }},
+        AppendCase{"upload_info_long_name",
+                   [](TBSONDocument& d) {
+                     d.AddString("uid", "")
+                         .AddInt("ftype", 3)
+                         .AddString("fname", Text(300))
+                         .AddInt64("fsize", qint64(1) << 40);
+                   },
+                   [](TBSONDocument& d) {
+                     d.AppendString("uid", "")
+                         .AppendInt("ftype", 3)
+                         .AppendString("fname", Text(300))
+                         .AppendInt64("fsize", qint64(1) << 40);
+                   }},
+        AppendCase{
+            "upload_data_inline_limit",
+            [](TBSONDocument& d) { d.AddString("uid", Text(48)).AddBinary("fdata", Text(8192)); },
+            [](TBSONDocument& d) { d.AppendString("uid", Text(48)).AppendBinary("fdata", Text(8192)); }},
+        AppendCase{"download_range_past_inline",
+                   [](TBSONDocument& d) {
+                     d.AddString("uid", Text(49)).AddInt64("csize", 8192).AddInt64("feof", -1);
+                   },
+                   [](TBSONDocument& d) {
+                     d.AppendString("uid", Text(49)).AppendInt64("csize", 8192).AppendInt64("feof", -1);
+                   }},
+        AppendCase{"copy_results",
+                   [](TBSONDocument& d) {
+                     d.AddInt("code", -7)
+                         .AddString("fname", Text(47))
+                         .AddBool("Islast", false)
+                         .AddBinary("fdata", QByteArray());
+                   },
+                   [](TBSONDocument& d) {
+                     d.AppendInt("code", -7)
+                         .AppendString("fname", Text(47))
+                         .AppendBool("Islast", false)
+                         .AppendBinary("fdata", QByteArray());
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The appending builders do not look for the name: given twice it is kept twice, in order, as the
+// reader keeps a name the wire repeats; lookups find the first, and a replacing builder replaces it.
+TEST(BsonDocument, ANameAppendedTwiceIsKeptTwiceAndFoundFirst) {
+  TBSONDocument doc;
+  doc.AppendString("uid", "first").AppendInt("code", 1).AppendString("uid", "second");
+  ASSERT_EQ(doc.Count(), 3);
+  EXPECT_EQ(doc.IndexOf("uid"), 0);
+  EXPECT_EQ(doc.GetValue("uid").AsString(), QByteArray("first"));
+  EXPECT_EQ(doc.GetItem(2).Name(), QByteArray("uid"));
+  EXPECT_EQ(doc.GetItem(2).AsString(), QByteArray("second"));
+  const QByteArray bytes = doc.ToBytes();
+  EXPECT_EQ(bytes.toHex().toUpper(),
+            QByteArray("2E00000002756964000600000066697273740010636F6465000100000002756964000700000073"
+                       "65636F6E640000"));
+  TBSONDocument back;
+  QString error;
+  ASSERT_TRUE(back.FromBytes(bytes, &error)) << error.toStdString();
+  ASSERT_EQ(back.Count(), 3);
+  EXPECT_EQ(back.GetItem(2).AsString(), QByteArray("second"));
+  doc.AddString("uid", "third");
+  ASSERT_EQ(doc.Count(), 3);
+  EXPECT_EQ(doc.GetItem(0).AsString(), QByteArray("third"));
+  EXPECT_EQ(doc.GetItem(2).AsString(), QByteArray("second"));
+}
+
 TEST(BsonDocument, AccessorsOfAnotherKindAndMissingNamesYieldEmptyValues) {
   TBSONDocument doc;
   doc.AddInt("i32", 5).AddInt64("i64", 6).AddString("s", "x");
@@ -309,7 +434,7 @@ TEST(BsonDocument, SavesAndLoadsAWholeFile) {
 // heap; either way the wire bytes are those of the same value given as an array, and the value
 // read out stays valid after the document is gone.
 TEST(BsonDocument, StringValuesOfEveryLengthWriteTheSameBytesWhereverTheyAreKept) {
-  for (const int length : {0, 1, 7, 8, 16, 17, 47, 48, 49, 300}) {
+  for (const int length : {0, 1, 7, 8, 16, 17, 32, 33, 47, 48, 49, 64, 65, 300}) {
     SCOPED_TRACE(length);
     QByteArray value(length, Qt::Uninitialized);
     for (int i = 0; i < length; ++i) value[i] = char('a' + i % 26);
