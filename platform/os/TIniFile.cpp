@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -38,31 +41,43 @@ struct TIniFile::Data {
 
 namespace {
 
-QByteArray U8(const QString& s) {
-  return s.toUtf8();
-}
+// A section, key or value in UTF-8 as SimpleIni takes it. Every read converts its section and key
+// names; the usual short ones stay on the stack instead of costing a heap block each.
+class U8 {
+ public:
+  explicit U8(QStringView s) {
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    bytes_.resize(utf8.requiredSpace(s.size()) + 1);
+    *utf8.appendToBuffer(bytes_.data(), s) = '\0';
+  }
+  const char* constData() const { return bytes_.constData(); }
+
+ private:
+  QVarLengthArray<char, 256> bytes_;
+};
 
 template <typename List>
 void SortByFileOrder(List& list) {
   list.sort(CSimpleIniA::Entry::LoadOrder());
 }
 
-bool ParseInteger(QString s, int& value) {
+// Looks at the value in place: a number read from a settings file makes no copies of it.
+bool ParseInteger(QStringView s, int& value) {
   s = s.trimmed();
   bool neg = false;
   if (s.startsWith(QLatin1Char('-'))) {
     neg = true;
-    s.remove(0, 1);
+    s = s.sliced(1);
   } else if (s.startsWith(QLatin1Char('+'))) {
-    s.remove(0, 1);
+    s = s.sliced(1);
   }
   int base = 10;
   if (s.startsWith(QLatin1Char('$'))) {
     base = 16;
-    s.remove(0, 1);
+    s = s.sliced(1);
   } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
     base = 16;
-    s.remove(0, 2);
+    s = s.sliced(2);
   }
   if (s.isEmpty() || s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) return false;
   bool ok = false;
@@ -194,9 +209,21 @@ QStringList TIniFile::ReadSections() const {
 }
 
 QStringList TIniFile::ReadSectionValues(const QString& section) const {
+  // One look at the file and one walk of the section, rather than a lookup (and a look at the
+  // file) per key: the lines also come from one state of the file.
+  ReloadIfChanged();
   QStringList result;
-  for (const QString& key : ReadSection(section))
-    result << key + QLatin1Char('=') + ReadString(section, key, {});
+  const CSimpleIniA::TKeyVal* keys = d_->ini.GetSection(U8(section).constData());
+  if (!keys) return result;
+  std::vector<CSimpleIniA::TKeyVal::const_iterator> lines;
+  lines.reserve(keys->size());
+  for (auto it = keys->cbegin(); it != keys->cend(); ++it) lines.push_back(it);
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+    return CSimpleIniA::Entry::LoadOrder()(a->first, b->first);
+  });
+  result.reserve(qsizetype(lines.size()));
+  for (const auto& it : lines)
+    result << QString::fromUtf8(it->first.pItem) + QLatin1Char('=') + QString::fromUtf8(it->second);
   return result;
 }
 

@@ -33,14 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (error.isEmpty()) {
     std::abort();
   }
+  // Each key once by each kind of read that works differently: the section's lines, the lookup of
+  // one key, and the number parsed from it (ReadBool is ReadInteger's value against 0 and adds no
+  // path of its own). The lines of a section and its keys looked up one by one must agree, for
+  // every name that is text (one whose bytes are not UTF-8 lists with U+FFFD and is not found so).
   TIniFile ini(path);
   for (const QString& section : ini.ReadSections()) {
-    for (const QString& key : ini.ReadSection(section)) {
-      (void)ini.ReadString(section, key, QString());
-      (void)ini.ReadInteger(section, key, 0);
-      (void)ini.ReadBool(section, key, false);
+    const QStringList keys = ini.ReadSection(section);
+    const QStringList lines = ini.ReadSectionValues(section);
+    if (lines.size() != keys.size()) std::abort();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      const QString value = ini.ReadString(section, keys[i], QString());
+      if (!keys[i].contains(QChar::ReplacementCharacter) && lines[i] != keys[i] + QLatin1Char('=') + value)
+        std::abort();
+      (void)ini.ReadInteger(section, keys[i], 0);
     }
-    (void)ini.ReadSectionValues(section);
   }
   // A write and a read back of one value must agree, whatever the file held before.
   if (ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QStringLiteral("a=b;c"))) {
