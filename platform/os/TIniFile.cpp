@@ -1,7 +1,10 @@
 #include "TIniFile.h"
 
 #include <SimpleIni.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,9 +129,21 @@ void TIniFile::ReloadIfChanged() const {
   d_->loaded = now;
   d_->everLoaded = true;
   if (!now.exists) return;
-  QFile f(fileName_);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray bytes = f.readAll();
+  // Read with plain calls, sized by the look just taken: every change on disk costs a read of the
+  // whole file, and a file object would look at it three times more.
+  const int fd = ::open(d_->nativeName.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  QByteArray bytes(qsizetype(now.size) + 1, Qt::Uninitialized);
+  qsizetype got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);  // it grew since the look
+    const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  bytes.truncate(got);
   // SimpleIni reads up to the first NUL byte; a damaged file keeps the lines after one.
   bytes.replace('\0', '\n');
   // A damaged file still yields every line SimpleIni can read; the rest falls back to defaults.
@@ -185,13 +200,28 @@ bool TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
   return WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+namespace {
+
+// A section's lines in file order, walked in place (a list of copies would cost a block per key).
+std::vector<CSimpleIniA::TKeyVal::const_iterator> InFileOrder(const CSimpleIniA::TKeyVal* keys) {
+  std::vector<CSimpleIniA::TKeyVal::const_iterator> lines;
+  if (!keys) return lines;
+  lines.reserve(keys->size());
+  for (auto it = keys->cbegin(); it != keys->cend(); ++it) lines.push_back(it);
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+    return CSimpleIniA::Entry::LoadOrder()(a->first, b->first);
+  });
+  return lines;
+}
+
+}  // namespace
+
 QStringList TIniFile::ReadSection(const QString& section) const {
   ReloadIfChanged();
-  CSimpleIniA::TNamesDepend keys;
-  d_->ini.GetAllKeys(U8(section).constData(), keys);
-  SortByFileOrder(keys);
+  const auto lines = InFileOrder(d_->ini.GetSection(U8(section).constData()));
   QStringList result;
-  for (const auto& k : keys) result << QString::fromUtf8(k.pItem);
+  result.reserve(qsizetype(lines.size()));
+  for (const auto& it : lines) result << QString::fromUtf8(it->first.pItem);
   return result;
 }
 
@@ -212,15 +242,8 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const {
   // One look at the file and one walk of the section, rather than a lookup (and a look at the
   // file) per key: the lines also come from one state of the file.
   ReloadIfChanged();
+  const auto lines = InFileOrder(d_->ini.GetSection(U8(section).constData()));
   QStringList result;
-  const CSimpleIniA::TKeyVal* keys = d_->ini.GetSection(U8(section).constData());
-  if (!keys) return result;
-  std::vector<CSimpleIniA::TKeyVal::const_iterator> lines;
-  lines.reserve(keys->size());
-  for (auto it = keys->cbegin(); it != keys->cend(); ++it) lines.push_back(it);
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-    return CSimpleIniA::Entry::LoadOrder()(a->first, b->first);
-  });
   result.reserve(qsizetype(lines.size()));
   for (const auto& it : lines)
     result << QString::fromUtf8(it->first.pItem) + QLatin1Char('=') + QString::fromUtf8(it->second);
