@@ -103,11 +103,12 @@ bool LoadKeyFile(const QString& path, TQovKeys& keys, QString& error) {
   TQovKeys loaded;
   for (const KeyRule& rule : kRules) {
     const QString name = QString::fromLatin1(rule.name);
-    if (!ini.ValueExists(kSection, name)) {
+    // One lookup: a missing key reads as the null default, one present but empty as empty text.
+    const QString value = ini.ReadString(kSection, name, QString());
+    if (value.isNull()) {
       error = QStringLiteral("密钥文件格式错误：%1 缺少 %2").arg(path, name);
       return false;
     }
-    const QString value = ini.ReadString(kSection, name, QString());
     bool ok = value.size() == rule.length;
     for (QChar c : value) ok = ok && rule.accepts(c);
     if (!ok) {

@@ -80,7 +80,7 @@ TEST(QovKeys, MalformedFilesAreClearErrors) {
     const char* mentions;
   } cases[] = {
       {"no section", "DefaultKey=x\n", "Keys"},
-      {"missing key", Replace("AccountKey", QByteArray()), "AccountKey"},
+      {"missing key", Replace("AccountKey", QByteArray()), "缺少 AccountKey"},
       {"default key too short", Replace("DefaultKey", "short"), "DefaultKey"},
       {"startup key too long", Replace("StartupKey", "12345678"), "StartupKey"},
       {"account key lower case", Replace("AccountKey", "qwerty"), "AccountKey"},
@@ -91,7 +91,7 @@ TEST(QovKeys, MalformedFilesAreClearErrors) {
                "\xE4\xB8\xAD"
                "123456"),
        "StartupKey"},
-      {"empty value", Replace("DbPassword", ""), "DbPassword"},
+      {"empty value", Replace("DbPassword", ""), "DbPassword 应为"},  // present, so not "missing"
   };
   for (const auto& c : cases) {
     const QString path = KeyPath("bad.ini");

@@ -45,6 +45,8 @@ TEST(TIniFile, ReadsTypedValuesWithDefaults) {
   EXPECT_EQ(ini.ReadString("Base", "Title", {}), QStringLiteral("在线Orvanta"));
   EXPECT_EQ(ini.ReadString("base", "TITLE", {}), QStringLiteral("在线Orvanta"));  // names ignore case
   EXPECT_EQ(ini.ReadString("Base", "Empty", QStringLiteral("d")), QString());     // present but empty
+  EXPECT_FALSE(ini.ReadString("Base", "Empty", QString()).isNull());
+  EXPECT_TRUE(ini.ReadString("Base", "Missing", QString()).isNull());
   EXPECT_EQ(ini.ReadString("Nope", "Title", QStringLiteral("d")), QStringLiteral("d"));
 }
 
