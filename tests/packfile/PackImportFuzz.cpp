@@ -24,12 +24,13 @@
 namespace {
 
 // The zlib layer the odd inputs are wrapped in, set up once: a fresh deflate stream per input
-// would allocate and clear its tables every time. A small hash table (memLevel 1) is enough, as
-// how well the archive is compressed does not matter, only that it arrives as a valid stream.
+// would allocate and clear its tables every time. Stored blocks (level 0, a small hash table):
+// the archive the import inflates is the same bytes whatever the level, and compressing them
+// only spent the time of the run on the harness.
 QByteArray Wrapped(const QByteArray& bytes) {
   static z_stream z = [] {
     z_stream s{};
-    if (deflateInit2(&s, 1, Z_DEFLATED, 15, 1, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&s, 0, Z_DEFLATED, 15, 1, Z_DEFAULT_STRATEGY) != Z_OK)
       FuzzHarnessFault("zlib cannot be set up");
     return s;
   }();
