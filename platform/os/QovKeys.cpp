@@ -1,12 +1,12 @@
 #include "QovKeys.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include "TIniFile.h"
@@ -69,21 +69,18 @@ TQovKeys g_keys;
 }  // namespace
 
 bool LoadKeyFile(const QString& path, TQovKeys& keys, QString& error) {
-  const QFileInfo fi(path);
-  if (!fi.exists()) {
+  // One open and a look at what it opened: a named pipe opens at once without a writer and is
+  // then refused as not a plain file, like a folder.
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     error = QStringLiteral("密钥文件不存在：%1").arg(path);
-    return false;
-  }
-  QFile probe(path);
-  if (!fi.isFile() || !probe.open(QIODevice::ReadOnly)) {
-    error = QStringLiteral("密钥文件无法读取：%1").arg(path);
     return false;
   }
   // As ssh does with a private key: a file that others may read or change, or that belongs to
   // someone else, holds no secret any more and is refused with what to do about it.
   struct stat st;
-  const bool known = fstat(probe.handle(), &st) == 0;
-  probe.close();
+  const bool known = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (fd >= 0) ::close(fd);
   if (!known) {
     error = QStringLiteral("密钥文件无法读取：%1").arg(path);
     return false;
@@ -106,11 +103,12 @@ bool LoadKeyFile(const QString& path, TQovKeys& keys, QString& error) {
   TQovKeys loaded;
   for (const KeyRule& rule : kRules) {
     const QString name = QString::fromLatin1(rule.name);
-    if (!ini.ValueExists(kSection, name)) {
+    // One lookup: a missing key reads as the null default, one present but empty as empty text.
+    const QString value = ini.ReadString(kSection, name, QString());
+    if (value.isNull()) {
       error = QStringLiteral("密钥文件格式错误：%1 缺少 %2").arg(path, name);
       return false;
     }
-    const QString value = ini.ReadString(kSection, name, QString());
     bool ok = value.size() == rule.length;
     for (QChar c : value) ok = ok && rule.accepts(c);
     if (!ok) {

@@ -1,13 +1,19 @@
 #include "TIniFile.h"
 
 #include <SimpleIni.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -38,31 +44,43 @@ struct TIniFile::Data {
 
 namespace {
 
-QByteArray U8(const QString& s) {
-  return s.toUtf8();
-}
+// A section, key or value in UTF-8 as SimpleIni takes it. Every read converts its section and key
+// names; the usual short ones stay on the stack instead of costing a heap block each.
+class U8 {
+ public:
+  explicit U8(QStringView s) {
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    bytes_.resize(utf8.requiredSpace(s.size()) + 1);
+    *utf8.appendToBuffer(bytes_.data(), s) = '\0';
+  }
+  const char* constData() const { return bytes_.constData(); }
+
+ private:
+  QVarLengthArray<char, 256> bytes_;
+};
 
 template <typename List>
 void SortByFileOrder(List& list) {
   list.sort(CSimpleIniA::Entry::LoadOrder());
 }
 
-bool ParseInteger(QString s, int& value) {
+// Looks at the value in place: a number read from a settings file makes no copies of it.
+bool ParseInteger(QStringView s, int& value) {
   s = s.trimmed();
   bool neg = false;
   if (s.startsWith(QLatin1Char('-'))) {
     neg = true;
-    s.remove(0, 1);
+    s = s.sliced(1);
   } else if (s.startsWith(QLatin1Char('+'))) {
-    s.remove(0, 1);
+    s = s.sliced(1);
   }
   int base = 10;
   if (s.startsWith(QLatin1Char('$'))) {
     base = 16;
-    s.remove(0, 1);
+    s = s.sliced(1);
   } else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
     base = 16;
-    s.remove(0, 2);
+    s = s.sliced(2);
   }
   if (s.isEmpty() || s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) return false;
   bool ok = false;
@@ -111,9 +129,21 @@ void TIniFile::ReloadIfChanged() const {
   d_->loaded = now;
   d_->everLoaded = true;
   if (!now.exists) return;
-  QFile f(fileName_);
-  if (!f.open(QIODevice::ReadOnly)) return;
-  QByteArray bytes = f.readAll();
+  // Read with plain calls, sized by the look just taken: every change on disk costs a read of the
+  // whole file, and a file object would look at it three times more.
+  const int fd = ::open(d_->nativeName.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  QByteArray bytes(qsizetype(now.size) + 1, Qt::Uninitialized);
+  qsizetype got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() * 2);  // it grew since the look
+    const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  bytes.truncate(got);
   // SimpleIni reads up to the first NUL byte; a damaged file keeps the lines after one.
   bytes.replace('\0', '\n');
   // A damaged file still yields every line SimpleIni can read; the rest falls back to defaults.
@@ -170,13 +200,28 @@ bool TIniFile::WriteBool(const QString& section, const QString& ident, bool valu
   return WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+namespace {
+
+// A section's lines in file order, walked in place (a list of copies would cost a block per key).
+std::vector<CSimpleIniA::TKeyVal::const_iterator> InFileOrder(const CSimpleIniA::TKeyVal* keys) {
+  std::vector<CSimpleIniA::TKeyVal::const_iterator> lines;
+  if (!keys) return lines;
+  lines.reserve(keys->size());
+  for (auto it = keys->cbegin(); it != keys->cend(); ++it) lines.push_back(it);
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+    return CSimpleIniA::Entry::LoadOrder()(a->first, b->first);
+  });
+  return lines;
+}
+
+}  // namespace
+
 QStringList TIniFile::ReadSection(const QString& section) const {
   ReloadIfChanged();
-  CSimpleIniA::TNamesDepend keys;
-  d_->ini.GetAllKeys(U8(section).constData(), keys);
-  SortByFileOrder(keys);
+  const auto lines = InFileOrder(d_->ini.GetSection(U8(section).constData()));
   QStringList result;
-  for (const auto& k : keys) result << QString::fromUtf8(k.pItem);
+  result.reserve(qsizetype(lines.size()));
+  for (const auto& it : lines) result << QString::fromUtf8(it->first.pItem);
   return result;
 }
 
@@ -194,9 +239,14 @@ QStringList TIniFile::ReadSections() const {
 }
 
 QStringList TIniFile::ReadSectionValues(const QString& section) const {
+  // One look at the file and one walk of the section, rather than a lookup (and a look at the
+  // file) per key: the lines also come from one state of the file.
+  ReloadIfChanged();
+  const auto lines = InFileOrder(d_->ini.GetSection(U8(section).constData()));
   QStringList result;
-  for (const QString& key : ReadSection(section))
-    result << key + QLatin1Char('=') + ReadString(section, key, {});
+  result.reserve(qsizetype(lines.size()));
+  for (const auto& it : lines)
+    result << QString::fromUtf8(it->first.pItem) + QLatin1Char('=') + QString::fromUtf8(it->second);
   return result;
 }
 

@@ -20,6 +20,8 @@ class TIniFile {
 
   QString FileName() const { return fileName_; }
 
+  // The default when the key is missing; a key present with nothing after "=" reads as an empty
+  // string that is not null, so a null default tells the two apart in one read.
   QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const;
   // The default when the key is missing or its value is not a number (decimal, or hexadecimal
   // written "0x" or "$").

@@ -29,12 +29,18 @@ bool EmptyAt(int dirFd) {
   while (dirent* e = readdir(dir)) {
     const char* name = e->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-    struct stat st;
-    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      ok = false;
-      continue;
+    // The kind the folder listing gives saves a look at each entry; only a file system that does
+    // not say (DT_UNKNOWN) is asked per entry.
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ok = false;
+        continue;
+      }
+      isDir = S_ISDIR(st.st_mode);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (isDir) {
       const int sub = openat(dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (sub < 0 || !EmptyAt(sub)) ok = false;
       if (unlinkat(dirfd(dir), name, AT_REMOVEDIR) != 0) ok = false;

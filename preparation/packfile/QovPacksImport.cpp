@@ -140,6 +140,46 @@ QString NewImportFolder(const QString& importRoot, const QString& base) {
   return QString();
 }
 
+// The new import folder, made when the first file is to be written into it, so that a package
+// refused before that (most damaged ones) never touches "Import/". Opened once, without following
+// a link; every file of the import is created relative to it.
+class TImportFolder {
+ public:
+  TImportFolder(const QString& importRoot, const QString& base) : root_(importRoot), base_(base) {}
+  TImportFolder(const TImportFolder&) = delete;
+  TImportFolder& operator=(const TImportFolder&) = delete;
+  ~TImportFolder() { Close(); }
+
+  // The folder's descriptor, made and opened at the first call; -1 when it cannot be made.
+  int Open() {
+    if (fd_ >= 0 || failed_) return fd_;
+    path_ = NewImportFolder(root_, base_);
+    if (!path_.isEmpty())
+      fd_ = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0 || ::mkdirat(fd_, "Temp", 0700) != 0) {
+      Remove();
+      failed_ = true;
+    }
+    return fd_;
+  }
+  // Takes away what was made (nothing when the folder never was).
+  void Remove() {
+    Close();
+    if (!path_.isEmpty()) DeleteTree(path_);
+    path_.clear();
+  }
+  const QString& Path() const { return path_; }  // ending in "/"
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  QString root_, base_, path_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
 QString ReasonOf(const TFailure& f, const QString& ioReason = kReasonNotZip) {
   switch (f.Fault) {
     case TFault::NotZlib:
@@ -183,9 +223,16 @@ TImportResult Cancelled() {
 // The share of the progress figure that inflating the package takes; extracting takes the rest.
 constexpr int kInflateShare = 50;
 
-// Unpacks an opened package into the new, empty folder dir (a descriptor of it).
-TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const TImportLimits& limits,
-                     TSteps& steps) {
+TImportResult FolderFailed() {
+  TImportResult r = Refused(kFolderFailed);
+  r.Status = TImportStatus::FolderFailed;
+  return r;
+}
+
+// Unpacks an opened package into the new, empty import folder, made once the package has shown
+// an archive with a content description.
+TImportResult Unpack(QFile& package, const QString& workFolder, TImportFolder& folder,
+                     const TImportLimits& limits, TSteps& steps) {
   TFailure failure;
   TBudget budget;
   const TRatio ratio{limits.RatioFreeBytes, limits.MaxRatio};
@@ -197,11 +244,7 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
   if (budget.disk <= 0) return Refused(kReasonTooLarge);
 
   const TFd archiveFd(AnonymousFile(workFolder));
-  if (archiveFd.get() < 0) {
-    TImportResult r = Refused(kFolderFailed);
-    r.Status = TImportStatus::FolderFailed;
-    return r;
-  }
+  if (archiveFd.get() < 0) return FolderFailed();
   // A stop asked for, told apart from a refusal afterwards.
   const auto stop = [&]() {
     if (!steps.Cancelled()) return false;
@@ -232,6 +275,8 @@ TImportResult Unpack(QFile& package, const QString& workFolder, int dir, const T
                                  [](const zipread::TEntry& e) { return e.Name == kInfoEntry; });
   if (info == entries.cend()) return Refused(kReasonNoInfo);
   if (info->Size > quint64(limits.MaxInfoBytes)) return Refused(kReasonTooLarge);
+  const int dir = folder.Open();
+  if (dir < 0) return FolderFailed();
 
   TImportResult result;
   qint64 extracted = 0;
@@ -340,15 +385,6 @@ TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
   const QString work = workFolder.endsWith(QLatin1Char('/')) ? workFolder : workFolder + QLatin1Char('/');
   const QString importRoot = work + QStringLiteral("Import/");
   if (!QDir().mkpath(importRoot)) return result;
-  const QString folder = NewImportFolder(importRoot, base);
-  if (folder.isEmpty()) return result;
-  // Opened once, without following a link; every file of the import is created relative to it.
-  const TFd dir(
-      ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.get() < 0 || ::mkdirat(dir.get(), "Temp", 0700) != 0) {
-    DeleteTree(folder);
-    return result;
-  }
   // Only a regular file is read: a named pipe or a device would hang the player or never end.
   const int packageFd = ::open(QFile::encodeName(packFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
@@ -357,15 +393,15 @@ TImportResult ImportPackFile(const QString& packFile, const QString& workFolder,
       ::fcntl(packageFd, F_SETFL, ::fcntl(packageFd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       !package.open(packageFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     if (packageFd >= 0) ::close(packageFd);
-    DeleteTree(folder);
     return Refused(kReasonNotZlib);
   }
-  result = Unpack(package, work, dir.get(), limits, steps);
+  TImportFolder folder(importRoot, base);
+  result = Unpack(package, work, folder, limits, steps);
   if (result.Status != TImportStatus::Ok) {
-    DeleteTree(folder);
+    folder.Remove();
     return result;
   }
-  result.Folder = folder;
+  result.Folder = folder.Path();
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -79,7 +80,7 @@ TEST(QovKeys, MalformedFilesAreClearErrors) {
     const char* mentions;
   } cases[] = {
       {"no section", "DefaultKey=x\n", "Keys"},
-      {"missing key", Replace("AccountKey", QByteArray()), "AccountKey"},
+      {"missing key", Replace("AccountKey", QByteArray()), "缺少 AccountKey"},
       {"default key too short", Replace("DefaultKey", "short"), "DefaultKey"},
       {"startup key too long", Replace("StartupKey", "12345678"), "StartupKey"},
       {"account key lower case", Replace("AccountKey", "qwerty"), "AccountKey"},
@@ -90,7 +91,7 @@ TEST(QovKeys, MalformedFilesAreClearErrors) {
                "\xE4\xB8\xAD"
                "123456"),
        "StartupKey"},
-      {"empty value", Replace("DbPassword", ""), "DbPassword"},
+      {"empty value", Replace("DbPassword", ""), "DbPassword 应为"},  // present, so not "missing"
   };
   for (const auto& c : cases) {
     const QString path = KeyPath("bad.ini");
@@ -142,6 +143,32 @@ TEST(QovKeys, MissingFileIsAnError) {
   QString error;
   EXPECT_FALSE(LoadKeyFile(KeyPath("absent.ini"), keys, error));
   EXPECT_TRUE(error.contains(QStringLiteral("absent.ini")));
+}
+
+TEST(QovKeys, WhatIsNotAFileInItsPlaceIsSaid) {
+  const QString folder = KeyPath("folder-key.ini");
+  const QString pipe = KeyPath("pipe-key.ini");
+  const QString file = KeyPath("plain-key.ini");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QFile::remove(pipe);
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  WriteRaw(file, kGood);
+  const struct {
+    QString path;
+    const char* said;
+  } cases[] = {
+      {KeyPath("no-such-folder/key.ini"), "密钥文件不存在"},
+      {file + QStringLiteral("/key.ini"), "密钥文件不存在"},  // a file where a folder should be
+      {folder, "密钥文件无法读取"},
+      {pipe, "密钥文件无法读取"},  // refused at once, not waiting for a writer
+  };
+  for (const auto& c : cases) {
+    TQovKeys keys;
+    QString error;
+    EXPECT_FALSE(LoadKeyFile(c.path, keys, error)) << c.path.toStdString();
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.said))) << error.toStdString();
+    EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+  }
 }
 
 TEST(QovKeys, ToolWritesOnlyWhenMissing) {

@@ -45,6 +45,8 @@ TEST(TIniFile, ReadsTypedValuesWithDefaults) {
   EXPECT_EQ(ini.ReadString("Base", "Title", {}), QStringLiteral("在线Orvanta"));
   EXPECT_EQ(ini.ReadString("base", "TITLE", {}), QStringLiteral("在线Orvanta"));  // names ignore case
   EXPECT_EQ(ini.ReadString("Base", "Empty", QStringLiteral("d")), QString());     // present but empty
+  EXPECT_FALSE(ini.ReadString("Base", "Empty", QString()).isNull());
+  EXPECT_TRUE(ini.ReadString("Base", "Missing", QString()).isNull());
   EXPECT_EQ(ini.ReadString("Nope", "Title", QStringLiteral("d")), QStringLiteral("d"));
 }
 
@@ -103,6 +105,26 @@ TEST(TIniFile, EraseAndDelete) {
   EXPECT_FALSE(again.ValueExists("A", "y"));
   EXPECT_TRUE(again.ValueExists("A", "x"));
   EXPECT_TRUE(ini.UpdateFile());
+}
+
+TEST(TIniFile, SectionLinesFollowTheFileAndAgreeWithSingleReads) {
+  const QString path = IniPath("lines.ini");
+  // A name far longer than usual (900 bytes in UTF-8) reads like a short one.
+  const QString longKey = QString(300, QChar(0x5728));
+  WriteRaw(path, "[Base]\nZeta=1\nalpha=\n" + longKey.toUtf8() + "=long\nMid=a=b\n[Other]\nx=9\n");
+  TIniFile ini(path);
+  const QStringList first{"Zeta=1", "alpha=", longKey + "=long", "Mid=a=b"};
+  EXPECT_EQ(ini.ReadSectionValues("Base"), first);
+  EXPECT_EQ(ini.ReadSectionValues("BASE"), first);  // section names ignore case
+  EXPECT_EQ(ini.ReadSectionValues("Missing"), QStringList());
+  const QStringList keys = ini.ReadSection("Base");
+  ASSERT_EQ(keys.size(), first.size());
+  for (qsizetype i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(keys[i] + QLatin1Char('=') + ini.ReadString("Base", keys[i], QStringLiteral("?")), first[i]);
+  // Changed on disk by someone else: the next listing is the new file's.
+  WriteRaw(path, "[Base]\nNew=2\nZeta=3\n");
+  EXPECT_EQ(ini.ReadSectionValues("Base"), (QStringList{"New=2", "Zeta=3"}));
+  EXPECT_EQ(ini.ReadString("Base", longKey, QStringLiteral("gone")), QStringLiteral("gone"));
 }
 
 TEST(TIniFile, DamagedFilesKeepWhatIsReadable) {

@@ -1,7 +1,9 @@
 // The key file loader and the INI layer under it on arbitrary file bytes: a result or a clear
 // error, never a crash; keys that load always have their formats. The file lives in a memory-backed
 // folder and is written once per input without a sync, so the loader is what takes the time.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,15 +17,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::unique_ptr<QTemporaryDir> dir = FuzzScratchFolder();
   static const QString path = dir->path() + QStringLiteral("/Qov_Keys.ini");
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
-      FuzzSkipInput("the key file cannot be written");
-      return 0;
-    }
+  static const QByteArray native = QFile::encodeName(path);
+  // Private, as the program makes its key file, whatever mode the last input's file had.
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool written = fd >= 0 && ::write(fd, data, size) == ssize_t(size) && ::fchmod(fd, 0600) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!written) {
+    FuzzSkipInput("the key file cannot be written");
+    return 0;
   }
-  chmod(QFile::encodeName(path).constData(), 0600);
   TQovKeys keys;
   QString error;
   if (LoadKeyFile(path, keys, error)) {
@@ -33,14 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (error.isEmpty()) {
     std::abort();
   }
+  // Each key once by each kind of read that works differently: the section's lines, the lookup of
+  // one key, and the number parsed from it (ReadBool is ReadInteger's value against 0 and adds no
+  // path of its own). The lines of a section and its keys looked up one by one must agree, for
+  // every name that is text (one whose bytes are not UTF-8 lists with U+FFFD and is not found so).
   TIniFile ini(path);
   for (const QString& section : ini.ReadSections()) {
-    for (const QString& key : ini.ReadSection(section)) {
-      (void)ini.ReadString(section, key, QString());
-      (void)ini.ReadInteger(section, key, 0);
-      (void)ini.ReadBool(section, key, false);
+    const QStringList keys = ini.ReadSection(section);
+    const QStringList lines = ini.ReadSectionValues(section);
+    if (lines.size() != keys.size()) std::abort();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      const QString value = ini.ReadString(section, keys[i], QString());
+      if (!keys[i].contains(QChar::ReplacementCharacter) && lines[i] != keys[i] + QLatin1Char('=') + value)
+        std::abort();
+      (void)ini.ReadInteger(section, keys[i], 0);
     }
-    (void)ini.ReadSectionValues(section);
   }
   // A write and a read back of one value must agree, whatever the file held before.
   if (ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Value"), QStringLiteral("a=b;c"))) {
