@@ -77,7 +77,10 @@ endfunction()
 # hold the code under test. libFuzzer clears, scans and weighs every counter on every run, so
 # counters in the layers below (the database layer, the shared foundation, the API clients a
 # library merely links) would cost each run time without steering the inputs anywhere new.
+# Inside those libraries, cmake/fuzz-coverage-ignore.txt names the sources whose branches depend on
+# nothing but lengths (the digest): their counters would only grow the work of every run.
 # scripts/fuzz configures such a build.
+set(QOV_FUZZ_COVERAGE_IGNORE ${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignore.txt)
 if(QOV_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -105,7 +108,8 @@ function(_qov_fuzz_cover lib)
   if(imported OR covered OR type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  set_property(TARGET ${lib} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  set_property(TARGET ${lib} APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link
+                                                              -fsanitize-coverage-ignorelist=${QOV_FUZZ_COVERAGE_IGNORE})
   set_property(TARGET ${lib} PROPERTY QOV_FUZZ_COVERED TRUE)
 endfunction()
 
@@ -127,7 +131,8 @@ function(qov_fuzz name)
   foreach(lib IN LISTS F_LIBS)
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _qov_fuzz_cover [[${lib}]])")
   endforeach()
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined
+                                         -fsanitize-coverage-ignorelist=${QOV_FUZZ_COVERAGE_IGNORE})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   add_dependencies(qov_fuzz_targets ${name})

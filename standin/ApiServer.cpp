@@ -193,10 +193,10 @@ void TApiServer::Install(httplib::Server& server) {
       seen.plain = QString::fromUtf8(plain);
       if (plain.isEmpty()) {
         call.body = Json::object();
-      } else if (!qjson::ParseObject(plain, call.body)) {
-        // A few operations post a bare array of records instead of an object.
+      } else {
+        // An object, or for a few operations a bare array of records; parsed once for either.
         call.body = Json::parse(plain.constData(), plain.constData() + plain.size(), nullptr, false);
-        if (!call.body.is_array()) call.body = Json();
+        if (!call.body.is_object() && !call.body.is_array()) call.body = Json();
       }
       if (!call.body.is_object() && !call.body.is_array()) {
         reply = Fail(call, QStringLiteral("请求数据无法识别。"), QStringLiteral("BadRequest"));

@@ -4,7 +4,9 @@
 // server through one end of a fresh socket pair, which the server serves as it serves an accepted
 // connection: the same session, reads and writes, without a TCP handshake and a port per input.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -42,23 +44,51 @@ struct TWorld {
   // copies of its ticket. What an earlier input uploaded, copied or left half sent goes first: an
   // upload resumes from a ".part" it finds, so a leftover would make a run depend on the inputs
   // before it (a crash its own input does not repeat), and millions of inputs would pile up files.
-  void Reset() {
-    const QByteArray files = QFile::encodeName(server->FilesDir());
-    if (DIR* d = ::opendir(files.constData())) {
-      while (const dirent* e = ::readdir(d)) {
+  // Most inputs store nothing, so the folder is read first and put right only where it differs:
+  // an entry besides "seed", or a "seed" that is not the one written here. The server changes a
+  // stored file only by renaming a finished ".part" over it, which gives it another inode.
+  // False when the folder cannot be put right (the input is then skipped).
+  bool Reset() {
+    if (!files) {
+      QDir().mkpath(server->FilesDir());
+      files = ::opendir(QFile::encodeName(server->FilesDir()).constData());
+      if (!files) return false;
+    }
+    // Unlinking while reading may skip an entry: read again until a pass finds nothing to remove.
+    for (bool strays = true; strays;) {
+      strays = false;
+      ::rewinddir(files);
+      while (const dirent* e = ::readdir(files)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 ||
             std::strcmp(e->d_name, "seed") == 0)
           continue;
-        if (::unlinkat(::dirfd(d), e->d_name, 0) != 0 && errno == EISDIR)
-          QDir(server->FilesDir() + QLatin1Char('/') + QFile::decodeName(e->d_name)).removeRecursively();
+        strays = true;
+        if (::unlinkat(::dirfd(files), e->d_name, 0) == 0) continue;
+        if (errno != EISDIR ||
+            !QDir(server->FilesDir() + QLatin1Char('/') + QFile::decodeName(e->d_name)).removeRecursively())
+          return false;
       }
-      ::closedir(d);
-    } else {
-      QDir().mkpath(server->FilesDir());
     }
-    QFile f(server->FilesDir() + QStringLiteral("/seed"));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(QByteArray(4096, 's'));
+    struct stat st {};
+    if (::fstatat(::dirfd(files), "seed", &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == seedInode &&
+        st.st_size == kSeedSize)
+      return true;
+    ::unlinkat(::dirfd(files), "seed", 0);
+    const int fd = ::openat(::dirfd(files), "seed", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const QByteArray bytes(kSeedSize, 's');
+    const bool written =
+        ::write(fd, bytes.constData(), size_t(bytes.size())) == kSeedSize && ::fstat(fd, &st) == 0;
+    ::close(fd);
+    seedInode = written ? st.st_ino : 0;
+    return written;
   }
+  ~TWorld() {
+    if (files) ::closedir(files);
+  }
+  static constexpr qsizetype kSeedSize = 4096;
+  DIR* files = nullptr;
+  ino_t seedInode = 0;
 };
 
 // The client's end of the pair: closed on every way out.
@@ -73,7 +103,10 @@ struct TClientEnd {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TWorld world;
-  world.Reset();
+  if (!world.Reset()) {
+    FuzzSkipInput("the stored files cannot be reset");
+    return 0;
+  }
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) {
     FuzzSkipInput("no socket pair");

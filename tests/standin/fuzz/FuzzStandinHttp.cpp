@@ -18,18 +18,21 @@ namespace {
 
 // A connection's stream over fixed request bytes: reads end where the bytes end, as when the
 // client has sent all it will and closed its side; what the server writes back is counted only.
+// The request parser reads its lines a byte at a time: the stream stays out of the fuzzer's
+// coverage (QOV_FUZZ_HARNESS), or each byte would cost a counter and comparison hooks of the
+// harness's own, which lead the inputs nowhere.
 class TRequestStream : public httplib::Stream {
  public:
   explicit TRequestStream(const std::string& bytes) : bytes_(bytes) {}
   bool is_readable() const override { return true; }
   bool is_writable() const override { return true; }
-  ssize_t read(char* ptr, size_t size) override {
+  QOV_FUZZ_HARNESS ssize_t read(char* ptr, size_t size) override {
     const size_t n = std::min(size, bytes_.size() - at_);
     std::memcpy(ptr, bytes_.data() + at_, n);
     at_ += n;
     return ssize_t(n);
   }
-  ssize_t write(const char*, size_t size) override {
+  QOV_FUZZ_HARNESS ssize_t write(const char*, size_t size) override {
     written_ += size;
     return ssize_t(size);
   }

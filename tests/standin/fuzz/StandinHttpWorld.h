@@ -25,6 +25,14 @@
 #include "StoreTickets.h"
 #include "ZCryptLoader.h"
 
+// The harness's own work per input (building and feeding the request) is not code under test;
+// functions marked so carry no coverage counters or comparison hooks, only the sanitizers.
+#if defined(__clang__)
+#define QOV_FUZZ_HARNESS __attribute__((no_sanitize("coverage")))
+#else
+#define QOV_FUZZ_HARNESS
+#endif
+
 namespace standinfuzz {
 
 inline const char* const kControls[] = {
@@ -111,8 +119,8 @@ struct TWorld {
   // A fault set by one input never holds back the next one.
   void AfterInput() { api->Faults().ClearAll(); }
 
-  static std::string Post(const QString& path, const QByteArray& body, const QString& identity,
-                          const char* type) {
+  QOV_FUZZ_HARNESS static std::string Post(const QString& path, const QByteArray& body,
+                                           const QString& identity, const char* type) {
     std::string r = "POST " + path.toStdString() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     r += std::string("Content-Type: ") + type + "\r\n";
     if (!identity.isEmpty()) r += "Identity: " + identity.toStdString() + "\r\n";
