@@ -8,7 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
@@ -120,6 +121,50 @@ Stamp CurrentStamp(const QByteArray& nativeName) {
 
 }  // namespace
 
+namespace {
+
+// Replaces the file by text in one step that a reader or a crash never sees halfway: a new file
+// beside it is written, flushed to the disk and renamed over the old one. The new file keeps the
+// old one's permission bits (a private key file stays private), a file made anew gets the usual
+// ones less the umask, and an existing file that may not be written is left alone. A name that is
+// a symbolic link is followed: the file it leads to is replaced and the link stays. Plain calls,
+// since a settings file is saved on every write.
+bool ReplaceFile(const QByteArray& nativeName, const std::string& text) {
+  QByteArray target = nativeName;
+  struct stat st;
+  bool exists = ::lstat(target.constData(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    const QString linked = QFileInfo(QFile::decodeName(nativeName)).symLinkTarget();
+    if (linked.isEmpty()) return false;
+    target = QFile::encodeName(linked);
+    exists = ::stat(target.constData(), &st) == 0;
+  }
+  if (exists && (!S_ISREG(st.st_mode) || ::access(target.constData(), W_OK) != 0)) return false;
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+    temp = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    // Private until the old file's bits are copied, so a key never stands readable by others.
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = !exists || ::fchmod(fd, st.st_mode & 07777) == 0;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  ok = ok && ::fdatasync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+  if (!ok) ::unlink(temp.constData());
+  return ok;
+}
+
+}  // namespace
+
 void TIniFile::ReloadIfChanged() const {
   // Unsaved writes are kept over what is on disk until a save succeeds.
   if (d_->dirty) return;
@@ -154,10 +199,7 @@ bool TIniFile::Save() {
   if (d_->batch > 0) return true;
   std::string out;
   if (d_->ini.Save(out, false) < 0) return false;
-  QSaveFile f(fileName_);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(out.data(), static_cast<qint64>(out.size()));
-  if (!f.commit()) return false;
+  if (!ReplaceFile(d_->nativeName, out)) return false;
   d_->dirty = false;
   d_->loaded = CurrentStamp(d_->nativeName);
   d_->everLoaded = true;
@@ -245,8 +287,19 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const {
   const auto lines = InFileOrder(d_->ini.GetSection(U8(section).constData()));
   QStringList result;
   result.reserve(qsizetype(lines.size()));
-  for (const auto& it : lines)
-    result << QString::fromUtf8(it->first.pItem) + QLatin1Char('=') + QString::fromUtf8(it->second);
+  // Each line is decoded straight into one string of its final size (UTF-8 never takes fewer bytes
+  // than UTF-16 code units), as QString::fromUtf8 decodes each part: a byte order mark kept, a bad
+  // sequence replaced.
+  constexpr auto kFlags = QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
+  for (const auto& it : lines) {
+    const QByteArrayView key(it->first.pItem), value(it->second);
+    QString line(key.size() + 1 + value.size(), Qt::Uninitialized);
+    QChar* at = QStringDecoder(QStringDecoder::Utf8, kFlags).appendToBuffer(line.data(), key);
+    *at++ = QLatin1Char('=');
+    at = QStringDecoder(QStringDecoder::Utf8, kFlags).appendToBuffer(at, value);
+    line.truncate(at - line.constData());
+    result << std::move(line);
+  }
   return result;
 }
 

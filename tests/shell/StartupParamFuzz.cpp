@@ -5,17 +5,19 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
+#include "../common/FuzzHarness.h"
 #include "CommonIntf.h"
 #include "QovKeys.h"
 #include "iniconfig.h"
 #include "uStartupParam.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QTemporaryDir dir;
+  static const std::unique_ptr<QTemporaryDir> dir = FuzzScratchFolder();
   static TIniOptions* ini = [] {
     SetQovKeys(MakeFreshKeys());
-    return new TIniOptions(dir.path() + QStringLiteral("/"));
+    return new TIniOptions(dir->path() + QStringLiteral("/"));
   }();
   // The first byte chooses between raw text and text enciphered under the key, so that both the
   // cipher and the field split see arbitrary input.

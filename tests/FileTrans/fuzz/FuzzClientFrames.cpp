@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "../../common/FuzzHarness.h"
 #include "../SessionProbe.h"
 #include "SealedFrames.h"
 
@@ -21,13 +22,14 @@ struct TWorld {
   char name[8] = "fuzz";
   char* argv[2] = {name, nullptr};
   QCoreApplication app{argc, argv};
-  QTemporaryDir dir;
+  std::unique_ptr<QTemporaryDir> dir = FuzzScratchFolder();
   TWorld() {
     // Nothing waits: a download asks for its size at once, and no upload pump starts.
     TransTimingsForTest().downloadLoginWaitMs = 0;
     TransTimingsForTest().pumpStartMs = 3600 * 1000;
-    QFile f(dir.filePath(QStringLiteral("up.bin")));
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(300, 'u'));
+    QFile f(dir->filePath(QStringLiteral("up.bin")));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(300, 'u')) != 300)
+      FuzzHarnessFault("the upload's source file cannot be written");
   }
 };
 
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TWorld world;
   if (size == 0) return 0;
   auto job = std::make_unique<TSource>();
-  job->sFilePath = world.dir.path();
+  job->sFilePath = world.dir->path();
   job->sUid = QStringLiteral("fuzz-uid");
   const int kind = data[0] % 4;
   job->sFileName = kind == 1 || kind == 2 ? QStringLiteral("up.bin") : QStringLiteral("down.bin");
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   job.reset();
-  QFile::remove(world.dir.filePath(QStringLiteral("down.bin")));
-  QFile::remove(world.dir.filePath(QStringLiteral("down.bin.tmp")));
+  QFile::remove(world.dir->filePath(QStringLiteral("down.bin")));
+  QFile::remove(world.dir->filePath(QStringLiteral("down.bin.tmp")));
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "../../common/FuzzHarness.h"
 #include "QovHttpHook.h"
 #include "QovKeys.h"
 #include "UApiIntf.h"
@@ -156,7 +157,8 @@ const std::vector<TOp>& Ops() {
 
 bool SetUp() {
   QString error;
-  if (!zcrypt::Load(QStringLiteral(QOV_FUZZ_LIBAV), &error)) std::abort();
+  if (!zcrypt::Load(QStringLiteral(QOV_FUZZ_LIBAV), &error))
+    FuzzHarnessFault("the cipher library does not load");
   SetQovKeys(MakeFreshKeys());
   qovhttp::SetPostHandlerForTests(Answer);
   return true;

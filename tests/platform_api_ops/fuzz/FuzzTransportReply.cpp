@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../../common/FuzzHarness.h"
 #include "QovJson.h"
 #include "QovTransport.h"
 #include "ZCryptLoader.h"
@@ -18,7 +19,8 @@ const QByteArray kKey =
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   QString error;
-  if (!zcrypt::Load(QStringLiteral(QOV_FUZZ_LIBAV), &error)) std::abort();
+  if (!zcrypt::Load(QStringLiteral(QOV_FUZZ_LIBAV), &error))
+    FuzzHarnessFault("the cipher library does not load");
   return 0;
 }
 

@@ -35,18 +35,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (error.isEmpty()) {
     std::abort();
   }
-  // Each key once by each kind of read that works differently: the section's lines, the lookup of
-  // one key, and the number parsed from it (ReadBool is ReadInteger's value against 0 and adds no
-  // path of its own). The lines of a section and its keys looked up one by one must agree, for
-  // every name that is text (one whose bytes are not UTF-8 lists with U+FFFD and is not found so).
+  // Keys by each kind of read that works differently: the section's lines, the lookup of one key,
+  // and the number parsed from it (ReadBool is ReadInteger's value against 0 and adds no path of
+  // its own). The lines of a section and its keys looked up one by one must agree, for every name
+  // that is text (one whose bytes are not UTF-8 lists with U+FFFD and is not found so). Every read
+  // looks at the file on disk first, and every section and every key goes through the same code:
+  // the first kSections sections and kKeys keys of an input take every path, while reading all of
+  // a long input's lines would only repeat them and slow each run down with its length.
+  constexpr qsizetype kSections = 8, kKeys = 16;
   TIniFile ini(path);
-  for (const QString& section : ini.ReadSections()) {
+  qsizetype keysLeft = kKeys;
+  const QStringList sections = ini.ReadSections();
+  for (qsizetype s = 0; s < sections.size() && s < kSections; ++s) {
+    const QString& section = sections[s];
     const QStringList keys = ini.ReadSection(section);
     const QStringList lines = ini.ReadSectionValues(section);
     if (lines.size() != keys.size()) std::abort();
-    for (qsizetype i = 0; i < keys.size(); ++i) {
+    for (qsizetype i = 0; i < keys.size() && keysLeft > 0; ++i, --keysLeft) {
       const QString value = ini.ReadString(section, keys[i], QString());
-      if (!keys[i].contains(QChar::ReplacementCharacter) && lines[i] != keys[i] + QLatin1Char('=') + value)
+      const QStringView line(lines[i]);
+      if (!keys[i].contains(QChar::ReplacementCharacter) &&
+          (line.size() != keys[i].size() + 1 + value.size() || !line.startsWith(keys[i]) ||
+           line[keys[i].size()] != QLatin1Char('=') || !line.endsWith(value)))
         std::abort();
       (void)ini.ReadInteger(section, keys[i], 0);
     }
