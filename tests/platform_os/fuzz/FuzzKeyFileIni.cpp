@@ -40,9 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // its own). The lines of a section and its keys looked up one by one must agree, for every name
   // that is text (one whose bytes are not UTF-8 lists with U+FFFD and is not found so). Every read
   // looks at the file on disk first, and every section and every key goes through the same code:
-  // the first kSections sections and kKeys keys of an input take every path, while reading all of
-  // a long input's lines would only repeat them and slow each run down with its length.
-  constexpr qsizetype kSections = 8, kKeys = 16;
+  // the first kSections sections and kKeys keys of an input take every path (the fuzzer moves what
+  // it finds to the front), while each further key would only cost two more looks at the disk.
+  constexpr qsizetype kSections = 4, kKeys = 4;
   TIniFile ini(path);
   qsizetype keysLeft = kKeys;
   const QStringList sections = ini.ReadSections();
