@@ -107,10 +107,13 @@ class TBSONReader {
   qsizetype FPos = 0;
 };
 
+// Copies more than 64 bytes: data blocks, long texts.
+void BsonCopyLong(char* d, const char* s, qsizetype n);
+
 // Copies n bytes; the short ones that names and protocol values are, without a call.
 inline void BsonCopy(char* d, const char* s, qsizetype n) {
   if (n > 64) {
-    std::memcpy(d, s, size_t(n));
+    BsonCopyLong(d, s, n);
   } else if (n > 16) {
     // Up to four overlapping 16-byte moves: the identifiers and tickets of the protocol are 36
     // bytes, and a call to the library's copy would cost more than the copy.

@@ -416,6 +416,31 @@ TEST(BsonDocument, ADocumentReadAgainHoldsOnlyTheNewBytes) {
   EXPECT_FALSE(r.HasItem("fdata"));
 }
 
+// Data blocks are copied from the top down when their destination lies just above the source in
+// the 4 KiB pattern of addresses; whatever the way, the copy holds exactly the source's bytes and
+// writes nothing beside them.
+TEST(BsonCopy, CopiesEveryLengthAtEveryDistanceExactly) {
+  QByteArray buffer(64 * 1024, Qt::Uninitialized);
+  for (const qsizetype length : {65, 100, 127, 128, 129, 1023, 1024, 1025, 1151, 4096, 8192, 8193, 9001}) {
+    for (const qsizetype distance : {0, 1, 14, 31, 34, 64, 127, 255, 256, 257, 2048, 4095}) {
+      for (const qsizetype offset : {0, 5, 62}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes, " << distance << " apart, at " << offset);
+        for (qsizetype i = 0; i < buffer.size(); ++i) buffer[i] = char(i * 7 + i / 251);
+        char* base = buffer.data();
+        const char* source = base + 64 + offset;
+        char* target = base + 64 + offset + 16384 + distance;
+        const QByteArray expected(source, length);
+        const QByteArray before = buffer;
+        BsonCopy(target, source, length);
+        EXPECT_EQ(QByteArray(target, length), expected);
+        const qsizetype at = target - base;
+        EXPECT_EQ(buffer.left(at), before.left(at));
+        EXPECT_EQ(buffer.mid(at + length), before.mid(at + length));
+      }
+    }
+  }
+}
+
 TEST(BsonDocument, SavesAndLoadsAWholeFile) {
   TBSONDocument doc;
   doc.AddString("k", "v").AddInt64("n", -1);
