@@ -210,32 +210,17 @@ void BsonCopyLong(char* d, const char* s, qsizetype n) {
   std::memcpy(d, s, size_t(n));
 }
 
-namespace {
-
-// Bytes into an array whose own buffer is reused when it is not shared and large enough.
-void AssignInto(QByteArray& into, const char* p, qsizetype n) {
+void TBSONReader::AssignOther(QByteArray& into, const char* p, qsizetype n) {
   if (n == 0) {
     if (!into.isEmpty()) into.truncate(0);
     return;
   }
   if (into.isDetached() && into.capacity() >= n) {
-    if (into.size() != n) into.resize(n);
+    into.resize(n);
     BsonCopy(into.data(), p, n);
   } else {
     into = QByteArray(p, n);
   }
-}
-
-}  // namespace
-
-void TBSONReader::ReadCStringInto(QByteArray& into) {
-  const QByteArrayView s = ReadCStringView();
-  AssignInto(into, s.data(), s.size());
-}
-
-void TBSONReader::ReadBytesInto(qsizetype n, QByteArray& into) {
-  const char* p = Take(n);
-  AssignInto(into, p, n);
 }
 
 QByteArray TBSONReader::ReadBytes(qsizetype n) {
