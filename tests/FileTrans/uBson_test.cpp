@@ -441,6 +441,30 @@ TEST(BsonCopy, CopiesEveryLengthAtEveryDistanceExactly) {
   }
 }
 
+// An element read again in place keeps its name only when every byte of the new name is the same;
+// names of every length that differ in any one byte are taken anew.
+TEST(BsonDocument, AnElementReadAgainTakesANameThatDiffersInAnyByte) {
+  for (const int length : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 25}) {
+    QByteArray first(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i) first[i] = char('a' + i % 26);
+    TBSONDocument r;
+    TBSONDocument a;
+    a.AddInt(first, 1);
+    ASSERT_TRUE(r.FromBytes(a.ToBytes(), nullptr));
+    for (int at = 0; at < length; ++at) {
+      SCOPED_TRACE(testing::Message() << length << " bytes, byte " << at);
+      QByteArray next = first;
+      next[at] = 'Z';
+      TBSONDocument b;
+      b.AddInt(next, 2);
+      ASSERT_TRUE(r.FromBytes(b.ToBytes(), nullptr));
+      EXPECT_EQ(r.GetItem(0).Name(), next);
+      ASSERT_TRUE(r.FromBytes(a.ToBytes(), nullptr));
+      EXPECT_EQ(r.GetItem(0).Name(), first);
+    }
+  }
+}
+
 TEST(BsonDocument, SavesAndLoadsAWholeFile) {
   TBSONDocument doc;
   doc.AddString("k", "v").AddInt64("n", -1);
