@@ -238,73 +238,39 @@ TBSONObjectID TBSONReader::ReadOID() {
 
 namespace {
 
-constexpr size_t kPoolBlock = 128;
-constexpr int kPoolKeep = 1024;
-
-// The free list itself is plain per-thread data, so that reaching it needs no initialisation
-// check; a second per-thread object, made when a thread first keeps a block, gives the blocks back
-// when the thread ends and closes the list.
-struct TFreeBlock {
-  TFreeBlock* next;
-};
-struct TItemPool {
-  TFreeBlock* head;
-  int count;
-  bool closed;
-  bool drained;
-};
-thread_local TItemPool g_pool = {nullptr, 0, false, false};
-
+// Made when a thread first keeps a block; gives the thread's blocks back when it ends.
 struct TPoolDrain {
   bool armed = false;
   ~TPoolDrain() {
-    g_pool.closed = true;
-    while (g_pool.head) {
-      TFreeBlock* next = g_pool.head->next;
-      ::operator delete(g_pool.head);
-      g_pool.head = next;
+    TBSONPoolList& pool = g_bsonPool;
+    pool.closed = true;
+    pool.open = false;
+    while (pool.head) {
+      TBSONFreeBlock* next = pool.head->next;
+      ::operator delete(pool.head);
+      pool.head = next;
     }
-    g_pool.count = 0;
+    pool.count = 0;
   }
 };
 thread_local TPoolDrain g_drain;
 
 }  // namespace
 
-void* BsonPoolAlloc(size_t size) {
-  TItemPool& pool = g_pool;
-  if (size <= kPoolBlock && pool.head) {
-    TFreeBlock* block = pool.head;
-    pool.head = block->next;
-    --pool.count;
-    return block;
-  }
-  return ::operator new(size <= kPoolBlock ? kPoolBlock : size);
+void* BsonPoolAllocOther(size_t size) {
+  return ::operator new(size <= kBsonPoolBlock ? kBsonPoolBlock : size);
 }
 
-void BsonPoolFree(void* p, size_t size) {
+void BsonPoolFreeOther(void* p, size_t size) {
   if (!p) return;
-  TItemPool& pool = g_pool;
-  if (size <= kPoolBlock && pool.count < kPoolKeep && !pool.closed) {
-    if (!pool.drained) {
-      pool.drained = true;
-      g_drain.armed = true;  // reaching it makes it, and so its clean-up at the thread's end
-    }
-    auto* block = static_cast<TFreeBlock*>(p);
-    block->next = pool.head;
-    pool.head = block;
-    ++pool.count;
+  TBSONPoolList& pool = g_bsonPool;
+  if (size <= kBsonPoolBlock && pool.count < kBsonPoolKeep && !pool.closed && !pool.open) {
+    g_drain.armed = true;  // reaching it makes it, and so its clean-up at the thread's end
+    pool.open = true;
+    BsonPoolFree(p, size);
     return;
   }
   ::operator delete(p);
-}
-
-void* TBSONItem::operator new(size_t size) {
-  return BsonPoolAlloc(size);
-}
-
-void TBSONItem::operator delete(void* p, size_t size) {
-  BsonPoolFree(p, size);
 }
 
 TBSONItem::~TBSONItem() = default;
@@ -315,12 +281,6 @@ void TBSONItem::SetName(const QByteArray& name) {
 
 TBSONItem& TBSONItem::ReadItem(int) const {
   return BsonNullItem();
-}
-
-void TBSONItem::WriteTo(TBSONOut& out) const {
-  out.Byte(eltype);
-  out.CString(elname);
-  WriteValue(out);
 }
 
 void TBSONItem::WriteStream(QByteArray& out) const {

@@ -199,8 +199,46 @@ class TBSONReader {
 };
 
 // Small blocks (elements, the item lists of small documents) come from a per-thread free list.
-void* BsonPoolAlloc(size_t size);
-void BsonPoolFree(void* p, size_t size);
+// The list is plain per-thread data that needs no initialisation check, so that taking and giving
+// back a block is a few instructions at the caller; the first block a thread keeps arms the
+// clean-up that gives the blocks back when the thread ends and closes the list.
+struct TBSONFreeBlock {
+  TBSONFreeBlock* next;
+};
+struct TBSONPoolList {
+  TBSONFreeBlock* head;
+  int count;
+  bool open;    // blocks given back are kept
+  bool closed;  // the thread's clean-up has run
+};
+inline thread_local TBSONPoolList g_bsonPool = {nullptr, 0, false, false};
+constexpr size_t kBsonPoolBlock = 128;
+constexpr int kBsonPoolKeep = 1024;
+void* BsonPoolAllocOther(size_t size);
+void BsonPoolFreeOther(void* p, size_t size);
+
+inline void* BsonPoolAlloc(size_t size) {
+  TBSONPoolList& pool = g_bsonPool;
+  if (size <= kBsonPoolBlock && pool.head) {
+    TBSONFreeBlock* block = pool.head;
+    pool.head = block->next;
+    --pool.count;
+    return block;
+  }
+  return BsonPoolAllocOther(size);
+}
+
+inline void BsonPoolFree(void* p, size_t size) {
+  TBSONPoolList& pool = g_bsonPool;
+  if (p && size <= kBsonPoolBlock && pool.open && pool.count < kBsonPoolKeep) {
+    auto* block = static_cast<TBSONFreeBlock*>(p);
+    block->next = pool.head;
+    pool.head = block;
+    ++pool.count;
+    return;
+  }
+  BsonPoolFreeOther(p, size);
+}
 
 template <class T>
 struct TBSONPoolAllocator {
@@ -246,8 +284,8 @@ class TBSONItem {
 
   // Elements come and go by the thousand per transfer; small ones are recycled per thread instead
   // of going through the general heap each time.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size) { return BsonPoolAlloc(size); }
+  static void operator delete(void* p, size_t size) { BsonPoolFree(p, size); }
 
   quint8 eltype;
   QByteArray elname;
@@ -285,7 +323,11 @@ class TBSONItem {
 
   // The whole element: code, name, 0x00, value bytes.
   void WriteStream(QByteArray& out) const;
-  void WriteTo(TBSONOut& out) const;
+  void WriteTo(TBSONOut& out) const {
+    out.Byte(eltype);
+    out.CString(elname);
+    WriteValue(out);
+  }
   // The value bytes only; the code and the name have been read by the document.
   virtual void ReadStream(TBSONReader& in);
   qint32 GetSize() const { return 2 + qint32(elname.size()) + ValueSize(); }
