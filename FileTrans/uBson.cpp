@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace {
 
 QByteArray OidHex(const TBSONObjectID& oid) {
@@ -155,30 +159,68 @@ QByteArrayView TBSONReader::ReadLongCStringView() {
 
 namespace {
 
-// Bytes into an array whose own buffer is reused when it is not shared and large enough.
-void AssignInto(QByteArray& into, const char* p, qsizetype n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BSON_COPY_DOWN 1
+
+// From the top down in steps of 128 bytes; the first 128 are loaded before the loop and stored
+// after it, which also covers the part of a step that the length leaves over.
+__attribute__((target("avx2"))) void CopyDown(char* d, const char* s, qsizetype n) {
+  const __m256i h0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i h1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
+  const __m256i h2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
+  const __m256i h3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 96));
+  for (qsizetype i = n - 128; i > 0; i -= 128) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
+    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), b);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), c);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), e);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 96), h3);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), h2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), h1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), h0);
+}
+
+bool CanCopyDown() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+}  // namespace
+
+void BsonCopyLong(char* d, const char* s, qsizetype n) {
+#ifdef BSON_COPY_DOWN
+  // A destination that sits a little above its source within the 4 KiB pattern of addresses makes
+  // every load of a forward copy look as if it read a store just made (4K aliasing): the processor
+  // holds the load back, and the library's copy of a data block takes half as long again. It
+  // happens whenever a connection reads its blocks into a buffer that lies so against the frame's,
+  // and then for every block. Copied from the top down, no load meets a store just made.
+  constexpr quintptr kNear = 256;
+  const quintptr distance = (quintptr(d) - quintptr(s)) & 4095;
+  if (n >= 1024 && distance - 1 < kNear - 1 && CanCopyDown()) {
+    CopyDown(d, s, n);
+    return;
+  }
+#endif
+  std::memcpy(d, s, size_t(n));
+}
+
+void TBSONReader::AssignOther(QByteArray& into, const char* p, qsizetype n) {
   if (n == 0) {
     if (!into.isEmpty()) into.truncate(0);
     return;
   }
   if (into.isDetached() && into.capacity() >= n) {
-    if (into.size() != n) into.resize(n);
+    into.resize(n);
     BsonCopy(into.data(), p, n);
   } else {
     into = QByteArray(p, n);
   }
-}
-
-}  // namespace
-
-void TBSONReader::ReadCStringInto(QByteArray& into) {
-  const QByteArrayView s = ReadCStringView();
-  AssignInto(into, s.data(), s.size());
-}
-
-void TBSONReader::ReadBytesInto(qsizetype n, QByteArray& into) {
-  const char* p = Take(n);
-  AssignInto(into, p, n);
 }
 
 QByteArray TBSONReader::ReadBytes(qsizetype n) {
@@ -196,73 +238,39 @@ TBSONObjectID TBSONReader::ReadOID() {
 
 namespace {
 
-constexpr size_t kPoolBlock = 128;
-constexpr int kPoolKeep = 1024;
-
-// The free list itself is plain per-thread data, so that reaching it needs no initialisation
-// check; a second per-thread object, made when a thread first keeps a block, gives the blocks back
-// when the thread ends and closes the list.
-struct TFreeBlock {
-  TFreeBlock* next;
-};
-struct TItemPool {
-  TFreeBlock* head;
-  int count;
-  bool closed;
-  bool drained;
-};
-thread_local TItemPool g_pool = {nullptr, 0, false, false};
-
+// Made when a thread first keeps a block; gives the thread's blocks back when it ends.
 struct TPoolDrain {
   bool armed = false;
   ~TPoolDrain() {
-    g_pool.closed = true;
-    while (g_pool.head) {
-      TFreeBlock* next = g_pool.head->next;
-      ::operator delete(g_pool.head);
-      g_pool.head = next;
+    TBSONPoolList& pool = g_bsonPool;
+    pool.closed = true;
+    pool.open = false;
+    while (pool.head) {
+      TBSONFreeBlock* next = pool.head->next;
+      ::operator delete(pool.head);
+      pool.head = next;
     }
-    g_pool.count = 0;
+    pool.count = 0;
   }
 };
 thread_local TPoolDrain g_drain;
 
 }  // namespace
 
-void* BsonPoolAlloc(size_t size) {
-  TItemPool& pool = g_pool;
-  if (size <= kPoolBlock && pool.head) {
-    TFreeBlock* block = pool.head;
-    pool.head = block->next;
-    --pool.count;
-    return block;
-  }
-  return ::operator new(size <= kPoolBlock ? kPoolBlock : size);
+void* BsonPoolAllocOther(size_t size) {
+  return ::operator new(size <= kBsonPoolBlock ? kBsonPoolBlock : size);
 }
 
-void BsonPoolFree(void* p, size_t size) {
+void BsonPoolFreeOther(void* p, size_t size) {
   if (!p) return;
-  TItemPool& pool = g_pool;
-  if (size <= kPoolBlock && pool.count < kPoolKeep && !pool.closed) {
-    if (!pool.drained) {
-      pool.drained = true;
-      g_drain.armed = true;  // reaching it makes it, and so its clean-up at the thread's end
-    }
-    auto* block = static_cast<TFreeBlock*>(p);
-    block->next = pool.head;
-    pool.head = block;
-    ++pool.count;
+  TBSONPoolList& pool = g_bsonPool;
+  if (size <= kBsonPoolBlock && pool.count < kBsonPoolKeep && !pool.closed && !pool.open) {
+    g_drain.armed = true;  // reaching it makes it, and so its clean-up at the thread's end
+    pool.open = true;
+    BsonPoolFree(p, size);
     return;
   }
   ::operator delete(p);
-}
-
-void* TBSONItem::operator new(size_t size) {
-  return BsonPoolAlloc(size);
-}
-
-void TBSONItem::operator delete(void* p, size_t size) {
-  BsonPoolFree(p, size);
 }
 
 TBSONItem::~TBSONItem() = default;
@@ -273,12 +281,6 @@ void TBSONItem::SetName(const QByteArray& name) {
 
 TBSONItem& TBSONItem::ReadItem(int) const {
   return BsonNullItem();
-}
-
-void TBSONItem::WriteTo(TBSONOut& out) const {
-  out.Byte(eltype);
-  out.CString(elname);
-  WriteValue(out);
 }
 
 void TBSONItem::WriteStream(QByteArray& out) const {

@@ -54,63 +54,13 @@ struct TBSONObjectID {
   quint8 bytes[12] = {};
 };
 
-// A read cursor over bytes it does not own; every read is checked against the end.
-class TBSONReader {
- public:
-  TBSONReader(const char* data, qsizetype size) : FData(data), FSize(size) {}
-  explicit TBSONReader(const QByteArray& bytes) : TBSONReader(bytes.constData(), bytes.size()) {}
-
-  // The fixed-size reads and short texts are inline: a frame's fields are a few bytes each, and a
-  // call per field would cost more than the field.
-  quint8 ReadByte() { return quint8(*Take(1)); }
-  qint32 ReadInt32() { return qFromLittleEndian<qint32>(Take(4)); }
-  qint64 ReadInt64() { return qFromLittleEndian<qint64>(Take(8)); }
-  double ReadDouble();
-  QByteArray ReadCString();  // up to and excluding the next zero byte, which is consumed
-  // The same, without a copy.
-  QByteArrayView ReadCStringView() {
-    const char* p = FData + FPos;
-    const qsizetype quick = qMin<qsizetype>(FSize - FPos, 16);
-    for (qsizetype i = 0; i < quick; ++i) {
-      if (p[i] == 0) {
-        FPos += i + 1;
-        return QByteArrayView(p, i);
-      }
-    }
-    return ReadLongCStringView();
-  }
-  QByteArray ReadBytes(qsizetype n);
-  // The same into an array of the caller's, whose own buffer is reused when it is not shared.
-  void ReadCStringInto(QByteArray& into);
-  void ReadBytesInto(qsizetype n, QByteArray& into);
-  QByteArrayView ReadBytesView(qsizetype n) { return QByteArrayView(Take(n), n); }
-  TBSONObjectID ReadOID();
-  qsizetype Pos() const { return FPos; }
-  qsizetype Remaining() const { return FSize - FPos; }
-
-  int depth = 0;
-  // Binary values refer to the reader's bytes instead of copying them: the document read is then
-  // valid only while those bytes are.
-  bool borrowBinaries = false;
-
- private:
-  const char* Take(qsizetype n) {
-    if (n < 0 || n > FSize - FPos) Truncated();
-    const char* p = FData + FPos;
-    FPos += n;
-    return p;
-  }
-  [[noreturn]] static void Truncated();
-  QByteArrayView ReadLongCStringView();
-  const char* FData;
-  qsizetype FSize;
-  qsizetype FPos = 0;
-};
+// Copies more than 64 bytes: data blocks, long texts.
+void BsonCopyLong(char* d, const char* s, qsizetype n);
 
 // Copies n bytes; the short ones that names and protocol values are, without a call.
 inline void BsonCopy(char* d, const char* s, qsizetype n) {
   if (n > 64) {
-    std::memcpy(d, s, size_t(n));
+    BsonCopyLong(d, s, n);
   } else if (n > 16) {
     // Up to four overlapping 16-byte moves: the identifiers and tickets of the protocol are 36
     // bytes, and a call to the library's copy would cost more than the copy.
@@ -147,16 +97,148 @@ inline void BsonCopy(char* d, const char* s, qsizetype n) {
   }
 }
 
+// Compares n bytes a word at a time: the names the reader meets are checked against those its
+// elements hold, field after field.
 inline bool BsonSameBytes(const char* a, const char* b, qsizetype n) {
   if (a == b) return true;
-  for (qsizetype i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
+  if (n >= 8) {
+    quint64 x, y;
+    for (qsizetype i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
+    return x == y;
+  }
+  if (n >= 4) {
+    quint32 x0, y0, x1, y1;
+    std::memcpy(&x0, a, 4);
+    std::memcpy(&y0, b, 4);
+    std::memcpy(&x1, a + n - 4, 4);
+    std::memcpy(&y1, b + n - 4, 4);
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+  }
+  if (n > 0) return a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1];
   return true;
 }
 
+// A read cursor over bytes it does not own; every read is checked against the end.
+class TBSONReader {
+ public:
+  TBSONReader(const char* data, qsizetype size) : FData(data), FSize(size) {}
+  explicit TBSONReader(const QByteArray& bytes) : TBSONReader(bytes.constData(), bytes.size()) {}
+
+  // The fixed-size reads and short texts are inline: a frame's fields are a few bytes each, and a
+  // call per field would cost more than the field.
+  quint8 ReadByte() { return quint8(*Take(1)); }
+  qint32 ReadInt32() { return qFromLittleEndian<qint32>(Take(4)); }
+  qint64 ReadInt64() { return qFromLittleEndian<qint64>(Take(8)); }
+  double ReadDouble();
+  QByteArray ReadCString();  // up to and excluding the next zero byte, which is consumed
+  // The same, without a copy.
+  QByteArrayView ReadCStringView() {
+    // Names and short values are looked through eight bytes at a time while eight remain: the
+    // lowest byte whose top bit the expression sets is the first zero byte (bytes above it may be
+    // flagged falsely, never those below).
+    const char* p = FData + FPos;
+    const qsizetype quick = qMin<qsizetype>(FSize - FPos, 48);
+    for (qsizetype i = 0; i + 8 <= quick; i += 8) {
+      quint64 w;
+      std::memcpy(&w, p + i, 8);
+      w = qFromLittleEndian(w);
+      const quint64 zero = (w - 0x0101010101010101ULL) & ~w & 0x8080808080808080ULL;
+      if (zero) {
+        const qsizetype len = i + qsizetype(qCountTrailingZeroBits(zero) >> 3);
+        FPos += len + 1;
+        return QByteArrayView(p, len);
+      }
+    }
+    return ReadLongCStringView();
+  }
+  QByteArray ReadBytes(qsizetype n);
+  // The same into an array of the caller's, whose own buffer is reused when it is not shared.
+  void ReadCStringInto(QByteArray& into) {
+    const QByteArrayView v = ReadCStringView();
+    AssignInto(into, v.data(), v.size());
+  }
+  void ReadBytesInto(qsizetype n, QByteArray& into) { AssignInto(into, Take(n), n); }
+  QByteArrayView ReadBytesView(qsizetype n) { return QByteArrayView(Take(n), n); }
+  TBSONObjectID ReadOID();
+  qsizetype Pos() const { return FPos; }
+  qsizetype Remaining() const { return FSize - FPos; }
+
+  int depth = 0;
+  // Binary values refer to the reader's bytes instead of copying them: the document read is then
+  // valid only while those bytes are.
+  bool borrowBinaries = false;
+
+ private:
+  const char* Take(qsizetype n) {
+    if (n < 0 || n > FSize - FPos) Truncated();
+    const char* p = FData + FPos;
+    FPos += n;
+    return p;
+  }
+  [[noreturn]] static void Truncated();
+  QByteArrayView ReadLongCStringView();
+  // A frame of one shape after another brings values of the same length: the array's own buffer
+  // is written over when it is not shared and large enough.
+  static void AssignInto(QByteArray& into, const char* p, qsizetype n) {
+    if (n != 0 && into.size() == n && into.isDetached()) {
+      BsonCopy(into.data(), p, n);
+      return;
+    }
+    AssignOther(into, p, n);
+  }
+  static void AssignOther(QByteArray& into, const char* p, qsizetype n);
+  const char* FData;
+  qsizetype FSize;
+  qsizetype FPos = 0;
+};
+
 // Small blocks (elements, the item lists of small documents) come from a per-thread free list.
-void* BsonPoolAlloc(size_t size);
-void BsonPoolFree(void* p, size_t size);
+// The list is plain per-thread data that needs no initialisation check, so that taking and giving
+// back a block is a few instructions at the caller; the first block a thread keeps arms the
+// clean-up that gives the blocks back when the thread ends and closes the list.
+struct TBSONFreeBlock {
+  TBSONFreeBlock* next;
+};
+struct TBSONPoolList {
+  TBSONFreeBlock* head;
+  int count;
+  bool open;    // blocks given back are kept
+  bool closed;  // the thread's clean-up has run
+};
+inline thread_local TBSONPoolList g_bsonPool = {nullptr, 0, false, false};
+constexpr size_t kBsonPoolBlock = 128;
+constexpr int kBsonPoolKeep = 1024;
+void* BsonPoolAllocOther(size_t size);
+void BsonPoolFreeOther(void* p, size_t size);
+
+inline void* BsonPoolAlloc(size_t size) {
+  TBSONPoolList& pool = g_bsonPool;
+  if (size <= kBsonPoolBlock && pool.head) {
+    TBSONFreeBlock* block = pool.head;
+    pool.head = block->next;
+    --pool.count;
+    return block;
+  }
+  return BsonPoolAllocOther(size);
+}
+
+inline void BsonPoolFree(void* p, size_t size) {
+  TBSONPoolList& pool = g_bsonPool;
+  if (p && size <= kBsonPoolBlock && pool.open && pool.count < kBsonPoolKeep) {
+    auto* block = static_cast<TBSONFreeBlock*>(p);
+    block->next = pool.head;
+    pool.head = block;
+    ++pool.count;
+    return;
+  }
+  BsonPoolFreeOther(p, size);
+}
 
 template <class T>
 struct TBSONPoolAllocator {
@@ -202,8 +284,8 @@ class TBSONItem {
 
   // Elements come and go by the thousand per transfer; small ones are recycled per thread instead
   // of going through the general heap each time.
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
+  static void* operator new(size_t size) { return BsonPoolAlloc(size); }
+  static void operator delete(void* p, size_t size) { BsonPoolFree(p, size); }
 
   quint8 eltype;
   QByteArray elname;
@@ -241,7 +323,11 @@ class TBSONItem {
 
   // The whole element: code, name, 0x00, value bytes.
   void WriteStream(QByteArray& out) const;
-  void WriteTo(TBSONOut& out) const;
+  void WriteTo(TBSONOut& out) const {
+    out.Byte(eltype);
+    out.CString(elname);
+    WriteValue(out);
+  }
   // The value bytes only; the code and the name have been read by the document.
   virtual void ReadStream(TBSONReader& in);
   qint32 GetSize() const { return 2 + qint32(elname.size()) + ValueSize(); }

@@ -416,6 +416,55 @@ TEST(BsonDocument, ADocumentReadAgainHoldsOnlyTheNewBytes) {
   EXPECT_FALSE(r.HasItem("fdata"));
 }
 
+// Data blocks are copied from the top down when their destination lies just above the source in
+// the 4 KiB pattern of addresses; whatever the way, the copy holds exactly the source's bytes and
+// writes nothing beside them.
+TEST(BsonCopy, CopiesEveryLengthAtEveryDistanceExactly) {
+  QByteArray buffer(64 * 1024, Qt::Uninitialized);
+  for (const qsizetype length : {65, 100, 127, 128, 129, 1023, 1024, 1025, 1151, 4096, 8192, 8193, 9001}) {
+    for (const qsizetype distance : {0, 1, 14, 31, 34, 64, 127, 255, 256, 257, 2048, 4095}) {
+      for (const qsizetype offset : {0, 5, 62}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes, " << distance << " apart, at " << offset);
+        for (qsizetype i = 0; i < buffer.size(); ++i) buffer[i] = char(i * 7 + i / 251);
+        char* base = buffer.data();
+        const char* source = base + 64 + offset;
+        char* target = base + 64 + offset + 16384 + distance;
+        const QByteArray expected(source, length);
+        const QByteArray before = buffer;
+        BsonCopy(target, source, length);
+        EXPECT_EQ(QByteArray(target, length), expected);
+        const qsizetype at = target - base;
+        EXPECT_EQ(buffer.left(at), before.left(at));
+        EXPECT_EQ(buffer.mid(at + length), before.mid(at + length));
+      }
+    }
+  }
+}
+
+// An element read again in place keeps its name only when every byte of the new name is the same;
+// names of every length that differ in any one byte are taken anew.
+TEST(BsonDocument, AnElementReadAgainTakesANameThatDiffersInAnyByte) {
+  for (const int length : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 25}) {
+    QByteArray first(length, Qt::Uninitialized);
+    for (int i = 0; i < length; ++i) first[i] = char('a' + i % 26);
+    TBSONDocument r;
+    TBSONDocument a;
+    a.AddInt(first, 1);
+    ASSERT_TRUE(r.FromBytes(a.ToBytes(), nullptr));
+    for (int at = 0; at < length; ++at) {
+      SCOPED_TRACE(testing::Message() << length << " bytes, byte " << at);
+      QByteArray next = first;
+      next[at] = 'Z';
+      TBSONDocument b;
+      b.AddInt(next, 2);
+      ASSERT_TRUE(r.FromBytes(b.ToBytes(), nullptr));
+      EXPECT_EQ(r.GetItem(0).Name(), next);
+      ASSERT_TRUE(r.FromBytes(a.ToBytes(), nullptr));
+      EXPECT_EQ(r.GetItem(0).Name(), first);
+    }
+  }
+}
+
 TEST(BsonDocument, SavesAndLoadsAWholeFile) {
   TBSONDocument doc;
   doc.AddString("k", "v").AddInt64("n", -1);
