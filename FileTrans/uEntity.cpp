@@ -18,9 +18,6 @@ TransTimings g_timings;
 // What a connection takes from the kernel per read: a fast server then waits in the kernel's
 // buffers instead of piling up in ours.
 constexpr qint64 kReadBufferSize = 512 * 1024;
-// A download writes its file in runs of this size: fewer write calls than block by block, and
-// small enough that the run is still in the cache when it is written.
-constexpr qsizetype kWriteBehind = 64 * 1024;
 }  // namespace
 
 TransTimings& TransTimingsForTest() {
@@ -124,15 +121,18 @@ void TSourceSession::OnReadyRead() {
   QPointer<TSourceSession> self(this);
   for (;;) {
     const TFrameCutter::Result r = FInputBuf.Next(&frame, &doc, &error);
-    if (r == TFrameCutter::Result::NeedMore) return;
+    if (r == TFrameCutter::Result::NeedMore) break;
     if (r == TFrameCutter::Result::Bad) {
       WriteTransferLog(QStringLiteral("ClientSocketRead"), error);
-      Fail(error);
+      HandleReadDone();
+      if (self) Fail(error);
       return;
     }
     HandleFrame(frame, doc);
-    if (!self || FReleased || FDone) return;
+    if (!self || FReleased) return;
+    if (FDone) break;
   }
+  HandleReadDone();
 }
 
 void TSourceSession::SendFrame(qint32 cmd, const TBSONDocument* doc) {
@@ -305,23 +305,20 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
 }
 
 bool TSourceDownload::WriteBlock(qint64 at, const QByteArray& bytes) {
-  if (at != FPendingAt + FPending.size()) {
-    if (!FlushBlocks()) return false;
-    FPendingAt = at;
-  }
-  // By pointer and length: the bytes live in the receive buffer and must be copied, never shared.
-  FPending.append(bytes.constData(), bytes.size());
-  return FPending.size() < kWriteBehind || FlushBlocks();
+  if (!FPending.Empty() && at != FPending.End() && !FlushBlocks()) return false;
+  // The bytes live in the receive buffer; HandleReadDone writes them before the next read.
+  FPending.Add(at, bytes.constData(), bytes.size());
+  return true;
 }
 
 bool TSourceDownload::FlushBlocks() {
-  if (FPending.isEmpty()) return true;
-  // A seek flushes the file's own buffer; runs in order need none.
-  const bool ok =
-      fs.isOpen() && (fs.pos() == FPendingAt || fs.seek(FPendingAt)) && fs.write(FPending) == FPending.size();
-  FPendingAt += FPending.size();
-  FPending.truncate(0);  // keeps its room for the next run
-  return ok;
+  if (FPending.Empty()) return true;
+  // Written by position through the descriptor: the file's own buffer and position stay unused.
+  return FPending.WriteTo(fs.isOpen() ? fs.handle() : -1);
+}
+
+void TSourceDownload::HandleReadDone() {
+  if (!FlushBlocks() && sourceobj) Fail(TransText::kCannotWrite + sourceobj->sFileName);
 }
 
 void TSourceDownload::Finish() {

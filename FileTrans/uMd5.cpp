@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -107,13 +108,112 @@ template <class V, int L>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The same with each block's words brought into the lanes by whole-vector loads and a transpose
+// in registers. Built word by word from the sixteen messages, the block would cost more than its
+// 64 steps: every word is a separate load and store, and the vector loads of those stores stall.
+template <class V>
+[[gnu::always_inline]] inline void LoadStates(V* s, uint32_t (*st)[4], int lanes) {
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < lanes; ++l) s[w][l] = st[l][w];
+}
+template <class V>
+[[gnu::always_inline]] inline void StoreStates(const V* s, uint32_t (*st)[4], int lanes) {
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < lanes; ++l) st[l][w] = s[w][l];
+}
+
 __attribute__((target("avx512f"))) void LaneBlocksAvx512(uint32_t (*st)[4], const unsigned char* const* p,
                                                          size_t blocks) {
-  LaneBlocksBody<Lanes16, 16>(st, p, blocks);
+  Lanes16 s[4];
+  LoadStates(s, st, 16);
+  for (size_t n = 0; n < blocks; ++n) {
+    Lanes16 r[16], a[16], b[16], m[16];
+    #pragma GCC unroll 16
+    for (int l = 0; l < 16; ++l) std::memcpy(&r[l], p[l] + 64 * n, 64);
+    #pragma GCC unroll 16
+    for (int i = 0; i < 16; i += 2) {
+      a[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+      a[i + 1] =
+          __builtin_shufflevector(r[i], r[i + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    }
+    // b[4g + i], 128-bit quarter k: word 4k + i of messages 4g .. 4g + 3.
+    #pragma GCC unroll 16
+    for (int g = 0; g < 16; g += 4) {
+      b[g] = __builtin_shufflevector(a[g], a[g + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      b[g + 1] =
+          __builtin_shufflevector(a[g], a[g + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+      b[g + 2] =
+          __builtin_shufflevector(a[g + 1], a[g + 3], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+      b[g + 3] =
+          __builtin_shufflevector(a[g + 1], a[g + 3], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    }
+    // Word 4k + i of all sixteen: quarter k of b[i], b[4 + i], b[8 + i] and b[12 + i].
+    #pragma GCC unroll 16
+    for (int i = 0; i < 4; ++i) {
+      const Lanes16 c0 =
+          __builtin_shufflevector(b[i], b[4 + i], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+      const Lanes16 c1 =
+          __builtin_shufflevector(b[i], b[4 + i], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+      const Lanes16 c2 =
+          __builtin_shufflevector(b[8 + i], b[12 + i], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+      const Lanes16 c3 = __builtin_shufflevector(b[8 + i], b[12 + i], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26,
+                                                 27, 28, 29, 30, 31);
+      m[i] = __builtin_shufflevector(c0, c2, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      m[4 + i] = __builtin_shufflevector(c0, c2, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+      m[8 + i] = __builtin_shufflevector(c1, c3, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+      m[12 + i] = __builtin_shufflevector(c1, c3, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    }
+    Block(s, m);
+  }
+  StoreStates(s, st, 16);
 }
+
+// Eight lanes: each block in two halves of eight words. Written with the compiler's own shuffles,
+// the one body serves both targets below.
+[[gnu::always_inline]] inline void LaneBlocks8Transposed(uint32_t (*st)[4], const unsigned char* const* p,
+                                                         size_t blocks) {
+  Lanes8 s[4];
+  LoadStates(s, st, 8);
+  for (size_t n = 0; n < blocks; ++n) {
+    Lanes8 m[16];
+    #pragma GCC unroll 16
+    for (int h = 0; h < 2; ++h) {
+      Lanes8 r[8], a[8], b[8];
+      #pragma GCC unroll 16
+      for (int l = 0; l < 8; ++l) std::memcpy(&r[l], p[l] + 64 * n + 32 * h, 32);
+      #pragma GCC unroll 16
+      for (int i = 0; i < 8; i += 2) {
+        a[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        a[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+      }
+      // b[4g + i], 128-bit half k: word 8h + 4k + i of messages 4g .. 4g + 3.
+      #pragma GCC unroll 16
+      for (int g = 0; g < 8; g += 4) {
+        b[g] = __builtin_shufflevector(a[g], a[g + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        b[g + 1] = __builtin_shufflevector(a[g], a[g + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        b[g + 2] = __builtin_shufflevector(a[g + 1], a[g + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        b[g + 3] = __builtin_shufflevector(a[g + 1], a[g + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+      }
+      #pragma GCC unroll 16
+      for (int i = 0; i < 4; ++i) {
+        m[8 * h + i] = __builtin_shufflevector(b[i], b[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[8 * h + 4 + i] = __builtin_shufflevector(b[i], b[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
+      }
+    }
+    Block(s, m);
+  }
+  StoreStates(s, st, 8);
+}
+
 __attribute__((target("avx2"))) void LaneBlocksAvx2(uint32_t (*st)[4], const unsigned char* const* p,
                                                     size_t blocks) {
-  LaneBlocksBody<Lanes8, 8>(st, p, blocks);
+  LaneBlocks8Transposed(st, p, blocks);
+}
+// With 512-bit units present, the eight lanes also have their rotations and three-way logic.
+__attribute__((target("avx512f,avx512vl"))) void LaneBlocksAvx512Narrow(uint32_t (*st)[4],
+                                                                         const unsigned char* const* p,
+                                                                         size_t blocks) {
+  LaneBlocks8Transposed(st, p, blocks);
 }
 #endif
 
@@ -133,6 +233,7 @@ TLaneUnits PickLaneUnits() {
 #if defined(__x86_64__) && defined(__GNUC__)
   if (__builtin_cpu_supports("avx2")) u.narrow = LaneBlocksAvx2;
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) u.wide = LaneBlocksAvx512;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) u.narrow = LaneBlocksAvx512Narrow;
 #endif
   return u;
 }

@@ -3,6 +3,11 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "TransTexts.h"
@@ -196,4 +201,51 @@ TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, 
     return Result::Bad;
   }
   return Result::Frame;
+}
+
+void TBlockRun::Add(qint64 at, const char* data, qsizetype size) {
+  if (size <= 0) return;
+  if (FSize == 0) FAt = at;
+  FParts.emplace_back(data, size);
+  FSize += size;
+}
+
+bool TBlockRun::WriteTo(int fd) {
+  bool ok = fd >= 0;
+  qint64 at = FAt;
+  constexpr size_t kMaxParts = std::min<size_t>(IOV_MAX, 256);
+  iovec iov[kMaxParts];
+  for (size_t first = 0; ok && first < FParts.size();) {
+    const size_t n = std::min(kMaxParts, FParts.size() - first);
+    for (size_t i = 0; i < n; ++i) {
+      iov[i].iov_base = const_cast<char*>(FParts[first + i].data());
+      iov[i].iov_len = size_t(FParts[first + i].size());
+    }
+    // A short write (a full disk, a signal) continues where it stopped.
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::pwritev(fd, iov + done, int(n - done), off_t(at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      at += w;
+      for (size_t left = size_t(w); left > 0;) {
+        if (left >= iov[done].iov_len) {
+          left -= iov[done].iov_len;
+          ++done;
+        } else {
+          iov[done].iov_base = static_cast<char*>(iov[done].iov_base) + left;
+          iov[done].iov_len -= left;
+          left = 0;
+        }
+      }
+    }
+    first += n;
+  }
+  FParts.clear();
+  FAt += FSize;
+  FSize = 0;
+  return ok;
 }

@@ -91,3 +91,24 @@ class TFrameCutter {
   std::vector<char> FHex;
   std::vector<char*> FHexOut;
 };
+
+// File bytes of data frames that follow one another in the file, written by one positioned
+// gathering write straight from where they lie (the binaries a borrowing cutter lent), so that a
+// block reaches the file without being copied in between. The run refers to those bytes: it must be
+// written before they change (for a cutter's binaries, before its next Append, AppendFrom or Clear).
+class TBlockRun {
+ public:
+  bool Empty() const { return FSize == 0; }
+  qint64 Begin() const { return FAt; }
+  qint64 End() const { return FAt + FSize; }
+  qint64 Size() const { return FSize; }
+  // Adds bytes that belong at `at`, which must be End() unless the run is empty.
+  void Add(qint64 at, const char* data, qsizetype size);
+  // Writes the run to the open file descriptor at its offset and empties it; false when the file
+  // took less (the run is emptied all the same).
+  bool WriteTo(int fd);
+
+ private:
+  qint64 FAt = 0, FSize = 0;
+  std::vector<QByteArrayView> FParts;
+};

@@ -213,6 +213,12 @@ class FileServerSession : public QObject {
 
   void OnRead() {
     if (closed || slowed) return;
+    ReadFrames();
+    // What the blocks lent from the receive buffer is written before the next read changes it.
+    if (!closed && !FlushPart()) Close();
+  }
+
+  void ReadFrames() {
     cutter.AppendFrom(sock);
     TTransFrame frame;
     TBSONDocument doc;
@@ -349,11 +355,10 @@ class FileServerSession : public QObject {
     if (ok) S->Completed(ticket, OPT_COPY, copyName, fname);
   }
 
+  // Writes the blocks gathered from the receive buffer, by position through the descriptor.
   bool FlushPart() {
-    if (partPending.isEmpty()) return true;
-    const bool ok = part.isOpen() && part.write(partPending) == partPending.size();
-    partPending.truncate(0);
-    return ok;
+    if (partRun.Empty()) return true;
+    return partRun.WriteTo(part.isOpen() ? part.handle() : -1);
   }
 
   QString PartPath() const { return S->StoredPath(stored) + QStringLiteral(".part"); }
@@ -402,19 +407,15 @@ class FileServerSession : public QObject {
     const TBSONItem& item = doc.GetValue("fdata");
     if (item.eltype != BSON_BINARY) return;
     const QByteArray& data = static_cast<const TBSONBinaryItem&>(item).Data();
-    // The count is kept here: asking the file for its size would flush its buffer and stat it
-    // for every block. Blocks are written in runs of 64 KiB (larger runs fall out of the cache).
+    // The count is kept here: asking the file for its size would stat it for every block.
     if (partHeld + data.size() > fsize) {
       Close();
       return;
     }
-    // By pointer and length: the block lives in the receive buffer and must be copied.
-    partPending.append(data.constData(), data.size());
+    // The block lives in the receive buffer: the blocks of one read go to the file together
+    // before the next read (OnRead), without a copy in between.
+    partRun.Add(partHeld, data.constData(), data.size());
     partHeld += data.size();
-    if (partPending.size() >= 64 * 1024 && !FlushPart()) {
-      Close();
-      return;
-    }
     ++blocks;
     if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
       FlushPart();
@@ -537,7 +538,7 @@ class FileServerSession : public QObject {
   int opttype = -1;
   qint64 fsize = 0, partHeld = 0, sendPos = 0, sendEnd = 0;
   QFile part, src;
-  QByteArray partPending;  // upload blocks not yet written to the ".part"
+  TBlockRun partRun;  // upload blocks not yet written to the ".part", in the receive buffer
   QList<QByteArray> pieces;
   QByteArray held;
   std::vector<qsizetype> starts;
