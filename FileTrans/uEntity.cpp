@@ -16,8 +16,10 @@
 namespace {
 TransTimings g_timings;
 // What a connection takes from the kernel per read: a fast server then waits in the kernel's
-// buffers instead of piling up in ours.
+// buffers instead of piling up in ours. The socket's own buffer holds only the first piece of
+// each read; the cutter receives the rest itself, without the copy through that buffer.
 constexpr qint64 kReadBufferSize = 512 * 1024;
+constexpr qint64 kSocketBufferSize = 64 * 1024;
 }  // namespace
 
 TransTimings& TransTimingsForTest() {
@@ -80,7 +82,7 @@ void TSourceSession::Connect() {
   // receive buffer to the file's run, not first into its document.
   FInputBuf.SetBorrowBinaries(true);
   clientsocket = new QTcpSocket(this);
-  clientsocket->setReadBufferSize(kReadBufferSize);
+  clientsocket->setReadBufferSize(kSocketBufferSize);
   connect(clientsocket, &QTcpSocket::connected, this, [this] {
     idleTimer.start(TransTiming().idleMs);
     HandleConnected();
@@ -113,7 +115,7 @@ void TSourceSession::HandleDisconnected() {
 
 void TSourceSession::OnReadyRead() {
   if (FReleased || !clientsocket) return;
-  if (FInputBuf.AppendFrom(clientsocket) <= 0) return;
+  if (FInputBuf.AppendFrom(clientsocket, clientsocket->socketDescriptor(), kReadBufferSize) <= 0) return;
   if (!FDone) idleTimer.start(TransTiming().idleMs);
   TTransFrame frame;
   TBSONDocument doc;

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -123,6 +124,22 @@ qint64 TFrameCutter::AppendFrom(QIODevice* device) {
   const qint64 got = device->read(FInputBuf.data() + old, available);
   FInputBuf.resize(old + qMax<qint64>(got, 0));
   return got;
+}
+
+qint64 TFrameCutter::AppendFrom(QIODevice* device, qintptr fd, qint64 more) {
+  const qint64 got = AppendFrom(device);
+  if (got < 0 || fd < 0 || more <= 0) return got;
+  const qsizetype old = FInputBuf.size();
+  FInputBuf.resize(old + qsizetype(more));
+  qint64 taken = 0;
+  while (taken < more) {
+    const ssize_t r = ::recv(int(fd), FInputBuf.data() + old + taken, size_t(more - taken), MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    taken += r;
+  }
+  FInputBuf.resize(old + qsizetype(taken));
+  return got + taken;
 }
 
 void TFrameCutter::Clear() {

@@ -66,6 +66,11 @@ class TFrameCutter {
   void Append(const char* data, qsizetype size);
   // Appends what the device holds, read straight into the buffer; the count read, -1 on error.
   qint64 AppendFrom(QIODevice* device);
+  // The same, and after it up to `more` bytes that already wait in the kernel for the device's
+  // socket descriptor fd, received straight into the buffer as well. A socket's own buffer costs a
+  // copy of every byte; this one is taken once. The end of the stream or an error is left for the
+  // socket to find on its own, at its next read.
+  qint64 AppendFrom(QIODevice* device, qintptr fd, qint64 more);
   // The next frame in *frame and *doc; Bad leaves a readable reason in *error, and the stream
   // cannot be trusted after it.
   Result Next(TTransFrame* frame, TBSONDocument* doc, QString* error);

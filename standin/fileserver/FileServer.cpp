@@ -28,6 +28,7 @@ namespace standin {
 namespace {
 
 constexpr qint64 kSendBacklog = 256 * 1024;
+constexpr qint64 kReadMore = 512 * 1024;
 
 bool IsPlainStoredName(const QString& name) {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-][A-Za-z0-9_.\\-]{0,127}$"));
@@ -129,8 +130,10 @@ struct FileServer::Impl {
 class FileServerSession : public QObject {
  public:
   FileServerSession(FileServer::Impl* server, QTcpSocket* socket) : QObject(socket), S(server), sock(socket) {
-    // A fast uploader waits in the kernel's buffers rather than in ours.
-    sock->setReadBufferSize(512 * 1024);
+    // A fast uploader waits in the kernel's buffers rather than in ours. The socket's own buffer
+    // holds only the first piece of each read; the cutter receives the rest itself (kReadMore),
+    // without the copy through that buffer.
+    sock->setReadBufferSize(64 * 1024);
     // Frames are handled as they are cut: upload blocks go from the receive buffer to the file.
     cutter.SetBorrowBinaries(true);
     connect(sock, &QTcpSocket::readyRead, this, [this] { OnRead(); });
@@ -219,7 +222,7 @@ class FileServerSession : public QObject {
   }
 
   void ReadFrames() {
-    cutter.AppendFrom(sock);
+    cutter.AppendFrom(sock, sock->socketDescriptor(), kReadMore);
     TTransFrame frame;
     TBSONDocument doc;
     QString error;

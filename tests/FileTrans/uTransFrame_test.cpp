@@ -6,7 +6,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -174,6 +177,69 @@ TEST(FrameCutter, ReadsADeviceStraightIntoItsBuffer) {
   EXPECT_EQ(got, 5);
   EXPECT_EQ(cutter.Buffered(), 0);
   EXPECT_EQ(static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data().size(), 100);
+}
+
+TEST(FrameCutter, TakesTheDeviceFirstThenWhatWaitsAtTheDescriptor) {
+  std::vector<QByteArray> frames = DataFrames(5);
+  SealTransFrames(frames.data(), int(frames.size()));
+  QByteArray stream;
+  for (QByteArray& f : frames) stream += f;
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  // The device holds the head of the stream, the kernel the next 20000 bytes and then the rest.
+  QBuffer dev;
+  dev.setData(stream.left(3000));
+  dev.open(QIODevice::ReadOnly);
+  ASSERT_EQ(::write(fds[1], stream.constData() + 3000, size_t(stream.size() - 3000)), stream.size() - 3000);
+  TFrameCutter cutter;
+  EXPECT_EQ(cutter.AppendFrom(&dev, fds[0], 20000), 23000);
+  EXPECT_EQ(cutter.AppendFrom(&dev, fds[0], 1 << 20), stream.size() - 23000);
+  // Nothing waits any more: the descriptor does not block.
+  EXPECT_EQ(cutter.AppendFrom(&dev, fds[0], 1 << 20), 0);
+  TTransFrame frame;
+  TBSONDocument doc;
+  QString error;
+  int got = 0;
+  while (cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) EXPECT_EQ(frame.seq, quint32(++got));
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(cutter.Buffered(), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(BlockRun, LandsEveryPartAtItsOffsetInOneWrite) {
+  struct Case {
+    int parts;
+    qsizetype partSize;
+    qint64 at;
+  };
+  // One block, more parts than one gathering write takes, and a run beyond the end of the file.
+  const Case cases[] = {{1, 8192, 0}, {600, 100, 7}, {3, 1, 5000}};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const Case& c : cases) {
+    // The parts lie apart in the source, as blocks lie between frame heads in a receive buffer.
+    const qsizetype gap = 5;
+    const QByteArray source = Patterned(c.parts * (c.partSize + gap), c.parts);
+    QFile f(dir.filePath(QString::number(c.parts)));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    TBlockRun run;
+    QByteArray expected;
+    for (int i = 0; i < c.parts; ++i) {
+      run.Add(c.at + i * c.partSize, source.constData() + i * (c.partSize + gap), c.partSize);
+      expected += source.mid(i * (c.partSize + gap), c.partSize);
+    }
+    EXPECT_EQ(run.Size(), c.parts * c.partSize);
+    EXPECT_TRUE(run.WriteTo(f.handle())) << c.parts;
+    EXPECT_TRUE(run.Empty());
+    EXPECT_EQ(f.size(), c.at + expected.size()) << c.parts;
+    f.seek(c.at);
+    EXPECT_EQ(f.readAll(), expected) << c.parts;
+  }
+  TBlockRun closed;
+  closed.Add(0, "x", 1);
+  EXPECT_FALSE(closed.WriteTo(-1));
+  EXPECT_TRUE(closed.Empty());
 }
 
 // Feeds the pieces one by one and returns the commands of the frames handed out after each piece.
