@@ -214,6 +214,10 @@ void BM_Upload256MiB(benchmark::State& state) {
       [&env](QString* error) -> qint64 {
         QElapsedTimer t;
         t.start();
+        // The last round's stored copy goes first, as the raw copy truncates its file: otherwise
+        // every round would write into memory that the system must first find, which the raw copy
+        // never does.
+        if (n > 0) QFile::remove(env.server->FilesDir() + QString("/UPB%1").arg(n));
         Receiver r;
         QString uid;
         if (!TransUploadFile(QString("UPB%1").arg(++n), "big.bin", env.work, "127.0.0.1", env.server->Port(), 0,
