@@ -4,9 +4,10 @@
 // The counter peak_rss_mib is the process's peak resident memory so far.
 //
 // On a shared machine one run of each says little: the download and the upload run several rounds
-// (--rounds=N, 5 unless told), each right after a raw copy of its own, so that a load that comes and
-// goes falls on both alike. vs_raw is the median over the rounds of the raw copy's time over the
-// transfer's time without its pauses; raw_ms and transfer_ms are the medians of the times.
+// (--rounds=N, 5 unless told) between raw copies, one before each round and one after the last, so
+// that a load that comes and goes falls on both alike. Each transfer is set against the faster of
+// the raw copies on either side of it: vs_raw is the median over the rounds of that raw copy's time
+// over the transfer's time without its pauses; raw_ms and transfer_ms are medians as well.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -153,16 +154,16 @@ qint64 RawTcpCopy(Env& env) {
   return t.elapsed();
 }
 
-// Runs a transfer (its time in milliseconds, -1 with *error on failure) in rounds after a raw copy
-// each, and reports the medians. fixedWaitMs: the pauses the program keeps on purpose (after the
+// Runs a transfer (its time in milliseconds, -1 with *error on failure) in rounds between raw
+// copies, and reports the medians. fixedWaitMs: the pauses the program keeps on purpose (after the
 // login of a download, before an upload's first block), which are part of the transfer's time.
 void RunRounds(benchmark::State& state, const std::function<qint64(QString*)>& transfer, int fixedWaitMs) {
   Env& env = TheEnv();
   std::vector<double> raw, net, ratio;
   double cpu = 0;
   for (auto _ : state) {
+    double before = double(RawTcpCopy(env));
     for (int i = 0; i < g_rounds; ++i) {
-      const qint64 rawMs = RawTcpCopy(env);
       const double cpuBefore = ProcessCpuMs();
       QString error;
       const qint64 ms = transfer(&error);
@@ -171,10 +172,13 @@ void RunRounds(benchmark::State& state, const std::function<qint64(QString*)>& t
         return;
       }
       cpu += ProcessCpuMs() - cpuBefore;
+      const double after = double(RawTcpCopy(env));
+      const double rawMs = qMin(before, after);
       const double without = qMax(1.0, double(ms - fixedWaitMs));
-      raw.push_back(double(rawMs));
+      raw.push_back(rawMs);
       net.push_back(without);
-      ratio.push_back(double(rawMs) / without);
+      ratio.push_back(rawMs / without);
+      before = after;
     }
   }
   state.SetBytesProcessed(int64_t(raw.size()) * kSize);
