@@ -565,48 +565,35 @@ void TSourceSend::run() {
   }
   const qint32 dataCmd = FUpdate ? CMD_UPDATE_DATA : CMD_UPLOAD_DATA;
   const qint32 endCmd = FUpdate ? CMD_UPDATE_END : CMD_UPLOAD_END;
-  // The file is read a run of blocks at a time, and the run's frames are built one after another
-  // in one array and sealed together: their digests share one pass and the run is one write.
+  // A run of blocks at a time: the run's frames are built one after another in one array, the
+  // blocks are read from the file straight into them and the frames are sealed together, so that
+  // their digests share one pass and the run is one write.
   constexpr int kBatch = 16;
   constexpr qint64 kRun = kBatch * kTransBlockSize;
-  QByteArray chunk;
   TBSONDocument doc;
   doc.AppendString("uid", uuid);
-  std::vector<qsizetype> starts;
+  TDataFrameRun run;
   std::vector<qint64> reached;
   for (;;) {
     if (session->isStop) return;
     const qint64 offset = FBegin + FTransferred;
     const qint64 want = qBound<qint64>(0, FEnd - offset, kRun);
-    qint64 got = 0;
-    if (want > 0) {
-      chunk.clear();
-      if (f.pos() == offset || f.seek(offset)) chunk = f.read(want);
-      got = chunk.size();
-    }
-    QByteArray run;
-    run.reserve(want + kBatch * (kFrameOverhead + 64 + uuid.size()));
-    starts.clear();
+    run.Clear(want + kBatch * (kFrameOverhead + 64 + uuid.size()));
     reached.clear();
-    bool readFailed = false;
     for (qint64 at = 0; at < want; at += kTransBlockSize) {
       const qint64 len = qMin(kTransBlockSize, want - at);
-      if (at + len > got) {
-        readFailed = true;
-        break;
-      }
-      // The block is copied once, into its frame.
-      doc.AddBinary("fdata", QByteArray::fromRawData(chunk.constData() + at, len));
-      starts.push_back(AppendUnsealedTransFrame(run, dataCmd, ++intseq, &doc));
+      run.Append(dataCmd, intseq + 1 + quint32(run.Count()), doc, qint32(len));
       reached.push_back(FTransferred + at + len);
     }
-    doc.AddBinary("fdata", QByteArray());
-    const int n = int(starts.size());
+    const int n = run.Count() > 0 ? run.ReadBlocks(f.handle(), offset) : 0;
+    const bool readFailed = n < run.Count();
+    run.SealFirst(n);
+    reached.resize(size_t(n));
+    intseq += quint32(n);
     if (n > 0) {
-      SealTransFramesAt(run, starts.data(), n);
-      if (!WaitForRoom(run.size())) return;
+      if (!WaitForRoom(run.Bytes().size())) return;
       FTransferred = reached.back();
-      handRun(std::move(run), reached);
+      handRun(std::move(run.Bytes()), reached);
     }
     if (readFailed) {
       fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());

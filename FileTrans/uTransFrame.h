@@ -56,6 +56,30 @@ void SealTransFrames(QByteArray* frames, int count);
 qsizetype AppendUnsealedTransFrame(QByteArray& out, qint32 cmd, quint32 seq, const TBSONDocument* doc);
 void SealTransFramesAt(QByteArray& frames, const qsizetype* starts, int count);
 
+// A run of data frames built one after another in one array, each around the place of its block,
+// and the blocks then read from the file straight into their frames: a block is copied once, from
+// the file into the frame that carries it. Append the frames, ReadBlocks, then SealFirst.
+class TDataFrameRun {
+ public:
+  // Appends the unsealed frame of doc with "fdata" set to a block of len bytes, to be read; the
+  // other members are written as they are. "fdata" must be doc's last member (or not yet in it).
+  void Append(qint32 cmd, quint32 seq, TBSONDocument& doc, qint32 len);
+  // Reads the blocks of the file descriptor fd from offset `at` on into their frames, the block of
+  // frame i after those of the frames before it; the count of frames whose blocks were read whole.
+  int ReadBlocks(int fd, qint64 at);
+  // Keeps the first count frames and seals them together.
+  void SealFirst(int count);
+  int Count() const { return int(FStarts.size()); }
+  QByteArray& Bytes() { return FBytes; }
+  // Empties the run for the next one; with reserve, makes room for that many bytes.
+  void Clear(qsizetype reserve = 0);
+
+ private:
+  QByteArray FBytes;
+  std::vector<qsizetype> FStarts, FSlots;
+  std::vector<qint32> FLens;
+};
+
 // Cuts whole frames out of a connection's byte stream and checks each: the body length must lie in
 // 0 .. kMaxFrameBody, the digest must match, and the body must be one readable document.
 class TFrameCutter {

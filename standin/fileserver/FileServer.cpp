@@ -472,8 +472,9 @@ class FileServerSession : public QObject {
   }
 
   // Streams download blocks while the socket keeps up. Without fault switches a run of 16 blocks
-  // is read at once and its frames are built in place in one array, sealed together and written
-  // at once; with a fault switch the blocks go one by one through it.
+  // goes at once: its frames are built in one array, the blocks read from the file straight into
+  // them, and the run is sealed together and written at once; with a fault switch the blocks go
+  // one by one through it.
   void Pump() {
     while (sending && !closed && !slowed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
@@ -484,30 +485,23 @@ class FileServerSession : public QObject {
       }
       const bool plain = S->fault.isEmpty();
       const qint64 want = qMin((plain ? 16 : 1) * kTransBlockSize, sendEnd - sendPos);
-      if (src.pos() != sendPos) src.seek(sendPos);
-      const QByteArray chunk = src.read(want);
-      QByteArray run;
-      run.reserve(want + 16 * (kFrameOverhead + 64));
-      starts.clear();
+      run.Clear(want + 16 * (kFrameOverhead + 64));
       TBSONDocument r = Reply(0);
-      int n = 0;
-      bool readFailed = false;
-      for (qint64 at = 0; at < want; at += kTransBlockSize, ++n) {
+      for (qint64 at = 0; at < want; at += kTransBlockSize) {
         const qint64 len = qMin(kTransBlockSize, want - at);
-        if (at + len > chunk.size()) {
-          readFailed = true;
-          break;
-        }
-        const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos;
-        r.AddInt64("csize", offset).AddBinary("fdata", QByteArray::fromRawData(chunk.constData() + at, len));
-        starts.push_back(AppendUnsealedTransFrame(run, CMD_DOWNLOAD_DATA, ++seq, &r));
-        sendPos += len;
+        const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos + at;
+        r.AddInt64("csize", offset);
+        run.Append(CMD_DOWNLOAD_DATA, seq + 1 + quint32(run.Count()), r, qint32(len));
       }
-      SealTransFramesAt(run, starts.data(), n);
+      const int n = run.ReadBlocks(src.handle(), sendPos);
+      const bool readFailed = n < run.Count();
+      run.SealFirst(n);
+      seq += quint32(n);
+      sendPos = qMin(sendEnd, sendPos + n * kTransBlockSize);
       if (plain) {
-        if (n > 0) sock->write(run);
+        if (n > 0) sock->write(run.Bytes());
       } else if (n > 0) {
-        Write(run);
+        Write(run.Bytes());
       }
       if (readFailed) {
         // The file ended short of what it claimed.
@@ -544,7 +538,7 @@ class FileServerSession : public QObject {
   TBlockRun partRun;  // upload blocks not yet written to the ".part", in the receive buffer
   QList<QByteArray> pieces;
   QByteArray held;
-  std::vector<qsizetype> starts;
+  TDataFrameRun run;  // the download blocks being sent
   QTimer splitTimer, packTimer;
 };
 

@@ -207,6 +207,39 @@ TEST(FrameCutter, TakesTheDeviceFirstThenWhatWaitsAtTheDescriptor) {
   ::close(fds[1]);
 }
 
+TEST(DataFrameRun, ReadsItsBlocksIntoFramesEqualToFramesBuiltFromThem) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray content = Patterned(3 * kTransBlockSize + 4096, 9);
+  QFile f(dir.filePath(QStringLiteral("blocks.bin")));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_EQ(f.write(content), content.size());
+  f.flush();
+  // The whole file from offset 100, and the same run over a file that ends two blocks in.
+  for (const qint64 fileSize : {qint64(content.size()), qint64(2 * kTransBlockSize + 100 + 5)}) {
+    ASSERT_TRUE(f.resize(fileSize));
+    const qint64 from = 100;
+    TDataFrameRun run;
+    TBSONDocument doc;
+    doc.AddInt("code", 0);
+    std::vector<QByteArray> expected;
+    for (qint64 at = from; at < content.size(); at += kTransBlockSize) {
+      const qint64 len = qMin(kTransBlockSize, qint64(content.size()) - at);
+      doc.AddInt64("csize", at);
+      run.Append(CMD_DOWNLOAD_DATA, quint32(run.Count() + 1), doc, qint32(len));
+      TBSONDocument plain;
+      plain.AddInt("code", 0).AddInt64("csize", at).AddBinary("fdata", content.mid(at, len));
+      expected.push_back(BuildTransFrame(CMD_DOWNLOAD_DATA, quint32(expected.size() + 1), &plain));
+    }
+    const int whole = run.ReadBlocks(f.handle(), from);
+    EXPECT_EQ(whole, fileSize == content.size() ? 4 : 2) << fileSize;
+    run.SealFirst(whole);
+    QByteArray built;
+    for (int i = 0; i < whole; ++i) built += expected[size_t(i)];
+    EXPECT_EQ(run.Bytes(), built) << fileSize;
+  }
+}
+
 TEST(BlockRun, LandsEveryPartAtItsOffsetInOneWrite) {
   struct Case {
     int parts;
