@@ -568,7 +568,7 @@ void TSourceSend::run() {
   // A run of blocks at a time: the run's frames are built one after another in one array, the
   // blocks are read from the file straight into them and the frames are sealed together, so that
   // their digests share one pass and the run is one write.
-  constexpr int kBatch = 16;
+  constexpr int kBatch = 32;
   constexpr qint64 kRun = kBatch * kTransBlockSize;
   TBSONDocument doc;
   doc.AppendString("uid", uuid);

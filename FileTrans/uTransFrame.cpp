@@ -65,7 +65,7 @@ QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument*
 }
 
 void SealTransFrames(QByteArray* frames, int count) {
-  constexpr int kBatch = 16;
+  constexpr int kBatch = 32;
   QByteArrayView views[kBatch];
   char* out[kBatch];
   for (int done = 0; done < count; done += kBatch) {
@@ -89,7 +89,7 @@ qsizetype AppendUnsealedTransFrame(QByteArray& out, qint32 cmd, quint32 seq, con
 }
 
 void SealTransFramesAt(QByteArray& frames, const qsizetype* starts, int count) {
-  constexpr int kBatch = 16;
+  constexpr int kBatch = 32;
   QByteArrayView views[kBatch];
   char* out[kBatch];
   char* d = frames.data();

@@ -29,6 +29,8 @@ namespace {
 
 constexpr qint64 kSendBacklog = 256 * 1024;
 constexpr qint64 kReadMore = 512 * 1024;
+// Download blocks per run: as many as the digest takes in one pass.
+constexpr int kRunBlocks = 32;
 
 bool IsPlainStoredName(const QString& name) {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-][A-Za-z0-9_.\\-]{0,127}$"));
@@ -471,10 +473,10 @@ class FileServerSession : public QObject {
     Pump();
   }
 
-  // Streams download blocks while the socket keeps up. Without fault switches a run of 16 blocks
-  // goes at once: its frames are built in one array, the blocks read from the file straight into
-  // them, and the run is sealed together and written at once; with a fault switch the blocks go
-  // one by one through it.
+  // Streams download blocks while the socket keeps up. Without fault switches a run of kRunBlocks
+  // blocks goes at once: its frames are built in one array, the blocks read from the file straight
+  // into them, and the run is sealed together and written at once; with a fault switch the blocks
+  // go one by one through it.
   void Pump() {
     while (sending && !closed && !slowed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
@@ -484,8 +486,8 @@ class FileServerSession : public QObject {
         return;
       }
       const bool plain = S->fault.isEmpty();
-      const qint64 want = qMin((plain ? 16 : 1) * kTransBlockSize, sendEnd - sendPos);
-      run.Clear(want + 16 * (kFrameOverhead + 64));
+      const qint64 want = qMin((plain ? kRunBlocks : 1) * kTransBlockSize, sendEnd - sendPos);
+      run.Clear(want + kRunBlocks * (kFrameOverhead + 64));
       TBSONDocument r = Reply(0);
       for (qint64 at = 0; at < want; at += kTransBlockSize) {
         const qint64 len = qMin(kTransBlockSize, want - at);

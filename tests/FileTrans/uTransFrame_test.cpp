@@ -75,7 +75,8 @@ TEST(TransFrame, DigestMatchesTheReferenceAroundEveryPaddingEdge) {
 
 TEST(TransFrame, DigestsOfManyMessagesEachMatchTheirOwn) {
   const QByteArray bytes = Patterned(80000, 3);
-  // Groups of every size up to two full passes, with equal, mixed, short and empty messages.
+  // Groups of every size up to two full passes of each width, with equal, mixed, short and empty
+  // messages.
   const std::vector<std::vector<qsizetype>> groups = {
       {8236},
       {8236, 8236},
@@ -83,7 +84,10 @@ TEST(TransFrame, DigestsOfManyMessagesEachMatchTheirOwn) {
       {8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 44, 8236, 8236, 8236, 8236, 8236, 8236, 8236},
       {0, 300, 255, 9000, 12, 64, 4096, 4097, 65, 127},
       {640, 1000},
-      {20000, 256, 70000}};
+      {20000, 256, 70000},
+      std::vector<qsizetype>(33, 8236),
+      {8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236,
+       8236, 8236, 300, 8300, 8236, 8236}};
   for (size_t g = 0; g < groups.size(); ++g) {
     std::vector<QByteArrayView> views;
     std::vector<QByteArray> hex;
