@@ -38,8 +38,9 @@ struct TransTimings {
 TransTimings& TransTimingsForTest();
 const TransTimings& TransTiming();
 
-// Up to this many bytes of a pump's frames may wait in the session and the socket.
-constexpr qint64 kPumpMaxUnsent = 512 * 1024;
+// Up to this many bytes of a pump's frames may wait in the session and the socket: three runs, so
+// that the pump has the next one ready while the socket sends the last when this thread is late.
+constexpr qint64 kPumpMaxUnsent = 768 * 1024;
 
 // A file name from a caller or a server becomes a path only as one plain component.
 bool IsPlainFileName(const QString& name);

@@ -28,7 +28,7 @@ namespace standin {
 namespace {
 
 constexpr qint64 kSendBacklog = 256 * 1024;
-constexpr qint64 kReadMore = 512 * 1024;
+constexpr qint64 kReadMore = 384 * 1024;
 // Download blocks per run: as many as the digest takes in one pass.
 constexpr int kRunBlocks = 32;
 
