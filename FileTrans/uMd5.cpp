@@ -9,7 +9,7 @@
 
 namespace {
 
-// RFC 1321. One body serves the plain 32-bit state and the vector states of 8 and 16 lanes.
+// RFC 1321. One body serves the plain 32-bit state and the vector states of 8, 16 and 32 lanes.
 constexpr uint32_t kK[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -21,7 +21,8 @@ constexpr uint32_t kK[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-// Messages hashed side by side: 16 where the vector unit has 512-bit registers, else 8.
+// Messages hashed side by side: 32 (two groups of 16) where the vector unit has 512-bit registers,
+// else 8.
 constexpr int kMaxLanes = 32;
 typedef uint32_t Lanes8 __attribute__((vector_size(32)));
 typedef uint32_t Lanes16 __attribute__((vector_size(64)));
