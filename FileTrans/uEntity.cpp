@@ -16,11 +16,10 @@
 namespace {
 TransTimings g_timings;
 // What a connection takes from the kernel per read: a fast server then waits in the kernel's
-// buffers instead of piling up in ours.
+// buffers instead of piling up in ours. The socket's own buffer holds only the first piece of
+// each read; the cutter receives the rest itself, without the copy through that buffer.
 constexpr qint64 kReadBufferSize = 512 * 1024;
-// A download writes its file in runs of this size: fewer write calls than block by block, and
-// small enough that the run is still in the cache when it is written.
-constexpr qsizetype kWriteBehind = 64 * 1024;
+constexpr qint64 kSocketBufferSize = 64 * 1024;
 }  // namespace
 
 TransTimings& TransTimingsForTest() {
@@ -83,7 +82,7 @@ void TSourceSession::Connect() {
   // receive buffer to the file's run, not first into its document.
   FInputBuf.SetBorrowBinaries(true);
   clientsocket = new QTcpSocket(this);
-  clientsocket->setReadBufferSize(kReadBufferSize);
+  clientsocket->setReadBufferSize(kSocketBufferSize);
   connect(clientsocket, &QTcpSocket::connected, this, [this] {
     idleTimer.start(TransTiming().idleMs);
     HandleConnected();
@@ -116,7 +115,7 @@ void TSourceSession::HandleDisconnected() {
 
 void TSourceSession::OnReadyRead() {
   if (FReleased || !clientsocket) return;
-  if (FInputBuf.AppendFrom(clientsocket) <= 0) return;
+  if (FInputBuf.AppendFrom(clientsocket, clientsocket->socketDescriptor(), kReadBufferSize) <= 0) return;
   if (!FDone) idleTimer.start(TransTiming().idleMs);
   TTransFrame frame;
   TBSONDocument doc;
@@ -124,15 +123,18 @@ void TSourceSession::OnReadyRead() {
   QPointer<TSourceSession> self(this);
   for (;;) {
     const TFrameCutter::Result r = FInputBuf.Next(&frame, &doc, &error);
-    if (r == TFrameCutter::Result::NeedMore) return;
+    if (r == TFrameCutter::Result::NeedMore) break;
     if (r == TFrameCutter::Result::Bad) {
       WriteTransferLog(QStringLiteral("ClientSocketRead"), error);
-      Fail(error);
+      HandleReadDone();
+      if (self) Fail(error);
       return;
     }
     HandleFrame(frame, doc);
-    if (!self || FReleased || FDone) return;
+    if (!self || FReleased) return;
+    if (FDone) break;
   }
+  HandleReadDone();
 }
 
 void TSourceSession::SendFrame(qint32 cmd, const TBSONDocument* doc) {
@@ -305,23 +307,20 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
 }
 
 bool TSourceDownload::WriteBlock(qint64 at, const QByteArray& bytes) {
-  if (at != FPendingAt + FPending.size()) {
-    if (!FlushBlocks()) return false;
-    FPendingAt = at;
-  }
-  // By pointer and length: the bytes live in the receive buffer and must be copied, never shared.
-  FPending.append(bytes.constData(), bytes.size());
-  return FPending.size() < kWriteBehind || FlushBlocks();
+  if (!FPending.Empty() && at != FPending.End() && !FlushBlocks()) return false;
+  // The bytes live in the receive buffer; HandleReadDone writes them before the next read.
+  FPending.Add(at, bytes.constData(), bytes.size());
+  return true;
 }
 
 bool TSourceDownload::FlushBlocks() {
-  if (FPending.isEmpty()) return true;
-  // A seek flushes the file's own buffer; runs in order need none.
-  const bool ok =
-      fs.isOpen() && (fs.pos() == FPendingAt || fs.seek(FPendingAt)) && fs.write(FPending) == FPending.size();
-  FPendingAt += FPending.size();
-  FPending.truncate(0);  // keeps its room for the next run
-  return ok;
+  if (FPending.Empty()) return true;
+  // Written by position through the descriptor: the file's own buffer and position stay unused.
+  return FPending.WriteTo(fs.isOpen() ? fs.handle() : -1);
+}
+
+void TSourceDownload::HandleReadDone() {
+  if (!FlushBlocks() && sourceobj) Fail(TransText::kCannotWrite + sourceobj->sFileName);
 }
 
 void TSourceDownload::Finish() {
@@ -566,48 +565,35 @@ void TSourceSend::run() {
   }
   const qint32 dataCmd = FUpdate ? CMD_UPDATE_DATA : CMD_UPLOAD_DATA;
   const qint32 endCmd = FUpdate ? CMD_UPDATE_END : CMD_UPLOAD_END;
-  // The file is read a run of blocks at a time, and the run's frames are built one after another
-  // in one array and sealed together: their digests share one pass and the run is one write.
-  constexpr int kBatch = 16;
+  // A run of blocks at a time: the run's frames are built one after another in one array, the
+  // blocks are read from the file straight into them and the frames are sealed together, so that
+  // their digests share one pass and the run is one write.
+  constexpr int kBatch = 32;
   constexpr qint64 kRun = kBatch * kTransBlockSize;
-  QByteArray chunk;
   TBSONDocument doc;
   doc.AppendString("uid", uuid);
-  std::vector<qsizetype> starts;
+  TDataFrameRun run;
   std::vector<qint64> reached;
   for (;;) {
     if (session->isStop) return;
     const qint64 offset = FBegin + FTransferred;
     const qint64 want = qBound<qint64>(0, FEnd - offset, kRun);
-    qint64 got = 0;
-    if (want > 0) {
-      chunk.clear();
-      if (f.pos() == offset || f.seek(offset)) chunk = f.read(want);
-      got = chunk.size();
-    }
-    QByteArray run;
-    run.reserve(want + kBatch * (kFrameOverhead + 64 + uuid.size()));
-    starts.clear();
+    run.Clear(want + kBatch * (kFrameOverhead + 64 + uuid.size()));
     reached.clear();
-    bool readFailed = false;
     for (qint64 at = 0; at < want; at += kTransBlockSize) {
       const qint64 len = qMin(kTransBlockSize, want - at);
-      if (at + len > got) {
-        readFailed = true;
-        break;
-      }
-      // The block is copied once, into its frame.
-      doc.AddBinary("fdata", QByteArray::fromRawData(chunk.constData() + at, len));
-      starts.push_back(AppendUnsealedTransFrame(run, dataCmd, ++intseq, &doc));
+      run.Append(dataCmd, intseq + 1 + quint32(run.Count()), doc, qint32(len));
       reached.push_back(FTransferred + at + len);
     }
-    doc.AddBinary("fdata", QByteArray());
-    const int n = int(starts.size());
+    const int n = run.Count() > 0 ? run.ReadBlocks(f.handle(), offset) : 0;
+    const bool readFailed = n < run.Count();
+    run.SealFirst(n);
+    reached.resize(size_t(n));
+    intseq += quint32(n);
     if (n > 0) {
-      SealTransFramesAt(run, starts.data(), n);
-      if (!WaitForRoom(run.size())) return;
+      if (!WaitForRoom(run.Bytes().size())) return;
       FTransferred = reached.back();
-      handRun(std::move(run), reached);
+      handRun(std::move(run.Bytes()), reached);
     }
     if (readFailed) {
       fail(QStringLiteral("stream"), TransText::kCannotRead + f.fileName());

@@ -38,8 +38,9 @@ struct TransTimings {
 TransTimings& TransTimingsForTest();
 const TransTimings& TransTiming();
 
-// Up to this many bytes of a pump's frames may wait in the session and the socket.
-constexpr qint64 kPumpMaxUnsent = 512 * 1024;
+// Up to this many bytes of a pump's frames may wait in the session and the socket: three runs, so
+// that the pump has the next one ready while the socket sends the last when this thread is late.
+constexpr qint64 kPumpMaxUnsent = 768 * 1024;
 
 // A file name from a caller or a server becomes a path only as one plain component.
 bool IsPlainFileName(const QString& name);
@@ -61,6 +62,9 @@ class TSourceSession : public QObject {
   // The connection has gone before the session was done.
   virtual void HandleDisconnected();
   virtual void HandleBytesWritten(qint64) {}
+  // The frames of one read have been handled; what they lent from the receive buffer must be used
+  // up now, before the next read changes it.
+  virtual void HandleReadDone() {}
 
   void Connect();
   void SendFrame(qint32 cmd, const TBSONDocument* doc);
@@ -94,13 +98,14 @@ class TSourceDownload : public TSourceSession {
   void HandleConnected() override;
   void HandleFrame(const TTransFrame& frame, const TBSONDocument& doc) override;
   void HandleDisconnected() override;
+  void HandleReadDone() override;
 
  private:
   enum State { Connecting, LoggingIn, Sizing, Receiving, Finished };
   void AfterLogin();
   void Finish();
-  // Blocks that follow one another are gathered and written together: one write call per run
-  // instead of one or two per block.
+  // Blocks that follow one another are gathered and written together, straight from the receive
+  // buffer: one write call per read instead of one or two per block, and no copy in between.
   bool WriteBlock(qint64 at, const QByteArray& bytes);
   bool FlushBlocks();
   QString TmpPath() const;
@@ -108,8 +113,7 @@ class TSourceDownload : public TSourceSession {
 
   State FState = Connecting;
   QFile fs;
-  QByteArray FPending;  // blocks received and not yet written, from FPendingAt on
-  qint64 FPendingAt = 0;
+  TBlockRun FPending;  // blocks received and not yet written
   QTimer checktimer;
 };
 

@@ -2,13 +2,14 @@
 
 #include <QIODevice>
 
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// RFC 1321. One body serves the plain 32-bit state and the vector states of 8 and 16 lanes.
+// RFC 1321. One body serves the plain 32-bit state and the vector states of 8, 16 and 32 lanes.
 constexpr uint32_t kK[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -20,10 +21,43 @@ constexpr uint32_t kK[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 constexpr uint32_t kInit[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-// Messages hashed side by side: 16 where the vector unit has 512-bit registers, else 8.
-constexpr int kMaxLanes = 16;
+// Messages hashed side by side: 32 (two groups of 16) where the vector unit has 512-bit registers,
+// else 8.
+constexpr int kMaxLanes = 32;
 typedef uint32_t Lanes8 __attribute__((vector_size(32)));
 typedef uint32_t Lanes16 __attribute__((vector_size(64)));
+
+// Two groups of sixteen lanes stepped together. A step waits on the one before it, and one group
+// leaves the vector units idle for most of that wait; the other group's step fills it.
+struct Lanes32 {
+  Lanes16 lo, hi;
+};
+#define MD5_PAIR_OP(op)                                                                   \
+  [[gnu::always_inline]] inline Lanes32 operator op(const Lanes32& x, const Lanes32& y) { \
+    return {x.lo op y.lo, x.hi op y.hi};                                                  \
+  }
+MD5_PAIR_OP(+)
+MD5_PAIR_OP(^)
+MD5_PAIR_OP(&)
+MD5_PAIR_OP(|)
+#undef MD5_PAIR_OP
+[[gnu::always_inline]] inline Lanes32 operator+(const Lanes32& x, uint32_t k) {
+  return {x.lo + k, x.hi + k};
+}
+[[gnu::always_inline]] inline Lanes32 operator~(const Lanes32& x) {
+  return {~x.lo, ~x.hi};
+}
+[[gnu::always_inline]] inline Lanes32 operator<<(const Lanes32& x, int s) {
+  return {x.lo << s, x.hi << s};
+}
+[[gnu::always_inline]] inline Lanes32 operator>>(const Lanes32& x, int s) {
+  return {x.lo >> s, x.hi >> s};
+}
+[[gnu::always_inline]] inline Lanes32& operator+=(Lanes32& x, const Lanes32& y) {
+  x.lo += y.lo;
+  x.hi += y.hi;
+  return x;
+}
 
 #define MD5_ROTL(x, s) (((x) << (s)) | ((x) >> (32 - (s))))
 #define MD5_STEP(F, a, b, c, d, i, g, s) a = b + MD5_ROTL(a + F(b, c, d) + m[g] + kK[i], s)
@@ -107,13 +141,142 @@ template <class V, int L>
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The same with each block's words brought into the lanes by whole-vector loads and a transpose
+// in registers. Built word by word from the sixteen messages, the block would cost more than its
+// 64 steps: every word is a separate load and store, and the vector loads of those stores stall.
+template <class V>
+[[gnu::always_inline]] inline void LoadStates(V* s, uint32_t (*st)[4], int lanes) {
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < lanes; ++l) s[w][l] = st[l][w];
+}
+template <class V>
+[[gnu::always_inline]] inline void StoreStates(const V* s, uint32_t (*st)[4], int lanes) {
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < lanes; ++l) st[l][w] = s[w][l];
+}
+
+// Block words of sixteen messages, from `at` in each: m[j] holds word j of all of them.
+[[gnu::always_inline]] inline void Transpose16(const unsigned char* const* p, size_t at, Lanes16* m) {
+  Lanes16 r[16], a[16], b[16];
+#pragma GCC unroll 16
+  for (int l = 0; l < 16; ++l) std::memcpy(&r[l], p[l] + at, 64);
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i += 2) {
+    a[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    a[i + 1] =
+        __builtin_shufflevector(r[i], r[i + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+  }
+  // b[4g + i], 128-bit quarter k: word 4k + i of messages 4g .. 4g + 3.
+#pragma GCC unroll 16
+  for (int g = 0; g < 16; g += 4) {
+    b[g] = __builtin_shufflevector(a[g], a[g + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+    b[g + 1] =
+        __builtin_shufflevector(a[g], a[g + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    b[g + 2] =
+        __builtin_shufflevector(a[g + 1], a[g + 3], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+    b[g + 3] =
+        __builtin_shufflevector(a[g + 1], a[g + 3], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+  }
+  // Word 4k + i of all sixteen: quarter k of b[i], b[4 + i], b[8 + i] and b[12 + i].
+#pragma GCC unroll 16
+  for (int i = 0; i < 4; ++i) {
+    const Lanes16 c0 =
+        __builtin_shufflevector(b[i], b[4 + i], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const Lanes16 c1 =
+        __builtin_shufflevector(b[i], b[4 + i], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    const Lanes16 c2 =
+        __builtin_shufflevector(b[8 + i], b[12 + i], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const Lanes16 c3 = __builtin_shufflevector(b[8 + i], b[12 + i], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26,
+                                               27, 28, 29, 30, 31);
+    m[i] = __builtin_shufflevector(c0, c2, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    m[4 + i] = __builtin_shufflevector(c0, c2, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+    m[8 + i] = __builtin_shufflevector(c1, c3, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+    m[12 + i] = __builtin_shufflevector(c1, c3, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+  }
+}
+
 __attribute__((target("avx512f"))) void LaneBlocksAvx512(uint32_t (*st)[4], const unsigned char* const* p,
                                                          size_t blocks) {
-  LaneBlocksBody<Lanes16, 16>(st, p, blocks);
+  Lanes16 s[4];
+  LoadStates(s, st, 16);
+  for (size_t n = 0; n < blocks; ++n) {
+    Lanes16 m[16];
+    Transpose16(p, 64 * n, m);
+    Block(s, m);
+  }
+  StoreStates(s, st, 16);
 }
+
+__attribute__((target("avx512f"))) void LaneBlocksAvx512Pair(uint32_t (*st)[4], const unsigned char* const* p,
+                                                             size_t blocks) {
+  Lanes32 s[4];
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < 16; ++l) {
+      s[w].lo[l] = st[l][w];
+      s[w].hi[l] = st[16 + l][w];
+    }
+  for (size_t n = 0; n < blocks; ++n) {
+    Lanes16 lo[16], hi[16];
+    Transpose16(p, 64 * n, lo);
+    Transpose16(p + 16, 64 * n, hi);
+    Lanes32 m[16];
+#pragma GCC unroll 16
+    for (int j = 0; j < 16; ++j) m[j] = {lo[j], hi[j]};
+    Block(s, m);
+  }
+  for (int w = 0; w < 4; ++w)
+    for (int l = 0; l < 16; ++l) {
+      st[l][w] = s[w].lo[l];
+      st[16 + l][w] = s[w].hi[l];
+    }
+}
+
+// Eight lanes: each block in two halves of eight words. Written with the compiler's own shuffles,
+// the one body serves both targets below.
+[[gnu::always_inline]] inline void LaneBlocks8Transposed(uint32_t (*st)[4], const unsigned char* const* p,
+                                                         size_t blocks) {
+  Lanes8 s[4];
+  LoadStates(s, st, 8);
+  for (size_t n = 0; n < blocks; ++n) {
+    Lanes8 m[16];
+#pragma GCC unroll 16
+    for (int h = 0; h < 2; ++h) {
+      Lanes8 r[8], a[8], b[8];
+#pragma GCC unroll 16
+      for (int l = 0; l < 8; ++l) std::memcpy(&r[l], p[l] + 64 * n + 32 * h, 32);
+#pragma GCC unroll 16
+      for (int i = 0; i < 8; i += 2) {
+        a[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        a[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+      }
+      // b[4g + i], 128-bit half k: word 8h + 4k + i of messages 4g .. 4g + 3.
+#pragma GCC unroll 16
+      for (int g = 0; g < 8; g += 4) {
+        b[g] = __builtin_shufflevector(a[g], a[g + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        b[g + 1] = __builtin_shufflevector(a[g], a[g + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        b[g + 2] = __builtin_shufflevector(a[g + 1], a[g + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        b[g + 3] = __builtin_shufflevector(a[g + 1], a[g + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+      }
+#pragma GCC unroll 16
+      for (int i = 0; i < 4; ++i) {
+        m[8 * h + i] = __builtin_shufflevector(b[i], b[4 + i], 0, 1, 2, 3, 8, 9, 10, 11);
+        m[8 * h + 4 + i] = __builtin_shufflevector(b[i], b[4 + i], 4, 5, 6, 7, 12, 13, 14, 15);
+      }
+    }
+    Block(s, m);
+  }
+  StoreStates(s, st, 8);
+}
+
 __attribute__((target("avx2"))) void LaneBlocksAvx2(uint32_t (*st)[4], const unsigned char* const* p,
                                                     size_t blocks) {
-  LaneBlocksBody<Lanes8, 8>(st, p, blocks);
+  LaneBlocks8Transposed(st, p, blocks);
+}
+// With 512-bit units present, the eight lanes also have their rotations and three-way logic.
+__attribute__((target("avx512f,avx512vl"))) void LaneBlocksAvx512Narrow(uint32_t (*st)[4],
+                                                                         const unsigned char* const* p,
+                                                                         size_t blocks) {
+  LaneBlocks8Transposed(st, p, blocks);
 }
 #endif
 
@@ -124,6 +287,7 @@ void LaneBlocksPlain(uint32_t (*st)[4], const unsigned char* const* p, size_t bl
 using LaneBlocksFn = void (*)(uint32_t (*)[4], const unsigned char* const*, size_t);
 
 struct TLaneUnits {
+  LaneBlocksFn pair = nullptr;            // 32 lanes, where there are
   LaneBlocksFn wide = nullptr;            // 16 lanes, where there are
   LaneBlocksFn narrow = LaneBlocksPlain;  // 8 lanes
 };
@@ -132,7 +296,11 @@ TLaneUnits PickLaneUnits() {
   TLaneUnits u;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (__builtin_cpu_supports("avx2")) u.narrow = LaneBlocksAvx2;
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) u.wide = LaneBlocksAvx512;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2")) {
+    u.wide = LaneBlocksAvx512;
+    u.pair = LaneBlocksAvx512Pair;
+  }
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) u.narrow = LaneBlocksAvx512Narrow;
 #endif
   return u;
 }
@@ -179,7 +347,7 @@ void Md5HexTo(QByteArrayView bytes, char* out) {
 }
 
 void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
-  const int maxLanes = g_units.wide ? 16 : 8;
+  const int maxLanes = g_units.pair ? 32 : g_units.wide ? 16 : 8;
   int i = 0;
   while (i < count) {
     // Gather the next messages long enough to share a pass.
@@ -196,8 +364,8 @@ void Md5HexMany(const QByteArrayView* messages, int count, char* const* out) {
       Md5HexTo(messages[group[0]], out[group[0]]);
       continue;
     }
-    const LaneBlocksFn blocks = n > 8 ? g_units.wide : g_units.narrow;
-    const int lanes = n > 8 ? 16 : 8;
+    const LaneBlocksFn blocks = n > 16 ? g_units.pair : n > 8 ? g_units.wide : g_units.narrow;
+    const int lanes = n > 16 ? 32 : n > 8 ? 16 : 8;
     const unsigned char* p[kMaxLanes];
     uint32_t st[kMaxLanes][4];
     size_t common = SIZE_MAX;

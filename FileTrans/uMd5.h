@@ -15,7 +15,7 @@ QByteArray Md5Hex(QByteArrayView bytes);
 // The 32 upper-case hexadecimal characters of the digest of bytes, written to out[0..31].
 void Md5HexTo(QByteArrayView bytes, char* out);
 // The same for count independent messages at once: out[i] receives the digest of messages[i].
-// Up to 16 messages (8 without 512-bit vectors) share one pass through the vector unit; a run of
+// Up to 32 messages (8 without 512-bit vectors) share one pass through the vector unit; a run of
 // data frames spends most of its time here.
 void Md5HexMany(const QByteArrayView* messages, int count, char* const* out);
 

@@ -3,6 +3,12 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "TransTexts.h"
@@ -21,6 +27,23 @@ void WriteUnsealedFrame(char* h, qint32 cmd, quint32 seq, const TBSONDocument* d
   qToLittleEndian(qint32(body), h + 4);
   qToLittleEndian(seq, h + 8);
 }
+
+// The "fdata" of a data frame whose bytes are left unwritten: the place they take in the frame is
+// noted, and the block is read into it afterwards. On the wire it is the binary of len bytes.
+class TBlockSlot : public TBSONBinaryItem {
+ public:
+  explicit TBlockSlot(qint32 len) { FLen = len; }
+  mutable char* at = nullptr;
+
+ protected:
+  void WriteValue(TBSONOut& out) const override {
+    out.Int32(FLen);
+    out.Byte(FSubtype);
+    at = out.p;
+    out.p += FLen;
+  }
+  qint32 ValueSize() const override { return 5 + FLen; }
+};
 
 // A received digest against ours (upper case): peers may write its letters in either case.
 bool SameDigest(const char* received, const char* ours) {
@@ -42,7 +65,7 @@ QByteArray BuildUnsealedTransFrame(qint32 cmd, quint32 seq, const TBSONDocument*
 }
 
 void SealTransFrames(QByteArray* frames, int count) {
-  constexpr int kBatch = 16;
+  constexpr int kBatch = 32;
   QByteArrayView views[kBatch];
   char* out[kBatch];
   for (int done = 0; done < count; done += kBatch) {
@@ -66,7 +89,7 @@ qsizetype AppendUnsealedTransFrame(QByteArray& out, qint32 cmd, quint32 seq, con
 }
 
 void SealTransFramesAt(QByteArray& frames, const qsizetype* starts, int count) {
-  constexpr int kBatch = 16;
+  constexpr int kBatch = 32;
   QByteArrayView views[kBatch];
   char* out[kBatch];
   char* d = frames.data();
@@ -87,6 +110,72 @@ QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
   char* d = frame.data();
   Md5HexTo(QByteArrayView(d, frame.size() - kFrameDigestSize), d + frame.size() - kFrameDigestSize);
   return frame;
+}
+
+void TDataFrameRun::Append(qint32 cmd, quint32 seq, TBSONDocument& doc, qint32 len) {
+  auto slot = std::make_unique<TBlockSlot>(len);
+  const TBlockSlot* s = slot.get();
+  doc.SetValue("fdata", std::move(slot));
+  const qsizetype start = AppendUnsealedTransFrame(FBytes, cmd, seq, &doc);
+  FStarts.push_back(start);
+  FSlots.push_back(s->at - FBytes.constData());
+  FLens.push_back(len);
+}
+
+int TDataFrameRun::ReadBlocks(int fd, qint64 at) {
+  if (fd < 0) return 0;
+  constexpr size_t kMaxParts = std::min<size_t>(IOV_MAX, 256);
+  iovec iov[kMaxParts];
+  char* base = FBytes.data();
+  size_t whole = 0;
+  while (whole < FSlots.size()) {
+    const size_t n = std::min(kMaxParts, FSlots.size() - whole);
+    size_t want = 0;
+    for (size_t i = 0; i < n; ++i) {
+      iov[i].iov_base = base + FSlots[whole + i];
+      iov[i].iov_len = size_t(FLens[whole + i]);
+      want += iov[i].iov_len;
+    }
+    // A short read (a signal, the end of the file) continues where it stopped until nothing comes.
+    size_t done = 0, got = 0;
+    while (got < want) {
+      const ssize_t r = ::preadv(fd, iov + done, int(n - done), off_t(at + qint64(got)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += size_t(r);
+      for (size_t left = size_t(r); left > 0;) {
+        if (left >= iov[done].iov_len) {
+          left -= iov[done].iov_len;
+          ++done;
+        } else {
+          iov[done].iov_base = static_cast<char*>(iov[done].iov_base) + left;
+          iov[done].iov_len -= left;
+          left = 0;
+        }
+      }
+    }
+    whole += done;
+    at += qint64(got);
+    if (got < want) break;
+  }
+  return int(whole);
+}
+
+void TDataFrameRun::SealFirst(int count) {
+  count = qBound(0, count, Count());
+  FBytes.truncate(count < Count() ? FStarts[size_t(count)] : FBytes.size());
+  FStarts.resize(size_t(count));
+  FSlots.resize(size_t(count));
+  FLens.resize(size_t(count));
+  if (count > 0) SealTransFramesAt(FBytes, FStarts.data(), count);
+}
+
+void TDataFrameRun::Clear(qsizetype reserve) {
+  FBytes.clear();
+  if (reserve > 0) FBytes.reserve(reserve);
+  FStarts.clear();
+  FSlots.clear();
+  FLens.clear();
 }
 
 void TFrameCutter::DropConsumed() {
@@ -118,6 +207,22 @@ qint64 TFrameCutter::AppendFrom(QIODevice* device) {
   const qint64 got = device->read(FInputBuf.data() + old, available);
   FInputBuf.resize(old + qMax<qint64>(got, 0));
   return got;
+}
+
+qint64 TFrameCutter::AppendFrom(QIODevice* device, qintptr fd, qint64 more) {
+  const qint64 got = AppendFrom(device);
+  if (got < 0 || fd < 0 || more <= 0) return got;
+  const qsizetype old = FInputBuf.size();
+  FInputBuf.resize(old + qsizetype(more));
+  qint64 taken = 0;
+  while (taken < more) {
+    const ssize_t r = ::recv(int(fd), FInputBuf.data() + old + taken, size_t(more - taken), MSG_DONTWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    taken += r;
+  }
+  FInputBuf.resize(old + qsizetype(taken));
+  return got + taken;
 }
 
 void TFrameCutter::Clear() {
@@ -196,4 +301,51 @@ TFrameCutter::Result TFrameCutter::Next(TTransFrame* frame, TBSONDocument* doc, 
     return Result::Bad;
   }
   return Result::Frame;
+}
+
+void TBlockRun::Add(qint64 at, const char* data, qsizetype size) {
+  if (size <= 0) return;
+  if (FSize == 0) FAt = at;
+  FParts.emplace_back(data, size);
+  FSize += size;
+}
+
+bool TBlockRun::WriteTo(int fd) {
+  bool ok = fd >= 0;
+  qint64 at = FAt;
+  constexpr size_t kMaxParts = std::min<size_t>(IOV_MAX, 256);
+  iovec iov[kMaxParts];
+  for (size_t first = 0; ok && first < FParts.size();) {
+    const size_t n = std::min(kMaxParts, FParts.size() - first);
+    for (size_t i = 0; i < n; ++i) {
+      iov[i].iov_base = const_cast<char*>(FParts[first + i].data());
+      iov[i].iov_len = size_t(FParts[first + i].size());
+    }
+    // A short write (a full disk, a signal) continues where it stopped.
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::pwritev(fd, iov + done, int(n - done), off_t(at));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      at += w;
+      for (size_t left = size_t(w); left > 0;) {
+        if (left >= iov[done].iov_len) {
+          left -= iov[done].iov_len;
+          ++done;
+        } else {
+          iov[done].iov_base = static_cast<char*>(iov[done].iov_base) + left;
+          iov[done].iov_len -= left;
+          left = 0;
+        }
+      }
+    }
+    first += n;
+  }
+  FParts.clear();
+  FAt += FSize;
+  FSize = 0;
+  return ok;
 }

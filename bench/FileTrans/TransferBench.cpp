@@ -2,6 +2,12 @@
 // raw TCP copy of the same file between two sockets of one process. Goal: each transfer, without
 // its fixed pauses, at least 0.85 of the raw copy's rate (counter vs_raw), peak memory under 32 MiB.
 // The counter peak_rss_mib is the process's peak resident memory so far.
+//
+// On a shared machine one run of each says little: the download and the upload run several rounds
+// (--rounds=N, 5 unless told) between raw copies, one before each round and one after the last, so
+// that a load that comes and goes falls on both alike. Each transfer is set against the faster of
+// the raw copies on either side of it: vs_raw is the median over the rounds of that raw copy's time
+// over the transfer's time without its pauses; raw_ms and transfer_ms are medians as well.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -16,7 +22,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "FileServer.h"
 #include "TransEvents.h"
@@ -105,103 +114,136 @@ class Receiver : public QObject {
   }
 };
 
-// The raw copy's time per file in this run, once BM_RawTcpCopy256MiB has run.
-double g_rawMs = 0;
+int g_rounds = 5;
 
-// fixedWaitMs: the pauses the program keeps on purpose (after the login of a download, before an
-// upload's first block), which are part of the time above. vs_raw is the raw copy's time over
-// this transfer's time without those pauses (goal: at least 0.85).
-void Finish(benchmark::State& state, qint64 elapsedMs, int fixedWaitMs = 0) {
-  state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
-  state.counters["fixed_wait_ms"] = fixedWaitMs;
-  state.counters["peak_rss_mib"] = PeakRssMib();
-  const double perFile = double(elapsedMs) / double(qMax<int64_t>(1, state.iterations()));
-  if (fixedWaitMs == 0) {
-    g_rawMs = perFile;
-  } else if (g_rawMs > 0) {
-    state.counters["vs_raw"] = g_rawMs / qMax(1.0, perFile - fixedWaitMs);
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The same file from one socket to another in this process, file to file, with no framing; its
+// time in milliseconds.
+qint64 RawTcpCopy(Env& env) {
+  QElapsedTimer t;
+  t.start();
+  QTcpServer listener;
+  listener.listen(QHostAddress::LocalHost, 0);
+  QFile in(env.work + "/big.bin");
+  in.open(QIODevice::ReadOnly);
+  QFile out(env.work + "/raw.bin");
+  out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  QTcpSocket sender;
+  QTcpSocket* receiver = nullptr;
+  qint64 received = 0;
+  QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+    receiver = listener.nextPendingConnection();
+    QObject::connect(receiver, &QTcpSocket::readyRead, [&] {
+      const QByteArray b = receiver->readAll();
+      out.write(b);
+      received += b.size();
+    });
+  });
+  auto pump = [&] {
+    while (!in.atEnd() && sender.bytesToWrite() < 512 * 1024) sender.write(in.read(64 * 1024));
+  };
+  QObject::connect(&sender, &QTcpSocket::connected, pump);
+  QObject::connect(&sender, &QTcpSocket::bytesWritten, pump);
+  sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+  RunUntil([&] { return received >= kSize; });
+  return t.elapsed();
+}
+
+// Runs a transfer (its time in milliseconds, -1 with *error on failure) in rounds between raw
+// copies, and reports the medians. fixedWaitMs: the pauses the program keeps on purpose (after the
+// login of a download, before an upload's first block), which are part of the transfer's time.
+void RunRounds(benchmark::State& state, const std::function<qint64(QString*)>& transfer, int fixedWaitMs) {
+  Env& env = TheEnv();
+  std::vector<double> raw, net, ratio;
+  double cpu = 0;
+  for (auto _ : state) {
+    double before = double(RawTcpCopy(env));
+    for (int i = 0; i < g_rounds; ++i) {
+      const double cpuBefore = ProcessCpuMs();
+      QString error;
+      const qint64 ms = transfer(&error);
+      if (ms < 0) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+      }
+      cpu += ProcessCpuMs() - cpuBefore;
+      const double after = double(RawTcpCopy(env));
+      const double rawMs = qMin(before, after);
+      const double without = qMax(1.0, double(ms - fixedWaitMs));
+      raw.push_back(rawMs);
+      net.push_back(without);
+      ratio.push_back(rawMs / without);
+      before = after;
+    }
   }
+  state.SetBytesProcessed(int64_t(raw.size()) * kSize);
+  state.counters["rounds"] = double(raw.size());
+  state.counters["fixed_wait_ms"] = fixedWaitMs;
+  state.counters["raw_ms"] = Median(raw);
+  state.counters["transfer_ms"] = Median(net);
+  state.counters["vs_raw"] = Median(ratio);
+  state.counters["vs_raw_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["process_cpu_ms"] = cpu / double(qMax<size_t>(1, raw.size()));
+  state.counters["peak_rss_mib"] = PeakRssMib();
 }
 
 void BM_Download256MiB(benchmark::State& state) {
   Env& env = TheEnv();
-  qint64 elapsed = 0;
-  const double cpuBefore = ProcessCpuMs();
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    QFile::remove(env.work + "/down.bin");
-    Receiver r;
-    QString error, uid;
-    if (!TransDownloadFile("BIG", "down.bin", env.work, "127.0.0.1", env.server->Port(), &r, &error, &uid)) {
-      state.SkipWithError(error.toStdString().c_str());
-      return;
-    }
-    RunUntil([&] { return r.finished; });
-    elapsed += t.elapsed();
-  }
-  state.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
-  Finish(state, elapsed, TransTiming().downloadLoginWaitMs);
+  RunRounds(
+      state,
+      [&env](QString* error) -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        QFile::remove(env.work + "/down.bin");
+        Receiver r;
+        QString uid;
+        if (!TransDownloadFile("BIG", "down.bin", env.work, "127.0.0.1", env.server->Port(), &r, error, &uid))
+          return -1;
+        RunUntil([&] { return r.finished; });
+        return t.elapsed();
+      },
+      TransTiming().downloadLoginWaitMs);
 }
 
 void BM_Upload256MiB(benchmark::State& state) {
   Env& env = TheEnv();
-  int n = 0;
-  qint64 elapsed = 0;
-  const double cpuBefore = ProcessCpuMs();
-  for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    Receiver r;
-    QString error, uid;
-    if (!TransUploadFile(QString("UPB%1").arg(++n), "big.bin", env.work, "127.0.0.1", env.server->Port(), 0,
-                         &r, &error, &uid)) {
-      state.SkipWithError(error.toStdString().c_str());
-      return;
-    }
-    RunUntil([&] { return r.finished; });
-    elapsed += t.elapsed();
-  }
-  state.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
-  Finish(state, elapsed, TransTiming().uploadInfoWaitMs + TransTiming().pumpStartMs);
+  static int n = 0;
+  RunRounds(
+      state,
+      [&env](QString* error) -> qint64 {
+        QElapsedTimer t;
+        t.start();
+        // The last round's stored copy goes first, as the raw copy truncates its file: otherwise
+        // every round would write into memory that the system must first find, which the raw copy
+        // never does.
+        if (n > 0) QFile::remove(env.server->FilesDir() + QString("/UPB%1").arg(n));
+        Receiver r;
+        QString uid;
+        if (!TransUploadFile(QString("UPB%1").arg(++n), "big.bin", env.work, "127.0.0.1", env.server->Port(), 0,
+                             &r, error, &uid))
+          return -1;
+        RunUntil([&] { return r.finished; });
+        return t.elapsed();
+      },
+      TransTiming().uploadInfoWaitMs + TransTiming().pumpStartMs);
 }
 
-// The same file from one socket to another in this process, file to file, with no framing.
+// The raw copy alone, as a reference for the machine.
 void BM_RawTcpCopy256MiB(benchmark::State& state) {
   Env& env = TheEnv();
-  qint64 elapsed = 0;
-  const double cpuBefore = ProcessCpuMs();
+  std::vector<double> raw;
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    QTcpServer listener;
-    listener.listen(QHostAddress::LocalHost, 0);
-    QFile in(env.work + "/big.bin");
-    in.open(QIODevice::ReadOnly);
-    QFile out(env.work + "/raw.bin");
-    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    QTcpSocket sender;
-    QTcpSocket* receiver = nullptr;
-    qint64 received = 0;
-    QObject::connect(&listener, &QTcpServer::newConnection, [&] {
-      receiver = listener.nextPendingConnection();
-      QObject::connect(receiver, &QTcpSocket::readyRead, [&] {
-        const QByteArray b = receiver->readAll();
-        out.write(b);
-        received += b.size();
-      });
-    });
-    auto pump = [&] {
-      while (!in.atEnd() && sender.bytesToWrite() < 512 * 1024) sender.write(in.read(64 * 1024));
-    };
-    QObject::connect(&sender, &QTcpSocket::connected, pump);
-    QObject::connect(&sender, &QTcpSocket::bytesWritten, pump);
-    sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    RunUntil([&] { return received >= kSize; });
-    elapsed += t.elapsed();
+    for (int i = 0; i < g_rounds; ++i) raw.push_back(double(RawTcpCopy(env)));
   }
-  state.counters["process_cpu_ms"] = ProcessCpuMs() - cpuBefore;
-  Finish(state, elapsed);
+  state.SetBytesProcessed(int64_t(raw.size()) * kSize);
+  state.counters["rounds"] = double(raw.size());
+  state.counters["raw_ms"] = Median(raw);
+  state.counters["peak_rss_mib"] = PeakRssMib();
 }
 
 }  // namespace
@@ -212,6 +254,14 @@ BENCHMARK(BM_Upload256MiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+      g_rounds = qMax(1, std::atoi(argv[i] + 9));
+      for (int j = i; j < argc - 1; ++j) argv[j] = argv[j + 1];
+      --argc;
+      --i;
+    }
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -28,6 +28,9 @@ namespace standin {
 namespace {
 
 constexpr qint64 kSendBacklog = 256 * 1024;
+constexpr qint64 kReadMore = 384 * 1024;
+// Download blocks per run: as many as the digest takes in one pass.
+constexpr int kRunBlocks = 32;
 
 bool IsPlainStoredName(const QString& name) {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_\\-][A-Za-z0-9_.\\-]{0,127}$"));
@@ -129,8 +132,10 @@ struct FileServer::Impl {
 class FileServerSession : public QObject {
  public:
   FileServerSession(FileServer::Impl* server, QTcpSocket* socket) : QObject(socket), S(server), sock(socket) {
-    // A fast uploader waits in the kernel's buffers rather than in ours.
-    sock->setReadBufferSize(512 * 1024);
+    // A fast uploader waits in the kernel's buffers rather than in ours. The socket's own buffer
+    // holds only the first piece of each read; the cutter receives the rest itself (kReadMore),
+    // without the copy through that buffer.
+    sock->setReadBufferSize(64 * 1024);
     // Frames are handled as they are cut: upload blocks go from the receive buffer to the file.
     cutter.SetBorrowBinaries(true);
     connect(sock, &QTcpSocket::readyRead, this, [this] { OnRead(); });
@@ -213,7 +218,13 @@ class FileServerSession : public QObject {
 
   void OnRead() {
     if (closed || slowed) return;
-    cutter.AppendFrom(sock);
+    ReadFrames();
+    // What the blocks lent from the receive buffer is written before the next read changes it.
+    if (!closed && !FlushPart()) Close();
+  }
+
+  void ReadFrames() {
+    cutter.AppendFrom(sock, sock->socketDescriptor(), kReadMore);
     TTransFrame frame;
     TBSONDocument doc;
     QString error;
@@ -349,11 +360,10 @@ class FileServerSession : public QObject {
     if (ok) S->Completed(ticket, OPT_COPY, copyName, fname);
   }
 
+  // Writes the blocks gathered from the receive buffer, by position through the descriptor.
   bool FlushPart() {
-    if (partPending.isEmpty()) return true;
-    const bool ok = part.isOpen() && part.write(partPending) == partPending.size();
-    partPending.truncate(0);
-    return ok;
+    if (partRun.Empty()) return true;
+    return partRun.WriteTo(part.isOpen() ? part.handle() : -1);
   }
 
   QString PartPath() const { return S->StoredPath(stored) + QStringLiteral(".part"); }
@@ -402,19 +412,15 @@ class FileServerSession : public QObject {
     const TBSONItem& item = doc.GetValue("fdata");
     if (item.eltype != BSON_BINARY) return;
     const QByteArray& data = static_cast<const TBSONBinaryItem&>(item).Data();
-    // The count is kept here: asking the file for its size would flush its buffer and stat it
-    // for every block. Blocks are written in runs of 64 KiB (larger runs fall out of the cache).
+    // The count is kept here: asking the file for its size would stat it for every block.
     if (partHeld + data.size() > fsize) {
       Close();
       return;
     }
-    // By pointer and length: the block lives in the receive buffer and must be copied.
-    partPending.append(data.constData(), data.size());
+    // The block lives in the receive buffer: the blocks of one read go to the file together
+    // before the next read (OnRead), without a copy in between.
+    partRun.Add(partHeld, data.constData(), data.size());
     partHeld += data.size();
-    if (partPending.size() >= 64 * 1024 && !FlushPart()) {
-      Close();
-      return;
-    }
     ++blocks;
     if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
       FlushPart();
@@ -467,9 +473,10 @@ class FileServerSession : public QObject {
     Pump();
   }
 
-  // Streams download blocks while the socket keeps up. Without fault switches a run of 16 blocks
-  // is read at once and its frames are built in place in one array, sealed together and written
-  // at once; with a fault switch the blocks go one by one through it.
+  // Streams download blocks while the socket keeps up. Without fault switches a run of kRunBlocks
+  // blocks goes at once: its frames are built in one array, the blocks read from the file straight
+  // into them, and the run is sealed together and written at once; with a fault switch the blocks
+  // go one by one through it.
   void Pump() {
     while (sending && !closed && !slowed && Backlog() < kSendBacklog) {
       if (sendPos >= sendEnd) {
@@ -479,31 +486,24 @@ class FileServerSession : public QObject {
         return;
       }
       const bool plain = S->fault.isEmpty();
-      const qint64 want = qMin((plain ? 16 : 1) * kTransBlockSize, sendEnd - sendPos);
-      if (src.pos() != sendPos) src.seek(sendPos);
-      const QByteArray chunk = src.read(want);
-      QByteArray run;
-      run.reserve(want + 16 * (kFrameOverhead + 64));
-      starts.clear();
+      const qint64 want = qMin((plain ? kRunBlocks : 1) * kTransBlockSize, sendEnd - sendPos);
+      run.Clear(want + kRunBlocks * (kFrameOverhead + 64));
       TBSONDocument r = Reply(0);
-      int n = 0;
-      bool readFailed = false;
-      for (qint64 at = 0; at < want; at += kTransBlockSize, ++n) {
+      for (qint64 at = 0; at < want; at += kTransBlockSize) {
         const qint64 len = qMin(kTransBlockSize, want - at);
-        if (at + len > chunk.size()) {
-          readFailed = true;
-          break;
-        }
-        const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos;
-        r.AddInt64("csize", offset).AddBinary("fdata", QByteArray::fromRawData(chunk.constData() + at, len));
-        starts.push_back(AppendUnsealedTransFrame(run, CMD_DOWNLOAD_DATA, ++seq, &r));
-        sendPos += len;
+        const qint64 offset = S->fault == QLatin1String("block-outside") ? sendEnd + 100 : sendPos + at;
+        r.AddInt64("csize", offset);
+        run.Append(CMD_DOWNLOAD_DATA, seq + 1 + quint32(run.Count()), r, qint32(len));
       }
-      SealTransFramesAt(run, starts.data(), n);
+      const int n = run.ReadBlocks(src.handle(), sendPos);
+      const bool readFailed = n < run.Count();
+      run.SealFirst(n);
+      seq += quint32(n);
+      sendPos = qMin(sendEnd, sendPos + n * kTransBlockSize);
       if (plain) {
-        if (n > 0) sock->write(run);
+        if (n > 0) sock->write(run.Bytes());
       } else if (n > 0) {
-        Write(run);
+        Write(run.Bytes());
       }
       if (readFailed) {
         // The file ended short of what it claimed.
@@ -537,10 +537,10 @@ class FileServerSession : public QObject {
   int opttype = -1;
   qint64 fsize = 0, partHeld = 0, sendPos = 0, sendEnd = 0;
   QFile part, src;
-  QByteArray partPending;  // upload blocks not yet written to the ".part"
+  TBlockRun partRun;  // upload blocks not yet written to the ".part", in the receive buffer
   QList<QByteArray> pieces;
   QByteArray held;
-  std::vector<qsizetype> starts;
+  TDataFrameRun run;  // the download blocks being sent
   QTimer splitTimer, packTimer;
 };
 

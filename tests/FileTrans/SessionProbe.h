@@ -10,6 +10,7 @@ class TSessionProbe : public Session {
  public:
   using Session::HandleConnected;
   using Session::HandleFrame;
+  using Session::HandleReadDone;
   using Session::Release;
   using Session::Session;
 };
@@ -20,6 +21,9 @@ void Feed(TSessionProbe<Session>& probe, qint32 cmd, const TBSONDocument& doc) {
   TTransFrame frame;
   frame.cmd = cmd;
   probe.HandleFrame(frame, doc);
+  // What the frame lent from its document is used up before the document goes, as the reader does
+  // after each read.
+  probe.HandleReadDone();
   // The session's own zero-length waits (a download's pause after its login) run here.
   QCoreApplication::processEvents();
 }

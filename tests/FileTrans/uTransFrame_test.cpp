@@ -6,7 +6,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -72,7 +75,8 @@ TEST(TransFrame, DigestMatchesTheReferenceAroundEveryPaddingEdge) {
 
 TEST(TransFrame, DigestsOfManyMessagesEachMatchTheirOwn) {
   const QByteArray bytes = Patterned(80000, 3);
-  // Groups of every size up to two full passes, with equal, mixed, short and empty messages.
+  // Groups of every size up to two full passes of each width, with equal, mixed, short and empty
+  // messages.
   const std::vector<std::vector<qsizetype>> groups = {
       {8236},
       {8236, 8236},
@@ -80,7 +84,10 @@ TEST(TransFrame, DigestsOfManyMessagesEachMatchTheirOwn) {
       {8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 44, 8236, 8236, 8236, 8236, 8236, 8236, 8236},
       {0, 300, 255, 9000, 12, 64, 4096, 4097, 65, 127},
       {640, 1000},
-      {20000, 256, 70000}};
+      {20000, 256, 70000},
+      std::vector<qsizetype>(33, 8236),
+      {8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236, 8236,
+       8236, 8236, 300, 8300, 8236, 8236}};
   for (size_t g = 0; g < groups.size(); ++g) {
     std::vector<QByteArrayView> views;
     std::vector<QByteArray> hex;
@@ -174,6 +181,102 @@ TEST(FrameCutter, ReadsADeviceStraightIntoItsBuffer) {
   EXPECT_EQ(got, 5);
   EXPECT_EQ(cutter.Buffered(), 0);
   EXPECT_EQ(static_cast<const TBSONBinaryItem&>(doc.GetValue("fdata")).Data().size(), 100);
+}
+
+TEST(FrameCutter, TakesTheDeviceFirstThenWhatWaitsAtTheDescriptor) {
+  std::vector<QByteArray> frames = DataFrames(5);
+  SealTransFrames(frames.data(), int(frames.size()));
+  QByteArray stream;
+  for (QByteArray& f : frames) stream += f;
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  // The device holds the head of the stream, the kernel the next 20000 bytes and then the rest.
+  QBuffer dev;
+  dev.setData(stream.left(3000));
+  dev.open(QIODevice::ReadOnly);
+  ASSERT_EQ(::write(fds[1], stream.constData() + 3000, size_t(stream.size() - 3000)), stream.size() - 3000);
+  TFrameCutter cutter;
+  EXPECT_EQ(cutter.AppendFrom(&dev, fds[0], 20000), 23000);
+  EXPECT_EQ(cutter.AppendFrom(&dev, fds[0], 1 << 20), stream.size() - 23000);
+  // Nothing waits any more: the descriptor does not block.
+  EXPECT_EQ(cutter.AppendFrom(&dev, fds[0], 1 << 20), 0);
+  TTransFrame frame;
+  TBSONDocument doc;
+  QString error;
+  int got = 0;
+  while (cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) EXPECT_EQ(frame.seq, quint32(++got));
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(cutter.Buffered(), 0);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(DataFrameRun, ReadsItsBlocksIntoFramesEqualToFramesBuiltFromThem) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray content = Patterned(3 * kTransBlockSize + 4096, 9);
+  QFile f(dir.filePath(QStringLiteral("blocks.bin")));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_EQ(f.write(content), content.size());
+  f.flush();
+  // The whole file from offset 100, and the same run over a file that ends two blocks in.
+  for (const qint64 fileSize : {qint64(content.size()), qint64(2 * kTransBlockSize + 100 + 5)}) {
+    ASSERT_TRUE(f.resize(fileSize));
+    const qint64 from = 100;
+    TDataFrameRun run;
+    TBSONDocument doc;
+    doc.AddInt("code", 0);
+    std::vector<QByteArray> expected;
+    for (qint64 at = from; at < content.size(); at += kTransBlockSize) {
+      const qint64 len = qMin(kTransBlockSize, qint64(content.size()) - at);
+      doc.AddInt64("csize", at);
+      run.Append(CMD_DOWNLOAD_DATA, quint32(run.Count() + 1), doc, qint32(len));
+      TBSONDocument plain;
+      plain.AddInt("code", 0).AddInt64("csize", at).AddBinary("fdata", content.mid(at, len));
+      expected.push_back(BuildTransFrame(CMD_DOWNLOAD_DATA, quint32(expected.size() + 1), &plain));
+    }
+    const int whole = run.ReadBlocks(f.handle(), from);
+    EXPECT_EQ(whole, fileSize == content.size() ? 4 : 2) << fileSize;
+    run.SealFirst(whole);
+    QByteArray built;
+    for (int i = 0; i < whole; ++i) built += expected[size_t(i)];
+    EXPECT_EQ(run.Bytes(), built) << fileSize;
+  }
+}
+
+TEST(BlockRun, LandsEveryPartAtItsOffsetInOneWrite) {
+  struct Case {
+    int parts;
+    qsizetype partSize;
+    qint64 at;
+  };
+  // One block, more parts than one gathering write takes, and a run beyond the end of the file.
+  const Case cases[] = {{1, 8192, 0}, {600, 100, 7}, {3, 1, 5000}};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const Case& c : cases) {
+    // The parts lie apart in the source, as blocks lie between frame heads in a receive buffer.
+    const qsizetype gap = 5;
+    const QByteArray source = Patterned(c.parts * (c.partSize + gap), c.parts);
+    QFile f(dir.filePath(QString::number(c.parts)));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    TBlockRun run;
+    QByteArray expected;
+    for (int i = 0; i < c.parts; ++i) {
+      run.Add(c.at + i * c.partSize, source.constData() + i * (c.partSize + gap), c.partSize);
+      expected += source.mid(i * (c.partSize + gap), c.partSize);
+    }
+    EXPECT_EQ(run.Size(), c.parts * c.partSize);
+    EXPECT_TRUE(run.WriteTo(f.handle())) << c.parts;
+    EXPECT_TRUE(run.Empty());
+    EXPECT_EQ(f.size(), c.at + expected.size()) << c.parts;
+    f.seek(c.at);
+    EXPECT_EQ(f.readAll(), expected) << c.parts;
+  }
+  TBlockRun closed;
+  closed.Add(0, "x", 1);
+  EXPECT_FALSE(closed.WriteTo(-1));
+  EXPECT_TRUE(closed.Empty());
 }
 
 // Feeds the pieces one by one and returns the commands of the frames handed out after each piece.

@@ -45,6 +45,7 @@ void Run(TSource& job, const uint8_t* data, size_t size, Args... args) {
   QString error;
   while (alive && !probe->Released() && cutter.Next(&frame, &doc, &error) == TFrameCutter::Result::Frame) {
     probe->HandleFrame(frame, doc);
+    if (alive && !probe->Released()) probe->HandleReadDone();
     QCoreApplication::processEvents();
   }
   if (alive) probe->Release();
