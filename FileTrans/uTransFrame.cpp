@@ -112,6 +112,26 @@ QByteArray BuildTransFrame(qint32 cmd, quint32 seq, const TBSONDocument* doc) {
   return frame;
 }
 
+namespace {
+
+// After a vectored read or write of `moved` bytes from part `done` on: the first part not wholly
+// moved, with what of it was moved taken off its front.
+size_t SkipTransferred(iovec* iov, size_t done, size_t moved) {
+  while (moved > 0) {
+    if (moved >= iov[done].iov_len) {
+      moved -= iov[done].iov_len;
+      ++done;
+    } else {
+      iov[done].iov_base = static_cast<char*>(iov[done].iov_base) + moved;
+      iov[done].iov_len -= moved;
+      moved = 0;
+    }
+  }
+  return done;
+}
+
+}  // namespace
+
 void TDataFrameRun::Append(qint32 cmd, quint32 seq, TBSONDocument& doc, qint32 len) {
   auto slot = std::make_unique<TBlockSlot>(len);
   const TBlockSlot* s = slot.get();
@@ -143,16 +163,7 @@ int TDataFrameRun::ReadBlocks(int fd, qint64 at) {
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       got += size_t(r);
-      for (size_t left = size_t(r); left > 0;) {
-        if (left >= iov[done].iov_len) {
-          left -= iov[done].iov_len;
-          ++done;
-        } else {
-          iov[done].iov_base = static_cast<char*>(iov[done].iov_base) + left;
-          iov[done].iov_len -= left;
-          left = 0;
-        }
-      }
+      done = SkipTransferred(iov, done, size_t(r));
     }
     whole += done;
     at += qint64(got);
@@ -331,16 +342,7 @@ bool TBlockRun::WriteTo(int fd) {
         break;
       }
       at += w;
-      for (size_t left = size_t(w); left > 0;) {
-        if (left >= iov[done].iov_len) {
-          left -= iov[done].iov_len;
-          ++done;
-        } else {
-          iov[done].iov_base = static_cast<char*>(iov[done].iov_base) + left;
-          iov[done].iov_len -= left;
-          left = 0;
-        }
-      }
+      done = SkipTransferred(iov, done, size_t(w));
     }
     first += n;
   }
