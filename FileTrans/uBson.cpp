@@ -407,8 +407,20 @@ void TBSONDocument::ReadStream(TBSONReader& in) {
 
 QByteArray TBSONDocument::ToBytes() const {
   // Allocated at its final size at once: growing an empty array costs a reallocation path.
-  QByteArray out(GetSize(), Qt::Uninitialized);
+  const qint32 size = GetSize();
+  QByteArray out(size, Qt::Uninitialized);
   TBSONOut o{out.data()};
+  // A large block that ends the document (a data frame's) is copied first and the small fields
+  // after it: the caller's first atomic step on the array (its copy or release) then waits for
+  // fewer of the block's stores to reach the cache than when the copy came last.
+  if (!FItems.empty() && FItems.back()->eltype == BSON_BINARY) {
+    const auto& last = static_cast<const TBSONBinaryItem&>(*FItems.back());
+    const QByteArray& data = last.Data();
+    if (data.size() >= 1024) {
+      BsonCopy(out.data() + size - 1 - data.size(), data.constData(), data.size());
+      o.placed = &last;
+    }
+  }
   WriteTo(o);
   return out;
 }
@@ -616,6 +628,10 @@ void TBSONBinaryItem::WriteValue(TBSONOut& out) const {
   // The bytes held decide the length, so that the value never claims more than it carries.
   out.Int32(qint32(FData.size()));
   out.Byte(FSubtype);
+  if (out.placed == this) {
+    out.p += FData.size();
+    return;
+  }
   out.Raw(FData.constData(), FData.size());
 }
 

@@ -252,8 +252,12 @@ struct TBSONPoolAllocator {
 };
 
 // A write cursor into space sized beforehand with GetSize(): the writer appends nothing piecemeal.
+class TBSONItem;
+
 struct TBSONOut {
   char* p;
+  // An element whose value bytes are already in their place: only its head is written.
+  const TBSONItem* placed = nullptr;
   void Byte(quint8 b) { *p++ = char(b); }
   void Int32(qint32 v) {
     qToLittleEndian(v, p);

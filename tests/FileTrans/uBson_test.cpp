@@ -514,3 +514,37 @@ TEST(BsonDocument, StringValuesOfEveryLengthWriteTheSameBytesWhereverTheyAreKept
     EXPECT_EQ(back.GetValue("uid").AsString(), value);
   }
 }
+
+// A document that ends with a large block has the block copied before its other fields; the bytes
+// are those of a document written field after field, also where the same block comes twice.
+TEST(BsonDocument, ADocumentEndingWithALargeBlockWritesTheSameBytes) {
+  QByteArray block(8192, Qt::Uninitialized);
+  for (int i = 0; i < block.size(); ++i) block[i] = char(i * 7 + 3);
+  const QByteArray small(1023, 's');
+  struct Case {
+    const char* name;
+    std::function<void(TBSONDocument&)> build;
+  };
+  const Case cases[] = {
+      {"string then block",
+       [&](TBSONDocument& d) { d.AppendString("uid", QByteArray("u-1")).AppendBinary("fdata", block); }},
+      {"block alone", [&](TBSONDocument& d) { d.AppendBinary("fdata", block); }},
+      {"the same block twice",
+       [&](TBSONDocument& d) { d.AppendBinary("a", block).AppendBinary("b", block); }},
+      {"block under the size", [&](TBSONDocument& d) { d.AppendInt("n", 1).AppendBinary("fdata", small); }},
+      {"block not last", [&](TBSONDocument& d) { d.AppendBinary("fdata", block).AppendInt("n", 2); }},
+      {"empty block", [&](TBSONDocument& d) { d.AppendBinary("fdata", QByteArray()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBSONDocument d;
+    c.build(d);
+    QByteArray fieldByField;
+    d.WriteStream(fieldByField);
+    EXPECT_EQ(d.ToBytes(), fieldByField);
+    TBSONDocument back;
+    QString error;
+    ASSERT_TRUE(back.FromBytes(d.ToBytes(), &error)) << error.toStdString();
+    EXPECT_EQ(back.ToBytes(), fieldByField);
+  }
+}
