@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 
@@ -223,6 +224,11 @@ qint64 TFrameCutter::AppendFrom(QIODevice* device) {
 qint64 TFrameCutter::AppendFrom(QIODevice* device, qintptr fd, qint64 more) {
   const qint64 got = AppendFrom(device);
   if (got < 0 || fd < 0 || more <= 0) return got;
+  // Room for what the kernel holds, up to `more`: a connection that sends little (a login, a short
+  // session) never makes the buffer grow by the whole of it.
+  int queued = 0;
+  if (::ioctl(int(fd), FIONREAD, &queued) != 0 || queued <= 0) return got;
+  more = qMin<qint64>(more, queued);
   const qsizetype old = FInputBuf.size();
   FInputBuf.resize(old + qsizetype(more));
   qint64 taken = 0;
