@@ -421,7 +421,8 @@ TEST(BsonDocument, ADocumentReadAgainHoldsOnlyTheNewBytes) {
 // writes nothing beside them.
 TEST(BsonCopy, CopiesEveryLengthAtEveryDistanceExactly) {
   QByteArray buffer(64 * 1024, Qt::Uninitialized);
-  for (const qsizetype length : {65, 100, 127, 128, 129, 1023, 1024, 1025, 1151, 4096, 8192, 8193, 9001}) {
+  for (const qsizetype length :
+       {65, 100, 127, 128, 129, 1023, 1024, 1025, 1151, 4096, 4160, 4351, 8192, 8193, 9001}) {
     for (const qsizetype distance : {0, 1, 14, 31, 34, 64, 127, 255, 256, 257, 2048, 4095}) {
       for (const qsizetype offset : {0, 5, 62}) {
         SCOPED_TRACE(testing::Message() << length << " bytes, " << distance << " apart, at " << offset);
