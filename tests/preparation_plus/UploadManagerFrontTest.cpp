@@ -1,8 +1,10 @@
 // The upload manager beside the modal task window, both as the program opens them: a minimise and
 // restore of the task window keeps the manager in front of it, and a task window opened later
 // takes a manager that is already shown.
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
