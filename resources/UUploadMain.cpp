@@ -544,7 +544,12 @@ bool TFormUploadTask::eventFilter(QObject* watched, QEvent* e) {
   // A minimise hides the window it stands in front of only for a while (a hide that the window
   // system brings, not a close): it stays that window's, and is raised again with it.
   if (e->type() == QEvent::Hide && e->spontaneous()) return QWidget::eventFilter(watched, e);
-  if (e->type() == QEvent::Show && e->spontaneous()) {
+  if (e->type() == QEvent::ActivationChange && owner_->isActiveWindow() && isVisible() && !isMinimized()) {
+    // The window raises itself when it becomes active; a window manager that does not keep a
+    // window's own windows above it would bury the manager under it.
+    QMetaObject::invokeMethod(
+        this, [this] { raise(); }, Qt::QueuedConnection);
+  } else if (e->type() == QEvent::Show && e->spontaneous()) {
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -887,7 +892,9 @@ bool TFormUploadTask::event(QEvent* e) {
         this,
         [this] {
           QWidget* modal = QApplication::activeModalWidget();
-          if (isVisible() && TakesManager(modal) && modal != owner_) KeepInFrontOf(modal);
+          if (!isVisible() || !TakesManager(modal) || modal == owner_) return;
+          KeepInFrontOf(modal);
+          raise();
         },
         Qt::QueuedConnection);
   }
