@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QtEndian>
 
 #include <cstdio>
 #include <utility>
@@ -35,6 +36,24 @@ namespace {
 QString Refusal(const TBSONDocument& reply) {
   const QString desc = Ansi::ToUnicode(reply.GetValue("desc").AsString());
   return desc.isEmpty() ? TransText::kRefused + QString::number(reply.GetValue("code").AsInteger()) : desc;
+}
+
+// The data frames of a run, each followed by a heartbeat numbered after it (the frame of block i
+// has seq + 2i + 1, its heartbeat seq + 2i + 2), into *out; the heartbeats are sealed together.
+void InterleaveHeartbeats(const QByteArray& frames, int count, quint32 seq, QByteArray* out,
+                          std::vector<qsizetype>* starts) {
+  out->clear();
+  out->reserve(frames.size() + qsizetype(count) * kFrameOverhead);
+  starts->clear();
+  const char* d = frames.constData();
+  qsizetype at = 0;
+  for (int i = 0; i < count && at + kFrameHeaderSize <= frames.size(); ++i) {
+    const qsizetype size = kFrameOverhead + qFromLittleEndian<qint32>(d + at + 4);
+    out->append(d + at, size);
+    at += size;
+    starts->push_back(AppendUnsealedTransFrame(*out, CMD_HEARTBEAT, seq + 2 * quint32(i) + 2, nullptr));
+  }
+  SealTransFramesAt(*out, starts->data(), int(starts->size()));
 }
 
 }  // namespace
@@ -466,10 +485,9 @@ void TSourceUpload::PumpFrames(const QByteArray& frames, const std::vector<qint6
   if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
   if (!FUpdate) {
     // What the socket took may wait in buffers for a long time on a slow server, and a stalled
-    // upload would show 100 %: the heartbeat behind the run is answered with the server's offset
-    // once the server has read up to it, and only that answer counts as progress.
+    // upload would show 100 %: the heartbeat behind each block is answered with the server's
+    // offset once the server has read the block, and only that answer counts as progress.
     FHanded.insert(FHanded.end(), reached.begin(), reached.end());
-    SendFrame(CMD_HEARTBEAT, nullptr);
     return;
   }
   QPointer<TSourceUpload> self(this);
@@ -574,6 +592,11 @@ void TSourceSend::run() {
   doc.AppendString("uid", uuid);
   TDataFrameRun run;
   std::vector<qint64> reached;
+  // An upload follows every block with a heartbeat, which the server answers with its offset once
+  // it has read the block: a slow server's progress then counts block by block.
+  const quint32 step = FUpdate ? 1 : 2;
+  QByteArray beats;
+  std::vector<qsizetype> beatStarts;
   for (;;) {
     if (session->isStop) return;
     const qint64 offset = FBegin + FTransferred;
@@ -582,14 +605,18 @@ void TSourceSend::run() {
     reached.clear();
     for (qint64 at = 0; at < want; at += kTransBlockSize) {
       const qint64 len = qMin(kTransBlockSize, want - at);
-      run.Append(dataCmd, intseq + 1 + quint32(run.Count()), doc, qint32(len));
+      run.Append(dataCmd, intseq + 1 + step * quint32(run.Count()), doc, qint32(len));
       reached.push_back(FTransferred + at + len);
     }
     const int n = run.Count() > 0 ? run.ReadBlocks(f.handle(), offset) : 0;
     const bool readFailed = n < run.Count();
     run.SealFirst(n);
     reached.resize(size_t(n));
-    intseq += quint32(n);
+    if (n > 0 && !FUpdate) {
+      InterleaveHeartbeats(run.Bytes(), n, intseq, &beats, &beatStarts);
+      std::swap(run.Bytes(), beats);
+    }
+    intseq += step * quint32(n);
     if (n > 0) {
       if (!WaitForRoom(run.Bytes().size())) return;
       FTransferred = reached.back();

@@ -5,13 +5,17 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -22,6 +26,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "CommonIntfUi.h"
 #include "TransEvents.h"
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
@@ -33,6 +38,7 @@
 #include "uDataCache.h"
 #include "uDataModule.h"
 #include "uManager.h"
+#include "uShowText.h"
 #include "uVars.h"
 
 using CommonIntf::COMPLETE;
@@ -357,6 +363,9 @@ TFormUploadTask::TFormUploadTask(QWidget* parent)
   auto label = [&] {
     auto* l = new QLabel(this);
     l->setTextFormat(Qt::PlainText);
+    // The text is fitted to the label, never the window to the text: a long name or folder would
+    // widen it past the screen.
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     right->addWidget(l);
     return l;
   };
@@ -366,6 +375,8 @@ TFormUploadTask::TFormUploadTask(QWidget* parent)
   lblCreate = label();
   lblComplete = label();
   lblPath = label();
+  lblName->installEventFilter(this);
+  lblPath->installEventFilter(this);
   outer->addLayout(right, 1);
 
   connect(btnUploading, &QToolButton::clicked, this, [this] { ShowPage(0); });
@@ -509,13 +520,49 @@ void TFormUploadTask::KeepInFrontOf(QWidget* owner) {
     show();
 }
 
+bool TFormUploadTask::TakesManager(const QWidget* modal) const {
+  if (!modal || !modal->isVisible() || modal->isMinimized()) return false;
+  // Its own questions, and the boxes and pickers of any window, stand in front of it instead.
+  for (const QWidget* w = modal; w; w = w->parentWidget())
+    if (w == this) return false;
+  return !qobject_cast<const QMessageBox*>(modal) && !qobject_cast<const QInputDialog*>(modal) &&
+         !qobject_cast<const QFileDialog*>(modal) && !qobject_cast<const QProgressDialog*>(modal);
+}
+
+void TFormUploadTask::FollowOwner(QWidget* gone) {
+  QWidget* next = QApplication::activeModalWidget();
+  if (next == gone || !TakesManager(next)) next = MainForm();
+  KeepInFrontOf(next && next->isVisible() && next != gone ? next : nullptr);
+}
+
 bool TFormUploadTask::eventFilter(QObject* watched, QEvent* e) {
-  // The modal window it stood in front of has closed: the main window takes its place.
-  if (watched == owner_ && (e->type() == QEvent::Hide || e->type() == QEvent::Destroy)) {
-    QWidget* main = MainForm();
+  if (watched == lblName || watched == lblPath) {
+    if (e->type() == QEvent::Resize) FitDetails();
+    return QWidget::eventFilter(watched, e);
+  }
+  if (watched != owner_) return QWidget::eventFilter(watched, e);
+  // A minimise hides the window it stands in front of only for a while (a hide that the window
+  // system brings, not a close): it stays that window's, and is raised again with it.
+  if (e->type() == QEvent::Hide && e->spontaneous()) return QWidget::eventFilter(watched, e);
+  if (e->type() == QEvent::ActivationChange && owner_->isActiveWindow() && isVisible() && !isMinimized()) {
+    // The window raises itself when it becomes active; a window manager that does not keep a
+    // window's own windows above it would bury the manager under it.
+    QMetaObject::invokeMethod(
+        this, [this] { raise(); }, Qt::QueuedConnection);
+  } else if (e->type() == QEvent::Show && e->spontaneous()) {
     QMetaObject::invokeMethod(
         this,
-        [this, main = QPointer<QWidget>(main)] { KeepInFrontOf(main && main->isVisible() ? main : nullptr); },
+        [this] {
+          if (!isVisible()) return;
+          if (isMinimized()) showNormal();
+          raise();
+        },
+        Qt::QueuedConnection);
+  } else if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy) {
+    // The window it stood in front of has closed: the modal window under it, or else the main
+    // window, takes its place.
+    QMetaObject::invokeMethod(
+        this, [this, gone = QPointer<QWidget>(static_cast<QWidget*>(watched))] { FollowOwner(gone); },
         Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, e);
@@ -838,6 +885,19 @@ void TFormUploadTask::StartNextTask() {
 }
 
 bool TFormUploadTask::event(QEvent* e) {
+  if (e->type() == QEvent::WindowBlocked && isVisible()) {
+    // A window opened modally since it was shown would leave it behind, out of reach until asked
+    // for again: it moves in front of that window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          QWidget* modal = QApplication::activeModalWidget();
+          if (!isVisible() || !TakesManager(modal) || modal == owner_) return;
+          KeepInFrontOf(modal);
+          raise();
+        },
+        Qt::QueuedConnection);
+  }
   if (e->type() != WM_TRANSFER_PROGRESS) return QWidget::event(e);
   const auto* p = static_cast<TTransferProgressEvent*>(e);
   for (auto& t : TaskThreadlist) {
@@ -1012,7 +1072,9 @@ void TFormUploadTask::ShowDetails() {
   const bool one = selected.size() == 1;
   for (QLabel* l : {lblName, lblSize, lblStatus, lblCreate, lblComplete, lblPath}) {
     l->setVisible(one);
-    if (!one) l->clear();
+    if (one) continue;
+    l->clear();
+    SetPlainToolTip(l, QString());
   }
   if (uploading.size() > 1) {
     btnContinue->setEnabled(true);
@@ -1030,7 +1092,16 @@ void TFormUploadTask::ShowDetails() {
   }
   if (!one) return;
   const TUploadTask& t = selected.first();
-  lblName->setText(QStringLiteral("文件名称:") + BareName(t.filename));
+  // Fitted again only when the texts change (the tick refreshes the panel a hundred times a
+  // second) or the labels' width does.
+  const QString name = QStringLiteral("文件名称:") + BareName(t.filename);
+  const QString folder = (page == 0 ? QStringLiteral("文件路径: ") : QStringLiteral("文件路径:")) +
+                         QFileInfo(t.filename).absolutePath();
+  if (PlainToolTip(lblName) != name || PlainToolTip(lblPath) != folder) {
+    SetPlainToolTip(lblName, name);
+    SetPlainToolTip(lblPath, folder);
+    FitDetails();
+  }
   lblSize->setText(QStringLiteral("文件大小:") + QString::number(t.FileSize) + QStringLiteral("KB"));
   lblStatus->setText(StatusText(t.Status));
   lblCreate->setText(QStringLiteral("创建时间:") + t.CreateTime);
@@ -1038,8 +1109,15 @@ void TFormUploadTask::ShowDetails() {
   const bool never = t.CompleteTime.isEmpty() || t.CompleteTime == QLatin1String("---") ||
                      t.CompleteTime.startsWith(QStringLiteral("1899"));
   lblComplete->setText(never ? QStringLiteral("完成时间: --") : QStringLiteral("完成时间:") + t.CompleteTime);
-  lblPath->setText((page == 0 ? QStringLiteral("文件路径: ") : QStringLiteral("文件路径:")) +
-                   QFileInfo(t.filename).absolutePath());
+}
+
+void TFormUploadTask::FitDetails() {
+  // Labels just shown have no place yet; a window not on screen lays them out at its own size.
+  if (QLayout* l = layout()) l->activate();
+  FitLabelHint(lblName);
+  const QString folder = PlainToolTip(lblPath);
+  if (!folder.isEmpty())
+    SetPlainText(lblPath, lblPath->fontMetrics().elidedText(folder, Qt::ElideMiddle, lblPath->width()));
 }
 
 void TFormUploadTask::ShowPage(int index) {

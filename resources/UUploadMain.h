@@ -125,6 +125,12 @@ class TFormUploadTask : public QWidget {
   void AttachToNode(qint64 parentId, const QString& title, qint64 sourceId, int levelSeq);
   // The window the manager keeps in front of; its transient parent follows it.
   void KeepInFrontOf(QWidget* owner);
+  // True for a modal window that the manager stands in front of when it opens.
+  bool TakesManager(const QWidget* modal) const;
+  // The window it stood in front of (gone) has closed: the next one takes its place.
+  void FollowOwner(QWidget* gone);
+  // Fits the name and the folder of the details panel to their labels.
+  void FitDetails();
   static QWidget* MainForm();
   void AddRequest(const TRequest& request);
   // The local tables that keep what a crash must not lose: requests not yet turned into tasks,

@@ -422,6 +422,8 @@ class FileServerSession : public QObject {
     partRun.Add(partHeld, data.constData(), data.size());
     partHeld += data.size();
     ++blocks;
+    // The bytes keep flowing in, but no frame is answered any more.
+    if (S->FaultCount(QStringLiteral("stall-after")) == blocks) silent = true;
     if (S->FaultCount(QStringLiteral("drop-after")) == blocks) {
       FlushPart();
       part.flush();

@@ -78,7 +78,9 @@ class FileServer : public QObject {
   //   "drop-after:K"      close a session after K data blocks (sent or received)
   //   "copy-results:N"    answer a copy with N results, only the last marked as such
   //   "copy-delay:MS"     make the copy after MS milliseconds
-  //   "stall-after:K"     stop sending a download after K blocks and keep the connection open
+  //   "stall-after:K"     stop sending a download after K blocks and keep the connection open;
+  //                       an upload's session takes in everything after its K-th block and
+  //                       answers nothing more
   //   "slow:MS"           pause MS milliseconds after each data block sent or received
   //   "split"             write every frame in three pieces, a little apart
   //   "pack"              write two frames at a time in one write

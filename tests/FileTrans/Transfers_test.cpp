@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -372,6 +373,56 @@ TEST_F(Transfers, InterruptedUploadResumesUnderItsTicket) {
   EXPECT_EQ(ReadFile(Stored("UP2")), bytes);
   ASSERT_FALSE(second.values.empty());
   EXPECT_GE(second.values.front(), int(held * 100 / bytes.size()));
+}
+
+// An upload's progress is the server's word for each block it has read: one report per block as
+// the server reads it, also on a server that reads one block at a time, and none for the blocks
+// that a server which went quiet took in silence.
+TEST_F(Transfers, UploadReportsEachBlockTheServerHasRead) {
+  const qint64 size = 40 * 8192 + 5;
+  const QByteArray bytes = Content(size, 21);
+  ASSERT_TRUE(WriteFile(work + "/blocks.bin", bytes));
+  struct Row {
+    const char* fault;
+    int blocksHeard;  // blocks the server answers for
+    bool finishes;
+    // Quiet from the fifth block on: the heartbeat behind it already goes unanswered.
+  } rows[] = {{"slow:20", 41, true}, {"stall-after:5", 4, false}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    // A server that has gone quiet ends the running upload once its bytes have all left.
+    TransTimingsForTest().idleMs = row.finishes ? TransTimings{}.idleMs : 300;
+    server->SetFault(row.fault);
+    Receiver r;
+    const QString ticket = QStringLiteral("UPB%1").arg(++n);
+    // What the server had stored of the file when each report came: a slow server stores block by
+    // block, and a report waits for no more than the blocks it reads meanwhile.
+    std::vector<qint64> heldAt;
+    r.onProgress = [&](const TTransferProgressEvent& p) {
+      if (p.progress >= 0 && p.progress <= 100) heldAt.push_back(QFileInfo(Stored(ticket + ".part")).size());
+    };
+    QString error, uid;
+    ASSERT_TRUE(TransUploadFile(ticket, "blocks.bin", work, kHost, Port(), 0, &r, &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+    std::vector<int> expected;
+    for (int block = 1; block <= row.blocksHeard; ++block)
+      expected.push_back(int(qMin<qint64>(block * 8192, size) * 100 / size));
+    if (row.finishes) expected.push_back(105);
+    std::vector<int> got = r.values;
+    if (!row.finishes) {
+      ASSERT_TRUE(r.Failed());
+      EXPECT_EQ(r.error, TransText::kServerIdle);
+      got.pop_back();
+    }
+    EXPECT_EQ(got, expected);
+    if (row.finishes) {
+      EXPECT_EQ(ReadFile(Stored(ticket)), bytes);
+      for (size_t i = 0; i < heldAt.size(); ++i)
+        EXPECT_LE(heldAt[i], qint64(i + 5) * 8192) << "report " << i + 1;
+    }
+  }
 }
 
 TEST_F(Transfers, UploadWhoseFileShrinksFailsWithTheReadError) {

@@ -22,6 +22,7 @@
 #include "uDataCache.h"
 #include "uDataModule.h"
 #include "uManager.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -543,6 +544,54 @@ TEST_F(UploadTaskTest, TheDetailsPanelDescribesTheSelectedRowOfEachHistoryPage) 
   m->TaskThreadlist.clear();
 }
 
+// A long name or a deep folder selected in the shown manager is fitted to the details panel:
+// the window keeps its size, can still be narrowed, and the labels hold the whole texts as tips.
+TEST_F(UploadTaskTest, ALongNameOrFolderSelectedDoesNotWidenTheWindow) {
+  const QString longName = QString(76, QChar(0x8BFE)) + ".doc";  // 80 characters
+  QString deep = "/home/teacher";
+  for (int i = 0; i < 12; ++i) deep += QString("/第%1单元的课件资料").arg(i);
+  struct Case {
+    const char* what;
+    QString folder, name;
+  };
+  const Case cases[] = {{"long name", "/home/teacher", longName}, {"deep folder", deep, "短.doc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = Manager();
+    TUploadTask t;
+    t.TaskID = "fit";
+    t.filename = c.folder + "/" + c.name;
+    t.FileSize = 12;
+    t.Status = CommonIntf::WAITING;
+    t.CreateTime = "2026-12-17 04:00:00";
+    m->AddTask(t);
+    m->ShowInFront();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+    const int width = m->width();
+    EXPECT_EQ(width, 866);
+    m->gridUploading->selectRow(0);
+    QCoreApplication::processEvents();
+    Tick(*m);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->width(), width);
+    for (QLabel* l : {m->lblName, m->lblPath}) {
+      EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+      EXPECT_LE(l->x() + l->width(), m->width());
+    }
+    EXPECT_EQ(PlainToolTip(m->lblName), "文件名称:" + c.name);
+    EXPECT_EQ(PlainToolTip(m->lblPath), "文件路径: " + c.folder);
+    EXPECT_TRUE(m->lblName->text().startsWith("文件名称:"));
+    EXPECT_EQ(m->lblName->text().endsWith("..."), c.name == longName) << m->lblName->text().toStdString();
+    EXPECT_EQ(m->lblPath->text() != "文件路径: " + c.folder, c.folder == deep);
+    // Narrowed with the row still selected.
+    m->resize(700, m->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m->width(), 700);
+    EXPECT_LE(m->lblName->fontMetrics().horizontalAdvance(m->lblName->text()), m->lblName->width());
+    m->TaskThreadlist.clear();
+  }
+}
+
 // What one upload's progress reports claimed, against the bytes the file server held then.
 struct ServerOffsetWatch : QObject {
   ServerOffsetWatch(const QString& stored, qint64 size) : stored_(stored), size_(size) {}
@@ -599,6 +648,75 @@ TEST_F(UploadTaskTest, OnASlowServerTheProgressFollowsTheServersOffsetAndTheUplo
   ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
   ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << held.fileName().toStdString();
   EXPECT_TRUE(mine.readAll() == held.readAll());
+}
+
+// Uploads far slower than one run of blocks per stall period, on the manager's clock: the clock
+// moves on three seconds each time the file server has stored another block, so that a transfer
+// counted run by run would look stalled after four blocks. Counted block by block it completes and
+// reaches the window that queued it. A server that goes quiet is still paused by the stall rule,
+// at the blocks it answered for.
+TEST_F(UploadTaskTest, AnUploadSlowerThanARunPerStallCompletesAndAQuietOneIsPaused) {
+  struct Case {
+    const char* fault;
+    bool completes;
+    int blocksAnswered;  // before the server goes quiet
+  };
+  const Case cases[] = {{"slow:30", true, 0}, {"stall-after:3", false, 2}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    auto m = Manager();
+    Catcher done;
+    m->CallHandle = &done;
+    const qint64 size = 12 * 8192 + 1000;
+    const QString name = QString("crawl%1.doc").arg(++n);
+    const QString path = MakeFile(name, int(size));
+    ASSERT_TRUE(standin().SetFileFault(c.fault));
+    m->UploadFileResource(Request(path), 11);
+    Tick(*m);  // added
+    ASSERT_EQ(m->TaskThreadlist.size(), 1) << boxes_.join('|').toStdString();
+    const QString part =
+        standin().DataFolder() + "/files/upload-" + m->TaskThreadlist.begin()->TaskID + ".part";
+    auto task = [&] { return *m->TaskThreadlist.begin(); };
+    bool paused = false;
+    qint64 seen = 0;
+    if (c.completes) {
+      for (int i = 0; i < 4000 && m->gridUploading->rowCount() > 0; ++i) {
+        const qint64 held = QFileInfo(part).exists() ? QFileInfo(part).size() : 0;
+        if (held > seen) {
+          seen = held;
+          now_ += 3000;
+        }
+        Tick(*m);
+        for (const auto& t : m->TaskThreadlist) paused = paused || t.Status == CommonIntf::STOP;
+        QTest::qWait(5);
+      }
+      EXPECT_FALSE(paused);
+      EXPECT_EQ(m->gridUploading->rowCount(), 0) << boxes_.join('|').toStdString();
+      QTest::qWait(20);
+      ASSERT_EQ(done.ids.size(), 1);
+      EXPECT_EQ(done.payloads, QStringList{"11/" + name});
+      QFile mine(path), held(standin().DataFolder() + "/files/res-" + QString::number(done.ids[0]));
+      ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+      ASSERT_TRUE(held.open(QIODevice::ReadOnly)) << held.fileName().toStdString();
+      EXPECT_TRUE(mine.readAll() == held.readAll());
+    } else {
+      const int answered = int(c.blocksAnswered * 8192 * 100 / size);
+      for (int i = 0; i < 2000 && task().progress < answered; ++i) {
+        Tick(*m);
+        QTest::qWait(5);
+      }
+      EXPECT_EQ(task().progress, answered);
+      EXPECT_EQ(task().Status, CommonIntf::WORKING);
+      now_ += kStallMs + 1;
+      Tick(*m, 2);
+      EXPECT_EQ(task().Status, CommonIntf::STOP);
+      EXPECT_EQ(task().progress, answered);
+      EXPECT_TRUE(done.ids.isEmpty());
+    }
+    ASSERT_TRUE(standin().SetFileFault(""));
+    m.reset();
+  }
 }
 
 }  // namespace
