@@ -19,6 +19,7 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTrees.h"
 #include "uColumnFit.h"
+#include "uShowText.h"
 #include "unitSharePrepare.h"
 
 QPointer<TfrmPreSelectTeacher> frmPreSelectTeacher;
@@ -45,7 +46,7 @@ QTreeWidget* CheckList(QWidget* parent, const char* name, const QStringList& hea
 TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreSelectTeacher"));
   setWindowTitle(QStringLiteral("邀请老师参与备课"));
-  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+  KeepCloseBoxOnly(this);
   // A dialog with a close box only keeps its size: window managers such as openbox offer the
   // maximise box to every window that can be resized, whatever its hints say.
   setFixedSize(900, 560);
