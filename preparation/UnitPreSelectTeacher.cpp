@@ -58,6 +58,9 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   tvDept->setObjectName(QStringLiteral("tvDept"));
   tvDept->setHeaderHidden(true);
   tvDept->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Its width comes from the stretch alone, not from what the tree would like.
+  tvDept->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  tvDept->setMinimumWidth(120);
   ll->addWidget(tvDept, 0, 0, 3, 1);
   auto* filter = new QHBoxLayout;
   edtFilter = new QLineEdit(left);
@@ -93,8 +96,11 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   dl->addWidget(new QLabel(QStringLiteral("所在学校："), detail));
   dl->addWidget(edtSchool);
   ll->addWidget(detail, 3, 0, 1, 2);
-  ll->setColumnStretch(1, 1);
-  halves->addWidget(left, 3);
+  // The search list's four columns take the room they need beside the organisations, which take
+  // the rest; the picked list shows one name per row and makes do with less.
+  ll->setColumnStretch(0, 2);
+  ll->setColumnStretch(1, 3);
+  halves->addWidget(left, 2);
 
   auto* middle = new QVBoxLayout;
   btnSelect = new QPushButton(QStringLiteral("    选择 >"), this);
@@ -114,7 +120,7 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   rl->addWidget(chk3All1);
   lvTeacher = CheckList(right, "lvTeacher", {QString(), QStringLiteral("教师姓名"), QString(), QString()}, 2);
   rl->addWidget(lvTeacher, 1);
-  halves->addWidget(right, 2);
+  halves->addWidget(right, 1);
   root->addLayout(halves, 1);
 
   auto* buttons = new QHBoxLayout;

@@ -370,6 +370,47 @@ TEST_F(PreparationLookTest, TaskNamesTakeTheRoomTheShortColumnsLeave) {
   EXPECT_EQ(total, list->viewport()->width());
 }
 
+// The teacher picker as the base page opens it: its search list shows every column whole without
+// scrolling sideways, the login names too, and the name takes what room is left.
+TEST_F(PreparationLookTest, TeacherPickerShowsEveryColumnOfItsSearchListWhole) {
+  CurTaskInfo.TaskID = 1001;
+  std::unique_ptr<TfrmPreSelectTeacher> d(new TfrmPreSelectTeacher);
+  QStringList faults;
+  int rows = 0;
+  preptest::WhenReady([&] { return QApplication::activeModalWidget() == d.get() && d->isVisible(); },
+                      [&] {
+                        QTreeWidget* l = d->lvUser;
+                        rows = l->topLevelItemCount();
+                        const int room = l->viewport()->width();
+                        const QFontMetrics metrics(l->font());
+                        int used = 0;
+                        for (int c = 0; c < l->columnCount(); ++c) {
+                          if (l->isColumnHidden(c)) continue;
+                          const QString caption = l->headerItem()->text(c);
+                          const int left = l->columnViewportPosition(c), width = l->columnWidth(c);
+                          used += width;
+                          if (left < 0 || left + width > room)
+                            faults << QStringLiteral("%1: %2 of %3 pixels in sight")
+                                          .arg(caption)
+                                          .arg(qMax(0, qMin(left + width, room) - qMax(left, 0)))
+                                          .arg(width);
+                          for (int r = 0; r < rows; ++r) {
+                            const QString text = l->topLevelItem(r)->text(c);
+                            if (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
+                              faults << QStringLiteral("%1: \"%2\" cut").arg(caption, text);
+                          }
+                        }
+                        if (l->horizontalScrollBar()->maximum() > 0)
+                          faults << QStringLiteral("scrolls sideways");
+                        if (used != room)
+                          faults << QStringLiteral("columns use %1 of %2 pixels").arg(used).arg(room);
+                        d->reject();
+                      });
+  d->exec();
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(Lines(faults), "");
+}
+
 // The dialogs that offer only a close box, as their openers show them: modally.
 TEST_F(PreparationLookTest, DialogsOfferOnlyTheirCloseBox) {
   struct Case {
