@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -531,7 +532,7 @@ QList<bool> InkRows(const QImage& picture) {
 // "top border" reads as the same grid as "无边框" at tool-bar size), with the desktop's icon theme
 // as the program loads it and without any theme.
 TEST(RvActionsPictures, OverlineIsALetterUnderABarNotATableGrid) {
-  const QString theme = QIcon::themeName();
+  const auto restore = qScopeGuard([theme = QIcon::themeName()] { QIcon::setThemeName(theme); });
   for (const QString& name : {QStringLiteral("breeze"), QStringLiteral("no-such-theme")}) {
     SCOPED_TRACE(name.toStdString());
     QIcon::setThemeName(name);
@@ -555,7 +556,6 @@ TEST(RvActionsPictures, OverlineIsALetterUnderABarNotATableGrid) {
     for (int x = 0; x < picture.width(); ++x) barWidth += qAlpha(picture.pixel(x, bar)) > 64;
     EXPECT_GE(barWidth, 11) << "the bar spans the letter";
   }
-  QIcon::setThemeName(theme);
 }
 
 TEST_F(RvEditorTest, FindUndoAndRedoThroughTheActions) {
