@@ -14,6 +14,7 @@
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTrees.h"
 #include "uDesktop.h"
+#include "uShowText.h"
 
 QPointer<TfrmPreSelectChapters> frmPreSelectChapters;
 
@@ -27,7 +28,7 @@ const QString kAll = QStringLiteral("全部");
 TfrmPreSelectChapters::TfrmPreSelectChapters(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreSelectChapters"));
   setWindowTitle(QStringLiteral("章节选择"));
-  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+  KeepCloseBoxOnly(this);
   // A dialog with a close box only keeps its size: window managers such as openbox offer the
   // maximise box to every window that can be resized, whatever its hints say.
   setFixedSize(520, 600);

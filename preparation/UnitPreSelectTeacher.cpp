@@ -19,6 +19,7 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTrees.h"
 #include "uColumnFit.h"
+#include "uShowText.h"
 #include "unitSharePrepare.h"
 
 QPointer<TfrmPreSelectTeacher> frmPreSelectTeacher;
@@ -45,7 +46,7 @@ QTreeWidget* CheckList(QWidget* parent, const char* name, const QStringList& hea
 TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreSelectTeacher"));
   setWindowTitle(QStringLiteral("邀请老师参与备课"));
-  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
+  KeepCloseBoxOnly(this);
   // A dialog with a close box only keeps its size: window managers such as openbox offer the
   // maximise box to every window that can be resized, whatever its hints say.
   setFixedSize(900, 560);
@@ -57,6 +58,9 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   tvDept->setObjectName(QStringLiteral("tvDept"));
   tvDept->setHeaderHidden(true);
   tvDept->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Its width comes from the stretch alone, not from what the tree would like.
+  tvDept->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+  tvDept->setMinimumWidth(120);
   ll->addWidget(tvDept, 0, 0, 3, 1);
   auto* filter = new QHBoxLayout;
   edtFilter = new QLineEdit(left);
@@ -92,8 +96,11 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   dl->addWidget(new QLabel(QStringLiteral("所在学校："), detail));
   dl->addWidget(edtSchool);
   ll->addWidget(detail, 3, 0, 1, 2);
-  ll->setColumnStretch(1, 1);
-  halves->addWidget(left, 3);
+  // The search list's four columns take the room they need beside the organisations, which take
+  // the rest; the picked list shows one name per row and makes do with less.
+  ll->setColumnStretch(0, 2);
+  ll->setColumnStretch(1, 3);
+  halves->addWidget(left, 2);
 
   auto* middle = new QVBoxLayout;
   btnSelect = new QPushButton(QStringLiteral("    选择 >"), this);
@@ -113,7 +120,7 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   rl->addWidget(chk3All1);
   lvTeacher = CheckList(right, "lvTeacher", {QString(), QStringLiteral("教师姓名"), QString(), QString()}, 2);
   rl->addWidget(lvTeacher, 1);
-  halves->addWidget(right, 2);
+  halves->addWidget(right, 1);
   root->addLayout(halves, 1);
 
   auto* buttons = new QHBoxLayout;

@@ -134,7 +134,7 @@ QLabel* Caption(const QString& text, QWidget* parent) {
 TfrmPreTaskNew1::TfrmPreTaskNew1(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmPreTaskNew1"));
   setWindowTitle(QStringLiteral("新建备课任务"));
-  setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+  KeepCloseBoxOnly(this);
   TemplatePickMode = true;
   auto* grid = new QGridLayout(this);
   int row = 0;

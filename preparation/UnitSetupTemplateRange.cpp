@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -177,8 +178,8 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
   lstGrade->setObjectName(QStringLiteral("lstGrade"));
   lstLessonType = new QListWidget(this);
   lstLessonType->setObjectName(QStringLiteral("lstLessonType"));
-  // Several items stay highlighted at once (one per tick); the click's own selection change is
-  // set right by the toggle that follows it.
+  // Several items stay highlighted at once, one per tick: every way the list changes its selection
+  // (a click, Space, a drag across items) toggles the items it touches, and the ticks follow.
   for (QListWidget* list : {lstSubject, lstGrade, lstLessonType})
     list->setSelectionMode(QAbstractItemView::MultiSelection);
   // The three groups share the width in thirds, however often the dialog is resized.
@@ -195,6 +196,8 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
   lvRangeList = new QTreeWidget(chosen);
   lvRangeList->setObjectName(QStringLiteral("lvRangeList"));
   SetupRangeList(lvRangeList);
+  // The ticked rows are the highlighted ones, as in the three lists above.
+  lvRangeList->setSelectionMode(QAbstractItemView::MultiSelection);
   chosenLayout->addWidget(lvRangeList);
   auto* buttons = new QHBoxLayout;
   chkAll = new QCheckBox(QStringLiteral("全选"), chosen);
@@ -220,8 +223,10 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
   Fill(lstLessonType, LessonTypeChoices(LessonTypeList));
 
   for (QListWidget* list : {lstSubject, lstGrade, lstLessonType})
-    connect(list, &QListWidget::itemClicked, this, &TfrmSetupTemplateRange::ToggleChoice);
-  connect(lvRangeList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ToggleRow(item); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, list] { TicksFollowSelection(list); });
+  connect(lvRangeList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { RowTicksFollowSelection(); });
   connect(chkAll, &QCheckBox::clicked, this, [this](bool tick) { TickAllRows(tick); });
   connect(btnAdd, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Add);
   connect(btnDelete, &QPushButton::clicked, this, &TfrmSetupTemplateRange::Delete);
@@ -230,7 +235,10 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
 }
 
 void TfrmSetupTemplateRange::SetRows(const QList<TRangeRow>& rows) {
-  lvRangeList->clear();
+  {
+    const QScopedValueRollback<bool> quiet(removingRows_, true);
+    lvRangeList->clear();
+  }
   for (const TRangeRow& r : rows) AddRangeRow(lvRangeList, r, true);
   chkAll->setChecked(false);
 }
@@ -243,27 +251,48 @@ QList<TRangeRow> TfrmSetupTemplateRange::Rows() const {
 
 void TfrmSetupTemplateRange::ToggleChoice(QListWidgetItem* item) {
   if (!item || !(item->flags() & Qt::ItemIsEnabled)) return;
-  const bool tick = !Ticked(item);
-  item->setData(Qt::CheckStateRole, tick ? Qt::Checked : Qt::Unchecked);
-  item->setSelected(tick);
+  item->setSelected(!Ticked(item));
 }
 
 void TfrmSetupTemplateRange::ToggleRow(QTreeWidgetItem* item) {
   if (!item) return;
-  const bool tick = !RowTicked(item);
-  item->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
-  item->setSelected(tick);
+  item->setSelected(!RowTicked(item));
+}
+
+void TfrmSetupTemplateRange::TicksFollowSelection(QListWidget* list) {
+  for (int i = 0; i < list->count(); ++i) {
+    QListWidgetItem* item = list->item(i);
+    const bool selected = item->isSelected() && (item->flags() & Qt::ItemIsEnabled);
+    if (Ticked(item) != selected) item->setData(Qt::CheckStateRole, selected ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void TfrmSetupTemplateRange::RowTicksFollowSelection() {
+  // Rows on their way out (a deletion, a refill) take no tick: the rows left are set afterwards.
+  if (removingRows_) return;
   bool all = lvRangeList->topLevelItemCount() > 0;
-  for (int i = 0; i < lvRangeList->topLevelItemCount() && all; ++i)
-    all = RowTicked(lvRangeList->topLevelItem(i));
-  chkAll->setChecked(tick && all);
+  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = lvRangeList->topLevelItem(i);
+    if (RowTicked(item) != item->isSelected())
+      item->setCheckState(0, item->isSelected() ? Qt::Checked : Qt::Unchecked);
+    all = all && item->isSelected();
+  }
+  chkAll->setChecked(all);
+}
+
+void TfrmSetupTemplateRange::RemoveRows(const QList<QTreeWidgetItem*>& rows) {
+  {
+    const QScopedValueRollback<bool> quiet(removingRows_, true);
+    qDeleteAll(rows);
+  }
+  RowTicksFollowSelection();
 }
 
 void TfrmSetupTemplateRange::TickAllRows(bool tick) {
-  for (int i = 0; i < lvRangeList->topLevelItemCount(); ++i) {
-    lvRangeList->topLevelItem(i)->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
-    lvRangeList->topLevelItem(i)->setSelected(tick);
-  }
+  if (tick)
+    lvRangeList->selectAll();
+  else
+    lvRangeList->clearSelection();
   chkAll->setChecked(tick);
 }
 
@@ -299,7 +328,7 @@ void TfrmSetupTemplateRange::Add() {
   } else if (types.isEmpty()) {
     MsgInfo(kNoLessonType);
   } else if (removeAllRange) {
-    delete removeAllRange;
+    RemoveRows({removeAllRange});
   }
   chkAll->setChecked(false);
 }
@@ -313,7 +342,7 @@ void TfrmSetupTemplateRange::Delete() {
     return;
   }
   if (!MsgOkCancel(kDeleteQuestion)) return;
-  qDeleteAll(ticked);
+  RemoveRows(ticked);
   chkAll->setChecked(false);
   MsgInfo(kDeleted);
 }

@@ -92,7 +92,7 @@ class TfrmSetupTemplateRange : public QDialog {
 
   void SetRows(const QList<TRangeRow>& rows);
   QList<TRangeRow> Rows() const;
-  // A click on a check-list item or a range row, as the mouse gives it.
+  // Ticks or unticks a check-list item or a range row, highlighting it as its tick says.
   void ToggleChoice(QListWidgetItem* item);
   void ToggleRow(QTreeWidgetItem* item);
 
@@ -101,8 +101,14 @@ class TfrmSetupTemplateRange : public QDialog {
   void Delete();
   void Confirm();
   void TickAllRows(bool tick);
+  // A tick is the item's highlight: whatever changes the selection (the mouse, Space, a drag,
+  // "全选") ticks and unticks alike, and "全选" is ticked while every row is.
+  void TicksFollowSelection(QListWidget* list);
+  void RowTicksFollowSelection();
+  void RemoveRows(const QList<QTreeWidgetItem*>& rows);
 
   bool allRangeAsked_ = false;
+  bool removingRows_ = false;
   QWidget* listsPanel_ = nullptr;
 };
 

@@ -46,3 +46,7 @@ QWidget* ModalOpener(QWidget* opener = nullptr);
 // and, unless centre is false, is centred on its screen each time it shows. Nothing happens
 // without an opener.
 void AttachToOpener(QWidget* window, QWidget* opener = nullptr, bool centre = true);
+// A dialog whose frame offers only the close box: no minimise, no maximise, whatever the window
+// manager. (Openbox, for one, puts both boxes on every dialog and takes the main window along when
+// its dialog is minimised; it leaves them off the kinds of window it never minimises.)
+void KeepCloseBoxOnly(QWidget* dialog);

@@ -215,11 +215,14 @@ qint64 PutFile(TStore& store, const QString& storedName, const QByteArray& conte
 }
 
 qint64 AddResource(TStore& store, qint64 ownerId, qint64 dir, const Json& obj, const QString& storedName) {
-  QStringList cols = {"OwnerID", "Dir", "StoredName", "UploadTime"};
-  QVariantList values = {ownerId, dir, storedName, Now()};
+  // The platform keeps the times of its resources itself: a new one was last updated when it came
+  // in, whatever the client's record says (the upload windows send no time at all).
+  const QString now = Now();
+  QStringList cols = {"OwnerID", "Dir", "StoredName", "UploadTime", "LastUpdateTime"};
+  QVariantList values = {ownerId, dir, storedName, now, now};
   for (int i = 0; i < kMetaColumnCount; ++i) {
     const QString c = QLatin1String(kMetaColumns[i]);
-    if (c == QLatin1String("ID")) continue;
+    if (c == QLatin1String("ID") || c == QLatin1String("LastUpdateTime")) continue;
     cols << c;
     if (c == QLatin1String("ResourceSize"))
       values << qjson::Int(obj, kMetaColumns[i]);

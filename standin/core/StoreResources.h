@@ -56,7 +56,8 @@ QString FilesDir(TStore& store);
 // file; -1 when it could not be written.
 qint64 PutFile(TStore& store, const QString& storedName, const QByteArray& content);
 
-// Adds a resource (its metadata from obj, by the wire's member names); the new ID.
+// Adds a resource (its metadata from obj, by the wire's member names; its upload and update times
+// the server's clock); the new ID.
 qint64 AddResource(TStore& store, qint64 ownerId, qint64 dir, const Json& obj, const QString& storedName);
 
 }  // namespace standin::res

@@ -332,23 +332,25 @@ Json PreUpdateResource(TCall& call) {
                deviation, ids);
 }
 
-// New metadata for the caller's own resources; only the members of the wire's update order.
+// New metadata for the caller's own resources; only the members of the wire's update order. The
+// time of the change is the server's own, as for a new resource.
 bool UpdateMetadata(TStore& s, qint64 user, const Json& list) {
   if (!list.is_array() || list.empty()) return false;
   for (const Json& a : list)
     if (!res::Owns(user, res::Resource(s, qjson::Int(a, "ID")))) return false;
   return s.Transaction([&] {
     for (const Json& a : list) {
-      QStringList sets;
-      QVariantList values;
+      QStringList sets = {QStringLiteral("LastUpdateTime = ?")};
+      QVariantList values = {res::Now()};
       for (int i = 0; i < res::kMetaColumnCount; ++i) {
         const QString c = QLatin1String(res::kMetaColumns[i]);
-        if (c == QLatin1String("ID") || !qjson::Has(a, res::kMetaColumns[i])) continue;
+        if (c == QLatin1String("ID") || c == QLatin1String("LastUpdateTime") ||
+            !qjson::Has(a, res::kMetaColumns[i]))
+          continue;
         sets << c + QStringLiteral(" = ?");
         values << (c == QLatin1String("ResourceSize") ? QVariant(qjson::Int(a, res::kMetaColumns[i]))
                                                       : QVariant(qjson::Text(a, res::kMetaColumns[i])));
       }
-      if (sets.isEmpty()) continue;
       values << qjson::Int(a, "ID");
       if (!s.Exec(QStringLiteral("UPDATE Resource SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))),
                   values))

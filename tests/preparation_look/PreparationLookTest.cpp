@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -105,6 +106,35 @@ WId OwnerToTheWindowSystem(QWidget* w) {
 #endif
   const QWindow* owner = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr;
   return owner ? owner->winId() : 0;
+}
+
+// The atoms of a window's property of atoms, by name, as the window system holds them; empty off X11.
+QStringList AtomsOf(QWidget* w, const char* property) {
+  QStringList names;
+#if QOV_HAVE_XCB
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (QGuiApplication::platformName() != QStringLiteral("xcb") || !x11 || !x11->connection()) return names;
+  xcb_connection_t* c = x11->connection();
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(property)), property), nullptr);
+  if (!atom) return names;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(w->winId()), atom->atom, XCB_ATOM_ATOM, 0, 64), nullptr);
+  free(atom);
+  if (!reply) return names;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+  for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+    xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+    if (!name) continue;
+    names << QString::fromLatin1(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+    free(name);
+  }
+  free(reply);
+#else
+  Q_UNUSED(w);
+  Q_UNUSED(property);
+#endif
+  return names;
 }
 
 class PreparationLookTest : public preptest::PrepTest {
@@ -340,6 +370,47 @@ TEST_F(PreparationLookTest, TaskNamesTakeTheRoomTheShortColumnsLeave) {
   EXPECT_EQ(total, list->viewport()->width());
 }
 
+// The teacher picker as the base page opens it: its search list shows every column whole without
+// scrolling sideways, the login names too, and the name takes what room is left.
+TEST_F(PreparationLookTest, TeacherPickerShowsEveryColumnOfItsSearchListWhole) {
+  CurTaskInfo.TaskID = 1001;
+  std::unique_ptr<TfrmPreSelectTeacher> d(new TfrmPreSelectTeacher);
+  QStringList faults;
+  int rows = 0;
+  preptest::WhenReady([&] { return QApplication::activeModalWidget() == d.get() && d->isVisible(); },
+                      [&] {
+                        QTreeWidget* l = d->lvUser;
+                        rows = l->topLevelItemCount();
+                        const int room = l->viewport()->width();
+                        const QFontMetrics metrics(l->font());
+                        int used = 0;
+                        for (int c = 0; c < l->columnCount(); ++c) {
+                          if (l->isColumnHidden(c)) continue;
+                          const QString caption = l->headerItem()->text(c);
+                          const int left = l->columnViewportPosition(c), width = l->columnWidth(c);
+                          used += width;
+                          if (left < 0 || left + width > room)
+                            faults << QStringLiteral("%1: %2 of %3 pixels in sight")
+                                          .arg(caption)
+                                          .arg(qMax(0, qMin(left + width, room) - qMax(left, 0)))
+                                          .arg(width);
+                          for (int r = 0; r < rows; ++r) {
+                            const QString text = l->topLevelItem(r)->text(c);
+                            if (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
+                              faults << QStringLiteral("%1: \"%2\" cut").arg(caption, text);
+                          }
+                        }
+                        if (l->horizontalScrollBar()->maximum() > 0)
+                          faults << QStringLiteral("scrolls sideways");
+                        if (used != room)
+                          faults << QStringLiteral("columns use %1 of %2 pixels").arg(used).arg(room);
+                        d->reject();
+                      });
+  d->exec();
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(Lines(faults), "");
+}
+
 // The dialogs that offer only a close box, as their openers show them: modally.
 TEST_F(PreparationLookTest, DialogsOfferOnlyTheirCloseBox) {
   struct Case {
@@ -361,13 +432,20 @@ TEST_F(PreparationLookTest, DialogsOfferOnlyTheirCloseBox) {
     Qt::WindowFlags seen;
     bool fixed = false;
     QString title;
-    QStringList faults;
+    QStringList faults, kinds, offered;
+    const bool managed = qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER");
     preptest::WhenReady([&] { return QApplication::activeModalWidget() == d.get() && d->isVisible(); },
                         [&] {
                           seen = d->windowHandle()->flags();
                           fixed = d->minimumSize() == d->maximumSize();
                           title = d->windowTitle();
                           faults = shelltest::LayoutFaults(d.get());
+                          kinds = AtomsOf(d.get(), "_NET_WM_WINDOW_TYPE");
+                          // What the window manager offers, once it has taken the window on.
+                          if (managed)
+                            shelltest::WaitFor([&] {
+                              return !(offered = AtomsOf(d.get(), "_NET_WM_ALLOWED_ACTIONS")).isEmpty();
+                            });
                           d->reject();
                         });
     d->exec();
@@ -378,6 +456,17 @@ TEST_F(PreparationLookTest, DialogsOfferOnlyTheirCloseBox) {
     // Window managers that ignore the hints still offer no maximise box for a window of one size.
     EXPECT_TRUE(fixed);
     EXPECT_EQ(Lines(faults), "");
+    // On X11 the window system learns a kind of window that window managers neither minimise nor
+    // maximise, and a window manager offers neither.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+      EXPECT_EQ(S(kinds.value(0)), "_NET_WM_WINDOW_TYPE_TOOLBAR") << Lines(kinds);
+    }
+    if (managed) {
+      EXPECT_TRUE(offered.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << Lines(offered);
+      for (const char* action :
+           {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(offered.contains(QLatin1String(action))) << action;
+    }
   }
 }
 
@@ -417,33 +506,57 @@ TEST_F(PreparationLookTest, TheUploadManagerBelongsToTheModalTaskWindowForTheWin
   FormUploadTask.clear();
 }
 
-// The same cases on the X11 platform of a private X server: the program runs them as a child, so
-// that the child's platform is X11 from its start.
-TEST(PreparationLookOnX11, ListsToolsAndDialogsAsOnTheOffscreenPlatform) {
-  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+// Runs the cases of filter on the X11 platform of a private X server as a child, so that the
+// child's platform is X11 from its start; with windowManager, openbox manages the server's windows.
+void RunOnX11(const QString& filter, bool windowManager) {
   TPrivateXvfb x;
   if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  if (windowManager && openbox.isEmpty()) GTEST_SKIP() << "openbox is not installed";
   ASSERT_TRUE(x.Start()) << S(x.Failure());
-  QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
   env.insert(QStringLiteral("DISPLAY"), x.Display());
+  QProcess manager;
+  if (windowManager) {
+    manager.setProcessEnvironment(env);
+    manager.start(openbox, {QStringLiteral("--sm-disable")});
+    ASSERT_TRUE(manager.waitForStarted());
+    env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("openbox"));
+  }
+  QProcess child;
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
   child.setChildProcessModifier([] { setpgid(0, 0); });
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--gtest_filter=PreparationLookTest.*")});
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
   ASSERT_TRUE(child.waitForStarted());
   const pid_t group = pid_t(child.processId());
   const bool finished = child.waitForFinished(5 * 60 * 1000);
   const QString output = QString::fromLocal8Bit(child.readAll());
   if (group > 0) ::kill(-group, SIGTERM);
+  if (windowManager) {
+    manager.terminate();
+    if (!manager.waitForFinished(10000)) manager.kill();
+  }
   ASSERT_TRUE(finished) << S(output);
   ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << S(output);
   EXPECT_EQ(child.exitCode(), 0) << S(output);
   EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ]"))) << S(output);
   EXPECT_FALSE(output.contains(QStringLiteral("[  FAILED  ]"))) << S(output);
+}
+
+// The same cases on the X11 platform.
+TEST(PreparationLookOnX11, ListsToolsAndDialogsAsOnTheOffscreenPlatform) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  RunOnX11(QStringLiteral("PreparationLookTest.*"), false);
+}
+
+// The close-box dialogs once more with a window manager (openbox, which offers minimise and
+// maximise on every ordinary dialog): it offers the close box alone.
+TEST(PreparationLookOnX11, DialogsUnderAWindowManagerOfferOnlyTheirCloseBox) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  RunOnX11(QStringLiteral("PreparationLookTest.DialogsOfferOnlyTheirCloseBox"), true);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -193,6 +194,110 @@ TEST_F(RangeDialog, ClicksTickAndHighlightEachItemAsItsTickSays) {
     EXPECT_EQ(ticked, c.ticked);
     EXPECT_EQ(highlighted, c.ticked);
   }
+}
+
+// What the teacher does to one of the four lists: a click on an item, Space on it after moving
+// there with the arrow keys, or a drag from one item across to another.
+struct Gesture {
+  enum Kind { Click, Space, Drag } kind;
+  int row;
+  int to = -1;        // the drag's last item
+  QList<int> ticked;  // the rows ticked afterwards, each highlighted, none else
+};
+
+QPoint Centre(QAbstractItemView* view, int row) {
+  return view->visualRect(view->model()->index(row, 0)).center();
+}
+
+void Mouse(QAbstractItemView* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  QMouseEvent e(type, QPointF(at), view->viewport()->mapToGlobal(QPointF(at)),
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &e);
+}
+
+void Key(QAbstractItemView* view, Qt::Key key) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(view, &e);
+  }
+}
+
+void Perform(QAbstractItemView* view, const Gesture& g) {
+  switch (g.kind) {
+    case Gesture::Click:
+      Mouse(view, QEvent::MouseButtonPress, Centre(view, g.row), Qt::LeftButton);
+      Mouse(view, QEvent::MouseButtonRelease, Centre(view, g.row), Qt::NoButton);
+      break;
+    case Gesture::Space:
+      Key(view, Qt::Key_Home);
+      for (int i = 0; i < g.row; ++i) Key(view, Qt::Key_Down);
+      Key(view, Qt::Key_Space);
+      break;
+    case Gesture::Drag:
+      Mouse(view, QEvent::MouseButtonPress, Centre(view, g.row), Qt::LeftButton);
+      Mouse(view, QEvent::MouseMove, (Centre(view, g.row) + Centre(view, g.to)) / 2, Qt::LeftButton);
+      Mouse(view, QEvent::MouseMove, Centre(view, g.to), Qt::LeftButton);
+      Mouse(view, QEvent::MouseButtonRelease, Centre(view, g.to), Qt::NoButton);
+      break;
+  }
+}
+
+QList<int> Rows(QAbstractItemView* view, bool ticked) {
+  QList<int> rows;
+  for (int r = 0; r < view->model()->rowCount(); ++r) {
+    const QModelIndex i = view->model()->index(r, 0);
+    if (ticked ? i.data(Qt::CheckStateRole).toInt() == Qt::Checked : view->selectionModel()->isSelected(i))
+      rows << r;
+  }
+  return rows;
+}
+
+// In each of the four lists a click, Space and a drag tick and highlight together, and a new tick
+// leaves the others' highlight alone; the chosen ranges tick "全选" while every row is ticked.
+TEST_F(RangeDialog, ClicksSpaceAndDragsTickAndHighlightTogetherInEveryList) {
+  rLessonType review, practice;
+  review.ID = 2;
+  review.LessonType = QStringLiteral("复习课");
+  practice.ID = 3;
+  practice.LessonType = QStringLiteral("练习课");
+  LessonTypeList << review << practice;
+  dialog = std::make_unique<TfrmSetupTemplateRange>();
+  dialog->SetRows(
+      {kAll, TRangeRow{2, "数学", 7, "七年级", 1, "新授课"}, TRangeRow{1, "语文", 8, "八年级", 1, "新授课"}});
+  dialog->resize(900, 700);
+  dialog->show();
+  QApplication::processEvents();
+  // A drag gives every item it crosses the state its first item takes.
+  const Gesture gestures[] = {
+      {Gesture::Click, 0, -1, {0}},     {Gesture::Click, 2, -1, {0, 2}}, {Gesture::Space, 1, -1, {0, 1, 2}},
+      {Gesture::Click, 1, -1, {0, 2}},  {Gesture::Drag, 0, 1, {2}},      {Gesture::Space, 2, -1, {}},
+      {Gesture::Drag, 2, 0, {0, 1, 2}}, {Gesture::Drag, 1, 2, {0}},
+  };
+  for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{
+           dialog->lstSubject, dialog->lstGrade, dialog->lstLessonType, dialog->lvRangeList}) {
+    ASSERT_GE(view->model()->rowCount(), 3) << view->objectName().toStdString();
+    for (const Gesture& g : gestures) {
+      SCOPED_TRACE(view->objectName().toStdString() + " gesture " + std::to_string(int(g.kind)) + " on " +
+                   std::to_string(g.row));
+      Perform(view, g);
+      EXPECT_EQ(Rows(view, true), g.ticked);
+      EXPECT_EQ(Rows(view, false), g.ticked);
+      if (view == dialog->lvRangeList) {
+        EXPECT_EQ(dialog->chkAll->isChecked(), g.ticked.size() == 3);
+      }
+    }
+  }
+  // "全选" and a deletion keep ticks and highlight together too.
+  dialog->chkAll->click();
+  EXPECT_EQ(Rows(dialog->lvRangeList, false), (QList<int>{0, 1, 2}));
+  EXPECT_EQ(Rows(dialog->lvRangeList, true), (QList<int>{0, 1, 2}));
+  Perform(dialog->lvRangeList, {Gesture::Click, 1, -1, {}});
+  EXPECT_FALSE(dialog->chkAll->isChecked());
+  answers = {QMessageBox::Ok};
+  dialog->btnDelete->click();
+  EXPECT_EQ(Captions(), QStringList{"七年级数学新授课"});
+  EXPECT_TRUE(Rows(dialog->lvRangeList, true).isEmpty());
+  EXPECT_TRUE(Rows(dialog->lvRangeList, false).isEmpty());
 }
 
 // The three groups share the width in thirds, and a dialog once enlarged can be made small again.

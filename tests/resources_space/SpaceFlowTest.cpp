@@ -21,6 +21,7 @@
 
 #include "PrepFixture.h"
 #include "TestEnv.h"
+#include "TransEvents.h"
 #include "UnitCiteSourceLibrary.h"
 #include "UnitFavirate.h"
 #include "UnitFunctions.h"
@@ -30,6 +31,7 @@
 #include "ViewerStartup.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
+#include "uManager.h"
 
 namespace {
 
@@ -477,6 +479,79 @@ TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
   EXPECT_EQ(S(w->lblFavAuthor->text()), "李明");
   EXPECT_TRUE(
       w->AdvGrid_fav->cellWidget(w->inFavDirCount + 1, 1)->findChild<QLabel*>(QStringLiteral("badge")));
+}
+
+// The file-transfer client's report of one transfer.
+class TransferWatch : public QObject {
+ public:
+  bool finished = false;
+  QString error;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
+    const auto* p = static_cast<TTransferProgressEvent*>(e);
+    if (p->progress == TTransferProgressEvent::Finished) finished = true;
+    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
+    return true;
+  }
+};
+
+// A file uploaded and completed as the upload manager completes it (its name, size, ticket and
+// folder; no time) shows the platform's time of the upload under its name and beside "创建时间：" in
+// the details, also once the list is sorted from the local cache.
+TEST_F(SpaceFlowTest, AnUploadedFileShowsWhenItCameInTheListAndTheDetails) {
+  auto* w = new TFormSpace;
+  FormSpace = w;
+  w->resize(1000, 640);
+  w->show();
+  w->RefreshShow();
+  const qint64 folder = w->CurrentDir;
+  const QString work = qovtest::EnvRoot() + "/upload-time";
+  const QString name = QStringLiteral("单元小结.txt");
+  ASSERT_TRUE(QDir().mkpath(work));
+  {
+    QFile f(work + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3 * 1024 + 7, 'x'));
+  }
+  QDateTime before = QDateTime::currentDateTime();
+  before.setTime(QTime(before.time().hour(), before.time().minute(), before.time().second()));
+  QString ticket, error, uid;
+  ASSERT_TRUE(ResApi.PreUploadResource(name, 3, 0, folder, ticket, error)) << S(error);
+  TransferWatch watch;
+  ASSERT_TRUE(TransUploadFile(ticket, name, work, "127.0.0.1", standin().FilePort(), 0, &watch, &error, &uid))
+      << S(error);
+  ASSERT_TRUE(shelltest::WaitFor([&] { return watch.finished || !watch.error.isEmpty(); }, 120000));
+  ASSERT_TRUE(watch.finished) << S(watch.error);
+  TUploadData data(1);
+  data[0].Title = name;
+  data[0].ResourceSize = 3;
+  data[0].TaskIdentity = ticket;
+  data[0].Dir = folder;
+  ASSERT_TRUE(ResApi.CompleteUploadResource(data, error)) << S(error);
+  const QDateTime after = QDateTime::currentDateTime();
+
+  w->RefreshShow();
+  for (int sort : {0, 1}) {
+    SCOPED_TRACE(sort);
+    w->cbSort->setCurrentIndex(sort);
+    int row = -1;
+    for (int i = 0; i < w->SpaceEntries().size(); ++i)
+      if (w->SpaceEntries()[i].Name() == name) row = i + 1;
+    ASSERT_GT(row, 0);
+    const QString time = w->SpaceEntries()[row - 1].Date();
+    const QDateTime when = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(when.isValid()) << S(time);
+    EXPECT_GE(when, before);
+    EXPECT_LE(when, after);
+    auto* cell = w->AdvGrid_space->cellWidget(row, 1)->findChild<QLabel*>(QStringLiteral("name"));
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(cell->text().contains(time)) << S(cell->text());
+    w->AdvGrid_space->clearSelection();
+    w->AdvGrid_space->selectRow(row);
+    EXPECT_EQ(S(w->lblSpaceTime->text()), S(QStringLiteral("创建时间：") + time));
+  }
 }
 
 }  // namespace

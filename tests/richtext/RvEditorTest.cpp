@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -514,6 +515,47 @@ TEST_F(RvEditorTest, ToolBarsCarryTheSharedActions) {
   probe.setPosition(1);
   EXPECT_GE(probe.charFormat().fontWeight(), QFont::Bold);
   EXPECT_TRUE(first->toPlainText().isEmpty());
+}
+
+// The rows of a picture that hold ink.
+QList<bool> InkRows(const QImage& picture) {
+  QList<bool> rows;
+  for (int y = 0; y < picture.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < picture.width() && !ink; ++x) ink = qAlpha(picture.pixel(x, y)) > 64;
+    rows << ink;
+  }
+  return rows;
+}
+
+// "上划线" shows a letter under a thin bar: not a table-border picture (the cell-border tools'
+// "top border" reads as the same grid as "无边框" at tool-bar size), with the desktop's icon theme
+// as the program loads it and without any theme.
+TEST(RvActionsPictures, OverlineIsALetterUnderABarNotATableGrid) {
+  const auto restore = qScopeGuard([theme = QIcon::themeName()] { QIcon::setThemeName(theme); });
+  for (const QString& name : {QStringLiteral("breeze"), QStringLiteral("no-such-theme")}) {
+    SCOPED_TRACE(name.toStdString());
+    QIcon::setThemeName(name);
+    TrvActionsResource actions;
+    const QIcon overline = actions.Action(QStringLiteral("rvActionOverline"))->icon();
+    ASSERT_FALSE(overline.isNull());
+    EXPECT_FALSE(overline.name().startsWith(QStringLiteral("format-border")))
+        << overline.name().toStdString();
+    const QImage picture = overline.pixmap(22, 22).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.height(), 22);
+    const QList<bool> ink = InkRows(picture);
+    const int bar = int(ink.indexOf(true));
+    ASSERT_GE(bar, 0);
+    const int gap = int(ink.indexOf(false, bar));
+    ASSERT_GT(gap, bar);
+    EXPECT_LE(gap - bar, 3) << "a thin bar";
+    const int letter = int(ink.indexOf(true, gap));
+    ASSERT_GT(letter, gap) << "a letter below the bar";
+    EXPECT_GE(ink.mid(letter).count(true), 8) << "a letter below the bar";
+    int barWidth = 0;
+    for (int x = 0; x < picture.width(); ++x) barWidth += qAlpha(picture.pixel(x, bar)) > 64;
+    EXPECT_GE(barWidth, 11) << "the bar spans the letter";
+  }
 }
 
 TEST_F(RvEditorTest, FindUndoAndRedoThroughTheActions) {

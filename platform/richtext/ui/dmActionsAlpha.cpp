@@ -17,10 +17,13 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextList>
@@ -37,6 +40,49 @@
 
 namespace {
 TrvActionsResource* gInstance = nullptr;
+
+// The overline tool's picture where the icon theme has none of its own: a letter under a bar, in
+// the palette's text colour at any size. (Icon themes have no overline picture as a rule, and the
+// table-border picture "top border" reads as a table grid at tool-bar size.)
+class TOverlineIconEngine : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const QPalette palette = QApplication::palette();
+    const QColor ink =
+        palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active,
+                      mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText);
+    // Drawn on a 22-unit square, as the theme's tool pictures are.
+    QPainterPath bar;
+    bar.addRect(QRectF(4, 3, 14, 1.5));
+    QPainterPath letter;
+    letter.moveTo(6, 7);
+    letter.lineTo(6, 14);
+    letter.arcTo(QRectF(6, 9, 10, 10), 180, 180);
+    letter.lineTo(16, 7);
+    letter.lineTo(13, 7);
+    letter.lineTo(13, 14);
+    letter.arcTo(QRectF(9, 12, 4, 4), 0, -180);
+    letter.lineTo(9, 7);
+    letter.closeSubpath();
+    const qreal side = qMin(rect.width(), rect.height());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+    painter->scale(side / 22.0, side / 22.0);
+    painter->fillPath(bar, ink);
+    painter->fillPath(letter, ink);
+    painter->restore();
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    return pm;
+  }
+  QIconEngine* clone() const override { return new TOverlineIconEngine; }
+  QString key() const override { return QStringLiteral("QovOverline"); }
+};
 
 QString Filter(TrvActionsResource::FileKind k) {
   switch (k) {
@@ -1033,7 +1079,7 @@ void TrvActionsResource::SetThemeIcons() {
       {"rvActionItalic", {"format-text-italic"}},
       {"rvActionUnderline", {"format-text-underline"}},
       {"rvActionStrikeOut", {"format-text-strikethrough"}},
-      {"rvActionOverline", {"format-text-overline", "format-border-set-top"}},
+      {"rvActionOverline", {"format-text-overline"}},
       {"rvActionSubscript", {"format-text-subscript"}},
       {"rvActionSuperscript", {"format-text-superscript"}},
       {"rvActionHidden", {"view-hidden"}},
@@ -1073,4 +1119,6 @@ void TrvActionsResource::SetThemeIcons() {
       break;
     }
   }
+  if (QAction* overline = Action(QStringLiteral("rvActionOverline")); overline && overline->icon().isNull())
+    overline->setIcon(QIcon(new TOverlineIconEngine));
 }
