@@ -1,5 +1,6 @@
 #include "TSlideShow.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -179,6 +180,11 @@ void TSlideShow::Previous() {
 
 void TSlideShow::End() {
   close();
+}
+
+void TSlideShow::closeEvent(QCloseEvent* e) {
+  QWidget::closeEvent(e);
+  if (e->isAccepted()) emit Ended();
 }
 
 void TSlideShow::paintEvent(QPaintEvent*) {
