@@ -14,8 +14,8 @@
 #include <QUrl>
 
 #include <unistd.h>
-#include <optional>
 #include <csignal>
+#include <optional>
 
 #include "TempFolder.h"
 
