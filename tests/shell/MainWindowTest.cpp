@@ -120,7 +120,9 @@ TEST_F(MainWindowTest, TheTeachingWindowAsksForItsContentOncePerOpening) {
   IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
   IniOptions->iSvrPort = standin().FilePort();
   TfrmMain* m = frmMain;
-  ASSERT_TRUE(WaitFor([] { return frmFormHome && !frmFormHome->frmHomeFinishedPacks.isEmpty(); }));
+  ASSERT_TRUE(WaitFor([] { return bool(frmFormHome); }));
+  frmFormHome->RefreshHomePage();
+  ASSERT_FALSE(frmFormHome->frmHomeFinishedPacks.isEmpty());
   const QPointer<TfrmHomeCard> card = frmFormHome->frmHomeFinishedPacks.first();
   const struct {
     const char* opener;
