@@ -200,9 +200,14 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     input.Click(student->btnState, student->btnState->rect().center());
     ASSERT_TRUE(WaitFor([&] { return student->btnState->text() == state; }));
 
+    w->btnShowNormalClick();
     OpenNode(QStringLiteral("有理数的加法.ppt"));
     ASSERT_TRUE(Opened(3002));
     ASSERT_TRUE(WaitFor([&] { return Host(3002)->FilePPTForm; }));
+    // Projected once the preview shows its pages, the show takes them and converts nothing of its
+    // own (the case above projects while the preview still converts).
+    ASSERT_TRUE(WaitFor([&] { return PagesView(Host(3002)->FilePPTForm) != nullptr; }, kConversionWaitMs))
+        << S(BoxTexts().join("|"));
     w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3002)));
     w->btnDisplayClick();
     const QString document = Host(3002)->sFilePath + Host(3002)->sFilename;
@@ -212,7 +217,11 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     slides = show->SlideCount();
     ASSERT_GE(slides, 2);
     // The keyboard's keys go where the window system has its focus: the show takes it as it starts.
-    ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+    // (The offscreen platform hands its focus to every native window that shows, the preview's
+    // own among them, and its keys are given to the show's window directly.)
+    if (input.ThroughServer()) {
+      ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+    }
 
     input.Key(show, Qt::Key_Right);
     EXPECT_TRUE(WaitFor([&] { return show && show->CurrentSlide() == 1; })) << show->CurrentSlide();
@@ -692,7 +701,9 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     w->btnDisplayClick();
     QPointer<TSlideShow> show = TSlideShow::Running(Host(3002)->sFilePath + Host(3002)->sFilename);
     ASSERT_TRUE(show) << S(BoxTexts().join("|"));
-    ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+    if (input.ThroughServer()) {
+      ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+    }
     input.Key(show, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
 
