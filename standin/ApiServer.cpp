@@ -17,7 +17,8 @@
 namespace standin {
 namespace {
 
-// What the last request of each path carried, for tests that check headers and bodies.
+// What the last request of each path carried, and how many there were, for tests that check
+// headers and bodies and what a window asks for.
 struct TLastRequest {
   bool hasIdentity = false;
   QString identity;
@@ -33,6 +34,7 @@ class TLastRequests {
   void Put(const QString& path, const TLastRequest& r) {
     std::lock_guard lock(mutex_);
     map_.insert(path, r);
+    ++counts_[path];
   }
   Json Get(const QString& path) {
     std::lock_guard lock(mutex_);
@@ -43,6 +45,7 @@ class TLastRequests {
     }
     const TLastRequest& r = map_[path];
     j["Seen"] = true;
+    j["Count"] = counts_.value(path);
     j["HasIdentity"] = r.hasIdentity;
     j["Identity"] = qjson::Str(r.identity);
     j["HasCredential"] = r.hasCredential;
@@ -56,6 +59,7 @@ class TLastRequests {
  private:
   std::mutex mutex_;
   QHash<QString, TLastRequest> map_;
+  QHash<QString, qint64> counts_;  // requests to each path since the start
 };
 
 std::string Std(const QByteArray& b) {
@@ -146,7 +150,7 @@ void TApiServer::Install(httplib::Server& server) {
     }
     res.set_content("{}", "application/json");
   });
-  // {"path": P}: what the last request to P carried.
+  // {"path": P}: what the last request to P carried, and "Count", the requests to P so far.
   server.Post("/__standin/last", [s](const httplib::Request& req, httplib::Response& res) {
     Json j;
     if (!qjson::ParseObject(QByteArray::fromStdString(req.body), j)) {

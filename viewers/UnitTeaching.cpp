@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "CommonIntfUi.h"
+#include "TSlideShow.h"
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
@@ -39,6 +40,7 @@
 #include "UnitTeachingLesson.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
+#include "uOfficeReader.h"
 #include "uShowText.h"
 #include "uWeb.h"
 #include "unitSharePrepare.h"
@@ -410,7 +412,10 @@ void TfrmTeaching::showEvent(QShowEvent* e) {
 
 void TfrmTeaching::FormShow() {
   pgTeaching->setCurrentWidget(tabInfo);
-  if (!GetTaskContent(SelectedPackageID, CurUserInfo.ID)) return;
+  // The openers load the package before they show the window: its content is asked for once, and
+  // a refusal is told once.
+  const bool asked = askedFor_ > 0 && askedFor_ == SelectedPackageID;
+  if (!(asked ? askedLoaded_ : GetTaskContent(SelectedPackageID, CurUserInfo.ID))) return;
   if (frmTeachingLesson && !frmTeachingLesson->ShowLesson) {
     const qint64 source = CurTaskInfo.SelectSOURCEID, tpl = CurTaskInfo.SelectTemplateID;
     if (source > 0 && source != tpl) {
@@ -445,11 +450,14 @@ bool TfrmTeaching::GetTaskContent(qint64 taskID, qint64 UserID) {
   CurTaskInfo.TaskID = 0;
   CurTaskInfo.SelectPreparingID = 0;
   if (taskID <= 0) return false;
+  askedFor_ = taskID;
+  askedLoaded_ = false;
   QString error;
   if (!RuvApi.GetTaskContent(taskID, UserID, CurTaskInfo, error)) {
     MsgError(QStringLiteral("获取备课包内容失败！\r\r错误信息：") + error);
     return false;
   }
+  askedLoaded_ = true;
   CurrentTaskID = taskID;
   if (LoadContentTree([] { MsgWarning(kRecursiveParent); })) {
     if (IniOptions) {
@@ -475,13 +483,16 @@ bool TfrmTeaching::LoadContentTree(const std::function<void()>& warn) {
   flat << CurTaskInfo.TaskList << CurTaskInfo.ResourceList << CurTaskInfo.PreparingList
        << CurTaskInfo.ReferencesList;
   for (const rTask& t : CurTaskInfo.TaskList) CurPackage = t;
-  LessonSOURCEID = LessonTemplateID = 0;
-  for (const rTask& t : flat)
-    if (t.ResourceKind == 10 && LessonSOURCEID == 0 && LessonTemplateID == 0) {
-      LessonSOURCEID = t.SOURCEID;
-      LessonTemplateID = t.TemplateID;
-    }
   BuildPackageTree(tv, flat, warn);
+  // The package's lesson plan is the one its tree shows last, in the order the tree is built (each
+  // node before its children); an item the tree leaves out names nothing.
+  LessonSOURCEID = LessonTemplateID = 0;
+  for (QTreeWidgetItemIterator it(tv); *it; ++it) {
+    const tPacksNode data = NodeData(*it);
+    if (data.ResourceKind != 10) continue;
+    LessonSOURCEID = data.SOURCEID;
+    LessonTemplateID = data.TemplateID;
+  }
   tv->collapseAll();
   tv->setFocus();
   return tv->topLevelItemCount() > 0;
@@ -633,7 +644,7 @@ void TfrmTeaching::pmTreePopup() {
   for (QAction* a : {mi_FirstExpand, mi_FullExpand, mi_FullCollapse}) a->setEnabled(any);
   QTreeWidgetItem* node = tv->currentItem();
   const int kind = node ? NodeData(node).ResourceKind : 0;
-  const bool folder = node && (kind == 1 || kind == 2) && node->childCount() > 0;
+  const bool folder = node && (kind == 1 || kind == 2);
   mi_Expanded->setEnabled(folder && !node->isExpanded());
   mi_Collapse->setEnabled(folder && node->isExpanded());
 }
@@ -821,7 +832,25 @@ bool TfrmTeaching::StartPptSlideShow(TFormReaderMain* host) {
   auto* play = viewer ? viewer->findChild<QAbstractButton*>(QStringLiteral("btn_sliderplay")) : nullptr;
   if (!play) return false;
   play->click();
+  // A show draws nothing on the student screen, which the projection has brought to the front:
+  // when the show goes, that empty screen would be left over the teaching window, with the focus.
+  // Queued, so that the show's window is gone and cannot take the focus back from this window.
+  TOfficeReader* reader = nullptr;
+  for (QWidget* w = play; w && !reader; w = w->parentWidget()) reader = qobject_cast<TOfficeReader*>(w);
+  if (TSlideShow* show = reader ? TSlideShow::Running(reader->OFIC_FileName) : nullptr)
+    connect(show, &TSlideShow::Ended, this, &TfrmTeaching::SlideShowEnded,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
   return true;
+}
+
+void TfrmTeaching::SlideShowEnded() {
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  // The window manager keeps an owned window above its owner: sharing the teacher's one monitor,
+  // the screen is put away again, as after it was first shown.
+  if (s && s->isVisible() && s->parentWidget() == this && QGuiApplication::screens().size() < 2)
+    s->SendBehind();
+  raise();
+  activateWindow();
 }
 
 void TfrmTeaching::btnDisplayClick() {

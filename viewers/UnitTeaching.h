@@ -157,6 +157,9 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   void ApplyViewStyle(int index);
   QString TabCaption(const QString& full) const;
   bool StartPptSlideShow(TFormReaderMain* host);
+  // After a projected slide show: the teacher's window is the active one again, in front of the
+  // student screen where the two share one monitor.
+  void SlideShowEnded();
   virtual void ProjectActiveTab();
   void SetRightWidth();
 
@@ -169,6 +172,9 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
 
   qint64 lvTag_ = -1;
   bool shown_ = false;
+  // The package whose content was last asked for, and whether it came.
+  qint64 askedFor_ = 0;
+  bool askedLoaded_ = false;
   bool projecting_ = false;
   bool built_ = false;  // the filtered children exist
 };

@@ -12,11 +12,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
 
+#include "uMsgBoxOwner.h"
 #include "uShowText.h"
 #include "uVars.h"
 
@@ -29,6 +31,11 @@ namespace {
 TMsgBoxHook& Hook() {
   static TMsgBoxHook hook;
   return hook;
+}
+
+QWidget*& RoutedOwner() {
+  thread_local QWidget* owner = nullptr;
+  return owner;
 }
 
 void LogBox(const TMsgBoxCall& call) {
@@ -80,11 +87,12 @@ void WidenForCaption(QMessageBox* box) {
 }
 
 QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
-                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def,
+                                    QWidget* owner = nullptr) {
   QMessageBox box(icon, caption, text, buttons);
   // The text may carry a server's or a user's words.
   box.setTextFormat(Qt::PlainText);
-  AttachToOpener(&box);
+  AttachToOpener(&box, owner);
   box.setDefaultButton(def);
   // The buttons speak the system's language, not the toolkit's.
   const struct {
@@ -101,37 +109,43 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
   return static_cast<QMessageBox::StandardButton>(r);
 }
 
-QMessageBox::StandardButton Box(TMsgBoxKind kind, const QString& text, const QString& caption) {
+QMessageBox::StandardButton Box(TMsgBoxKind kind, const QString& text, const QString& caption,
+                                QWidget* owner = nullptr) {
   TMsgBoxCall call{kind, caption, text, QString()};
-  return Route(
-             call,
-             [&] {
-               TMsgBoxAnswer a;
-               switch (kind) {
-                 case TMsgBoxKind::Info:
-                   a.Button =
-                       ShowBox(QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
-                   break;
-                 case TMsgBoxKind::Warning:
-                   a.Button = ShowBox(QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
-                   break;
-                 case TMsgBoxKind::Error:
-                   a.Button = ShowBox(QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
-                   break;
-                 case TMsgBoxKind::OkCancel:
-                   a.Button = ShowBox(QMessageBox::Question, text, caption,
-                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-                   break;
-                 case TMsgBoxKind::YesNoCancel:
-                   a.Button =
-                       ShowBox(QMessageBox::Question, text, caption,
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-                   break;
-                 case TMsgBoxKind::Input:
-                   break;
-               }
-               return a;
-             })
+  // Kept for the box's routing only, and on this thread only: a nested box names its own.
+  QWidget* const outer = RoutedOwner();
+  RoutedOwner() = owner;
+  const auto restore = qScopeGuard([outer] { RoutedOwner() = outer; });
+  return Route(call,
+               [&] {
+                 TMsgBoxAnswer a;
+                 switch (kind) {
+                   case TMsgBoxKind::Info:
+                     a.Button =
+                         ShowBox(QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+                     break;
+                   case TMsgBoxKind::Warning:
+                     a.Button =
+                         ShowBox(QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+                     break;
+                   case TMsgBoxKind::Error:
+                     a.Button = ShowBox(QMessageBox::Critical, text, caption, QMessageBox::Ok,
+                                        QMessageBox::Ok, owner);
+                     break;
+                   case TMsgBoxKind::OkCancel:
+                     a.Button = ShowBox(QMessageBox::Question, text, caption,
+                                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+                     break;
+                   case TMsgBoxKind::YesNoCancel:
+                     a.Button =
+                         ShowBox(QMessageBox::Question, text, caption,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+                     break;
+                   case TMsgBoxKind::Input:
+                     break;
+                 }
+                 return a;
+               })
       .Button;
 }
 
@@ -181,6 +195,12 @@ void MsgWarning(const QString& text) {
 }
 void MsgBoxError(const QString& text, const QString& caption) {
   Box(TMsgBoxKind::Error, text, caption);
+}
+void MsgBoxError(const QString& text, const QString& caption, QWidget* owner) {
+  Box(TMsgBoxKind::Error, text, caption, owner);
+}
+QWidget* RoutedMsgBoxOwner() {
+  return RoutedOwner();
 }
 namespace {
 QString& ErrorCaption() {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <optional>
 
 #include "TempFolder.h"
 
@@ -105,6 +107,29 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
     return true;
   }
   if (FCancelled) return fail(QStringLiteral("转换已取消"));
+
+  // One conversion of a document at a time, across every copy of this code in the process (the
+  // preview library carries its own) and across processes: a second look at a document that is
+  // being converted waits for that conversion and takes its result, instead of starting LibreOffice
+  // beside it and sharing the machine with it. A holder lives no longer than its time-out; one
+  // whose process has ended leaves a lock that is taken over at once.
+  std::optional<QLockFile> turn;
+  if (FUseCache) {
+    turn.emplace(cached + QStringLiteral(".lock"));
+    turn->setStaleLockTime(qMax(FTimeoutMs, kDefaultTimeoutMs) + 30000);
+    QDir().mkpath(QFileInfo(cached).absolutePath());
+    while (!turn->tryLock(100)) {
+      if (FCancelled) return fail(QStringLiteral("转换已取消"));
+      if (turn->error() != QLockFile::LockFailedError) {
+        turn.reset();  // a folder without locks: convert on our own
+        break;
+      }
+    }
+    if (turn && QFileInfo(cached).size() > 0) {
+      if (pdfPath) *pdfPath = cached;
+      return true;
+    }
+  }
 
   const QString program = FProgram.contains(u'/') ? FProgram : QStandardPaths::findExecutable(FProgram);
   if (program.isEmpty() || !QFileInfo(program).isExecutable())

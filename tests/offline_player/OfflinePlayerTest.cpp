@@ -21,8 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -860,7 +860,7 @@ TEST_F(OfflinePlayerTest, WithOneMonitorTheStudentScreenWaitsForItsButton) {
 }
 
 TEST_F(OfflinePlayerTest, PresentationsShowTheSlideShowBarAndProjectThroughTheShow) {
-  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
   Open();
   Load(MakePack(QStringLiteral("幻灯片")));
   const struct {
@@ -890,7 +890,7 @@ TEST_F(OfflinePlayerTest, PresentationsShowTheSlideShowBarAndProjectThroughTheSh
 // tabs do: it goes on, back and ends by keys and clicks given through the window system, and it
 // goes with the window.
 TEST_F(OfflinePlayerTest, TheProjectedShowBelongsToTheWindowAndTakesKeysAndClicks) {
-  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
   Open();
   Load(MakePack(QStringLiteral("放映")));
   DoubleClick(QStringLiteral("幻灯片.pptx"));
@@ -911,6 +911,8 @@ TEST_F(OfflinePlayerTest, TheProjectedShowBelongsToTheWindowAndTakesKeysAndClick
   EXPECT_TRUE(QTest::qWaitFor([&] { return show && show->CurrentSlide() == 1; }));
   QTest::keyClick(show->windowHandle(), Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return show.isNull(); }));
+  // The teacher has the player's window back.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w->isActiveWindow(); }));
 
   // A show still running when the window goes goes with it.
   w->btnDisplay->click();
@@ -1028,6 +1030,51 @@ TEST_F(OfflinePlayerTest, AChainOfThousandsOfLevelsStopsAtADepthTheTreeViewCanTa
   Load(MakePack(QStringLiteral("浅的")));
   EXPECT_EQ(w->tv->topLevelItemCount(), 1);
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+}
+
+// The package's lesson plan is the last lesson-plan item that the building of the tree meets
+// (each node before its children, the items of a level in list order), whatever the order of the
+// lists; an item that is not in the tree names nothing.
+TEST_F(OfflinePlayerTest, TheLessonPlanIsTheLastOneTheTreeMeets) {
+  Open();
+  Load(MakePack(QStringLiteral("教案")));
+  const auto plan = [](int id, int parent, int source, int tpl) {
+    return QStringLiteral(R"({"ID":%1,"ParentID":%2,"ResourceKind":10,"PreparingName":"教案",)"
+                          R"("CreateMethod":1,"SOURCEID":%3,"TemplateID":%4})")
+        .arg(id)
+        .arg(parent)
+        .arg(source)
+        .arg(tpl);
+  };
+  const QString folder = QStringLiteral(R"([{"ID":2,"ParentID":1,"ResourceKind":2,"PreparingName":"课件"}])");
+  const struct {
+    const char* name;
+    QStringList plans;
+    QString folders;
+    qint64 source, tpl;
+  } cases[] = {
+      {"two side by side", {plan(11, 1, 100, 7), plan(12, 1, 200, 8)}, QStringLiteral("[]"), 200, 8},
+      {"the one in a folder comes after the package's own",
+       {plan(11, 2, 100, 7), plan(12, 1, 200, 8)},
+       folder,
+       100,
+       7},
+      {"one outside the tree", {plan(11, 1, 100, 7), plan(12, 99, 300, 9)}, QStringLiteral("[]"), 100, 7},
+      {"the last one never saved", {plan(11, 1, 100, 7), plan(12, 1, 0, 9)}, QStringLiteral("[]"), 0, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    w->PacksInfoStr =
+        QStringLiteral(R"({"Result":true,"ErrorCode":"","Message":"",)"
+                       R"("TaskList":[{"ID":1,"ParentID":0,"ResourceKind":1,"PreparingName":"包"}],)"
+                       R"("PreparingList":%1,"ResourceList":[%2],"ReferencesList":[]})")
+            .arg(c.folders, c.plans.join(QLatin1Char(',')));
+    boxes.clear();
+    ASSERT_TRUE(w->LoadTaskContent());
+    EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+    EXPECT_EQ(w->LessonSOURCEID, c.source);
+    EXPECT_EQ(w->LessonTemplateID, c.tpl);
+  }
 }
 
 TEST_F(OfflinePlayerTest, ContentTheEnvelopeRefusesLeavesAnEmptyTreeWithItsMessage) {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -16,9 +17,11 @@
 #include "UBaseData.h"
 #include "UUploadMain.h"
 #include "UnitAdminForms.h"
+#include "UnitFileUploading.h"
 #include "UnitFunctions.h"
 #include "UnitPreForms.h"
 #include "UnitResForms.h"
+#include "UnitTeaching.h"
 #include "uFormHome.h"
 #include "unitSharePrepare.h"
 
@@ -106,6 +109,55 @@ TEST_F(MainWindowTest, TeachingWithoutAPackageOpensThePackagePage) {
   ASSERT_TRUE(frmPrePacks);
   EXPECT_TRUE(m->btnPacks->isChecked());
   EXPECT_FALSE(m->btnHome->isChecked());
+}
+
+// Both openers of the teaching window, the teach action and a finished package's card on the home
+// page: the window asks for the package's content once, and a server that refuses it is told once.
+TEST_F(MainWindowTest, TheTeachingWindowAsksForItsContentOncePerOpening) {
+  const QString path = QStringLiteral("/RuvAPI/Task/GetTaskContent");
+  const auto requests = [&] { return qjson::Int(standin().LastRequest(path), "Count"); };
+  SignIn();
+  IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
+  IniOptions->iSvrPort = standin().FilePort();
+  TfrmMain* m = frmMain;
+  ASSERT_TRUE(WaitFor([] { return bool(frmFormHome); }));
+  frmFormHome->RefreshHomePage();
+  ASSERT_FALSE(frmFormHome->frmHomeFinishedPacks.isEmpty());
+  const QPointer<TfrmHomeCard> card = frmFormHome->frmHomeFinishedPacks.first();
+  const struct {
+    const char* opener;
+    bool refused;
+  } cases[] = {{"teach action", false}, {"teach action", true}, {"card", false}, {"card", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.opener) + (c.refused ? ", refused" : ""));
+    ASSERT_TRUE(card);
+    TBoxes boxes;
+    ASSERT_TRUE(standin().SetFault(path, c.refused ? QStringLiteral("envelope") : QString()));
+    const qint64 before = requests();
+    // The window runs modally: "退出" ends it once it is up (and its plan is in).
+    bool shown = false;
+    QTimer quit;
+    QObject::connect(&quit, &QTimer::timeout, [&] {
+      auto* w = qobject_cast<TfrmTeaching*>(QApplication::activeModalWidget());
+      if (!w || frmFileUploading) return;
+      shown = true;
+      quit.stop();
+      w->btnQuit->click();
+    });
+    quit.start(10);
+    if (QLatin1String(c.opener) == QLatin1String("card")) {
+      emit card->TeachClicked();
+    } else {
+      SelectedPackageID = card->ID;
+      m->actTeach->trigger();
+    }
+    quit.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(requests() - before, 1);
+    const QStringList refusals = boxes.Texts().filter(QStringLiteral("获取备课包内容失败！"));
+    EXPECT_EQ(refusals.size(), c.refused ? 1 : 0) << boxes.Texts().join('|').toStdString();
+  }
+  standin().ClearFaults();
 }
 
 TEST_F(MainWindowTest, PagesReloadWhenShownAgainAndGoHome) {

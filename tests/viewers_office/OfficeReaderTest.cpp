@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "UnitFileReader.h"
 #include "UnitFunctionsUi.h"
 #include "UnitTeachingStudentNew.h"
+#include "uMsgBoxOwner.h"
 #include "uOfficeReader.h"
 #include "uRvfReader.h"
 
@@ -54,6 +56,7 @@ class OfficeReaderTest : public ::testing::Test {
   void SetUp() override {
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       boxes.append(call);
+      owners.append(RoutedMsgBoxOwner());
       return DefaultMsgBoxAnswer(call);
     });
     // A folder of its own per test: the converter caches by path, so nothing is converted before.
@@ -90,6 +93,7 @@ class OfficeReaderTest : public ::testing::Test {
   QWidget panel;
   QString folder;
   QList<TMsgBoxCall> boxes;
+  QList<QPointer<QWidget>> owners;  // the owner each box was given (null: the active window)
 };
 
 TEST_F(OfficeReaderTest, WordDocumentShowsItsFirstPageWithItsChineseText) {
@@ -175,17 +179,24 @@ TEST_F(OfficeReaderTest, ControlThatCannotBeCreatedShowsOpenFailed) {
 }
 
 TEST_F(OfficeReaderTest, SlideShowButtonOnAWordDocumentSaysItIsNoPresentation) {
-  TOfficeReader reader;
-  reader.OFIC_FileName = folder + QStringLiteral("/lesson.DOCX");
-  reader.btn_sliderplay->click();
+  // The viewer sits in a window while another window is the active one: the box is the viewer's.
+  auto* reader = new TOfficeReader(&panel);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  reader->OFIC_FileName = folder + QStringLiteral("/lesson.DOCX");
+  reader->btn_sliderplay->click();
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_EQ(boxes[0].Kind, TMsgBoxKind::Error);
   EXPECT_EQ(boxes[0].Caption, kOfficeErrorCaption);
   EXPECT_EQ(boxes[0].Text, kOfficeNotPpt);
-  EXPECT_FALSE(TSlideShow::Running(reader.OFIC_FileName));
+  ASSERT_TRUE(owners[0]);
+  EXPECT_EQ(owners[0]->window(), &panel);
+  EXPECT_FALSE(TSlideShow::Running(reader->OFIC_FileName));
   // The bar stays hidden; the button keeps its hint for the teaching window that clicks it.
-  EXPECT_FALSE(reader.stlbr->isVisibleTo(&reader));
-  EXPECT_EQ(reader.btn_sliderplay->toolTip(), kOfficeSlidePlayHint);
+  EXPECT_FALSE(reader->stlbr->isVisibleTo(reader));
+  EXPECT_EQ(reader->btn_sliderplay->toolTip(), kOfficeSlidePlayHint);
+  delete reader;
 }
 
 TEST_F(OfficeReaderTest, PresentationLoopsOnTheClassScreenAndASecondClickActivatesIt) {

@@ -97,6 +97,13 @@ QImage Shown(QWidget* w) {
   return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
 }
 
+// Which window has the keyboard, for the failure messages.
+QString ActiveName() {
+  QWidget* active = QApplication::activeWindow();
+  if (!active) return QStringLiteral("no window");
+  return QString::fromLatin1(active->metaObject()->className()) + QLatin1Char(' ') + active->windowTitle();
+}
+
 class TeachingModalTest : public preptest::PrepTest {
  protected:
   static void SetUpTestSuite() {
@@ -171,7 +178,7 @@ class TeachingModalTest : public preptest::PrepTest {
 // home page's card run it. Everything the teacher gives goes through the window system, where a
 // modal window blocks every window it does not own.
 TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAndEscapeKeepsTheLesson) {
-  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
   TX11Input input;
   TfrmTeaching* w = Create();
   QPointer<TSlideShow> show;
@@ -193,9 +200,14 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     input.Click(student->btnState, student->btnState->rect().center());
     ASSERT_TRUE(WaitFor([&] { return student->btnState->text() == state; }));
 
+    w->btnShowNormalClick();
     OpenNode(QStringLiteral("有理数的加法.ppt"));
     ASSERT_TRUE(Opened(3002));
     ASSERT_TRUE(WaitFor([&] { return Host(3002)->FilePPTForm; }));
+    // Projected once the preview shows its pages, the show takes them and converts nothing of its
+    // own (the case above projects while the preview still converts).
+    ASSERT_TRUE(WaitFor([&] { return PagesView(Host(3002)->FilePPTForm) != nullptr; }, kConversionWaitMs))
+        << S(BoxTexts().join("|"));
     w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3002)));
     w->btnDisplayClick();
     const QString document = Host(3002)->sFilePath + Host(3002)->sFilename;
@@ -204,9 +216,12 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     ASSERT_TRUE(WaitFor([&] { return show && !show->ShownImage().isNull(); }, kConversionWaitMs));
     slides = show->SlideCount();
     ASSERT_GE(slides, 2);
-    // The keyboard's keys go where the window system has its focus: on the show, as it started.
-    show->activateWindow();
-    WaitFor([&] { return show && show->isActiveWindow(); }, 3000);
+    // The keyboard's keys go where the window system has its focus: the show takes it as it starts.
+    // (The offscreen platform hands its focus to every native window that shows, the preview's
+    // own among them, and its keys are given to the show's window directly.)
+    if (input.ThroughServer()) {
+      ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+    }
 
     input.Key(show, Qt::Key_Right);
     EXPECT_TRUE(WaitFor([&] { return show && show->CurrentSlide() == 1; })) << show->CurrentSlide();
@@ -217,9 +232,8 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     input.Key(show, Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
 
-    // Escape in the teaching window itself takes nothing away.
-    w->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow(); }));
+    // The teacher has the teaching window back, and Escape there takes nothing away.
+    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow(); })) << S(ActiveName());
     input.Key(w->tv, Qt::Key_Escape);
     QTest::qWait(300);
     EXPECT_TRUE(w->isVisible());
@@ -248,7 +262,7 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
 // An Office download that ends while its tab is hidden: its control has no window yet. It
 // previews once it is shown, and nothing says "打开文件失败".
 TEST_F(TeachingModalTest, OfficeTabsThatFinishWhileHiddenPreviewWhenShown) {
-  if (!lumeno_) GTEST_SKIP() << "the preview library could not be registered";
+  ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
   struct Case {
     const char* name;
     std::function<void(TfrmTeaching*)> hide;
@@ -664,6 +678,69 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
 }
 
+// A presentation projected as a slide show puts nothing on the student screen, which the
+// projection brought to the front. When the show ends by the teacher's Escape, the teaching window
+// has the keyboard again, and on one monitor it is in front of the empty student screen.
+TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindowBack) {
+  ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
+  const bool oneMonitor = QGuiApplication::screens().size() == 1;
+  const bool manager = qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER");
+  TX11Input input;
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  const auto lesson = [&] {
+    ran = true;
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    w->btnShowNormalClick();
+    ShowStudent();
+    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    OpenNode(QStringLiteral("有理数的加法.ppt"));
+    ASSERT_TRUE(Opened(3002));
+    ASSERT_TRUE(WaitFor([&] { return Host(3002)->FilePPTForm; }));
+    w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3002)));
+    w->btnDisplayClick();
+    QPointer<TSlideShow> show = TSlideShow::Running(Host(3002)->sFilePath + Host(3002)->sFilename);
+    ASSERT_TRUE(show) << S(BoxTexts().join("|"));
+    if (input.ThroughServer()) {
+      ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+    }
+    input.Key(show, Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
+
+    EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow(); })) << S(ActiveName());
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->isVisible());
+    if (oneMonitor) {
+      EXPECT_TRUE(s->isMinimized());
+      if (manager) {
+        EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnQuit) > 0.95; }))
+            << ShownShare(w->btnQuit);
+      }
+    }
+    // The keyboard is the teaching window's: a key reaches its tree.
+    QTreeWidgetItem* before = w->tv->currentItem();
+    w->tv->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return w->tv->hasFocus(); }));
+    input.Key(w->tv, Qt::Key_Up);
+    EXPECT_TRUE(WaitFor([&] { return w->tv->currentItem() != before; })) << S(ActiveName());
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  };
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              lesson();
+              w->btnQuit->click();
+            });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, w, [w] {
+    ADD_FAILURE() << "the lesson did not end";
+    w->QDialog::reject();
+  });
+  guard.start(6 * 60 * 1000);
+  w->exec();
+  EXPECT_TRUE(ran);
+}
+
 // The cases above on an X server of the test's own, as a child run of this program: once on one
 // monitor, once with the X screen split into two monitors side by side by RandR, once on two X
 // screens, and once on one monitor with a window manager (openbox) beside the server.
@@ -682,26 +759,28 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
        "1600x1000x24",
        "",
        {},
-       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*",
-       "2 tests"},
+       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*:"
+       "TeachingModalTest.WhenTheProjectedShowEnds*",
+       "3 tests"},
       {"two monitors of one X screen",
        "2880x1000x24",
        "",
        {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)},
-       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*",
-       "2 tests"},
+       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*:"
+       "TeachingModalTest.WhenTheProjectedShowEnds*",
+       "3 tests"},
       {"two X screens",
        "1600x1000x24",
        "1280x800x24",
        {},
-       "TeachingModalTest.TheStudentScreenTakes*",
-       "1 test"},
+       "TeachingModalTest.TheStudentScreenTakes*:TeachingModalTest.WhenTheProjectedShowEnds*",
+       "2 tests"},
       {"one monitor of 1366 x 768 under a window manager",
        "1366x768x24",
        "",
        {},
-       "TeachingModalTest.OnOneMonitor*",
-       "1 test",
+       "TeachingModalTest.OnOneMonitor*:TeachingModalTest.WhenTheProjectedShowEnds*",
+       "2 tests",
        true},
   };
   for (const Case& c : cases) {
@@ -715,18 +794,25 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
     }
     QProcess manager;
     if (c.windowManager) {
+      // The package lists install it: a machine without it cannot show what a teacher meets.
       const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-      if (openbox.isEmpty()) {
-        std::cout << "[  SKIPPED ] " << c.name << ": openbox is not installed" << std::endl;
-        continue;
-      }
+      ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed";
       QProcessEnvironment wm = QProcessEnvironment::systemEnvironment();
       wm.insert(QStringLiteral("DISPLAY"), x.Display());
       manager.setProcessEnvironment(wm);
       manager.setProcessChannelMode(QProcess::MergedChannels);
-      manager.start(openbox, {QStringLiteral("--sm-disable")});
+      // The manager runs its start-up command once it has taken the screen: the line it prints
+      // tells that windows mapped from now on are managed.
+      const QByteArray ready = "qov-window-manager-ready";
+      manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                              QStringLiteral("echo ") + QString::fromLatin1(ready)});
       ASSERT_TRUE(manager.waitForStarted());
-      QTest::qWait(1000);
+      QByteArray said;
+      while (!said.contains(ready)) {
+        ASSERT_TRUE(manager.waitForReadyRead(60000))
+            << "openbox did not take the screen: " << said.toStdString();
+        said += manager.readAll();
+      }
     }
     const auto stopManager = qScopeGuard([&] {
       if (manager.state() == QProcess::NotRunning) return;

@@ -296,6 +296,43 @@ TEST_F(TeachingTest, TreePopupShowsOnlyWithFocusAndEnablesByTheNode) {
   w->btnQuit->setFocus();
   w->pmTreePopup();
   EXPECT_FALSE(w->mi_FirstExpand->isVisible());
+
+  // A package or a folder: "展开" while it is collapsed, "收起" while it is expanded, also when
+  // it holds nothing; any other node neither.
+  const auto task = [](qint64 id, qint64 parent, int kind, const char* name) {
+    rTask t;
+    t.ID = id;
+    t.ParentID = parent;
+    t.ResourceKind = kind;
+    t.PreparingName = QString::fromUtf8(name);
+    return t;
+  };
+  w->tv->clear();
+  BuildPackageTree(
+      w->tv, {task(1, 0, 1, "包"), task(2, 1, 2, "空目录"), task(3, 1, 2, "目录"), task(4, 3, 40, "a.txt")},
+      {});
+  w->tv->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return w->tv->hasFocus(); }, 2000));
+  const struct {
+    const char* node;
+    bool expanded;
+    bool expand, collapse;
+  } cases[] = {{"包", false, true, false},
+               {"空目录", false, true, false},
+               {"目录", false, true, false},
+               {"目录", true, false, true},
+               {"a.txt", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    QTreeWidgetItem* node = Node(QString::fromUtf8(c.node));
+    ASSERT_TRUE(node);
+    if (node->parent()) node->parent()->setExpanded(true);
+    node->setExpanded(c.expanded);
+    w->tv->setCurrentItem(node);
+    w->pmTreePopup();
+    EXPECT_EQ(w->mi_Expanded->isEnabled(), c.expand);
+    EXPECT_EQ(w->mi_Collapse->isEnabled(), c.collapse);
+  }
 }
 
 TEST_F(TeachingTest, MalformedContentNeverLoopsAndABadReplyKeepsTheWindowUsable) {

@@ -98,6 +98,8 @@ class TX11Input {
         return 0xff53;
       case Qt::Key_Left:
         return 0xff51;
+      case Qt::Key_Up:
+        return 0xff52;
       case Qt::Key_Escape:
         return 0xff1b;
       case Qt::Key_Space:

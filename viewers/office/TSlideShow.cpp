@@ -1,5 +1,6 @@
 #include "TSlideShow.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -76,9 +77,10 @@ TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeout
             }
           });
 
-  // A preview of the same document has usually converted it already; otherwise the copy is.
-  const QString cached = TOfficeConverter::CachedPdfPath(document);
-  const QString source = !cached.isEmpty() && QFileInfo(cached).size() > 0 ? document : copy;
+  // The document's conversion is the preview's: done already, or still running, in which case the
+  // converter waits for it rather than running a second LibreOffice beside it. Only a document
+  // the converter cannot read goes through the copy.
+  const QString source = QFileInfo(document).isReadable() ? document : copy;
   TOfficeConverter* converter = FConverter.get();
   FWorker = std::thread([this, converter, source] {
     QString pdf, error;
@@ -179,6 +181,11 @@ void TSlideShow::Previous() {
 
 void TSlideShow::End() {
   close();
+}
+
+void TSlideShow::closeEvent(QCloseEvent* e) {
+  QWidget::closeEvent(e);
+  if (e->isAccepted()) emit Ended();
 }
 
 void TSlideShow::paintEvent(QPaintEvent*) {

@@ -52,8 +52,11 @@ class TSlideShow : public QWidget {
   void SlideShown(int slide);
   // The conversion or the document failed; the show closes after this.
   void Failed(const QString& reason);
+  // The show is closing (Escape, a failure, the window manager): its window goes away next.
+  void Ended();
 
  protected:
+  void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;

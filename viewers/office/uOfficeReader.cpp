@@ -12,6 +12,7 @@
 #include "LumenoLib_TLB.h"
 #include "TSlideShow.h"
 #include "UnitFunctionsUi.h"
+#include "uMsgBoxOwner.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void TOfficeReader::btn_sliderplayClick() {
     RunSlideShow(OFIC_FileName);
     return;
   }
-  MsgBoxError(kOfficeNotPpt, kOfficeErrorCaption);
+  MsgBoxError(kOfficeNotPpt, kOfficeErrorCaption, this);
 }
 
 TSlideShow* TOfficeReader::RunSlideShow(const QString& fileName) {
