@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -35,6 +39,21 @@ namespace {
 QString Refusal(const TBSONDocument& reply) {
   const QString desc = Ansi::ToUnicode(reply.GetValue("desc").AsString());
   return desc.isEmpty() ? TransText::kRefused + QString::number(reply.GetValue("code").AsInteger()) : desc;
+}
+
+// Acknowledges what arrived at once instead of after the kernel's delayed-ACK pause (40 ms and
+// more). A file server answers a request with two frames in a row (the range reply, then the first
+// data block); with Nagle's rule on its side the second waits for the acknowledgement of the first,
+// so every small download and every reply pair stood still for that pause. The mode lasts only a
+// while in the kernel, so it is set again after each read.
+void AckAtOnce(qintptr fd) {
+#ifdef TCP_QUICKACK
+  if (fd < 0) return;
+  const int on = 1;
+  ::setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+  Q_UNUSED(fd);
+#endif
 }
 
 }  // namespace
@@ -116,6 +135,7 @@ void TSourceSession::HandleDisconnected() {
 void TSourceSession::OnReadyRead() {
   if (FReleased || !clientsocket) return;
   if (FInputBuf.AppendFrom(clientsocket, clientsocket->socketDescriptor(), kReadBufferSize) <= 0) return;
+  AckAtOnce(clientsocket->socketDescriptor());
   if (!FDone) idleTimer.start(TransTiming().idleMs);
   TTransFrame frame;
   TBSONDocument doc;
