@@ -5,10 +5,6 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
-
 namespace {
 
 QByteArray OidHex(const TBSONObjectID& oid) {
@@ -155,91 +151,6 @@ QByteArrayView TBSONReader::ReadLongCStringView() {
   QByteArrayView s(FData + FPos, len);
   FPos += len + 1;
   return s;
-}
-
-namespace {
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define BSON_COPY_DOWN 1
-
-// From the top down in steps of 128 bytes; the first 128 are loaded before the loop and stored
-// after it, which also covers the part of a step that the length leaves over.
-__attribute__((target("avx2"))) void CopyDown(char* d, const char* s, qsizetype n) {
-  const __m256i h0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-  const __m256i h1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 32));
-  const __m256i h2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
-  const __m256i h3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 96));
-  for (qsizetype i = n - 128; i > 0; i -= 128) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 96));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 64));
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 32));
-    const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), a);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 64), b);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 32), c);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), e);
-  }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 96), h3);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), h2);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), h1);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), h0);
-}
-
-// Forward in 64-byte moves; the last 64 bytes are loaded first and stored last, which covers what
-// the length leaves over.
-__attribute__((target("avx512f"))) void CopyWide(char* d, const char* s, qsizetype n) {
-  const __m512i tail = _mm512_loadu_si512(s + n - 64);
-  qsizetype i = 0;
-  for (; i + 256 <= n; i += 256) {
-    const __m512i a = _mm512_loadu_si512(s + i);
-    const __m512i b = _mm512_loadu_si512(s + i + 64);
-    const __m512i c = _mm512_loadu_si512(s + i + 128);
-    const __m512i e = _mm512_loadu_si512(s + i + 192);
-    _mm512_storeu_si512(d + i, a);
-    _mm512_storeu_si512(d + i + 64, b);
-    _mm512_storeu_si512(d + i + 128, c);
-    _mm512_storeu_si512(d + i + 192, e);
-  }
-  for (; i + 64 <= n; i += 64) _mm512_storeu_si512(d + i, _mm512_loadu_si512(s + i));
-  _mm512_storeu_si512(d + n - 64, tail);
-}
-
-bool CanCopyWide() {
-  static const bool avx512 = __builtin_cpu_supports("avx512f");
-  return avx512;
-}
-
-bool CanCopyDown() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
-}
-#endif
-
-}  // namespace
-
-void BsonCopyLong(char* d, const char* s, qsizetype n) {
-#ifdef BSON_COPY_DOWN
-  // A destination that sits a little above its source within the 4 KiB pattern of addresses makes
-  // every load of a forward copy look as if it read a store just made (4K aliasing): the processor
-  // holds the load back, and the library's copy of a data block takes half as long again. It
-  // happens whenever a connection reads its blocks into a buffer that lies so against the frame's,
-  // and then for every block. Copied from the top down, no load meets a store just made.
-  constexpr quintptr kNear = 256;
-  const quintptr distance = (quintptr(d) - quintptr(s)) & 4095;
-  if (n >= 1024 && distance - 1 < kNear - 1 && CanCopyDown()) {
-    CopyDown(d, s, n);
-    return;
-  }
-  // A data block goes in the widest moves there are: the block's stores then take fewer places in
-  // the processor's store queue, and the first atomic step after the copy (the caller's release of
-  // the array it went into) waits for fewer of them to reach the cache than after the library's
-  // copy, which the benchmark of the documents shows as a tenth of an 8 KiB frame's time.
-  if (n >= 4096 && CanCopyWide()) {
-    CopyWide(d, s, n);
-    return;
-  }
-#endif
-  std::memcpy(d, s, size_t(n));
 }
 
 void TBSONReader::AssignOther(QByteArray& into, const char* p, qsizetype n) {

@@ -54,13 +54,11 @@ struct TBSONObjectID {
   quint8 bytes[12] = {};
 };
 
-// Copies more than 64 bytes: data blocks, long texts.
-void BsonCopyLong(char* d, const char* s, qsizetype n);
-
 // Copies n bytes; the short ones that names and protocol values are, without a call.
 inline void BsonCopy(char* d, const char* s, qsizetype n) {
   if (n > 64) {
-    BsonCopyLong(d, s, n);
+    // Data blocks and long texts: the library's copy picks the widest moves the processor has.
+    std::memcpy(d, s, size_t(n));
   } else if (n > 16) {
     // Up to four overlapping 16-byte moves: the identifiers and tickets of the protocol are 36
     // bytes, and a call to the library's copy would cost more than the copy.

@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -54,6 +58,21 @@ void InterleaveHeartbeats(const QByteArray& frames, int count, quint32 seq, QByt
     starts->push_back(AppendUnsealedTransFrame(*out, CMD_HEARTBEAT, seq + 2 * quint32(i) + 2, nullptr));
   }
   SealTransFramesAt(*out, starts->data(), int(starts->size()));
+}
+
+// Acknowledges what arrived at once instead of after the kernel's delayed-ACK pause (40 ms and
+// more). A file server answers a request with two frames in a row (the range reply, then the first
+// data block); with Nagle's rule on its side the second waits for the acknowledgement of the first,
+// so every small download and every reply pair stood still for that pause. The mode lasts only a
+// while in the kernel, so it is set again after each read.
+void AckAtOnce(qintptr fd) {
+#ifdef TCP_QUICKACK
+  if (fd < 0) return;
+  const int on = 1;
+  ::setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+  Q_UNUSED(fd);
+#endif
 }
 
 }  // namespace
@@ -135,6 +154,7 @@ void TSourceSession::HandleDisconnected() {
 void TSourceSession::OnReadyRead() {
   if (FReleased || !clientsocket) return;
   if (FInputBuf.AppendFrom(clientsocket, clientsocket->socketDescriptor(), kReadBufferSize) <= 0) return;
+  AckAtOnce(clientsocket->socketDescriptor());
   if (!FDone) idleTimer.start(TransTiming().idleMs);
   TTransFrame frame;
   TBSONDocument doc;

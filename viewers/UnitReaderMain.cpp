@@ -187,6 +187,7 @@ void TFormReaderMain::WaitForOffice(TOfficeReader* office) {
   officeWaiting_ = true;
   lblInfo->setText(kPreviewLoadingText);
   Progress->setValue(Progress->maximum());
+  Progress->show();
   pg1->setCurrentWidget(tb_ini);
   FormResize();
   connect(office, &TOfficeReader::PreviewFinished, this, [this](bool) {
@@ -225,7 +226,7 @@ void TFormReaderMain::CallBackMsg(int progress, const QString& error) {
     if (sType == 0 || sType == 1) {
       sGuidStr.clear();
       isclose = true;
-      ShowWaitPage(error.isEmpty() ? kPreviewFailedText : kPreviewFailedText + QLatin1Char('\n') + error);
+      ShowFailurePage(error);
     } else {
       SetTabClosable(true);
       MsgError(kPreviewSaveFailedText + QLatin1Char(' ') + error);
@@ -286,6 +287,15 @@ void TFormReaderMain::CallBackMsg(int progress, const QString& error) {
 
 void TFormReaderMain::ShowWaitPage(const QString& text) {
   lblInfo->setText(text);
+  Progress->show();
+  pg1->setCurrentWidget(tb_ini);
+  FormResize();
+}
+
+void TFormReaderMain::ShowFailurePage(const QString& reason) {
+  // Nothing moves any more: a bar left at its last value would read as a transfer still waiting.
+  Progress->hide();
+  lblInfo->setText(reason.isEmpty() ? kPreviewFailedText : kPreviewFailedText + QLatin1Char('\n') + reason);
   pg1->setCurrentWidget(tb_ini);
   FormResize();
 }
@@ -517,9 +527,7 @@ TFormReaderMain* OpenPreviewHost(QTabWidget* pages, const UploadData& record, QS
   host->sTitle = record.Title;
   const auto fail = [&](const QString& reason) {
     host->isclose = true;
-    host->lblInfo->setText(reason.isEmpty() ? kPreviewFailedText
-                                            : kPreviewFailedText + QLatin1Char('\n') + reason);
-    host->FormResize();
+    host->ShowFailurePage(reason);
     SetTabCloseButton(pages, page, true);
     if (error) *error = reason.isEmpty() ? kPreviewFailedText : reason;
     return host;

@@ -55,6 +55,8 @@ class TFormReaderMain : public QWidget {
   void SetTag(qint64 id) { tag_ = id; }
   // The tab page this host lives in, and the tab control that holds it, when it has them.
   QTabWidget* HostTabs() const;
+  // The wait page telling that the preview failed, with the reason below when there is one.
+  void ShowFailurePage(const QString& reason);
 
   QStackedWidget* pg1 = nullptr;
   QWidget* tbMain = nullptr;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -306,6 +307,7 @@ TEST_F(ReaderMainTest, ARefusedOrDroppedSessionReleasesTheTabWithTheReason) {
     ASSERT_TRUE(Await([&] { return host->isclose; }));
     EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
     EXPECT_TRUE(host->lblInfo->text().startsWith(kPreviewFailedText)) << host->lblInfo->text().toStdString();
+    EXPECT_FALSE(host->Progress->isVisibleTo(host->tb_ini));
     if (fault.startsWith("refuse")) {
       EXPECT_TRUE(host->lblInfo->text().contains(QStringLiteral("服务器拒绝登录")) ||
                   error.contains(QStringLiteral("服务器拒绝登录")))
@@ -553,6 +555,8 @@ TEST_F(ReaderMainTest, AStalledDownloadEndsAfterTheStallLimitWithItsMessage) {
   EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
   EXPECT_TRUE(host->lblInfo->text().startsWith(kPreviewFailedText)) << host->lblInfo->text().toStdString();
   EXPECT_TRUE(host->tb_ini->rect().contains(host->lblInfo->geometry()));
+  // The bar stopped with the transfer: the failure page shows the message alone.
+  EXPECT_FALSE(host->Progress->isVisibleTo(host->tb_ini));
   EXPECT_TRUE(CloseButtonShown(host));
   EXPECT_TRUE(host->FormCloseQuery());
   EXPECT_FALSE(QFile::exists(host->sFilePath + host->sFilename + ".tmp"));
