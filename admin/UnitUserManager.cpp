@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -121,7 +122,16 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
   chkAll = new QCheckBox(QStringLiteral("全选"), right);
   chkAll->setObjectName(QStringLiteral("chkAll"));
   rl->addWidget(chkAll);
-  lvUser = new QTreeWidget(right);
+  // The list and the details share the rest of the page through a splitter; the list takes the
+  // room first, and the details scroll inside theirs.
+  splitDetail = new QSplitter(Qt::Vertical, right);
+  splitDetail->setObjectName(QStringLiteral("splitDetail"));
+  splitDetail->setChildrenCollapsible(false);
+  rl->addWidget(splitDetail, 1);
+  auto* listBox = new QWidget(splitDetail);
+  auto* ll = new QVBoxLayout(listBox);
+  ll->setContentsMargins(0, 0, 0, 0);
+  lvUser = new QTreeWidget(listBox);
   lvUser->setObjectName(QStringLiteral("lvUser"));
   lvUser->setRootIsDecorated(false);
   lvUser->setColumnCount(6);
@@ -129,16 +139,20 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
                            QStringLiteral("登录名"), QStringLiteral("用户权限"), QString()});
   lvUser->setColumnHidden(5, true);
   lvUser->setColumnWidth(0, 30);
-  rl->addWidget(lvUser, 1);
+  ll->addWidget(lvUser, 1);
   lblNoData = new QLabel(auditrules::kNoRecords, lvUser->viewport());
   lblNoData->setObjectName(QStringLiteral("lblNoData"));
   PlainLabel(lblNoData);
   lblNoData->move(20, 20);
   lblNoData->adjustSize();
   lblNoData->hide();
-  pnlPage = new TPageBar(right);
-  rl->addWidget(pnlPage);
-  auto* detail = new QGroupBox(QStringLiteral("用户详情"), right);
+  pnlPage = new TPageBar(listBox);
+  ll->addWidget(pnlPage);
+  auto* detailScroll = new QScrollArea(splitDetail);
+  detailScroll->setObjectName(QStringLiteral("scrDetail"));
+  detailScroll->setWidgetResizable(true);
+  detailScroll->setFrameShape(QFrame::NoFrame);
+  auto* detail = new QGroupBox(QStringLiteral("用户详情"));
   auto* df = new QFormLayout(detail);
   const struct {
     QLineEdit** box;
@@ -167,7 +181,9 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
   df->addRow(QStringLiteral("审核范围"), lvAudit);
   df->addRow(QStringLiteral("审核部门"), edtAuditDept);
   df->addRow(QStringLiteral("管理部门"), edtManageDept);
-  rl->addWidget(detail);
+  detailScroll->setWidget(detail);
+  splitDetail->setStretchFactor(0, 1);
+  splitDetail->setStretchFactor(1, 0);
   split->setStretchFactor(1, 3);
 
   new TCheckList(lvUser, chkAll);
@@ -196,6 +212,16 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
 void TfrmUserManager::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
+  if (!detailSized) {
+    // First showing at the page's docked size: the details get about a third of the height, the
+    // list the rest.
+    detailSized = true;
+    const int total = splitDetail->height();
+    if (total > 0) {
+      const int details = total / 3;
+      splitDetail->setSizes({total - details, details});
+    }
+  }
   userPower4 = CurRuvUser.UserPower.mid(3, 1);
   btnAdd->setVisible(userPower4 == QLatin1String("1"));
   btnDel->setVisible(userPower4 == QLatin1String("1"));

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TPageBar;
@@ -52,6 +53,7 @@ class TfrmUserManager : public QWidget {
   QTreeWidget* lvUser;
   QLabel* lblNoData;
   TPageBar* pnlPage;
+  QSplitter* splitDetail;  // the list above, the details below
   // "用户详情"
   QLineEdit* edtUserName;
   QLineEdit* edtTrueName;
@@ -87,6 +89,9 @@ class TfrmUserManager : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ private:
+  bool detailSized = false;
 };
 extern QPointer<TfrmUserManager> frmUserManager;
 

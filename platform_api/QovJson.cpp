@@ -80,6 +80,15 @@ qint64 ToInt(const Json& v) {
   }
 }
 
+std::optional<qint64> ExactInt(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<qint64>();
+  if (v.is_number_unsigned()) {
+    const quint64 u = v.get<quint64>();
+    if (u <= quint64(std::numeric_limits<qint64>::max())) return qint64(u);
+  }
+  return std::nullopt;
+}
+
 double ToFloat(const Json& v) {
   switch (v.type()) {
     case Json::value_t::number_integer:

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace qjson {
 
@@ -27,6 +28,10 @@ QString ToText(const Json& v);
 qint64 ToInt(const Json& v);
 double ToFloat(const Json& v);
 bool ToBool(const Json& v);
+
+// The strict integer: a JSON integer within the 64-bit range; nothing for any other value (a text,
+// a number written with a fraction or an exponent, null, a Boolean, an integer beyond 64 bits).
+std::optional<qint64> ExactInt(const Json& v);
 
 inline QString Text(const Json& obj, const char* key) {
   return ToText(Member(obj, key));

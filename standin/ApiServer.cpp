@@ -214,8 +214,15 @@ void TApiServer::Install(httplib::Server& server) {
         } else if (fault.onCall > 0 && fault.kind == QLatin1String("envelope")) {
           reply = Fail(call, QStringLiteral("测试故障：服务器处理失败。"), QStringLiteral("StandinFault"));
         } else {
+          // One transaction per call: a refused member or a failure half way leaves the store as
+          // it was before the call.
           try {
-            reply = route->handler(call);
+            s->ctx.store.Transaction([&] {
+              reply = route->handler(call);
+              return true;
+            });
+          } catch (const TBadMember&) {
+            reply = Fail(call, QStringLiteral("请求参数格式不正确。"), QStringLiteral("BadRequest"));
           } catch (...) {
             reply = Fail(call, QStringLiteral("服务器内部错误。"), QStringLiteral("ServerError"));
           }

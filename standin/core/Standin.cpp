@@ -174,6 +174,16 @@ QByteArray PasswordHash(const QString& password, const QByteArray& salt) {
   return out;
 }
 
+qint64 IntMember(const Json& obj, const char* key) {
+  if (!qjson::Has(obj, key)) return 0;
+  return IntValue(qjson::Member(obj, key), key);
+}
+
+qint64 IntValue(const Json& v, const char* key) {
+  if (const auto n = qjson::ExactInt(v)) return *n;
+  throw TBadMember{QLatin1String(key)};
+}
+
 Json ColumnValue(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::LongLong:

@@ -91,6 +91,18 @@ void CloseSession(const QString& loginKey);
 QByteArray NewSalt();
 QByteArray PasswordHash(const QString& password, const QByteArray& salt);
 
+// A request member that the platform reads as an integer. An absent member reads as 0; any other
+// form than a JSON integer within 64 bits (a text such as "3024" or "3024.0", a number written
+// with a fraction or an exponent, null, a Boolean) ends the request with TBadMember: the router
+// refuses the call and undoes whatever the handler had written, so that a route never checks one
+// reading of a member and stores another.
+struct TBadMember {
+  QString key;
+};
+qint64 IntMember(const Json& obj, const char* key);
+// The same for a value taken from a request list.
+qint64 IntValue(const Json& v, const char* key);
+
 // A JSON value of a store column: integers, doubles and texts as they are, null as "".
 Json ColumnValue(const QVariant& v);
 

@@ -151,10 +151,34 @@ bool TStore::ExecScript(const QString& sql) {
 
 bool TStore::Transaction(const std::function<bool()>& work) {
   std::lock_guard lock(mutex_);
-  if (!ExecScript(QStringLiteral("BEGIN IMMEDIATE"))) return false;
-  if (work()) return ExecScript(QStringLiteral("COMMIT"));
-  ExecScript(QStringLiteral("ROLLBACK"));
-  return false;
+  const QString point = QStringLiteral("work%1").arg(depth_);
+  const bool outer = depth_ == 0;
+  if (!ExecScript(outer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + point))
+    return false;
+  const auto undo = [&] {
+    if (outer) {
+      ExecScript(QStringLiteral("ROLLBACK"));
+    } else {
+      ExecScript(QStringLiteral("ROLLBACK TO ") + point);
+      ExecScript(QStringLiteral("RELEASE ") + point);
+    }
+  };
+  ++depth_;
+  bool done = false;
+  try {
+    done = work();
+  } catch (...) {
+    --depth_;
+    undo();
+    throw;
+  }
+  --depth_;
+  if (!done) {
+    undo();
+    return false;
+  }
+  if (outer) return ExecScript(QStringLiteral("COMMIT"));
+  return ExecScript(QStringLiteral("RELEASE ") + point);
 }
 
 }  // namespace standin

@@ -33,7 +33,9 @@ class TStore {
   QVariant Scalar(const QString& sql, const QVariantList& params = {});
   // A statement list without parameters (schema).
   bool ExecScript(const QString& sql);
-  // Runs work in one transaction; rolled back when it returns false.
+  // Runs work in one transaction; rolled back when it returns false or throws (the exception
+  // goes on). Inside another transaction it is a savepoint of that one: its own work is undone
+  // alone, and the outer transaction decides about the rest.
   bool Transaction(const std::function<bool()>& work);
 
   QString LastError() const { return lastError_; }
@@ -42,6 +44,7 @@ class TStore {
   std::recursive_mutex mutex_;
   sqlite3* db_ = nullptr;
   QString lastError_;
+  int depth_ = 0;  // open transactions of the thread that holds the lock
 };
 
 }  // namespace standin

@@ -192,8 +192,9 @@ bool IdList(const Json& body, const char* member, QList<qint64>& ids) {
   const Json& v = qjson::Member(body, member);
   if (!v.is_array()) return false;
   for (const Json& e : v) {
-    if (!e.is_number_integer()) return false;
-    ids.append(e.get<qint64>());
+    const auto id = qjson::ExactInt(e);
+    if (!id) return false;
+    ids.append(*id);
   }
   return true;
 }
@@ -225,7 +226,7 @@ qint64 AddResource(TStore& store, qint64 ownerId, qint64 dir, const Json& obj, c
     if (c == QLatin1String("ID") || c == QLatin1String("LastUpdateTime")) continue;
     cols << c;
     if (c == QLatin1String("ResourceSize"))
-      values << qjson::Int(obj, kMetaColumns[i]);
+      values << IntMember(obj, kMetaColumns[i]);
     else
       values << qjson::Text(obj, kMetaColumns[i]);
   }

@@ -126,7 +126,7 @@ Json Logout(TCall& call) {
 }
 
 Json QueryUserInfo(TCall& call) {
-  qint64 id = qjson::Int(call.body, "UserID");
+  qint64 id = IntMember(call.body, "UserID");
   if (id <= 0) id = call.userId;
   const QString role = call.ctx->store.Scalar("SELECT Role FROM User WHERE ID = ?", {call.userId}).toString();
   if (id != call.userId && role != QLatin1String("admin"))

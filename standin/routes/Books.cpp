@@ -148,7 +148,7 @@ Json UpdateBooks(TCall& call) {
   if (qjson::Text(call.body, "BookName").trimmed().isEmpty()) return RuvFail(kNoBookName);
   TStore& s = call.ctx->store;
   QVariantList v = BookValues(call.body);
-  v << qjson::Int(call.body, "ID");
+  v << IntMember(call.body, "ID");
   const bool ok = ExecChanged(
       s,
       QStringLiteral(
@@ -161,7 +161,7 @@ Json UpdateBooks(TCall& call) {
 Json DeleteBooks(TCall& call) {
   if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "booksID");
+  const qint64 id = IntMember(call.body, "booksID");
   bool ok = false;
   s.Transaction([&] {
     ok = s.Exec(QStringLiteral("DELETE FROM RuvChapter WHERE BooksID = ?"), {id}) &&
@@ -178,7 +178,7 @@ Json DeleteBooks(TCall& call) {
 
 // 0 or less: the chapters of every textbook.
 Json GetChapterList(TCall& call) {
-  const qint64 book = qjson::Int(call.body, "bookID");
+  const qint64 book = IntMember(call.body, "bookID");
   Json reply = RuvOk();
   reply["chapterList"] =
       book > 0 ? Rows(call.ctx->store,
@@ -192,7 +192,7 @@ Json GetChapterList(TCall& call) {
 
 // A chapter belongs to an existing textbook, and its parent (when it has one) to the same one.
 std::optional<Json> BadChapter(TStore& s, const Json& c, qint64 self) {
-  const qint64 book = qjson::Int(c, "BooksID"), pid = qjson::Int(c, "PID");
+  const qint64 book = IntMember(c, "BooksID"), pid = IntMember(c, "PID");
   if (qjson::Text(c, "Name").trimmed().isEmpty()) return RuvFail(QStringLiteral("章节名称不能为空。"));
   if (!s.Scalar(QStringLiteral("SELECT ID FROM RuvBooks WHERE ID = ?"), {book}).isValid())
     return RuvFail(QStringLiteral("教材不存在。"));
@@ -210,8 +210,8 @@ Json CreateChapter(TCall& call) {
   qint64 id = 0;
   s.Exec(
       QStringLiteral("INSERT INTO RuvChapter (BooksID, Name, PID, SortID, ChapterType) VALUES (?,?,?,?,?)"),
-      {qjson::Int(call.body, "BooksID"), qjson::Text(call.body, "Name"), qjson::Int(call.body, "PID"),
-       qjson::Int(call.body, "SortID"), qjson::Int(call.body, "ChapterType")},
+      {IntMember(call.body, "BooksID"), qjson::Text(call.body, "Name"), IntMember(call.body, "PID"),
+       IntMember(call.body, "SortID"), IntMember(call.body, "ChapterType")},
       &id);
   Touch(s, "ta_ruv_chapter");
   Json reply = RuvOk();
@@ -222,14 +222,14 @@ Json CreateChapter(TCall& call) {
 Json UpdateChapter(TCall& call) {
   if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "ID");
+  const qint64 id = IntMember(call.body, "ID");
   if (auto bad = BadChapter(s, call.body, id)) return *bad;
   const bool ok = ExecChanged(
       s,
       QStringLiteral("UPDATE RuvChapter SET BooksID = ?, Name = ?, PID = ?, SortID = ?, "
                      "ChapterType = ? WHERE ID = ?"),
-      {qjson::Int(call.body, "BooksID"), qjson::Text(call.body, "Name"), qjson::Int(call.body, "PID"),
-       qjson::Int(call.body, "SortID"), qjson::Int(call.body, "ChapterType"), id});
+      {IntMember(call.body, "BooksID"), qjson::Text(call.body, "Name"), IntMember(call.body, "PID"),
+       IntMember(call.body, "SortID"), IntMember(call.body, "ChapterType"), id});
   if (ok) Touch(s, "ta_ruv_chapter");
   return Result("chapterResult", ok);
 }
@@ -238,7 +238,7 @@ Json UpdateChapter(TCall& call) {
 Json DeleteChapter(TCall& call) {
   if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "chapterID");
+  const qint64 id = IntMember(call.body, "chapterID");
   if (s.Scalar(QStringLiteral("SELECT ID FROM RuvChapter WHERE PID = ? LIMIT 1"), {id}).isValid())
     return RuvFail(QStringLiteral("当前章节下面存在子章节，不允许删除。"));
   const bool ok = ExecChanged(s, QStringLiteral("DELETE FROM RuvChapter WHERE ID = ?"), {id});
@@ -275,9 +275,9 @@ Json AddLessonType(TCall& call) {
   qint64 id = 0;
   call.ctx->store.Exec(QStringLiteral("INSERT INTO RuvLessonType (LessonType, Type, StartTime, EndTime, "
                                       "StartShareScope) VALUES (?,?,?,?,?)"),
-                       {qjson::Text(call.body, "LessonType"), qjson::Int(call.body, "Type"),
+                       {qjson::Text(call.body, "LessonType"), IntMember(call.body, "Type"),
                         qjson::Text(call.body, "StartTime"), qjson::Text(call.body, "EndTime"),
-                        qjson::Int(call.body, "StartShareScope")},
+                        IntMember(call.body, "StartShareScope")},
                        &id);
   TouchUpdateTime(call.ctx->store, "ta_ruv_lessontype");
   Json reply = RuvOk();
@@ -305,9 +305,9 @@ Json UpdateLessonType(TCall& call) {
       s,
       QStringLiteral("UPDATE RuvLessonType SET LessonType = ?, Type = ?, StartTime = ?, EndTime = ?, "
                      "StartShareScope = ? WHERE ID = ?"),
-      {qjson::Text(call.body, "LessonType"), qjson::Int(call.body, "Type"),
+      {qjson::Text(call.body, "LessonType"), IntMember(call.body, "Type"),
        qjson::Text(call.body, "StartTime"), qjson::Text(call.body, "EndTime"),
-       qjson::Int(call.body, "StartShareScope"), qjson::Int(call.body, "ID")});
+       IntMember(call.body, "StartShareScope"), IntMember(call.body, "ID")});
   if (ok) TouchUpdateTime(s, "ta_ruv_lessontype");
   return Result("UpdateResult", ok);
 }

@@ -81,7 +81,7 @@ THandler Dictionary(const char* dict) {
 
 // 0 or less: the whole tree; otherwise the entries right below the parent.
 Json GetCatalogList(TCall& call) {
-  const qint64 pid = qjson::Int(call.body, "catalogPID");
+  const qint64 pid = IntMember(call.body, "catalogPID");
   TStore& s = call.ctx->store;
   return Entries(
       pid > 0
@@ -105,7 +105,7 @@ QList<qint64> CatalogSubtree(TStore& s, qint64 root) {
 // The name is needed; the parent is 0 or an entry that is not the entry itself or below it.
 std::optional<Json> BadEntry(TStore& s, const Json& e, qint64 self) {
   if (qjson::Text(e, "entry_name").trimmed().isEmpty()) return RuvFail(QStringLiteral("编目名称不能为空。"));
-  const qint64 parent = qjson::Int(e, "parent_entry_id");
+  const qint64 parent = IntMember(e, "parent_entry_id");
   if (parent == 0) return std::nullopt;
   if (!s.Scalar(QStringLiteral("SELECT entry_id FROM RuvCatalog WHERE entry_id = ?"), {parent}).isValid() ||
       (self > 0 && CatalogSubtree(s, self).contains(parent)))
@@ -114,8 +114,8 @@ std::optional<Json> BadEntry(TStore& s, const Json& e, qint64 self) {
 }
 
 QVariantList EntryValues(const Json& e) {
-  return {qjson::Text(e, "entry_name"), qjson::Int(e, "parent_entry_id"), qjson::Text(e, "entry_desc"),
-          qjson::Int(e, "entry_type"), qjson::Int(e, "entry_no")};
+  return {qjson::Text(e, "entry_name"), IntMember(e, "parent_entry_id"), qjson::Text(e, "entry_desc"),
+          IntMember(e, "entry_type"), IntMember(e, "entry_no")};
 }
 
 Json AddCatalog(TCall& call) {
@@ -136,7 +136,7 @@ Json AddCatalog(TCall& call) {
 Json UpdateCatalog(TCall& call) {
   if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "entry_id");
+  const qint64 id = IntMember(call.body, "entry_id");
   if (auto bad = BadEntry(s, call.body, id)) return *bad;
   QVariantList v = EntryValues(call.body);
   v << id;
@@ -153,7 +153,7 @@ Json UpdateCatalog(TCall& call) {
 Json DeleteCatalog(TCall& call) {
   if (auto denied = RequireSystemAdmin(call)) return *denied;
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "catalogID");
+  const qint64 id = IntMember(call.body, "catalogID");
   if (s.Scalar(QStringLiteral("SELECT entry_id FROM RuvCatalog WHERE parent_entry_id = ? LIMIT 1"), {id})
           .isValid())
     return RuvFail(QStringLiteral("当前条目下面存在下级条目，不允许删除。"));
@@ -169,7 +169,7 @@ THandler PairList(int kind) {
          call.ctx->store.Query(QStringLiteral("SELECT TeacherID, SubjectID, GradeID FROM RuvTeacherPair "
                                               "WHERE TeacherID = ? AND Kind = ? ORDER BY GradeID, "
                                               "SubjectID"),
-                               {qjson::Int(call.body, "teacherID"), kind})) {
+                               {IntMember(call.body, "teacherID"), kind})) {
       Json e = Json::object();
       e["TeacherID"] = r.value("TeacherID").toLongLong();
       e["SubjectID"] = r.value("SubjectID").toLongLong();
@@ -194,7 +194,7 @@ THandler UpdatePairs(int kind) {
     const bool admin = IsAdmin(s, call.userId);
     if (kind == 1 && !admin) return RuvFail(kNotAdmin, QStringLiteral("Forbidden"));
     QSet<qint64> teachers;
-    for (const Json& p : call.body) teachers.insert(qjson::Int(p, "TeacherID"));
+    for (const Json& p : call.body) teachers.insert(IntMember(p, "TeacherID"));
     if (teachers.isEmpty()) teachers.insert(call.userId);
     if (!admin && (teachers.size() != 1 || !teachers.contains(call.userId)))
       return RuvFail(QStringLiteral("只能修改自己的授课年级学科。"), QStringLiteral("Forbidden"));
@@ -212,7 +212,7 @@ THandler UpdatePairs(int kind) {
         if (!s.Exec(
                 QStringLiteral("INSERT OR IGNORE INTO RuvTeacherPair (TeacherID, SubjectID, GradeID, Kind) "
                                "VALUES (?,?,?,?)"),
-                {qjson::Int(p, "TeacherID"), qjson::Int(p, "SubjectID"), qjson::Int(p, "GradeID"), kind}))
+                {IntMember(p, "TeacherID"), IntMember(p, "SubjectID"), IntMember(p, "GradeID"), kind}))
           return false;
       return true;
     });
@@ -230,7 +230,7 @@ Json EmptyTeacherInfo(TCall& call) {
   const QList<qint64> scope = AdminScope(s, call.userId);
   for (qint64 t : *ids)
     if (auto refused = RefuseActOn(s, call.userId, scope, t)) return *refused;
-  const int type = int(qjson::Int(call.body, "EmptyType"));
+  const int type = int(IntMember(call.body, "EmptyType"));
   QString sql =
       QStringLiteral("DELETE FROM RuvTeacherPair WHERE TeacherID IN (%1)").arg(Placeholders(ids->size()));
   QVariantList params = Variants(*ids);

@@ -61,7 +61,7 @@ void Demo(TContext& ctx) {
 
 Json QueryCatalogInfo(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 catalog = qjson::Int(call.body, "Catalog");
+  const qint64 catalog = IntMember(call.body, "Catalog");
   const bool recursive = qjson::Bool(call.body, "Recursive");
   Json reply = PlatformOk();
   reply["CatalogEntryInfos"] = res::CatalogChildren(s, catalog > 0 ? catalog : 0, recursive);
@@ -94,7 +94,7 @@ Json QuerySubjectCatalogInfo(TCall& call) {
 Json ChangeResourceCatalog(TCall& call, bool add) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
-  const qint64 resource = qjson::Int(call.body, "Resource");
+  const qint64 resource = IntMember(call.body, "Resource");
   if (!res::IdList(call.body, "Catalogs", ids)) return PlatformFail(QStringLiteral("目录列表无法识别。"));
   if (!res::Owns(call.userId, res::Resource(s, resource)))
     return PlatformFail(QStringLiteral("只能修改自己资源的目录。"));
@@ -148,7 +148,7 @@ Json QueryResourceCatalogInfo(TCall& call) {
 // The department and its parents, top first.
 Json QueryDeptHierarchyInfo(TCall& call) {
   TStore& s = call.ctx->store;
-  qint64 id = qjson::Int(call.body, "DeptID");
+  qint64 id = IntMember(call.body, "DeptID");
   Json chain = Json::array();
   for (int depth = 0; depth < 32 && id > 0; ++depth) {
     const TRows rows = s.Query("SELECT ID, ParentID, Name FROM Dept WHERE ID = ?", {id});

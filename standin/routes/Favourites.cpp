@@ -75,7 +75,7 @@ bool KeysMatch(const TRow& r, const QString& keys) {
 
 Json QueryFavoriteResource(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 dir = qjson::Int(call.body, "Directory");
+  const qint64 dir = IntMember(call.body, "Directory");
   const QString from = qjson::Text(call.body, "From");
   const QString to = qjson::Text(call.body, "To");
   const QString keys = qjson::Text(call.body, "keys");
@@ -109,7 +109,7 @@ Json CollectFavoriteResource(TCall& call) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
   if (!res::IdList(call.body, "Resources", ids)) return PlatformFail(QStringLiteral("资源列表无法识别。"));
-  const qint64 dir = qjson::Int(call.body, "Directory");
+  const qint64 dir = IntMember(call.body, "Directory");
   if (ids.isEmpty() || !res::InFavourites(s, call.userId, dir)) return ResultReply(false);
   for (qint64 id : ids)
     if (!res::CanRead(s, call.userId, res::Resource(s, id))) return ResultReply(false);
@@ -142,14 +142,14 @@ Json DeleteFavoriteResource(TCall& call) {
 
 Json PublishResourceRemark(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 resource = qjson::Int(call.body, "Resource");
+  const qint64 resource = IntMember(call.body, "Resource");
   const Json& remark = qjson::Member(call.body, "Remark");
   if (!res::CanRead(s, call.userId, res::Resource(s, resource)) || !remark.is_object())
     return PlatformFail(QStringLiteral("资源不存在。"));
   if (qjson::Text(remark, "Remark").trimmed().isEmpty())
     return PlatformFail(QStringLiteral("评论内容不能为空。"));
   s.Exec("INSERT INTO Remark (ResourceID, ParentID, UserID, Title, Remark, PublishTime) VALUES (?,?,?,?,?,?)",
-         {resource, qjson::Int(remark, "ParentID"), call.userId, qjson::Text(remark, "Title"),
+         {resource, IntMember(remark, "ParentID"), call.userId, qjson::Text(remark, "Title"),
           qjson::Text(remark, "Remark"), res::Now()});
   s.Exec("UPDATE Resource SET RemarkCount = RemarkCount + 1 WHERE ID = ?", {resource});
   return PlatformOk();
@@ -157,8 +157,8 @@ Json PublishResourceRemark(TCall& call) {
 
 Json PublishResourceGrading(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 resource = qjson::Int(call.body, "Resource");
-  const qint64 grade = qjson::Int(call.body, "Grade");
+  const qint64 resource = IntMember(call.body, "Resource");
+  const qint64 grade = IntMember(call.body, "Grade");
   if (!res::CanRead(s, call.userId, res::Resource(s, resource)))
     return PlatformFail(QStringLiteral("资源不存在。"));
   if (grade < 1 || grade > 5) return PlatformFail(QStringLiteral("评分应在1到5之间。"));
@@ -199,7 +199,7 @@ void Page(int total, int pageSize, int pageIndex, F&& take) {
 
 Json QueryResourceRemark(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 resource = qjson::Int(call.body, "Resource");
+  const qint64 resource = IntMember(call.body, "Resource");
   if (!res::CanRead(s, call.userId, res::Resource(s, resource)))
     return PlatformFail(QStringLiteral("资源不存在。"));
   const QString sql = QStringLiteral(
@@ -212,7 +212,7 @@ Json QueryResourceRemark(TCall& call) {
                 qjson::Text(call.body, "To")))
       top.append(r);
   Json list = Json::array();
-  Page(int(top.size()), int(qjson::Int(call.body, "PageSize")), int(qjson::Int(call.body, "PageIndex")),
+  Page(int(top.size()), int(IntMember(call.body, "PageSize")), int(IntMember(call.body, "PageIndex")),
        [&](int i) {
          Json o = RemarkObject(top[i], true);
          Json children = Json::array();
@@ -235,20 +235,20 @@ Json QueryUserResourceRemarkLog(TCall& call) {
       "BY m.ID",
       {call.userId});
   const QString keys = qjson::Text(call.body, "Keys").trimmed();
-  const bool byStatus = qjson::Has(call.body, "Status") && qjson::Int(call.body, "Status") > 0;
+  const bool byStatus = qjson::Has(call.body, "Status") && IntMember(call.body, "Status") > 0;
   TRows hits;
   for (const TRow& r : rows) {
     if (!InRange(r.value("PublishTime").toString(), qjson::Text(call.body, "From"),
                  qjson::Text(call.body, "To")))
       continue;
-    if (byStatus && r.value("Status").toLongLong() != qjson::Int(call.body, "Status")) continue;
+    if (byStatus && r.value("Status").toLongLong() != IntMember(call.body, "Status")) continue;
     if (!keys.isEmpty() && !r.value("Remark").toString().contains(keys) &&
         !r.value("Title").toString().contains(keys))
       continue;
     hits.append(r);
   }
   Json list = Json::array();
-  Page(int(hits.size()), int(qjson::Int(call.body, "PageSize")), int(qjson::Int(call.body, "PageIndex")),
+  Page(int(hits.size()), int(IntMember(call.body, "PageSize")), int(IntMember(call.body, "PageIndex")),
        [&](int i) {
          Json remark = RemarkObject(hits[i], false);
          remark["UserID"] = hits[i].value("UserID").toLongLong();
@@ -298,7 +298,7 @@ Json QueryDownloadResourceLog(TCall& call) {
 
 Json QueryResourceGradingInfo(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 resource = qjson::Int(call.body, "Resource");
+  const qint64 resource = IntMember(call.body, "Resource");
   Json list = Json::array();
   if (res::CanRead(s, call.userId, res::Resource(s, resource))) {
     for (const TRow& r :
@@ -321,7 +321,7 @@ Json QueryResourceGradingInfo(TCall& call) {
 
 Json SubmitResourceFeedback(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 resource = qjson::Int(call.body, "Resource");
+  const qint64 resource = IntMember(call.body, "Resource");
   if (!res::CanRead(s, call.userId, res::Resource(s, resource)))
     return PlatformFail(QStringLiteral("资源不存在。"));
   s.Exec("INSERT INTO Feedback (UserID, ResourceID, Title, FeedBack, Time) VALUES (?,?,?,?,?)",

@@ -118,8 +118,9 @@ inline std::optional<QList<qint64>> IdArray(const Json& body, const char* key) {
   if (!arr.is_array()) return std::nullopt;
   QList<qint64> ids;
   for (const Json& v : arr) {
-    if (!v.is_number_integer()) return std::nullopt;
-    ids << v.get<qint64>();
+    const auto id = qjson::ExactInt(v);
+    if (!id) return std::nullopt;
+    ids << *id;
   }
   return ids;
 }

@@ -126,6 +126,44 @@ inline bool IsSystemAdmin(TStore& s, qint64 userId) {
   return p.size() >= 4 && p[3] == QLatin1Char('1');
 }
 
+// An administrator or a system administrator (third or fourth flag).
+inline bool IsAnyAdmin(TStore& s, qint64 userId) {
+  const QString p =
+      s.Scalar(QStringLiteral("SELECT UserPower FROM RuvUser WHERE UserID = ?"), {userId}).toString();
+  return (p.size() >= 3 && p[2] == QLatin1Char('1')) || (p.size() >= 4 && p[3] == QLatin1Char('1'));
+}
+
+// The department an administrator manages (with everything below it): its managed department,
+// or its own when it manages none.
+inline qint64 ManagedDept(TStore& s, qint64 userId) {
+  const qint64 managed =
+      s.Scalar(QStringLiteral("SELECT ManageDeptID FROM RuvUser WHERE UserID = ?"), {userId}).toLongLong();
+  return managed > 0 ? managed : UserDept(s, userId);
+}
+
+// The templates a user may see and build from: its own, those shared with a department it
+// belongs to, and, where it acts as an administrator, those whose creator lies in the departments
+// it manages.
+inline bool CanSeeTemplate(TStore& s, qint64 user, const TRow& t, bool asAdmin) {
+  if (t.isEmpty()) return false;
+  const qint64 creator = t.value("TeacherID").toLongLong();
+  if (creator == user) return true;
+  if (asAdmin && DeptWithin(s, UserDept(s, creator), ManagedDept(s, user))) return true;
+  const qint64 dept = t.value("ShareDeptID").toLongLong();
+  return dept > 0 && DeptWithin(s, UserDept(s, user), dept);
+}
+
+inline TRow TemplateRow(TStore& s, qint64 id) {
+  const TRows rows = s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE ID = ?"), {id});
+  return rows.isEmpty() ? TRow() : rows.first();
+}
+
+// A template the user may use outside the template windows' lists (a new task, a plan's outline):
+// one it sees, as an administrator when it is one.
+inline bool MayUseTemplate(TStore& s, qint64 user, qint64 templateId) {
+  return CanSeeTemplate(s, user, TemplateRow(s, templateId), IsAnyAdmin(s, user));
+}
+
 // The package's department: the school of its teacher in charge.
 inline qint64 PackageDept(TStore& s, const TRow& root) {
   return UserDept(s, root.value("Master").toLongLong());
@@ -229,8 +267,9 @@ inline std::optional<QList<qint64>> IdArray(const Json& body, const char* key) {
   if (!arr.is_array()) return std::nullopt;
   QList<qint64> ids;
   for (const Json& v : arr) {
-    if (!v.is_number_integer()) return std::nullopt;
-    ids << v.get<qint64>();
+    const auto id = qjson::ExactInt(v);
+    if (!id) return std::nullopt;
+    ids << *id;
   }
   return ids;
 }

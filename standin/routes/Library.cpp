@@ -195,7 +195,7 @@ Json RetrieveResource(TCall& call) {
       if (!ids.isEmpty()) groups.append(ids);
     }
   }
-  const qint64 owner = qjson::Int(call.body, "UserID");
+  const qint64 owner = IntMember(call.body, "UserID");
   const QString keys = qjson::Text(call.body, "Keys");
   const bool onlyChoiced = qjson::Bool(call.body, "OnlyChoiced");
   const bool onlyFree = qjson::Bool(call.body, "OnlyFreeResource");
@@ -214,7 +214,7 @@ Json RetrieveResource(TCall& call) {
   // The library's sort fields: 10 points, 11 last update, 12 size, 13 downloads, 14 views, 15 score,
   // 16 remarks; anything else keeps the default order (by ID). "Reverse" lists the largest or
   // newest first.
-  const int order = int(qjson::Int(call.body, "OrderByField"));
+  const int order = int(IntMember(call.body, "OrderByField"));
   const char* key = order == 10   ? "Cost"
                     : order == 11 ? "LastUpdateTime"
                     : order == 12 ? "ResourceSize"
@@ -234,7 +234,7 @@ Json RetrieveResource(TCall& call) {
   Json reply = PlatformOk();
   reply["TotalHits"] = qint64(hits.size());
   reply["ResourceInfos"] =
-      PageOf(hits, int(qjson::Int(call.body, "PageSize")), int(qjson::Int(call.body, "PageIndex")));
+      PageOf(hits, int(IntMember(call.body, "PageSize")), int(IntMember(call.body, "PageIndex")));
   return reply;
 }
 
@@ -270,8 +270,7 @@ Json FocusList(TCall& call, const char* member, const char* sortKey, bool choice
            b.value(QLatin1String(sortKey)).toString().rightJustified(20, '0');
   });
   Json reply = PlatformOk();
-  reply[member] =
-      PageOf(rows, int(qjson::Int(call.body, "PageSize")), int(qjson::Int(call.body, "PageIndex")));
+  reply[member] = PageOf(rows, int(IntMember(call.body, "PageSize")), int(IntMember(call.body, "PageIndex")));
   return reply;
 }
 
@@ -287,7 +286,7 @@ Json QueryHotResourceInfo(TCall& call) {
 
 Json QueryOtherUserSharedResource(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 owner = qjson::Int(call.body, "UserID");
+  const qint64 owner = IntMember(call.body, "UserID");
   const bool onlyChoiced = qjson::Bool(call.body, "OnlyChoiced");
   const bool onlyFree = qjson::Bool(call.body, "OnlyFreeResource");
   Json list = Json::array();
@@ -305,7 +304,7 @@ Json QueryOtherUserSharedResource(TCall& call) {
 // The user's own resources in one sharing state (0: every state but private).
 Json QuerySharedResource(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 status = qjson::Int(call.body, "SharingStatus");
+  const qint64 status = IntMember(call.body, "SharingStatus");
   const QString from = qjson::Text(call.body, "From"), to = qjson::Text(call.body, "To");
   const QString keys = qjson::Text(call.body, "Keys");
   Json list = Json::array();
@@ -328,19 +327,19 @@ Json RequestSharingResources(TCall& call) {
   const Json& infos = qjson::Member(call.body, "ResourceSharingInfos");
   if (!infos.is_array() || infos.empty()) return PlatformFail(QStringLiteral("共享申请无法识别。"));
   for (const Json& i : infos) {
-    const TRow r = res::Resource(s, qjson::Int(i, "Resource"));
+    const TRow r = res::Resource(s, IntMember(i, "Resource"));
     if (!res::Owns(call.userId, r) || r.value("SharingStatus").toLongLong() == res::kPublic)
       return ResultReply(false);
-    if (qjson::Int(i, "Cost") < 0) return ResultReply(false);
+    if (IntMember(i, "Cost") < 0) return ResultReply(false);
   }
   return ResultReply(s.Transaction([&] {
     for (const Json& i : infos) {
-      const qint64 id = qjson::Int(i, "Resource");
+      const qint64 id = IntMember(i, "Resource");
       if (!s.Exec(
               "UPDATE Resource SET SharingStatus = ?, Cost = ?, SharingScope = ?, Subject = CASE WHEN ? > 0 "
               "THEN ? ELSE Subject END WHERE ID = ?",
-              {res::kAuditing, qjson::Int(i, "Cost"), qjson::Int(call.body, "Scope"),
-               qjson::Int(call.body, "Subject"), qjson::Int(call.body, "Subject"), id}) ||
+              {res::kAuditing, IntMember(i, "Cost"), IntMember(call.body, "Scope"),
+               IntMember(call.body, "Subject"), IntMember(call.body, "Subject"), id}) ||
           !s.Exec("INSERT INTO SharingLog (ResourceID) VALUES (?)", {id}))
         return false;
     }
@@ -364,7 +363,7 @@ Json RetractSharingResourceRequest(TCall& call) {
 
 Json QuerySharingResourceRequest(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "Resource");
+  const qint64 id = IntMember(call.body, "Resource");
   if (!res::Owns(call.userId, res::Resource(s, id))) return PlatformFail(QStringLiteral("资源不存在。"));
   Json list = Json::array();
   for (const TRow& r : s.Query("SELECT * FROM SharingLog WHERE ResourceID = ? ORDER BY ID", {id})) {
@@ -405,8 +404,8 @@ Json ResetResourceSharingAuditStatus(TCall& call) {
 
 Json AddResourceAssociation(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "Resource");
-  const qint64 target = qjson::Int(call.body, "Target");
+  const qint64 id = IntMember(call.body, "Resource");
+  const qint64 target = IntMember(call.body, "Target");
   Json reply = Exception(PlatformOk(), QString());
   if (!res::Owns(call.userId, res::Resource(s, id)) ||
       !res::CanRead(s, call.userId, res::Resource(s, target)) || id == target) {
@@ -414,7 +413,7 @@ Json AddResourceAssociation(TCall& call) {
     return reply;
   }
   reply["Result"] = s.Exec("INSERT OR IGNORE INTO Association (ResourceID, Relation, Target) VALUES (?,?,?)",
-                           {id, qjson::Int(call.body, "Relation"), target});
+                           {id, IntMember(call.body, "Relation"), target});
   return reply;
 }
 

@@ -25,7 +25,7 @@ TRow Folder(TStore& s, qint64 user, qint64 id) {
 }
 
 std::optional<Json> RequireSelf(const TCall& call) {
-  if (qjson::Int(call.body, "TeacherID") != call.userId)
+  if (IntMember(call.body, "TeacherID") != call.userId)
     return RuvFail(kNotYours, QStringLiteral("Forbidden"));
   return std::nullopt;
 }
@@ -33,7 +33,7 @@ std::optional<Json> RequireSelf(const TCall& call) {
 Json Create(TCall& call) {
   TStore& s = call.ctx->store;
   if (auto refused = RequireSelf(call)) return *refused;
-  const qint64 parent = qjson::Int(call.body, "PID");
+  const qint64 parent = IntMember(call.body, "PID");
   const QString name = qjson::Text(call.body, "FavoriteName").trimmed();
   if (name.isEmpty()) return RuvFail(QStringLiteral("请输入收藏夹名称。"));
   if (parent != 0 && Folder(s, call.userId, parent).isEmpty()) return RuvFail(kNoFolder);
@@ -48,7 +48,7 @@ Json Create(TCall& call) {
 Json Update(TCall& call) {
   TStore& s = call.ctx->store;
   if (auto refused = RequireSelf(call)) return *refused;
-  const TRow f = Folder(s, call.userId, qjson::Int(call.body, "FavoriteID"));
+  const TRow f = Folder(s, call.userId, IntMember(call.body, "FavoriteID"));
   const QString name = qjson::Text(call.body, "FavoriteName").trimmed();
   if (f.isEmpty()) return RuvFail(kNoFolder);
   if (name.isEmpty()) return RuvFail(QStringLiteral("请输入收藏夹名称。"));
@@ -64,7 +64,7 @@ Json Update(TCall& call) {
 // A folder goes with its sub-folders and what they hold.
 Json Delete(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "favoritesID");
+  const qint64 id = IntMember(call.body, "favoritesID");
   const TRow folder = Folder(s, call.userId, id);
   if (folder.isEmpty()) return RuvFail(kNoFolder);
   if (folder.value("PID").toLongLong() == 0)
@@ -106,7 +106,7 @@ Json List(TCall& call) {
 Json Add(TCall& call) {
   TStore& s = call.ctx->store;
   if (auto refused = RequireSelf(call)) return *refused;
-  const qint64 folder = qjson::Int(call.body, "FavoriteID"), pkg = qjson::Int(call.body, "ID");
+  const qint64 folder = IntMember(call.body, "FavoriteID"), pkg = IntMember(call.body, "ID");
   if (Folder(s, call.userId, folder).isEmpty()) return RuvFail(kNoFolder);
   const TRow root = Root(s, pkg);
   if (root.isEmpty() || root.value("TaskState").toInt() != kFinished || !CanSeePackage(s, call.userId, root))
@@ -119,7 +119,7 @@ Json Add(TCall& call) {
     return s.Exec(QStringLiteral(
                       "INSERT INTO FavoritePack (FavoriteID, PackageID, TeacherID, SharedScope) VALUES "
                       "(?,?,?,?)"),
-                  {folder, pkg, call.userId, qjson::Int(call.body, "SharedScope")}) &&
+                  {folder, pkg, call.userId, IntMember(call.body, "SharedScope")}) &&
            s.Exec(QStringLiteral("UPDATE TaskNode SET Collections = Collections + 1 WHERE ID = ?"), {pkg});
   });
   return ok ? Result("updateResult", true) : RuvFail(QStringLiteral("该备课包已在此收藏夹中。"));
@@ -128,7 +128,7 @@ Json Add(TCall& call) {
 Json Remove(TCall& call) {
   TStore& s = call.ctx->store;
   if (auto refused = RequireSelf(call)) return *refused;
-  const qint64 folder = qjson::Int(call.body, "FavoriteID"), pkg = qjson::Int(call.body, "ID");
+  const qint64 folder = IntMember(call.body, "FavoriteID"), pkg = IntMember(call.body, "ID");
   bool removed = false;
   s.Transaction([&] {
     // Folder 0: wherever the teacher keeps it.
@@ -149,7 +149,7 @@ Json Remove(TCall& call) {
 Json Check(TCall& call) {
   TStore& s = call.ctx->store;
   if (auto refused = RequireSelf(call)) return *refused;
-  const qint64 folder = qjson::Int(call.body, "FavoriteID"), pkg = qjson::Int(call.body, "ID");
+  const qint64 folder = IntMember(call.body, "FavoriteID"), pkg = IntMember(call.body, "ID");
   const bool collected =
       folder > 0
           ? s.Scalar(QStringLiteral("SELECT 1 FROM FavoritePack WHERE FavoriteID = ? AND PackageID = ? AND "
@@ -164,7 +164,7 @@ Json Check(TCall& call) {
 
 Json Ids(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 folder = qjson::Int(call.body, "favoriteID");
+  const qint64 folder = IntMember(call.body, "favoriteID");
   if (Folder(s, call.userId, folder).isEmpty()) return RuvFail(kNoFolder);
   Json list = Json::array();
   for (const TRow& r :

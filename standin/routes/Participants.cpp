@@ -20,12 +20,12 @@ std::optional<Json> RequireMaster(TStore& s, qint64 user, qint64 taskId, TRow* r
 
 Json Invite(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 taskId = qjson::Int(call.body, "TaskID");
+  const qint64 taskId = IntMember(call.body, "TaskID");
   TRow root;
   if (auto refused = RequireMaster(s, call.userId, taskId, &root)) return *refused;
   const auto teachers = IdArray(call.body, "TeacherList");
   if (!teachers) return RuvFail(kBadIdList);
-  if (qjson::Int(call.body, "State") != kInvited) return RuvFail(QStringLiteral("邀请状态不正确。"));
+  if (IntMember(call.body, "State") != kInvited) return RuvFail(QStringLiteral("邀请状态不正确。"));
   for (qint64 t : *teachers)
     if (!UserExists(s, t) || t == call.userId) return RuvFail(QStringLiteral("被邀请的教师不存在。"));
   const QList<qint64> offered = invitescope::InviteCandidates(s, call.userId, taskId, 0, QString());
@@ -50,7 +50,7 @@ Json Invite(TCall& call) {
 // A restarted task invites its former participants again.
 Json ReInvite(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 taskId = qjson::Int(call.body, "TaskID");
+  const qint64 taskId = IntMember(call.body, "TaskID");
   if (auto refused = RequireMaster(s, call.userId, taskId)) return *refused;
   const QString text = qjson::Text(call.body, "Message");
   const bool ok = s.Transaction([&] {
@@ -73,13 +73,13 @@ Json ReInvite(TCall& call) {
 // The invited teacher accepts (2) or refuses (3); a participant quits (5).
 Json Answer(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 taskId = qjson::Int(call.body, "TaskID");
-  if (qjson::Int(call.body, "TeacherID") != call.userId)
+  const qint64 taskId = IntMember(call.body, "TaskID");
+  if (IntMember(call.body, "TeacherID") != call.userId)
     return RuvFail(kNotYours, QStringLiteral("Forbidden"));
   const TRow root = Root(s, taskId);
   if (root.isEmpty()) return RuvFail(kNoTask);
   const int now = TeacherState(s, taskId, call.userId);
-  const int to = int(qjson::Int(call.body, "State"));
+  const int to = int(IntMember(call.body, "State"));
   QString column;
   if ((to == kAccepted || to == kRefused) && now == kInvited)
     column = QStringLiteral("AnswerTime");
@@ -101,15 +101,16 @@ Json Answer(TCall& call) {
 
 Json Remove(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 taskId = qjson::Int(call.body, "TaskID");
+  const qint64 taskId = IntMember(call.body, "TaskID");
   if (auto refused = RequireMaster(s, call.userId, taskId)) return *refused;
   const Json& list = qjson::Member(call.body, "TeacherList");
   if (!list.is_array()) return RuvFail(kBadIdList);
   QList<qint64> ids;
   for (const Json& e : list) {
     const Json& id = qjson::Member(e, "TeacherID");
-    if (!id.is_number_integer()) return RuvFail(kBadIdList);
-    ids << id.get<qint64>();
+    const auto n = qjson::ExactInt(id);
+    if (!n) return RuvFail(kBadIdList);
+    ids << *n;
   }
   const bool ok = s.Transaction([&] {
     for (qint64 t : ids) {
@@ -126,7 +127,7 @@ Json Remove(TCall& call) {
 
 Json DropInvitations(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 taskId = qjson::Int(call.body, "taskID");
+  const qint64 taskId = IntMember(call.body, "taskID");
   if (auto refused = RequireMaster(s, call.userId, taskId)) return *refused;
   return Result("updateResult", s.Exec(QStringLiteral("DELETE FROM TaskTeacher WHERE TaskID = ?"), {taskId}));
 }
@@ -145,18 +146,18 @@ std::optional<Json> RequireReader(TStore& s, qint64 user, qint64 taskId) {
 
 Json Count(TCall& call) {
   TStore& s = call.ctx->store;
-  if (auto refused = RequireReader(s, call.userId, qjson::Int(call.body, "taskID"))) return *refused;
+  if (auto refused = RequireReader(s, call.userId, IntMember(call.body, "taskID"))) return *refused;
   Json reply = RuvOk();
   reply["Counts"] =
       s.Scalar(QStringLiteral("SELECT count(*) FROM TaskTeacher WHERE TaskID = ? AND State IN (?,?)"),
-               {qjson::Int(call.body, "taskID"), kInvited, kAccepted})
+               {IntMember(call.body, "taskID"), kInvited, kAccepted})
           .toInt();
   return reply;
 }
 
 Json Teachers(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 taskId = qjson::Int(call.body, "taskID");
+  const qint64 taskId = IntMember(call.body, "taskID");
   if (auto refused = RequireReader(s, call.userId, taskId)) return *refused;
   Json list = Json::array();
   for (const TRow& r :

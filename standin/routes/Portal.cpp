@@ -106,12 +106,12 @@ void Demo(TContext& ctx) {
 }
 
 int Top(const TCall& call) {
-  const qint64 n = qjson::Int(call.body, "TopCount");
+  const qint64 n = IntMember(call.body, "TopCount");
   return n > 0 ? int(std::min<qint64>(n, 1000)) : 1000;
 }
 
 QVariantList Region(const TCall& call) {
-  return {qjson::Int(call.body, "ShareLevel"), qjson::Int(call.body, "DeptID")};
+  return {IntMember(call.body, "ShareLevel"), IntMember(call.body, "DeptID")};
 }
 
 Json GetSiteBaseInfo(TCall& call) {
@@ -142,7 +142,7 @@ THandler PackList(const char* kind, bool subject, bool shared, bool index) {
     QString sql = QStringLiteral("SELECT * FROM SitePack WHERE Kind = ? AND ShareLevel = ? AND DeptID = ?");
     if (QLatin1String(kind) == QLatin1String("hot")) {
       sql += QStringLiteral(" AND IndexNo = ? ORDER BY IndexValue DESC, SortNo");
-      params << qjson::Int(call.body, "Index");
+      params << IntMember(call.body, "Index");
     } else {
       sql += QStringLiteral(" ORDER BY SortNo");
     }

@@ -183,7 +183,7 @@ Json VerifyUserConfirmingQuestion(TCall& call) {
   QSet<qint64> seen;
   if (ok) {
     for (const Json& g : given) {
-      const qint64 id = qjson::Int(g, "id");
+      const qint64 id = IntMember(g, "id");
       bool right = false;
       for (const TRow& r : stored)
         if (r.value("QuestionID").toLongLong() == id && !seen.contains(id))
@@ -208,7 +208,7 @@ QList<std::tuple<qint64, QString, QString>> QuestionItems(const Json& list, cons
   QList<std::tuple<qint64, QString, QString>> items;
   if (!list.is_array()) return items;
   for (const Json& q : list)
-    items.append({qjson::Int(q, idName), qjson::Text(q, "Question"), qjson::Text(q, "Answer")});
+    items.append({IntMember(q, idName), qjson::Text(q, "Question"), qjson::Text(q, "Answer")});
   return items;
 }
 
@@ -312,7 +312,7 @@ Json QueryUserPointInfo(TCall& call) {
 
 Json QueryOtherUserPointInfo(TCall& call) {
   Json reply = PlatformOk();
-  reply["AccountInfos"] = AccountList(call.ctx->store, qjson::Int(call.body, "UserID"));
+  reply["AccountInfos"] = AccountList(call.ctx->store, IntMember(call.body, "UserID"));
   return reply;
 }
 
@@ -336,7 +336,7 @@ Json QueryAllValidAnnouncement(TCall& call) {
 }
 
 Json DownloadAnnouncementAttachment(TCall& call) {
-  const qint64 id = qjson::Int(call.body, "AnnouncementID");
+  const qint64 id = IntMember(call.body, "AnnouncementID");
   const QString name = qjson::Text(call.body, "AttachmentName");
   const QStringList names =
       call.ctx->store.Scalar("SELECT Attachments FROM Announcement WHERE AnnID = ? AND Valid = 1", {id})
@@ -367,7 +367,7 @@ Json QueryAppUpgradeInfo(TCall& call) {
 }
 
 Json DownloadUpgradeFile(TCall& call) {
-  const qint64 id = qjson::Int(call.body, "FileID");
+  const qint64 id = IntMember(call.body, "FileID");
   if (!call.ctx->store.Scalar("SELECT 1 FROM UpgradeFile WHERE FileID = ?", {id}).isValid())
     return PlatformFail(QStringLiteral("升级文件不存在。"));
   Json reply = PlatformOk();

@@ -195,12 +195,12 @@ Json Many(TCall& call, std::initializer_list<int> kinds, const std::function<TRe
     if (!ids || (!ids->isEmpty() && ids->size() != pkgs->size())) return RuvFail(kBadIdList);
     *out = *ids;
   }
-  const int kind = int(qjson::Int(b, "VerifyKind"));
+  const int kind = int(IntMember(b, "VerifyKind"));
   if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
     return RuvFail(QStringLiteral("审核操作不正确。"));
   const bool push =
       audit && qjson::Member(b, "IsPush").is_boolean() && qjson::Member(b, "IsPush").get<bool>();
-  const bool choice = audit && qjson::Int(b, "IsChoiced") == 1;
+  const bool choice = audit && IntMember(b, "IsChoiced") == 1;
   if (audit && push && kind != 4 && kind != 9) return RuvFail(QStringLiteral("只有通过的备课包才能推送。"));
   QString refusal;
   const bool ok = s.Transaction([&] {
@@ -234,26 +234,26 @@ Json Many(TCall& call, std::initializer_list<int> kinds, const std::function<TRe
 
 TRequest FromBody(const Json& b) {
   TRequest rq;
-  rq.state = int(qjson::Int(b, "VerifyState"));
-  rq.scope = int(qjson::Int(b, "SharedScope"));
+  rq.state = int(IntMember(b, "VerifyState"));
+  rq.scope = int(IntMember(b, "SharedScope"));
   rq.desc = qjson::Text(b, "SubmitDesc");
   rq.view = qjson::Text(b, "VerifyView");
-  rq.currency = int(qjson::Int(b, "CurrencyID"));
-  rq.cost = int(qjson::Int(b, "ResourceCost"));
+  rq.currency = int(IntMember(b, "CurrencyID"));
+  rq.cost = int(IntMember(b, "ResourceCost"));
   return rq;
 }
 
 Json CreateSharedPackage(TCall& call) {
   TStore& s = call.ctx->store;
   TRequest rq = FromBody(call.body);
-  rq.kind = int(qjson::Int(call.body, "VerifyKind"));
+  rq.kind = int(IntMember(call.body, "VerifyKind"));
   if (rq.kind != 2 && rq.kind != 7 && rq.kind != 12) return RuvFail(QStringLiteral("审核操作不正确。"));
-  rq.subject = qjson::Int(call.body, "Subject");
-  rq.grade = qjson::Int(call.body, "Grade");
+  rq.subject = IntMember(call.body, "Subject");
+  rq.grade = IntMember(call.body, "Grade");
   qint64 change = 0;
   std::optional<QString> why;
   s.Transaction([&] {
-    why = Apply(s, call.userId, qjson::Int(call.body, "PID"), rq, &change);
+    why = Apply(s, call.userId, IntMember(call.body, "PID"), rq, &change);
     return !why;
   });
   return why ? RuvFail(*why, QStringLiteral("Forbidden")) : IdReply("ID", change);
@@ -272,7 +272,7 @@ Json Decide(TCall& call, const QList<qint64>& changeIds) {
   const TReviewer rv = Reviewer(s, call.userId);
   if (rv.level == 0) return RuvFail(kNotReviewer, QStringLiteral("Forbidden"));
   TRequest rq;
-  rq.kind = KindOfDecision(rv.level, int(qjson::Int(call.body, "VerifyState")));
+  rq.kind = KindOfDecision(rv.level, int(IntMember(call.body, "VerifyState")));
   rq.view = qjson::Text(call.body, "VerifyView");
   if (rq.kind == 0) return RuvFail(QStringLiteral("共享状态与审核操作不一致。"));
   QString refusal;
@@ -298,16 +298,16 @@ Json Decide(TCall& call, const QList<qint64>& changeIds) {
 std::optional<QString> SetState(TStore& s, qint64 user, qint64 pkg, const Json& b) {
   const TRow root = Root(s, pkg);
   if (root.isEmpty()) return kNoPackage;
-  const int state = int(qjson::Int(b, "VerifyState"));
+  const int state = int(IntMember(b, "VerifyState"));
   if (state < 1 || state > 15) return QStringLiteral("共享状态不正确。");
   if (!s.Exec(
           QStringLiteral(
               "INSERT INTO SharedChange (PID, SubmitUser, SubmitUserName, DeptID, SubmitDesc, SubmitTime, "
               "VerifyKind, SharedScope, CurrencyID, ResourceCost, VerifyState, AuditLevel) "
               "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-          {pkg, user, RealName(s, user), qjson::Int(b, "DeptID"), qjson::Text(b, "SubmitDesc"), Now(),
-           qjson::Int(b, "VerifyKind"), qjson::Int(b, "SharedScope"), qjson::Int(b, "CurrencyID"),
-           qjson::Int(b, "ResourceCost"), state, qjson::Int(b, "AuditLevel")}))
+          {pkg, user, RealName(s, user), IntMember(b, "DeptID"), qjson::Text(b, "SubmitDesc"), Now(),
+           IntMember(b, "VerifyKind"), IntMember(b, "SharedScope"), IntMember(b, "CurrencyID"),
+           IntMember(b, "ResourceCost"), state, IntMember(b, "AuditLevel")}))
     return s.LastError();
   if (!s.Exec(QStringLiteral("UPDATE TaskNode SET VerifyState = ?, SharedScope = ? WHERE ID = ?"),
               {state, state == 1 ? kUnshared : ScopeOfState(state), pkg}))
@@ -325,7 +325,7 @@ Json SetShared(TCall& call, bool list) {
     if (!ids) return RuvFail(kBadIdList);
     pkgs = *ids;
   } else {
-    pkgs << qjson::Int(call.body, "PID");
+    pkgs << IntMember(call.body, "PID");
   }
   std::optional<QString> why;
   s.Transaction([&] {
@@ -361,7 +361,7 @@ Json DecisionJson(const TRow& a) {
 
 Json GetSharedInfoByPackageID(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow root = Root(s, qjson::Int(call.body, "PackageID"));
+  const TRow root = Root(s, IntMember(call.body, "PackageID"));
   const TRow latest = root.isEmpty() ? TRow() : LatestChange(s, root.value("ID").toLongLong());
   Json reply = RuvOk();
   reply["sharedInfo"] =
@@ -376,10 +376,10 @@ Json ShareList(TCall& call, bool pending) {
   const Json& b = call.body;
   const TReviewer rv = Reviewer(s, call.userId);
   if (pending && rv.level == 0) return RuvFail(kNotReviewer, QStringLiteral("Forbidden"));
-  const qint64 dept = qjson::Int(b, "DeptID"), verifyUser = qjson::Int(b, "VerifyUser");
-  const int state = int(qjson::Int(b, "VerifyState")), level = int(qjson::Int(b, "AuditLevel"));
-  const qint64 subject = qjson::Int(b, "Subject"), grade = qjson::Int(b, "Grade");
-  const int packType = int(qjson::Int(b, "PackType"));
+  const qint64 dept = IntMember(b, "DeptID"), verifyUser = IntMember(b, "VerifyUser");
+  const int state = int(IntMember(b, "VerifyState")), level = int(IntMember(b, "AuditLevel"));
+  const qint64 subject = IntMember(b, "Subject"), grade = IntMember(b, "Grade");
+  const int packType = int(IntMember(b, "PackType"));
   const QString key = qjson::Text(b, "Key").trimmed();
   QList<QPair<TRow, TRow>> kept;
   for (const TRow& c :
@@ -407,8 +407,8 @@ Json ShareList(TCall& call, bool pending) {
       continue;
     kept << qMakePair(c, root);
   }
-  const int size = std::max<int>(1, int(qjson::Int(b, "PageSize")));
-  const int index = std::max<int>(1, int(qjson::Int(b, "PageIndex")));
+  const int size = std::max<int>(1, int(IntMember(b, "PageSize")));
+  const int index = std::max<int>(1, int(IntMember(b, "PageIndex")));
   Json changes = Json::array(), decisions = Json::array(), tasks = Json::array();
   for (int i = (index - 1) * size; i < std::min<int>(int(kept.size()), index * size); ++i) {
     changes.push_back(ChangeJson(s, kept[i].first, kept[i].second));
@@ -431,7 +431,7 @@ Json ShareList(TCall& call, bool pending) {
 
 Json GetAuditList(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 change = qjson::Int(call.body, "changeID");
+  const qint64 change = IntMember(call.body, "changeID");
   const QVariant pkg = s.Scalar(QStringLiteral("SELECT PID FROM SharedChange WHERE ChangeID = ?"), {change});
   if (!pkg.isValid() || !CanSeePackage(s, call.userId, Root(s, pkg.toLongLong())))
     return RuvFail(QStringLiteral("共享申请不存在。"));
@@ -448,7 +448,7 @@ Json DeleteSharedPackage(TCall& call) {
   TStore& s = call.ctx->store;
   if (!IsSystemAdmin(s, call.userId))
     return RuvFail(QStringLiteral("没有系统管理员权限，无法执行此操作。"), QStringLiteral("Forbidden"));
-  const qint64 id = qjson::Int(call.body, "SharedID");
+  const qint64 id = IntMember(call.body, "SharedID");
   const bool ok = s.Transaction([&] {
     return s.Exec(QStringLiteral("DELETE FROM AuditRecord WHERE ChangeID = ?"), {id}) &&
            s.Exec(QStringLiteral("DELETE FROM SharedChange WHERE ChangeID = ?"), {id}) &&
@@ -496,7 +496,7 @@ void Routes(TRouter& r) {
         true);
   });
   // a reviewer of the package's level and department only
-  add("AuditPackage", [](TCall& c) { return Decide(c, {qjson::Int(c.body, "ChangeID")}); });
+  add("AuditPackage", [](TCall& c) { return Decide(c, {IntMember(c.body, "ChangeID")}); });
   // a reviewer of the package's level and department only
   add("AuditPackageList", [](TCall& c) {
     const auto ids = IdArray(c.body, "ChangeIDList");

@@ -201,7 +201,7 @@ bool IsFixedFolder(const TRow& f) {
 Json CreateDirectory(TCall& call) {
   TStore& s = call.ctx->store;
   const QString name = qjson::Text(call.body, "Dir").trimmed();
-  const TRow parent = res::Folder(s, call.userId, qjson::Int(call.body, "ParentDir"));
+  const TRow parent = res::Folder(s, call.userId, IntMember(call.body, "ParentDir"));
   if (name.isEmpty()) return PlatformFail(QStringLiteral("文件夹名称不能为空。"));
   if (parent.isEmpty()) return Refused(QStringLiteral("上级文件夹不存在。"));
   if (s.Scalar("SELECT 1 FROM Folder WHERE ParentID = ? AND Name = ?", {parent.value("ID"), name}).isValid())
@@ -219,7 +219,7 @@ Json CreateDirectory(TCall& call) {
 
 Json RenameDirectory(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow f = res::Folder(s, call.userId, qjson::Int(call.body, "Dir"));
+  const TRow f = res::Folder(s, call.userId, IntMember(call.body, "Dir"));
   const QString name = qjson::Text(call.body, "Name").trimmed();
   if (f.isEmpty()) return Refused(QStringLiteral("文件夹不存在。"));
   if (IsFixedFolder(f)) return Refused(QStringLiteral("该文件夹不能改名。"));
@@ -240,8 +240,9 @@ void DeleteFolderTree(TStore& s, qint64 id, int depth) {
 Json DeleteDirectory(TCall& call) {
   TStore& s = call.ctx->store;
   const Json& dirs = qjson::Member(call.body, "Dirs");
-  if (!dirs.is_number_integer()) return PlatformFail(QStringLiteral("文件夹编号无法识别。"));
-  const TRow f = res::Folder(s, call.userId, dirs.get<qint64>());
+  const auto dir = qjson::ExactInt(dirs);
+  if (!dir) return PlatformFail(QStringLiteral("文件夹编号无法识别。"));
+  const TRow f = res::Folder(s, call.userId, *dir);
   if (f.isEmpty() || IsFixedFolder(f)) return ResultReply(false);
   return ResultReply(s.Transaction([&] {
     DeleteFolderTree(s, f.value("ID").toLongLong(), 0);
@@ -253,7 +254,7 @@ Json MoveDirectory(TCall& call) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
   if (!res::IdList(call.body, "Dirs", ids)) return PlatformFail(QStringLiteral("文件夹列表无法识别。"));
-  const TRow target = res::Folder(s, call.userId, qjson::Int(call.body, "Target"));
+  const TRow target = res::Folder(s, call.userId, IntMember(call.body, "Target"));
   if (target.isEmpty()) return ResultReply(false);
   for (qint64 id : ids) {
     const TRow f = res::Folder(s, call.userId, id);
@@ -287,7 +288,7 @@ bool Matches(const TRow& r, const QString& keys) {
 
 Json QueryMyResource(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 dir = qjson::Int(call.body, "Dir");
+  const qint64 dir = IntMember(call.body, "Dir");
   const QString keys = qjson::Text(call.body, "Keys");
   TRows rows;
   if (dir > 0) {
@@ -328,7 +329,7 @@ Json MoveResources(TCall& call) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
   if (!res::IdList(call.body, "Resources", ids)) return PlatformFail(QStringLiteral("资源列表无法识别。"));
-  const TRow target = res::Folder(s, call.userId, qjson::Int(call.body, "Target"));
+  const TRow target = res::Folder(s, call.userId, IntMember(call.body, "Target"));
   if (target.isEmpty() || target.value("Type").toInt() != res::kSpaceFolder || !OwnAll(s, call.userId, ids))
     return ResultReply(false);
   return ResultReply(s.Transaction([&] {

@@ -40,7 +40,7 @@ std::optional<Json> RequireTaskPeople(TStore& s, qint64 user, qint64 nodeId) {
 
 Json TalkList(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 node = qjson::Int(call.body, "TaskID");
+  const qint64 node = IntMember(call.body, "TaskID");
   if (auto refused = RequireTaskPeople(s, call.userId, node)) return *refused;
   Json list = Json::array();
   for (const TRow& r :
@@ -54,10 +54,10 @@ Json TalkList(TCall& call) {
 Json TalkSave(TCall& call, bool create) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  if (qjson::Int(b, "TeacherID") != call.userId) return RuvFail(kNotYours, QStringLiteral("Forbidden"));
+  if (IntMember(b, "TeacherID") != call.userId) return RuvFail(kNotYours, QStringLiteral("Forbidden"));
   if (qjson::Text(b, "Content").trimmed().isEmpty()) return RuvFail(QStringLiteral("请输入讨论内容。"));
   if (create) {
-    const qint64 node = qjson::Int(b, "PID");
+    const qint64 node = IntMember(b, "PID");
     const TRow n = Node(s, node);
     if (n.isEmpty()) return RuvFail(QStringLiteral("节点不存在。"));
     if (!IsParticipant(s, call.userId, Root(s, n.value("TaskID").toLongLong())))
@@ -70,18 +70,18 @@ Json TalkSave(TCall& call, bool create) {
     return IdReply("ID", id);
   }
   const QVariant author =
-      s.Scalar(QStringLiteral("SELECT TeacherID FROM Talk WHERE ID = ?"), {qjson::Int(b, "ID")});
+      s.Scalar(QStringLiteral("SELECT TeacherID FROM Talk WHERE ID = ?"), {IntMember(b, "ID")});
   if (!author.isValid()) return RuvFail(kNoEntry);
   if (author.toLongLong() != call.userId) return RuvFail(kNotAuthor, QStringLiteral("Forbidden"));
   return Result("updateResult",
                 s.Exec(QStringLiteral("UPDATE Talk SET TalkTitel = ?, Content = ? WHERE ID = ?"),
-                       {qjson::Text(b, "TalkTitel"), qjson::Text(b, "Content"), qjson::Int(b, "ID")}));
+                       {qjson::Text(b, "TalkTitel"), qjson::Text(b, "Content"), IntMember(b, "ID")}));
 }
 
 // Deletes one row of table that the acting user wrote.
 Json DeleteOwn(TCall& call, const char* table, const char* member, const char* counter = nullptr) {
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, member);
+  const qint64 id = IntMember(call.body, member);
   const TRows rows = s.Query(QStringLiteral("SELECT * FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id});
   if (rows.isEmpty()) return RuvFail(kNoEntry);
   if (rows.first().value("TeacherID").toLongLong() != call.userId)
@@ -111,7 +111,7 @@ std::optional<Json> RequireVisiblePackage(TStore& s, qint64 user, qint64 pkg) {
 
 Json IntrospectionList(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 pkg = qjson::Int(call.body, "PackageID");
+  const qint64 pkg = IntMember(call.body, "PackageID");
   if (auto refused = RequireVisiblePackage(s, call.userId, pkg)) return *refused;
   Json list = Json::array();
   for (const TRow& r :
@@ -126,17 +126,17 @@ Json IntrospectionList(TCall& call) {
 Json IntrospectionSave(TCall& call, bool create) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  if (qjson::Int(b, "TeacherID") != call.userId) return RuvFail(kNotYours, QStringLiteral("Forbidden"));
+  if (IntMember(b, "TeacherID") != call.userId) return RuvFail(kNotYours, QStringLiteral("Forbidden"));
   if (qjson::Text(b, "Content").trimmed().isEmpty()) return RuvFail(QStringLiteral("请输入评论内容。"));
   if (create) {
-    const qint64 pkg = qjson::Int(b, "PackageID");
+    const qint64 pkg = IntMember(b, "PackageID");
     if (auto refused = RequireVisiblePackage(s, call.userId, pkg)) return *refused;
     qint64 id = 0;
     const bool ok = s.Transaction([&] {
       return s.Exec(QStringLiteral(
                         "INSERT INTO Introspection (PackageID, Titel, Content, IsEvaluation, ThinkingTime, "
                         "TeacherID) VALUES (?,?,?,?,?,?)"),
-                    {pkg, qjson::Text(b, "Titel"), qjson::Text(b, "Content"), qjson::Int(b, "IsEvaluation"),
+                    {pkg, qjson::Text(b, "Titel"), qjson::Text(b, "Content"), IntMember(b, "IsEvaluation"),
                      Now(), call.userId},
                     &id) &&
              s.Exec(QStringLiteral("UPDATE TaskNode SET Comments = Comments + 1 WHERE ID = ?"), {pkg});
@@ -144,14 +144,14 @@ Json IntrospectionSave(TCall& call, bool create) {
     return ok ? IdReply("introspectionID", id) : RuvFail(s.LastError());
   }
   const QVariant author =
-      s.Scalar(QStringLiteral("SELECT TeacherID FROM Introspection WHERE ID = ?"), {qjson::Int(b, "ID")});
+      s.Scalar(QStringLiteral("SELECT TeacherID FROM Introspection WHERE ID = ?"), {IntMember(b, "ID")});
   if (!author.isValid()) return RuvFail(kNoEntry);
   if (author.toLongLong() != call.userId) return RuvFail(kNotAuthor, QStringLiteral("Forbidden"));
   return Result(
       "updateResult",
       s.Exec(QStringLiteral("UPDATE Introspection SET Titel = ?, Content = ?, IsEvaluation = ? WHERE ID = ?"),
-             {qjson::Text(b, "Titel"), qjson::Text(b, "Content"), qjson::Int(b, "IsEvaluation"),
-              qjson::Int(b, "ID")}));
+             {qjson::Text(b, "Titel"), qjson::Text(b, "Content"), IntMember(b, "IsEvaluation"),
+              IntMember(b, "ID")}));
 }
 
 Json MessageJson(TStore& s, const TRow& r) {
@@ -169,7 +169,7 @@ enum class TWhich { All, Unread, Read, Overdue };
 
 Json Messages(TCall& call, TWhich which) {
   TStore& s = call.ctx->store;
-  if (qjson::Int(call.body, "TeacherID") != call.userId)
+  if (IntMember(call.body, "TeacherID") != call.userId)
     return RuvFail(kNotYours, QStringLiteral("Forbidden"));
   const QString overdue = OverdueBefore();
   QString where = QStringLiteral("ToTeacherID = ?");
@@ -254,12 +254,12 @@ void Routes(TRouter& r) {
   add("Message/GetOverdueMessageList", [](TCall& c) { return Messages(c, TWhich::Overdue); });
   // signed in: its own messages only
   add("Message/ReadMessage",
-      [](TCall& c) { return MarkOrDelete(c, {qjson::Int(c.body, "messageID")}, false); });
+      [](TCall& c) { return MarkOrDelete(c, {IntMember(c.body, "messageID")}, false); });
   // signed in: its own messages only
   add("Message/ReadMessageList", [](TCall& c) { return MarkOrDeleteList(c, false); });
   // signed in: its own messages only
   add("Message/DeleteMessageByID",
-      [](TCall& c) { return MarkOrDelete(c, {qjson::Int(c.body, "messageID")}, true); });
+      [](TCall& c) { return MarkOrDelete(c, {IntMember(c.body, "messageID")}, true); });
   // signed in: its own messages only
   add("Message/DeleteMessageList", [](TCall& c) { return MarkOrDeleteList(c, true); });
 }

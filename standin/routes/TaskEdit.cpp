@@ -18,10 +18,17 @@ const char* const kPackMembers[] = {"PreparingName", "PreparingComm", "UsingPhas
                                     "Grade",         "Chapters",      "PackType",   "ClassHour",
                                     "PreparClass",   "ClassTypes",    "CurrencyID", "ResourceCost"};
 
+// The node members the platform reads as text; every other member it stores is an integer, read
+// strictly so that the value stored is the value checked.
+bool IsTextMember(const char* key) {
+  for (const char* k : {"PreparingName", "PreparingComm", "PreparClass", "RefURL"})
+    if (qstrcmp(k, key) == 0) return true;
+  return false;
+}
+
 QVariant Member(const Json& b, const char* key) {
-  const Json& v = qjson::Member(b, key);
-  if (v.is_string()) return qjson::ToText(v);
-  return qjson::ToInt(v);
+  if (IsTextMember(key)) return qjson::Text(b, key);
+  return IntMember(b, key);
 }
 
 qint64 InsertNode(TStore& s, QVariantMap row) {
@@ -96,10 +103,11 @@ Json CreateTaskPackage(TCall& call) {
 // plan built from the lesson-plan template it names.
 Json CreateTaskByTemplate(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 templateId = qjson::Int(call.body, "TemplateID");
+  const qint64 templateId = IntMember(call.body, "TemplateID");
   const TRows tpl =
       s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE ID = ? AND TemplateType = 2"), {templateId});
-  if (tpl.isEmpty()) return RuvFail(QStringLiteral("备课包模板不存在。"));
+  if (tpl.isEmpty() || !MayUseTemplate(s, call.userId, templateId))
+    return RuvFail(QStringLiteral("备课包模板不存在。"));
   const Json entries =
       Json::parse(tpl.first().value("TemplateContent").toString().toStdString(), nullptr, false);
   qint64 id = 0;
@@ -141,8 +149,8 @@ Json CreateTaskByTemplate(TCall& call) {
 // A copy of a package the user may see, as a new task of the user's own.
 Json CreateTaskByPackageID(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 pkg = qjson::Int(call.body, "packageID");
-  if (qjson::Int(call.body, "userID") != call.userId) return RuvFail(kNotYours);
+  const qint64 pkg = IntMember(call.body, "packageID");
+  if (IntMember(call.body, "userID") != call.userId) return RuvFail(kNotYours);
   const TRow root = Root(s, pkg);
   if (root.isEmpty() || root.value("TaskState").toInt() != kFinished) return RuvFail(kNoPackage);
   if (!CanSeePackage(s, call.userId, root)) return RuvFail(QStringLiteral("您无权使用此备课包。"));
@@ -195,10 +203,10 @@ const QString kCannotName = QStringLiteral("资源不存在或无权使用。");
 
 // A node names only what the acting user may read: its own or a shared resource, or one that a
 // task or package it may read names already. A lesson plan that was never saved names nothing, or
-// its template (which no reader takes for a resource).
+// its template (which no reader takes for a resource), and then only a template the user may use.
 bool MayName(TStore& s, qint64 user, int kind, qint64 source, qint64 templateId) {
   if (source <= 0) return true;
-  if (kind == 10 && source == templateId) return true;
+  if (kind == 10 && source == templateId) return MayUseTemplate(s, user, templateId);
   const TRow r = res::Resource(s, source);
   return !r.isEmpty() && (res::CanRead(s, user, r) || ReadableThroughNode(s, user, source));
 }
@@ -215,10 +223,10 @@ std::optional<Json> CheckContent(TStore& s, qint64 user, qint64 taskId) {
 Json CreateChild(TCall& call, std::initializer_list<int> kinds, std::initializer_list<const char*> extras) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  const int kind = int(qjson::Int(b, "ResourceKind"));
+  const int kind = int(IntMember(b, "ResourceKind"));
   if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
     return RuvFail(QStringLiteral("节点类型不正确。"));
-  const TRow parent = Node(s, qjson::Int(b, "ParentID"));
+  const TRow parent = Node(s, IntMember(b, "ParentID"));
   if (parent.isEmpty() || parent.value("ResourceKind").toInt() > 2) return RuvFail(kNoParent);
   const qint64 taskId = parent.value("TaskID").toLongLong();
   if (auto refused = CheckContent(s, call.userId, taskId)) return *refused;
@@ -227,8 +235,8 @@ Json CreateChild(TCall& call, std::initializer_list<int> kinds, std::initializer
                      {"ResourceKind", kind},
                      {"PreparingName", qjson::Text(b, "PreparingName")},
                      {"PreparingComm", qjson::Text(b, "PreparingComm")},
-                     {"UsingPhase", qjson::Int(b, "UsingPhase")},
-                     {"LevelSeq", qjson::Int(b, "LevelSeq")},
+                     {"UsingPhase", IntMember(b, "UsingPhase")},
+                     {"LevelSeq", IntMember(b, "LevelSeq")},
                      {"Creater", call.userId},
                      {"CreaterName", RealName(s, call.userId)},
                      {"Master", parent.value("Master")},
@@ -242,7 +250,7 @@ Json CreateChild(TCall& call, std::initializer_list<int> kinds, std::initializer
 Json UpdateNode(TCall& call, std::initializer_list<int> kinds, std::initializer_list<const char*> extras) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  const TRow node = Node(s, qjson::Int(b, "ID"));
+  const TRow node = Node(s, IntMember(b, "ID"));
   if (node.isEmpty() ||
       std::find(kinds.begin(), kinds.end(), node.value("ResourceKind").toInt()) == kinds.end())
     return RuvFail(kNoNode);
@@ -250,7 +258,7 @@ Json UpdateNode(TCall& call, std::initializer_list<int> kinds, std::initializer_
   QStringList sets = {"PreparingName = ?", "PreparingComm = ?", "UsingPhase = ?", "LevelSeq = ?",
                       "Enabled = ?"};
   QVariantList values = {qjson::Text(b, "PreparingName"), qjson::Text(b, "PreparingComm"),
-                         qjson::Int(b, "UsingPhase"), qjson::Int(b, "LevelSeq"), qjson::Int(b, "Enabled")};
+                         IntMember(b, "UsingPhase"), IntMember(b, "LevelSeq"), IntMember(b, "Enabled")};
   for (const char* k : extras) {
     sets << QStringLiteral("%1 = ?").arg(QLatin1String(k));
     values << Member(b, k);
@@ -262,7 +270,7 @@ Json UpdateNode(TCall& call, std::initializer_list<int> kinds, std::initializer_
 
 Json UpdateTaskPackage(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow root = Root(s, qjson::Int(call.body, "ID"));
+  const TRow root = Root(s, IntMember(call.body, "ID"));
   if (root.isEmpty()) return RuvFail(kNoTask);
   if (!IsMaster(call.userId, root)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
   QVariantMap row;
@@ -281,13 +289,13 @@ Json UpdateTaskPackage(TCall& call) {
 
 Json UpdateTaskState(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow root = Root(s, qjson::Int(call.body, "taskID"));
+  const TRow root = Root(s, IntMember(call.body, "taskID"));
   if (root.isEmpty()) return RuvFail(kNoTask);
   if (!IsMaster(call.userId, root)) return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
   const int now = root.value("TaskState").toInt();
   const qint64 id = root.value("ID").toLongLong();
   bool ok = false;
-  switch (qjson::Int(call.body, "state")) {
+  switch (IntMember(call.body, "state")) {
     case 1:  // finish: the task becomes a package, not yet shared
       if (now != kInProgress) return RuvFail(QStringLiteral("只有进行中的备课任务才能完成。"));
       ok = s.Exec(QStringLiteral(
@@ -311,7 +319,7 @@ Json UpdateTaskState(TCall& call) {
 
 Json UpdateResourceID(TCall& call) {
   TStore& s = call.ctx->store;
-  TRow node = Node(s, qjson::Int(call.body, "ID"));
+  TRow node = Node(s, IntMember(call.body, "ID"));
   // A task's ID stands for the task's lesson plan.
   if (node.value("ResourceKind").toInt() == 1) {
     const QVariant plan =
@@ -323,7 +331,7 @@ Json UpdateResourceID(TCall& call) {
   if (node.isEmpty() || node.value("ResourceKind").toInt() <= 2 || node.value("ResourceKind").toInt() == 50)
     return RuvFail(kNoNode);
   if (auto refused = CheckContent(s, call.userId, node.value("TaskID").toLongLong())) return *refused;
-  const qint64 source = qjson::Int(call.body, "SOURCEID");
+  const qint64 source = IntMember(call.body, "SOURCEID");
   if (!MayName(s, call.userId, node.value("ResourceKind").toInt(), source,
                node.value("TemplateID").toLongLong()))
     return RuvFail(kCannotName, QStringLiteral("Forbidden"));
@@ -364,8 +372,8 @@ bool DeleteWholeTask(TStore& s, qint64 user, qint64 id) {
 
 Json DeleteTaskContent(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow node = Node(s, qjson::Int(call.body, "ID"));
-  const int kind = int(qjson::Int(call.body, "ResourceKind"));
+  const TRow node = Node(s, IntMember(call.body, "ID"));
+  const int kind = int(IntMember(call.body, "ResourceKind"));
   if (node.isEmpty() || node.value("ResourceKind").toInt() != kind) return RuvFail(kNoNode);
   const qint64 taskId = node.value("TaskID").toLongLong();
   if (kind == 1) {
@@ -404,7 +412,7 @@ Json DeleteTaskListContent(TCall& call) {
 Json PackageChoiceStatusChange(TCall& call) {
   TStore& s = call.ctx->store;
   const auto ids = IdArray(call.body, "PackageList");
-  const qint64 choice = qjson::Int(call.body, "IsChoice");
+  const qint64 choice = IntMember(call.body, "IsChoice");
   if (!ids || (choice != 0 && choice != 1)) return RuvFail(kBadIdList);
   const TReviewer rv = Reviewer(s, call.userId);
   if (rv.level == 0) return RuvFail(kNotReviewer, QStringLiteral("Forbidden"));
@@ -431,8 +439,8 @@ Json PackageChoiceStatusChange(TCall& call) {
 // A second score by the same user is refused with a negative score.
 Json PublishPackageGrading(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 pkg = qjson::Int(call.body, "PackageID"), grade = qjson::Int(call.body, "Grade");
-  if (qjson::Int(call.body, "PublishUserID") != call.userId) return RuvFail(kNotYours);
+  const qint64 pkg = IntMember(call.body, "PackageID"), grade = IntMember(call.body, "Grade");
+  if (IntMember(call.body, "PublishUserID") != call.userId) return RuvFail(kNotYours);
   const TRow root = Root(s, pkg);
   if (root.isEmpty() || root.value("TaskState").toInt() != kFinished || !CanSeePackage(s, call.userId, root))
     return RuvFail(kNoPackage);
@@ -476,8 +484,8 @@ void Routes(TRouter& r) {
   add("CreateTaskResource", [](TCall& c) {
     // Whatever made the node (an editor, an upload, a citation), it names only what its creator
     // may read.
-    if (!MayName(c.ctx->store, c.userId, int(qjson::Int(c.body, "ResourceKind")),
-                 qjson::Int(c.body, "SOURCEID"), qjson::Int(c.body, "TemplateID")))
+    if (!MayName(c.ctx->store, c.userId, int(IntMember(c.body, "ResourceKind")),
+                 IntMember(c.body, "SOURCEID"), IntMember(c.body, "TemplateID")))
       return RuvFail(kCannotName, QStringLiteral("Forbidden"));
     return CreateChild(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });
@@ -489,9 +497,13 @@ void Routes(TRouter& r) {
   add("UpdateTaskReferences", [](TCall& c) { return UpdateNode(c, {50}, {"RefURL"}); });
   // a participant of a task in progress, naming only what it may read
   add("UpdateTaskResource", [](TCall& c) {
-    const TRow node = Node(c.ctx->store, qjson::Int(c.body, "ID"));
-    if (!MayName(c.ctx->store, c.userId, node.value("ResourceKind").toInt(), qjson::Int(c.body, "SOURCEID"),
-                 qjson::Int(c.body, "TemplateID")))
+    const TRow node = Node(c.ctx->store, IntMember(c.body, "ID"));
+    const qint64 source = IntMember(c.body, "SOURCEID"), templateId = IntMember(c.body, "TemplateID");
+    // What the node names already it keeps naming (a never-saved plan renamed by a participant).
+    const bool unchanged = !node.isEmpty() && node.value("SOURCEID").toLongLong() == source &&
+                           node.value("TemplateID").toLongLong() == templateId;
+    if (!unchanged &&
+        !MayName(c.ctx->store, c.userId, node.value("ResourceKind").toInt(), source, templateId))
       return RuvFail(kCannotName, QStringLiteral("Forbidden"));
     return UpdateNode(c, {10, 30, 40}, {"CreateMethod", "SOURCEID", "TemplateID"});
   });

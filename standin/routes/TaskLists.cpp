@@ -56,9 +56,9 @@ int LastKindAtLevel(TStore& s, qint64 pkg, int level) {
 }
 
 bool Matches(const Json& b, const TRow& r) {
-  const int packType = int(qjson::Int(b, "PackType"));
-  const qint64 subject = qjson::Int(b, "Subject"), grade = qjson::Int(b, "Grade");
-  const qint64 classTypes = qjson::Int(b, "ClassTypes");
+  const int packType = int(IntMember(b, "PackType"));
+  const qint64 subject = IntMember(b, "Subject"), grade = IntMember(b, "Grade");
+  const qint64 classTypes = IntMember(b, "ClassTypes");
   if (packType >= 0 && r.value("PackType").toInt() != packType) return false;
   if (subject > 0 && r.value("Subject").toLongLong() != subject) return false;
   if (grade > 0 && r.value("Grade").toLongLong() != grade) return false;
@@ -67,8 +67,8 @@ bool Matches(const Json& b, const TRow& r) {
 }
 
 Json Page(const Json& b, const QList<TRow>& rows, QList<TRow>& page) {
-  const int size = std::max<int>(1, int(qjson::Int(b, "PageSize")));
-  const int index = std::max<int>(1, int(qjson::Int(b, "PageIndex")));
+  const int size = std::max<int>(1, int(IntMember(b, "PageSize")));
+  const int index = std::max<int>(1, int(IntMember(b, "PageIndex")));
   const int count = int(rows.size());
   for (int i = (index - 1) * size; i < std::min(count, index * size); ++i) page << rows[i];
   Json reply = RuvOk();
@@ -82,10 +82,10 @@ Json Page(const Json& b, const QList<TRow>& rows, QList<TRow>& page) {
 Json GetTaskList(TCall& call) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  const qint64 master = qjson::Int(b, "Master"), join = qjson::Int(b, "JION");
+  const qint64 master = IntMember(b, "Master"), join = IntMember(b, "JION");
   // One's own tasks only: the leader and the participant asked for are the acting user.
   if ((master > 0 && master != call.userId) || (join > 0 && join != call.userId)) return RuvFail(kNotYours);
-  const int state = int(qjson::Int(b, "State"));
+  const int state = int(IntMember(b, "State"));
   const QString name = qjson::Text(b, "PreparingName").trimmed();
   QList<TRow> rows;
   for (const TRow& r : Roots(s)) {
@@ -108,7 +108,7 @@ Json GetTaskList(TCall& call) {
 
 bool Sorted(const Json& b, QList<TRow>& rows) {
   for (const char* key : {"Pageviews", "Collections", "Comments", "Score"}) {
-    const int dir = int(qjson::Int(b, key));
+    const int dir = int(IntMember(b, key));
     if (dir != 1 && dir != 2) continue;
     const QString col = QLatin1String(key);
     std::stable_sort(rows.begin(), rows.end(), [&](const TRow& x, const TRow& y) {
@@ -123,12 +123,12 @@ bool Sorted(const Json& b, QList<TRow>& rows) {
 Json GetPacksList(TCall& call) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  const int selectType = int(qjson::Int(b, "SelectType"));
-  const int range = int(qjson::Int(b, "Range")), verifyState = int(qjson::Int(b, "VerifyState"));
-  const int verifyKind = int(qjson::Int(b, "VerifyKind")), choiced = int(qjson::Int(b, "IsChoiced"));
-  const qint64 favourites = qjson::Int(b, "FavoritesID"), chapters = qjson::Int(b, "Chapters");
+  const int selectType = int(IntMember(b, "SelectType"));
+  const int range = int(IntMember(b, "Range")), verifyState = int(IntMember(b, "VerifyState"));
+  const int verifyKind = int(IntMember(b, "VerifyKind")), choiced = int(IntMember(b, "IsChoiced"));
+  const qint64 favourites = IntMember(b, "FavoritesID"), chapters = IntMember(b, "Chapters");
   const QString key = qjson::Text(b, "Key").trimmed();
-  if (qjson::Int(b, "teacherID") != call.userId) return RuvFail(kNotYours);
+  if (IntMember(b, "teacherID") != call.userId) return RuvFail(kNotYours);
   // The review pages list for the acting reviewer, at its own level and department, whatever
   // the request names.
   const TReviewer rv = Reviewer(s, call.userId);
@@ -183,7 +183,7 @@ Json GetPacksList(TCall& call) {
   QList<TRow> page;
   Json reply = Page(b, rows, page);
   // The favourites scope asks for page 0: the open folder whole.
-  if (selectType == 3 && qjson::Int(b, "PageIndex") <= 0) {
+  if (selectType == 3 && IntMember(b, "PageIndex") <= 0) {
     page = rows;
     reply["PageIndex"] = 1;
     reply["PageCount"] = rows.isEmpty() ? 0 : 1;
@@ -243,7 +243,7 @@ Json GetPacksList(TCall& call) {
 
 Json GetTaskListByFavoriteID(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 folder = qjson::Int(call.body, "favoriteID");
+  const qint64 folder = IntMember(call.body, "favoriteID");
   if (!s.Scalar(QStringLiteral("SELECT 1 FROM FavoriteFolder WHERE FavoriteID = ? AND TeacherID = ?"),
                 {folder, call.userId})
            .isValid())
@@ -262,7 +262,7 @@ Json GetTaskListByFavoriteID(TCall& call) {
 // The tasks a teacher has in one invitation state.
 Json JoinList(TCall& call, const char* member, int state) {
   TStore& s = call.ctx->store;
-  const qint64 teacher = qjson::Int(call.body, member);
+  const qint64 teacher = IntMember(call.body, member);
   if (teacher != call.userId) return RuvFail(kNotYours);
   Json list = Json::array();
   for (const TRow& r : s.Query(
@@ -340,9 +340,9 @@ Json CountsJson(const THome& h) {
 }
 
 std::optional<THome> HomeOf(TCall& call) {
-  if (qjson::Int(call.body, "TeacherID") != call.userId) return std::nullopt;
-  return Home(call.ctx->store, call.userId, int(qjson::Int(call.body, "TopCount")),
-              int(qjson::Int(call.body, "ShareCount")));
+  if (IntMember(call.body, "TeacherID") != call.userId) return std::nullopt;
+  return Home(call.ctx->store, call.userId, int(IntMember(call.body, "TopCount")),
+              int(IntMember(call.body, "ShareCount")));
 }
 
 Json GetFirstAllList(TCall& call) {
@@ -396,7 +396,7 @@ void Routes(TRouter& r) {
   // signed in: its own home page only
   r.Add(QStringLiteral("/RuvAPI/Task/GetFirstCountsList"), TAccess::SignedIn, [](TCall& c) {
     const auto h = Home(c.ctx->store, c.userId, 0, 0);
-    if (qjson::Int(c.body, "TeacherID") != c.userId) return RuvFail(kNotYours);
+    if (IntMember(c.body, "TeacherID") != c.userId) return RuvFail(kNotYours);
     Json reply = RuvOk();
     reply["CountsList"] = CountsJson(h);
     return reply;

@@ -110,7 +110,7 @@ Json NodeJson(const TRow& r) {
 }
 
 Json GetTaskContent(TCall& call) {
-  const qint64 taskID = qjson::Int(call.body, "taskID");
+  const qint64 taskID = IntMember(call.body, "taskID");
   const TRows rows = call.ctx->store.Query(
       QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? ORDER BY ParentID, LevelSeq, ID"), {taskID});
   if (rows.isEmpty()) return RuvFail(QStringLiteral("备课任务不存在。"));
@@ -147,7 +147,7 @@ Json GetTaskContent(TCall& call) {
 Json GetTaskDetail(TCall& call) {
   const TRows rows =
       call.ctx->store.Query(QStringLiteral("SELECT * FROM TaskNode WHERE ID = ? AND ResourceKind = 1"),
-                            {qjson::Int(call.body, "taskID")});
+                            {IntMember(call.body, "taskID")});
   if (!rows.isEmpty() && !lessonrest::CanReadTask(call.ctx->store, call.userId, rows.first()))
     return RuvFail(lessonrest::kNoReadRight);
   Json reply = RuvOk();
@@ -158,7 +158,7 @@ Json GetTaskDetail(TCall& call) {
 // The node itself when it is a lesson plan or resource; for a task, its first lesson plan. Only
 // for whoever may read the node's task, as its record and content.
 Json GetResourceDetailByTaskID(TCall& call) {
-  const qint64 id = qjson::Int(call.body, "TaskID");
+  const qint64 id = IntMember(call.body, "TaskID");
   TStore& s = call.ctx->store;
   TRows rows =
       s.Query(QStringLiteral("SELECT * FROM TaskNode WHERE ID = ? AND ResourceKind NOT IN (1, 2, 50)"), {id});
@@ -166,7 +166,14 @@ Json GetResourceDetailByTaskID(TCall& call) {
     rows = s.Query(QStringLiteral("SELECT * FROM TaskNode WHERE TaskID = ? AND ResourceKind = 10 "
                                   "ORDER BY ParentID, LevelSeq, ID LIMIT 1"),
                    {id});
-  const TRow root = lessonrest::Root(s, rows.isEmpty() ? id : rows.first().value("TaskID").toLongLong());
+  // Whatever node the ID names (a folder or a link gives no resource), its task decides who reads.
+  qint64 taskId = id;
+  if (!rows.isEmpty()) {
+    taskId = rows.first().value("TaskID").toLongLong();
+  } else if (const TRow named = lessonrest::Node(s, id); !named.isEmpty()) {
+    taskId = named.value("TaskID").toLongLong();
+  }
+  const TRow root = lessonrest::Root(s, taskId);
   if (!root.isEmpty() && !lessonrest::CanReadTask(s, call.userId, root))
     return RuvFail(lessonrest::kNoReadRight);
   Json reply = RuvOk();

@@ -3,7 +3,8 @@
 // that skips its checks gets no further: changing needs the creator (and an administrator once the
 // template is shared), sharing an administrator, stopping a share the creator who is an
 // administrator, deleting a shared template its creator and an unshared one its creator or an
-// administrator.
+// administrator. An administrator's extra sight, sharing and deleting reach only the templates
+// whose creator lies in the departments it manages.
 #include "LessonRest.h"
 
 namespace {
@@ -21,7 +22,7 @@ std::optional<QString> Entries(const Json& body) {
   const Json parsed = Json::parse(v.get<std::string>(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
   for (const Json& e : parsed)
-    if (!qjson::Member(e, "Topic").is_string() || !qjson::Member(e, "TemplateID").is_number_integer())
+    if (!qjson::Member(e, "Topic").is_string() || !qjson::ExactInt(qjson::Member(e, "TemplateID")))
       return std::nullopt;
   return QString::fromStdString(parsed.dump());
 }
@@ -36,8 +37,8 @@ std::optional<QList<TRange>> Ranges(const Json& body) {
   QList<TRange> out;
   for (const Json& e : v) {
     for (const char* k : {"GradeID", "SubjectID", "LessonID"})
-      if (!qjson::Member(e, k).is_number_integer()) return std::nullopt;
-    out << TRange{qjson::Int(e, "GradeID"), qjson::Int(e, "SubjectID"), qjson::Int(e, "LessonID")};
+      if (!qjson::ExactInt(qjson::Member(e, k))) return std::nullopt;
+    out << TRange{IntMember(e, "GradeID"), IntMember(e, "SubjectID"), IntMember(e, "LessonID")};
   }
   return out;
 }
@@ -63,14 +64,6 @@ bool TemplateAdmin(TStore& s, qint64 userId) {
   return power.size() >= 3 && power.at(2) == QLatin1Char('1');
 }
 
-// The list of an administrator or a system administrator (third or fourth character "1").
-bool ListsAsAdmin(TStore& s, qint64 userId) {
-  const QString power =
-      s.Scalar(QStringLiteral("SELECT UserPower FROM RuvUser WHERE UserID = ?"), {userId}).toString();
-  return (power.size() >= 3 && power.at(2) == QLatin1Char('1')) ||
-         (power.size() >= 4 && power.at(3) == QLatin1Char('1'));
-}
-
 bool IsCreator(const TRow& t, qint64 userId) {
   return t.value("TeacherID").toLongLong() == userId;
 }
@@ -79,32 +72,18 @@ bool IsShared(const TRow& t) {
   return t.value("ShareDeptID").toLongLong() > 0;
 }
 
-TRow Template(TStore& s, qint64 id) {
-  const TRows rows = s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE ID = ?"), {id});
-  return rows.isEmpty() ? TRow() : rows.first();
-}
-
-// The creator's own, those shared with a department the user belongs to, and every template for
-// an administrator who lists as one.
-bool CanSee(TStore& s, qint64 user, const TRow& t, bool asAdmin) {
-  if (t.isEmpty()) return false;
-  if (t.value("TeacherID").toLongLong() == user || asAdmin) return true;
-  const qint64 dept = t.value("ShareDeptID").toLongLong();
-  return dept > 0 && DeptWithin(s, UserDept(s, user), dept);
-}
-
 Json Save(TCall& call, bool create) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
   const auto entries = Entries(b);
   const auto ranges = Ranges(b);
   if (!entries || !ranges) return RuvFail(kBadContent);
-  const int type = int(qjson::Int(b, "TemplateType"));
+  const int type = int(IntMember(b, "TemplateType"));
   if (type != 1 && type != 2) return RuvFail(QStringLiteral("模板类型不正确。"));
   if (qjson::Text(b, "Name").trimmed().isEmpty()) return RuvFail(QStringLiteral("请输入模板名称。"));
-  qint64 id = qjson::Int(b, "ID");
+  qint64 id = IntMember(b, "ID");
   if (!create) {
-    const TRow t = Template(s, id);
+    const TRow t = TemplateRow(s, id);
     if (t.isEmpty()) return RuvFail(kNoTemplate);
     if (!IsCreator(t, call.userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
     if (IsShared(t) && !TemplateAdmin(s, call.userId))
@@ -117,13 +96,13 @@ Json Save(TCall& call, bool create) {
                   "INSERT INTO RuvTemplate (TeacherID, UserName, Name, TemplateType, CreateTime, LastTime, "
                   "TemplateContent, ShareRange) VALUES (?,?,?,?,?,?,?,?)"),
               {call.userId, RealName(s, call.userId), qjson::Text(b, "Name"), type, Now(), Now(), *entries,
-               qjson::Int(b, "ShareRange")},
+               IntMember(b, "ShareRange")},
               &id))
         return false;
     } else if (!s.Exec(QStringLiteral("UPDATE RuvTemplate SET Name = ?, TemplateType = ?, LastTime = ?, "
                                       "TemplateContent = ?, "
                                       "ShareRange = ? WHERE ID = ?"),
-                       {qjson::Text(b, "Name"), type, Now(), *entries, qjson::Int(b, "ShareRange"), id})) {
+                       {qjson::Text(b, "Name"), type, Now(), *entries, IntMember(b, "ShareRange"), id})) {
       return false;
     }
     return WriteRanges(s, id, *ranges);
@@ -141,10 +120,10 @@ Json Delete(TCall& call, const QList<qint64>& ids) {
   TStore& s = call.ctx->store;
   const bool admin = TemplateAdmin(s, call.userId);
   for (qint64 id : ids) {
-    const TRow t = Template(s, id);
+    const TRow t = TemplateRow(s, id);
     if (t.isEmpty()) return RuvFail(kNoTemplate);
     if (IsCreator(t, call.userId)) continue;
-    if (IsShared(t) || !admin || !CanSee(s, call.userId, t, true))
+    if (IsShared(t) || !admin || !CanSeeTemplate(s, call.userId, t, true))
       return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
   }
   return Result("updateResult", s.Transaction([&] {
@@ -156,14 +135,15 @@ Json Delete(TCall& call, const QList<qint64>& ids) {
 
 Json UpdateShareRange(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow t = Template(s, qjson::Int(call.body, "ID"));
+  const TRow t = TemplateRow(s, IntMember(call.body, "ID"));
   if (t.isEmpty()) return RuvFail(kNoTemplate);
   const bool admin = TemplateAdmin(s, call.userId);
-  const qint64 dept = qjson::Int(call.body, "ShareDeptID");
+  const qint64 dept = IntMember(call.body, "ShareDeptID");
   if (dept < 0 || (dept > 0 && DeptName(s, dept).isEmpty()))
     return RuvFail(QStringLiteral("共享的单位不存在。"));
   if (dept > 0) {
-    if (!admin || !CanSee(s, call.userId, t, true)) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
+    if (!admin || !CanSeeTemplate(s, call.userId, t, true))
+      return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
     if (dept != UserDept(s, call.userId)) return RuvFail(kOwnDeptOnly, QStringLiteral("Forbidden"));
   } else {
     if (!IsCreator(t, call.userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
@@ -202,15 +182,15 @@ bool Fits(qint64 asked, qint64 has) {
 Json List(TCall& call) {
   TStore& s = call.ctx->store;
   const Json& b = call.body;
-  if (qjson::Int(b, "TeacherID") != call.userId) return RuvFail(kNotYours);
-  const bool asAdmin = qjson::Int(b, "Range") == 2 && ListsAsAdmin(s, call.userId);
-  const int type = int(qjson::Int(b, "TemplateType"));
-  const qint64 grade = qjson::Int(b, "GradeID"), subject = qjson::Int(b, "SubjectID"),
-               lesson = qjson::Int(b, "LessonID");
+  if (IntMember(b, "TeacherID") != call.userId) return RuvFail(kNotYours);
+  const bool asAdmin = IntMember(b, "Range") == 2 && IsAnyAdmin(s, call.userId);
+  const int type = int(IntMember(b, "TemplateType"));
+  const qint64 grade = IntMember(b, "GradeID"), subject = IntMember(b, "SubjectID"),
+               lesson = IntMember(b, "LessonID");
   Json list = Json::array(), all = Json::array();
   for (const TRow& t :
        s.Query(QStringLiteral("SELECT * FROM RuvTemplate WHERE TemplateType = ? ORDER BY ID"), {type})) {
-    if (!CanSee(s, call.userId, t, asAdmin)) continue;
+    if (!CanSeeTemplate(s, call.userId, t, asAdmin)) continue;
     const TRows ranges = RangesOf(s, t.value("ID").toLongLong());
     // A template without ranges fits everything; otherwise one of its ranges must.
     const bool fits = ranges.isEmpty() || std::any_of(ranges.begin(), ranges.end(), [&](const TRow& r) {
@@ -237,17 +217,17 @@ Json List(TCall& call) {
 
 Json Detail(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow t = Template(s, qjson::Int(call.body, "templateID"));
+  const TRow t = TemplateRow(s, IntMember(call.body, "templateID"));
   Json reply = RuvOk();
   reply["TemplateDetail"] =
-      CanSee(s, call.userId, t, ListsAsAdmin(s, call.userId)) ? TemplateJson(s, t) : Json();
+      CanSeeTemplate(s, call.userId, t, IsAnyAdmin(s, call.userId)) ? TemplateJson(s, t) : Json();
   return reply;
 }
 
 Json RangeList(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow t = Template(s, qjson::Int(call.body, "TemplateID"));
-  if (!CanSee(s, call.userId, t, ListsAsAdmin(s, call.userId))) return RuvFail(kNoTemplate);
+  const TRow t = TemplateRow(s, IntMember(call.body, "TemplateID"));
+  if (!CanSeeTemplate(s, call.userId, t, IsAnyAdmin(s, call.userId))) return RuvFail(kNoTemplate);
   Json list = Json::array();
   for (const TRow& r : RangesOf(s, t.value("ID").toLongLong())) list.push_back(RangeJson(r));
   Json reply = RuvOk();
@@ -265,7 +245,7 @@ void Routes(TRouter& r) {
         [](TCall& c) { return Save(c, false); });
   // shared: its creator; unshared: its creator or an administrator
   r.Add(QStringLiteral("/RuvAPI/template/DeleteTemplateByID"), TAccess::SignedIn,
-        [](TCall& c) { return Delete(c, {qjson::Int(c.body, "templateID")}); });
+        [](TCall& c) { return Delete(c, {IntMember(c.body, "templateID")}); });
   // shared: its creator; unshared: its creator or an administrator
   r.Add(QStringLiteral("/RuvAPI/template/DeleteTemplateList"), TAccess::SignedIn, [](TCall& c) {
     const auto ids = ParseIdList(qjson::Text(c.body, "IDList"));

@@ -77,8 +77,8 @@ Json Issue(TCall& call, TTicket ticket, qint64 dir, qint64 sizeKB, qint64 deviat
 // Uploads go into a folder of the user's space, never into the favourites.
 Json PreUploadResource(TCall& call) {
   TStore& s = call.ctx->store;
-  const TRow folder = res::Folder(s, call.userId, qjson::Int(call.body, "target"));
-  const qint64 size = qjson::Int(call.body, "size");
+  const TRow folder = res::Folder(s, call.userId, IntMember(call.body, "target"));
+  const qint64 size = IntMember(call.body, "size");
   if (folder.isEmpty() || folder.value("Type").toInt() != res::kSpaceFolder)
     return PlatformFail(QStringLiteral("目标文件夹不存在。"));
   if (size < 0) return PlatformFail(QStringLiteral("文件大小无法识别。"));
@@ -183,7 +183,7 @@ Json CompleteUploadResource(TCall& call) {
            : s.Scalar("SELECT Dir FROM TransferPrep WHERE TaskIdentity = ?", {t->TaskIdentity}).toLongLong();
   if (dir <= 0) return ResultReply(false);
   // A target of 0 is the ticket's own folder; any other folder than the ticket's is refused.
-  const qint64 target = qjson::Int(call.body, "Target");
+  const qint64 target = IntMember(call.body, "Target");
   if (!copy && target != 0 && target != dir) return ResultReply(false);
   const QString files = res::FilesDir(s) + QLatin1Char('/');
   const QString uploaded = files + UploadName(t->TaskIdentity);
@@ -322,7 +322,7 @@ Json PreUpdateResource(TCall& call) {
   };
   if (auto refused = RequestedResources(call, usable, QStringLiteral("只能更新自己的资源。"), ids, first))
     return *refused;
-  const qint64 deviation = allOwned ? qjson::Int(call.body, "RelDeviation") : 0;
+  const qint64 deviation = allOwned ? IntMember(call.body, "RelDeviation") : 0;
   TTicket t;
   t.Kind = allOwned ? QStringLiteral("update") : QStringLiteral("copy");
   t.SourceID = first.value("ID").toLongLong();
@@ -337,7 +337,7 @@ Json PreUpdateResource(TCall& call) {
 bool UpdateMetadata(TStore& s, qint64 user, const Json& list) {
   if (!list.is_array() || list.empty()) return false;
   for (const Json& a : list)
-    if (!res::Owns(user, res::Resource(s, qjson::Int(a, "ID")))) return false;
+    if (!res::Owns(user, res::Resource(s, IntMember(a, "ID")))) return false;
   return s.Transaction([&] {
     for (const Json& a : list) {
       QStringList sets = {QStringLiteral("LastUpdateTime = ?")};
@@ -348,10 +348,10 @@ bool UpdateMetadata(TStore& s, qint64 user, const Json& list) {
             !qjson::Has(a, res::kMetaColumns[i]))
           continue;
         sets << c + QStringLiteral(" = ?");
-        values << (c == QLatin1String("ResourceSize") ? QVariant(qjson::Int(a, res::kMetaColumns[i]))
+        values << (c == QLatin1String("ResourceSize") ? QVariant(IntMember(a, res::kMetaColumns[i]))
                                                       : QVariant(qjson::Text(a, res::kMetaColumns[i])));
       }
-      values << qjson::Int(a, "ID");
+      values << IntMember(a, "ID");
       if (!s.Exec(QStringLiteral("UPDATE Resource SET %1 WHERE ID = ?").arg(sets.join(QStringLiteral(", "))),
                   values))
         return false;

@@ -103,7 +103,8 @@ Json QueryPlain(TContext& ctx, const Json& body) {
 }
 
 Json DownloadPlain(TContext& ctx, const Json& body) {
-  const qint64 id = qjson::Int(body, "FileID");
+  // The file's number as a JSON integer only: any other spelling names no file.
+  const qint64 id = qjson::ExactInt(qjson::Member(body, "FileID")).value_or(0);
   if (id <= 0 || !ctx.store.Scalar("SELECT 1 FROM UpgradePublished WHERE FileID = ?", {id}).isValid())
     return Refuse(QStringLiteral("NoSuchFile"), QStringLiteral("升级文件不存在。"));
   Json reply = Ok();

@@ -164,7 +164,7 @@ std::optional<Json> RefuseRead(const TCall& call, qint64 id) {
 
 Json GetRuvUserInfo(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 id = qjson::Int(call.body, "UserID");
+  const qint64 id = IntMember(call.body, "UserID");
   if (auto refused = RefuseRead(call, id)) return *refused;
   const TRows rows = s.Query(kUserSelect + QStringLiteral(" WHERE r.UserID = ?"), {id});
   Json reply = RuvOk();
@@ -176,7 +176,7 @@ Json GetRuvUserInfo(TCall& call) {
 
 // The settings text is the signed-in user's own.
 Json GetRuvUserConfig(TCall& call) {
-  if (qjson::Int(call.body, "UserID") != call.userId) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+  if (IntMember(call.body, "UserID") != call.userId) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
   Json reply = RuvOk();
   reply["Config"] = qjson::Str(
       call.ctx->store.Scalar(QStringLiteral("SELECT Config FROM RuvUser WHERE UserID = ?"), {call.userId})
@@ -185,7 +185,7 @@ Json GetRuvUserConfig(TCall& call) {
 }
 
 Json UpdateRuvUserConfig(TCall& call) {
-  if (qjson::Int(call.body, "UserID") != call.userId) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
+  if (IntMember(call.body, "UserID") != call.userId) return RuvFail(kNoRight, QStringLiteral("Forbidden"));
   TStore& s = call.ctx->store;
   if (!s.Scalar(QStringLiteral("SELECT UserID FROM RuvUser WHERE UserID = ?"), {call.userId}).isValid())
     return RuvFail(QStringLiteral("该用户不是备课用户。"));
@@ -222,7 +222,7 @@ struct TUserFilter {
 std::optional<Json> ScopedDept(const TCall& call, TUserFilter& f) {
   TStore& s = call.ctx->store;
   const QList<qint64> scope = AdminScope(s, call.userId);
-  const qint64 dept = qjson::Int(call.body, "DeptID");
+  const qint64 dept = IntMember(call.body, "DeptID");
   if (dept > 0 && !scope.contains(dept)) return RuvFail(kDeptOutOfScope, QStringLiteral("Forbidden"));
   if (dept > 0)
     f.Dept(s, dept);
@@ -246,14 +246,14 @@ Json GetRuvUserList(TCall& call) {
   TUserFilter f;
   f.Name(qjson::Text(call.body, "userName"), "u.RealName");
   if (auto refused = ScopedDept(call, f)) return *refused;
-  const qint64 subject = qjson::Int(call.body, "SubjectID"), grade = qjson::Int(call.body, "GradeID");
-  if (subject > 0 || grade > 0 || qjson::Int(call.body, "IsSet") == 1) {
+  const qint64 subject = IntMember(call.body, "SubjectID"), grade = IntMember(call.body, "GradeID");
+  if (subject > 0 || grade > 0 || IntMember(call.body, "IsSet") == 1) {
     f.where += QStringLiteral(
         " AND EXISTS (SELECT 1 FROM RuvTeacherPair p WHERE p.TeacherID = u.ID AND p.Kind = 0"
         " AND (? <= 0 OR p.SubjectID = ?) AND (? <= 0 OR p.GradeID = ?))");
     f.params << subject << subject << grade << grade;
   }
-  const int size = int(qjson::Int(call.body, "PageSize")), index = int(qjson::Int(call.body, "PageIndex"));
+  const int size = int(IntMember(call.body, "PageSize")), index = int(IntMember(call.body, "PageIndex"));
   const int records =
       s.Scalar(QStringLiteral("SELECT count(*) FROM (%1%2)").arg(kUserSelect, f.where), f.params).toInt();
   const TRows rows =
@@ -282,7 +282,7 @@ Json GetRuvUserInfoList(TCall& call) {
   TUserFilter f;
   f.Name(qjson::Text(call.body, "TeacherName"), "u.RealName");
   if (auto refused = ScopedDept(call, f)) return *refused;
-  const int size = int(qjson::Int(call.body, "Rows")), index = int(qjson::Int(call.body, "Page"));
+  const int size = int(IntMember(call.body, "Rows")), index = int(IntMember(call.body, "Page"));
   const int records =
       s.Scalar(QStringLiteral("SELECT count(*) FROM (%1%2)").arg(kUserSelect, f.where), f.params).toInt();
   const TRows rows =
@@ -337,7 +337,7 @@ Json GetPlatformUser(TCall& call) {
   TStore& s = call.ctx->store;
   TUserFilter f;
   f.Name(qjson::Text(call.body, "UserName"), "u.RealName");
-  f.Dept(s, qjson::Int(call.body, "DeptID"));
+  f.Dept(s, IntMember(call.body, "DeptID"));
   const QList<qint64> scope = AdminScope(s, call.userId);
   f.where += scope.isEmpty() ? QStringLiteral(" AND 0")
                              : QStringLiteral(" AND u.DeptID IN (%1)").arg(Placeholders(scope.size()));
@@ -411,8 +411,8 @@ struct TRoles {
 };
 
 TRoles ReadRoles(const Json& j) {
-  TRoles r{qjson::Text(j, "UserPower"), qjson::Int(j, "AuditLevel"), qjson::Int(j, "AuditDeptID"),
-           qjson::Int(j, "ManageDeptID")};
+  TRoles r{qjson::Text(j, "UserPower"), IntMember(j, "AuditLevel"), IntMember(j, "AuditDeptID"),
+           IntMember(j, "ManageDeptID")};
   if (!ValidPower(r.power)) return r;
   if (r.power[1] != QLatin1Char('1')) r.level = r.auditDept = 0;
   if (r.power[2] != QLatin1Char('1')) r.manageDept = 0;
@@ -431,10 +431,33 @@ std::optional<Json> RefuseRoles(const TCall& call, const QList<qint64>& scope, c
   if (admin && r.manageDept <= 0) return RuvFail(QStringLiteral("管理员需要管理部门。"));
   if ((reviewer && !scope.contains(r.auditDept)) || (admin && !scope.contains(r.manageDept)))
     return RuvFail(kDeptOutOfScope, QStringLiteral("Forbidden"));
+  // The level of the granting administrator's own scope caps the review level it gives: a school's
+  // administrator names school reviewers, a county's up to county reviewers.
+  if (reviewer) {
+    const qint64 top = scope.isEmpty() ? 0
+                                       : call.ctx->store
+                                             .Scalar(QStringLiteral("SELECT DeptType FROM Dept WHERE ID = ?"),
+                                                     {scope.first()})
+                                             .toLongLong();
+    if (r.level > qMin<qint64>(top, 5))
+      return RuvFail(QStringLiteral("审核级别不能高于您所管理部门的级别。"), QStringLiteral("Forbidden"));
+  }
   const bool wasSys = oldPower.size() >= 4 && oldPower[3] == QLatin1Char('1');
   if ((r.power[3] == QLatin1Char('1')) != wasSys && !IsSysAdmin(call.ctx->store, call.userId))
     return RuvFail(kNotSysAdmin, QStringLiteral("Forbidden"));
   return std::nullopt;
+}
+
+// The user's stored role set is the given one.
+bool SameRoles(TStore& s, qint64 userId, const TRoles& r) {
+  const TRows rows = s.Query(
+      QStringLiteral("SELECT UserPower, AuditLevel, AuditDeptID, ManageDeptID FROM RuvUser WHERE UserID = ?"),
+      {userId});
+  if (rows.isEmpty()) return false;
+  const TRow& o = rows.first();
+  return o.value("UserPower").toString() == r.power && o.value("AuditLevel").toLongLong() == r.level &&
+         o.value("AuditDeptID").toLongLong() == r.auditDept &&
+         o.value("ManageDeptID").toLongLong() == r.manageDept;
 }
 
 // One salted hash for every account of a batch request: they all get the same password, and a
@@ -469,7 +492,7 @@ bool ReplacePairs(TStore& s, qint64 user, int kind, const Json& pairs) {
   for (const Json& p : pairs)
     if (!s.Exec(QStringLiteral("INSERT OR IGNORE INTO RuvTeacherPair (TeacherID, SubjectID, GradeID, Kind) "
                                "VALUES (?,?,?,?)"),
-                {user, qjson::Int(p, "SubjectID"), qjson::Int(p, "GradeID"), kind}))
+                {user, IntMember(p, "SubjectID"), IntMember(p, "GradeID"), kind}))
       return false;
   return true;
 }
@@ -493,7 +516,7 @@ Json CreateRuvUser(TCall& call) {
   if (auto denied = RequireSysAdmin(call)) return *denied;
   const QList<qint64> scope = AdminScope(call.ctx->store, call.userId);
   if (auto refused = RefuseRoles(call, scope, ReadRoles(call.body), QString())) return *refused;
-  const qint64 id = qjson::Int(call.body, "UserID");
+  const qint64 id = IntMember(call.body, "UserID");
   bool ok = false;
   call.ctx->store.Transaction([&] { return ok = Enrol(call, scope, id, call.body, Json(), Json()); });
   if (!ok) return RuvFail(QStringLiteral("该账号不存在或已是备课用户。"));
@@ -512,7 +535,7 @@ Json CreateRuvUserList(TCall& call) {
   TPasswordCache cache;
   call.ctx->store.Transaction([&] {
     for (const Json& u : users)
-      if (!Enrol(call, scope, qjson::Int(u, "UserID"), common[0], qjson::Member(call.body, "TeacherInfoList"),
+      if (!Enrol(call, scope, IntMember(u, "UserID"), common[0], qjson::Member(call.body, "TeacherInfoList"),
                  qjson::Member(call.body, "AuditrangeInfoList"), &cache))
         return ok = false;
     return ok = true;
@@ -529,6 +552,9 @@ Json UpdateRuvUserList(TCall& call) {
   const QList<qint64> scope = AdminScope(s, call.userId);
   const TRoles r = ReadRoles(call.body);
   for (qint64 id : *ids) {
+    // Nobody raises (or otherwise changes) its own rights.
+    if (id == call.userId && !SameRoles(s, id, r))
+      return RuvFail(QStringLiteral("不能修改自己的角色和审核级别。"), QStringLiteral("Forbidden"));
     if (auto refused = RefuseActOn(s, call.userId, scope, id)) return *refused;
     if (auto refused = RefuseRoles(call, scope, r, UserPower(s, id))) return *refused;
   }
@@ -587,7 +613,7 @@ bool Unenrol(TStore& s, qint64 id) {
 
 Json DeleteRuvUser(TCall& call) {
   if (auto denied = RequireSysAdmin(call)) return *denied;
-  const qint64 id = qjson::Int(call.body, "userID");
+  const qint64 id = IntMember(call.body, "userID");
   TStore& s = call.ctx->store;
   if (id == call.userId) return RuvFail(QStringLiteral("不能删除自己。"));
   if (!s.Scalar(QStringLiteral("SELECT UserID FROM RuvUser WHERE UserID = ?"), {id}).isValid())
@@ -619,13 +645,13 @@ Json DeleteRuvUserList(TCall& call) {
 Json CheckUserName(TCall& call) {
   const int taken = call.ctx->store
                         .Scalar(QStringLiteral("SELECT count(*) FROM User WHERE Name = ? AND ID <> ?"),
-                                {qjson::Text(call.body, "UserName"), qjson::Int(call.body, "UserID")})
+                                {qjson::Text(call.body, "UserName"), IntMember(call.body, "UserID")})
                         .toInt();
   return Result("CheckResult", taken > 0);
 }
 
 Json UpdateUserName(TCall& call) {
-  const qint64 id = qjson::Int(call.body, "UserID");
+  const qint64 id = IntMember(call.body, "UserID");
   const QString name = qjson::Text(call.body, "UserName").trimmed();
   TStore& s = call.ctx->store;
   if (id != call.userId) {
@@ -661,7 +687,7 @@ Json DeptRows(TStore& s, const QList<qint64>& ids, bool withLevel, const char* m
 
 Json GetDeptList(TCall& call) {
   TStore& s = call.ctx->store;
-  return DeptRows(s, DeptSubtree(s, qjson::Int(call.body, "DeptID")), false, "deptList");
+  return DeptRows(s, DeptSubtree(s, IntMember(call.body, "DeptID")), false, "deptList");
 }
 
 // The organisations the caller may invite from; with the whole tree offered, its top is marked
@@ -669,7 +695,7 @@ Json GetDeptList(TCall& call) {
 Json GetInviterDeptList(TCall& call) {
   TStore& s = call.ctx->store;
   // An organisation that does not exist gives an empty tree.
-  const QList<qint64> asked = DeptSubtree(s, qjson::Int(call.body, "DeptID"));
+  const QList<qint64> asked = DeptSubtree(s, IntMember(call.body, "DeptID"));
   Json reply =
       DeptRows(s, asked.isEmpty() ? asked : invitescope::InviteDepts(s, call.userId), false, "deptList");
   if (!invitescope::ParamOn(s, "InviterTeacher_Dept"))
@@ -681,10 +707,9 @@ Json GetInviterDeptList(TCall& call) {
 // Teachers below a department who can be invited to a package (InviteScope.h says who).
 Json GetInviterTeacherList(TCall& call) {
   TStore& s = call.ctx->store;
-  const QList<qint64> ids =
-      invitescope::InviteCandidates(s, call.userId, qjson::Int(call.body, "PackageID"),
-                                    qjson::Int(call.body, "DeptID"), qjson::Text(call.body, "TrueName"),
-                                    qjson::Int(call.body, "SubjectID"), qjson::Int(call.body, "GradeID"));
+  const QList<qint64> ids = invitescope::InviteCandidates(
+      s, call.userId, IntMember(call.body, "PackageID"), IntMember(call.body, "DeptID"),
+      qjson::Text(call.body, "TrueName"), IntMember(call.body, "SubjectID"), IntMember(call.body, "GradeID"));
   Json list = Json::array();
   if (!ids.isEmpty()) {
     const TRows rows = s.Query(
@@ -708,7 +733,7 @@ Json GetInviterTeacherList(TCall& call) {
 // The school, county and city above the user's department.
 Json GetUserDepts(TCall& call) {
   TStore& s = call.ctx->store;
-  const qint64 user = qjson::Int(call.body, "UserID");
+  const qint64 user = IntMember(call.body, "UserID");
   const QVariant dept = s.Scalar(QStringLiteral("SELECT DeptID FROM User WHERE ID = ?"), {user});
   Json reply = RuvOk();
   if (!dept.isValid()) {
@@ -749,7 +774,7 @@ Json GetCityAndCountyList(TCall& call) {
 // The cities, counties and schools below a department.
 Json GetCityCountySchoolList(TCall& call) {
   TStore& s = call.ctx->store;
-  return DeptRows(s, DeptSubtree(s, qjson::Int(call.body, "DeptID")), true, "CityCountySchoolList");
+  return DeptRows(s, DeptSubtree(s, IntMember(call.body, "DeptID")), true, "CityCountySchoolList");
 }
 
 // Above each route: who may call it, on whose data.

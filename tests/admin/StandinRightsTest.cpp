@@ -1,7 +1,12 @@
 // Forged requests against the stand-in, one row per right: each row is refused with the
 // server's reason and leaves the store as it was. The client's windows never send them; a client
 // that skips its own checks must get no further.
+#include <QDir>
+
 #include "AdminFixture.h"
+#include "QovKeys.h"
+#include "QovTransport.h"
+#include "StandinStore.h"
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
 
@@ -16,6 +21,12 @@ const QString kDeptOutOfScope = QStringLiteral("所选部门不在您管理的�
 const QString kOverSystemAdmin = QStringLiteral("只有系统管理员才能修改系统管理员的信息。");
 const QString kCannotName = QStringLiteral("资源不存在或无权使用。");
 const QString kNoReadRight = QStringLiteral("您无权查看此备课任务。");
+const QString kBadMember = QStringLiteral("请求参数格式不正确。");
+const QString kNoPackageTemplate = QStringLiteral("备课包模板不存在。");
+const QString kNeedAdmin = QStringLiteral("此操作需要管理员权限。");
+const QString kNotCreator = QStringLiteral("只有模板的创建者才能执行此操作。");
+const QString kOwnRoles = QStringLiteral("不能修改自己的角色和审核级别。");
+const QString kLevelAboveScope = QStringLiteral("审核级别不能高于您所管理部门的级别。");
 
 // A forged request: true when the stand-in accepted it, its reason in the out-parameter.
 using TAct = std::function<bool(QString&)>;
@@ -81,6 +92,95 @@ class StandinRightsTest : public ReviewTest {
   static rUpdateUser Roles(qint64 user, const char* power) {
     return rUpdateUser{{user}, QString::fromLatin1(power), 0, CurRuvUser.UserID, 0, 0};
   }
+
+  // Every row of every table of the stand-in's store, as text with each value's type.
+  static QStringList Store() {
+    standin::TStore store;
+    QString error;
+    bool created = false;
+    EXPECT_TRUE(
+        store.Open(QDir(standin().DataFolder()).filePath(QStringLiteral("standin.db")), &created, &error))
+        << S(error);
+    QStringList rows;
+    for (const standin::TRow& t :
+         store.Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+      const QString table = t.value("name").toString();
+      for (const standin::TRow& r : store.Query(QStringLiteral("SELECT * FROM \"%1\"").arg(table))) {
+        QStringList cells;
+        for (auto it = r.cbegin(); it != r.cend(); ++it)
+          cells << it.key() + QLatin1Char('=') + QLatin1String(it.value().typeName()) + QLatin1Char(':') +
+                       (it.value().typeId() == QMetaType::QByteArray
+                            ? QString::fromLatin1(it.value().toByteArray().toHex())
+                            : it.value().toString());
+        rows << table + QLatin1Char('|') + cells.join(QLatin1Char(';'));
+      }
+    }
+    rows.sort();
+    return rows;
+  }
+
+  // What differs between two readings of the store, for the failure message.
+  static std::string StoreChange(const QStringList& before, const QStringList& after) {
+    QStringList gone, came;
+    for (const QString& r : before)
+      if (!after.contains(r)) gone << r;
+    for (const QString& r : after)
+      if (!before.contains(r)) came << r;
+    return S(QStringLiteral("gone: ") + gone.mid(0, 3).join(QStringLiteral(" / ")) +
+             QStringLiteral(" came: ") + came.mid(0, 3).join(QStringLiteral(" / ")));
+  }
+
+  // A request body as typed, sent through the client's transport under the signed-in user's key;
+  // the reply as JSON.
+  static qjson::Json Forge(const QString& path, const QString& body) {
+    qovtransport::TExchange ex;
+    ex.url = standin().HttpBase() + path;
+    ex.body = body.toUtf8();
+    ex.loginKey = path.startsWith(QLatin1String("/RuvAPI/")) ? RuvApi.LoginID() : ResApi.LoginKey;
+    ex.cipherKey = QovKeys().DefaultKey.toLatin1();
+    ex.failReply = qovtransport::TFailReply::Lesson;
+    qjson::Json reply;
+    EXPECT_TRUE(qjson::ParseObject(qovtransport::SendRequest(ex), reply)) << S(path);
+    return reply;
+  }
+
+  // A reply that reports success in either envelope, and none of its Boolean results false.
+  static bool Passed(const qjson::Json& reply) {
+    if (qjson::Has(reply, "Result") && !qjson::Bool(reply, "Result")) return false;
+    if (!qjson::Text(reply, "ErrorCode").isEmpty() || !qjson::Text(reply, "Message").isEmpty()) return false;
+    for (const char* k : {"updateResult", "deleteResult", "Result"})
+      if (qjson::Member(reply, k).is_boolean() && !qjson::Bool(reply, k)) return false;
+    return true;
+  }
+};
+
+// The spellings of a number that are no JSON integer, each made from the number it stands for.
+QString Exponent(qint64 v) {
+  const QString digits = QString::number(v);
+  QString mantissa = digits.left(1);
+  QString rest = digits.mid(1);
+  while (rest.endsWith(QLatin1Char('0'))) rest.chop(1);
+  if (!rest.isEmpty()) mantissa += QLatin1Char('.') + rest;
+  return mantissa + QStringLiteral("e%1").arg(digits.size() - 1);
+}
+
+const struct {
+  const char* what;
+  QString (*spell)(qint64);
+} kSpellings[] = {
+    {"a text with a fraction", [](qint64 v) { return QStringLiteral("\"%1.0\"").arg(v); }},
+    {"a text with an exponent", [](qint64 v) { return QStringLiteral("\"%1\"").arg(Exponent(v)); }},
+    {"a text ending in a point", [](qint64 v) { return QStringLiteral("\"%1.\"").arg(v); }},
+    {"a text with a plus sign", [](qint64 v) { return QStringLiteral("\"+%1\"").arg(v); }},
+    {"a text with a leading blank", [](qint64 v) { return QStringLiteral("\" %1\"").arg(v); }},
+    {"the number as text", [](qint64 v) { return QStringLiteral("\"%1\"").arg(v); }},
+    {"a number with a fraction", [](qint64 v) { return QStringLiteral("%1.0").arg(v); }},
+    {"a number with an exponent", [](qint64 v) { return Exponent(v); }},
+    {"a number out of range", [](qint64) { return QStringLiteral("1e99"); }},
+    {"an integer past 64 bits", [](qint64) { return QStringLiteral("18446744073709551615"); }},
+    {"a word", [](qint64) { return QStringLiteral("\"abc\""); }},
+    {"null", [](qint64) { return QStringLiteral("null"); }},
+    {"true", [](qint64) { return QStringLiteral("true"); }},
 };
 
 // county01 loses its entry, city01 its reviewer flag: from then on neither lists nor decides,
@@ -340,6 +440,8 @@ TEST_F(StandinRightsTest, NodeDetailsOfATaskOnlyForItsReaders) {
       {"teacher01", 1006, true},    // the task's teacher in charge
       {"teacher02", 1005, true},    // a participant
       {"school01", 1006, true},     // the reviewer of the task's school
+      {"teacher04", 2002, false},   // a folder of teacher02's task in another county
+      {"teacher02", 2002, true},    // the same folder for its teacher in charge
   };
   for (const auto& r : rows) {
     As(QString::fromLatin1(r.account));
@@ -357,6 +459,310 @@ TEST_F(StandinRightsTest, NodeDetailsOfATaskOnlyForItsReaders) {
   QString error;
   EXPECT_FALSE(RuvApi.GetTaskTeacherList(1001, teachers, error));
   EXPECT_EQ(error, kNoReadRight);
+}
+
+// Every number a route checks or stores travels as a JSON integer. Each other spelling of it is
+// refused and leaves the store as it was; the same request with the integer passes. teacher02's
+// spellings of 3024 (teacher01's private file) are the ones that once let his node name it.
+TEST_F(StandinRightsTest, EveryRouteTakesItsNumbersAsJsonIntegersOnly) {
+  As("teacher02");
+  QString error;
+  rTask planRecord;
+  planRecord.ParentID = 2001;
+  planRecord.PreparingName = QStringLiteral("教案");
+  planRecord.ResourceKind = 10;
+  planRecord.CreateMethod = 1;
+  planRecord.LevelSeq = 2;
+  const qint64 plan = RuvApi.CreateTaskResource(planRecord, error);
+  ASSERT_GT(plan, 0) << S(error);
+  rTask doomedRecord;
+  doomedRecord.ParentID = 2001;
+  doomedRecord.PreparingName = QStringLiteral("待删除");
+  doomedRecord.ResourceKind = 2;
+  doomedRecord.LevelSeq = 3;
+  const qint64 doomed = RuvApi.CreateTaskPreparing(doomedRecord, error);
+  ASSERT_GT(doomed, 0) << S(error);
+
+  const QString node = QStringLiteral(
+      R"("PreparingName":"练习卷.pdf","PreparingComm":"","Creater":102,"Master":102,"ResourceKind":40,)"
+      R"("UsingPhase":0,"LevelSeq":1,"CreateMethod":4)");
+  const QString planNode =
+      QStringLiteral(
+          R"({"ID":%1,"ParentID":2001,"PreparingName":"教案","PreparingComm":"","Creater":102,"Master":102,)"
+          R"("ResourceKind":10,"UsingPhase":0,"LevelSeq":2,"Enabled":1,"CreateMethod":1,)")
+          .arg(plan);
+  const QString pack = QStringLiteral(
+      R"("PreparingName":"新备课","PreparingComm":"","UsingPhase":0,"Grade":7,"Chapters":0,"PackType":0,)"
+      R"("ClassHour":1,"PreparClass":"","ClassTypes":0,"CurrencyID":0,"ResourceCost":0)");
+  const struct {
+    const char* account;
+    const char* path;
+    const char* member;
+    qint64 spelled;  // the number the forged spellings spell
+    qint64 allowed;  // the number the passing request sends
+    QString body;    // @ stands for the member's value
+    QString refusal;
+  } rows[] = {
+      {"teacher02", "/RuvAPI/Task/CreateTaskResource", "SOURCEID", 3024, 3101,
+       "{\"ParentID\":2002," + node + ",\"SOURCEID\":@,\"TemplateID\":0}", kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskResource", "ParentID", 2002, 2002,
+       "{\"ParentID\":@," + node + ",\"SOURCEID\":3101,\"TemplateID\":0}", kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskResource", "TemplateID", 3024, 0,
+       "{\"ParentID\":2002," + node + ",\"SOURCEID\":3101,\"TemplateID\":@}", kBadMember},
+      {"teacher02", "/RuvAPI/Task/UpdateTaskResource", "SOURCEID", 3024, 3101,
+       planNode + "\"SOURCEID\":@,\"TemplateID\":0}", kBadMember},
+      {"teacher02", "/RuvAPI/Task/UpdateTaskResource", "ID", plan, plan,
+       QString(planNode).replace(QStringLiteral("\"ID\":%1").arg(plan), QStringLiteral("\"ID\":@")) +
+           "\"SOURCEID\":3101,\"TemplateID\":0}",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/UpdateResourceID", "SOURCEID", 3024, 3101,
+       QStringLiteral("{\"ID\":%1,\"SOURCEID\":@}").arg(plan), kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskPreparing", "ParentID", 2002, 2002,
+       R"({"ParentID":@,"PreparingName":"新文件夹","PreparingComm":"","Creater":102,"Master":102,)"
+       R"("ResourceKind":2,"UsingPhase":0,"LevelSeq":2})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/UpdateTaskPreparing", "LevelSeq", 1, 1,
+       R"({"ID":2002,"ParentID":2001,"PreparingName":"课堂教学","PreparingComm":"","Creater":102,"Master":102,)"
+       R"("ResourceKind":2,"UsingPhase":0,"LevelSeq":@,"Enabled":1})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/DeleteTaskContent", "ID", doomed, doomed, R"({"ID":@,"ResourceKind":2})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/GetResourceDetailByTaskID", "TaskID", 2001, 2001, R"({"TaskID":@})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskPackage", "Subject", 2, 2, "{" + pack + ",\"Subject\":@}",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskByTemplate", "TemplateID", 2, 2,
+       "{\"ID\":0,\"ParentID\":0," + pack +
+           ",\"Subject\":2,\"Creater\":102,\"Master\":102,\"ResourceKind\":1," +
+           "\"LevelSeq\":1,\"Enabled\":1,\"SharedScope\":1,\"VerifyState\":1,\"TemplateID\":@}",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskByPackageID", "packageID", 3011, 3011,
+       R"({"packageID":@,"userID":102})", kBadMember},
+      {"teacher02", "/RuvAPI/Task/CreateTaskByPackageID", "userID", 102, 102,
+       R"({"packageID":3011,"userID":@})", kBadMember},
+      {"teacher02", "/RuvAPI/Template/GetTemplateList", "TeacherID", 102, 102,
+       R"({"TemplateType":1,"TeacherID":@,"DeptID":111,"Range":1,"GradeID":0,"SubjectID":0,"LessonID":0})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/Template/GetTemplateDetail", "templateID", 3, 3, R"({"templateID":@})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/template/UpdateTemplate", "ID", 3, 3,
+       R"({"ID":@,"TeacherID":102,"UserName":"","Name":"复习课教案模板","TemplateType":1,)"
+       R"("TemplateContent":"[{\"Topic\":\"知识梳理\",\"TemplateID\":0}]","ShareRange":1,"RangeList":[]})",
+       kBadMember},
+      {"teacher02", "/RuvAPI/template/DeleteTemplateByID", "templateID", 3, 3, R"({"templateID":@})",
+       kBadMember},
+      {"teacher01", "/TirvAPI/ResourceLibrary/PreDownloadResource", "Resources", 3024, 3024,
+       R"({"Resources":[@]})", QStringLiteral("资源列表无法识别。")},
+      {"teacher01", "/TirvAPI/RcManage/RequestSharingResources", "Resource", 3003, 3003,
+       R"({"ResourceSharingInfos":[{"Resource":@,"Cost":0}],"Scope":3,"Subject":0})", kBadMember},
+      {"school01", "/RuvAPI/Template/UpdateTemplateShareRange", "ShareDeptID", 111, 111,
+       R"({"ID":1,"ShareDeptID":@})", kBadMember},
+      {"school01", "/RuvAPI/RuvUser/GetRuvUserInfo", "UserID", 101, 101, R"({"UserID":@})", kBadMember},
+      {"school01", "/RuvAPI/RuvUser/UpdateRuvUserList", "AuditLevel", 3, 3,
+       R"({"UserIDList":[101],"UserPower":"1100","AuditLevel":@,"CreateID":201,"AuditDeptID":111,)"
+       R"("ManageDeptID":0,"TeacherInfoList":[],"AuditrangeInfoList":[]})",
+       kBadMember},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.path) + " " + r.member);
+    As(QString::fromLatin1(r.account));
+    for (const auto& spelling : kSpellings) {
+      const QString value = spelling.spell(r.spelled);
+      const QStringList before = Store();
+      const qjson::Json reply = Forge(QString::fromLatin1(r.path), QString(r.body).replace('@', value));
+      EXPECT_FALSE(Passed(reply)) << spelling.what << " " << S(value);
+      EXPECT_EQ(qjson::Text(reply, "Message"), r.refusal) << spelling.what << " " << S(value);
+      const QStringList after = Store();
+      EXPECT_TRUE(before == after) << spelling.what << " " << S(value) << ": " << StoreChange(before, after);
+    }
+    const qjson::Json passed =
+        Forge(QString::fromLatin1(r.path), QString(r.body).replace('@', QString::number(r.allowed)));
+    EXPECT_TRUE(Passed(passed)) << qjson::Dump(passed).toStdString();
+  }
+
+  // No node names 3024 by any spelling, so no ticket for its bytes is issued to teacher02.
+  As("teacher02");
+  QString ticket;
+  EXPECT_FALSE(ResApi.PreDownloadResource({3024}, error, ticket));
+  standin::TStore store;
+  bool created = false;
+  ASSERT_TRUE(
+      store.Open(QDir(standin().DataFolder()).filePath(QStringLiteral("standin.db")), &created, &error));
+  EXPECT_FALSE(
+      store
+          .Scalar(QStringLiteral("SELECT ID FROM TaskNode WHERE SOURCEID = 3024 OR SOURCEID = '3024.0' "
+                                 "OR CAST(SOURCEID AS INTEGER) = 3024"))
+          .isValid());
+}
+
+// Templates of teacher05 (school 121, the other county) lie outside school01's school 111: it
+// neither lists, reads, shares nor deletes them, and no teacher of another school builds a task
+// from them. Inside its school, and for admin01 over the province, the same calls pass.
+TEST_F(StandinRightsTest, TemplatesKeepToTheDepartmentsAnAdministratorManages) {
+  const auto make = [](const char* name, int type) {
+    rTemplate t;
+    t.TeacherID = CurUserInfo.ID;
+    t.UserName = CurUserInfo.RealName;
+    t.Name = QString::fromUtf8(name);
+    t.TemplateType = type;
+    t.TemplateContent = {{QStringLiteral("课前预习"), 0}, {QStringLiteral("教案"), 1}};
+    t.ShareRange = 1;
+    QString error;
+    const qint64 id = RuvApi.CreateTemplate(t, error);
+    EXPECT_GT(id, 0) << S(error);
+    return id;
+  };
+  As("teacher05");
+  const qint64 foreign = make("周老师的备课包模板", 2);
+  As("teacher01");
+  const qint64 inSchool = make("张老师的备课包模板", 2);
+  const qint64 toDelete = make("待删除的模板", 2);
+
+  const auto listed = [](qint64 id) {
+    rTemplateType q;
+    q.TemplateType = 2;
+    q.TeacherID = CurUserInfo.ID;
+    q.DeptID = CurUserInfo.Department.ID;
+    q.Range = 2;
+    rTempList list;
+    QString error;
+    EXPECT_TRUE(RuvApi.GetTemplateList(q, list, error)) << S(error);
+    return std::any_of(list.List.begin(), list.List.end(), [id](const rTemplate& t) { return t.ID == id; });
+  };
+  const auto detail = [](qint64 id) {
+    rTemplate t;
+    QString error;
+    EXPECT_TRUE(RuvApi.GetTemplateDetail(id, t, error)) << S(error);
+    return t.ID == id;
+  };
+  const auto share = [](qint64 id, qint64 dept, QString& e) {
+    rTemplate t;
+    t.ID = id;
+    t.ShareDeptID = dept;
+    return RuvApi.UpdateTemplateShareRange(t, e);
+  };
+  const auto remove = [](qint64 id, QString& e) {
+    return RuvApi.DeleteTemplateList({QStringLiteral("(%1)").arg(id)}, e);
+  };
+  const auto fromTemplate = [](qint64 id, QString& e) {
+    rTask t;
+    t.PreparingName = QStringLiteral("由模板新建");
+    t.Creater = t.Master = CurUserInfo.ID;
+    t.ResourceKind = 1;
+    t.TemplateID = id;
+    return RuvApi.CreateTaskByTemplate(t, e) > 0;
+  };
+
+  for (const char* account : {"school01", "teacher01"}) {
+    SCOPED_TRACE(account);
+    As(QString::fromLatin1(account));
+    const QStringList before = Store();
+    EXPECT_FALSE(listed(foreign));
+    EXPECT_FALSE(detail(foreign));
+    ExpectRefused({
+        {"share it with school 111", [&](QString& e) { return share(foreign, 111, e); }, kNeedAdmin},
+        {"delete it", [&](QString& e) { return remove(foreign, e); }, kNotCreator},
+        {"build a task from it", [&](QString& e) { return fromTemplate(foreign, e); }, kNoPackageTemplate},
+    });
+    EXPECT_TRUE(before == Store()) << StoreChange(before, Store());
+  }
+
+  // Inside its school the administrator's extra sight, share and delete stand.
+  As("school01");
+  QString error;
+  EXPECT_TRUE(listed(inSchool));
+  EXPECT_TRUE(detail(inSchool));
+  EXPECT_TRUE(share(inSchool, 111, error)) << S(error);
+  EXPECT_TRUE(remove(toDelete, error)) << S(error);
+  EXPECT_FALSE(detail(toDelete));
+  // Shared with school 111, teacher02 builds from it; teacher05's own template is its own to use.
+  As("teacher02");
+  EXPECT_TRUE(fromTemplate(inSchool, error)) << S(error);
+  As("teacher05");
+  EXPECT_TRUE(fromTemplate(foreign, error)) << S(error);
+  // admin01 manages the province: teacher05's template is in its reach.
+  As("admin01");
+  EXPECT_TRUE(listed(foreign));
+  EXPECT_TRUE(detail(foreign));
+}
+
+// A never-saved plan names its template twice; that passes only for a template its creator may
+// use, so that no such node names another teacher's resource by the template's number.
+TEST_F(StandinRightsTest, APlanNamingItsTemplateNeedsATemplateItsCreatorMayUse) {
+  As("teacher05");
+  rTemplate own;
+  own.TeacherID = CurUserInfo.ID;
+  own.Name = QStringLiteral("周老师的模板");
+  own.TemplateType = 2;
+  QString error;
+  const qint64 foreign = RuvApi.CreateTemplate(own, error);
+  ASSERT_GT(foreign, 0) << S(error);
+
+  As("teacher02");
+  const auto plan = [&](qint64 id, QString& e) {
+    rTask t;
+    t.ParentID = 2001;
+    t.PreparingName = QStringLiteral("教案");
+    t.ResourceKind = 10;
+    t.CreateMethod = 1;
+    t.LevelSeq = 4;
+    t.SOURCEID = t.TemplateID = id;
+    return RuvApi.CreateTaskResource(t, e) > 0;
+  };
+  const QStringList before = Store();
+  ExpectRefused({
+      {"teacher01's private resource as a template", [&](QString& e) { return plan(3024, e); }, kCannotName},
+      {"teacher05's private template", [&](QString& e) { return plan(foreign, e); }, kCannotName},
+  });
+  EXPECT_TRUE(before == Store()) << StoreChange(before, Store());
+  // The package template shared with school 111 is his to use.
+  EXPECT_TRUE(plan(2, error)) << S(error);
+}
+
+// An administrator cannot raise its own rights, nor give a review level above its own scope;
+// admin01 over the province gives what school01 may not.
+TEST_F(StandinRightsTest, AnAdministratorNeverRaisesItsOwnRights) {
+  As("school01");
+  const auto roles = [](qint64 user, const char* power, int level, qint64 auditDept, qint64 manageDept) {
+    return rUpdateUser{{user}, QString::fromLatin1(power), level, CurRuvUser.UserID, auditDept, manageDept};
+  };
+  const QStringList before = Store();
+  ExpectRefused({
+      {"city-level review of its own school",
+       [&](QString& e) { return RuvApi.UpdateRuvUserList(roles(201, "1110", 5, 111, 111), {}, {}, e); },
+       kOwnRoles},
+      {"county-level review for itself",
+       [&](QString& e) { return RuvApi.UpdateRuvUserList(roles(201, "1110", 4, 111, 111), {}, {}, e); },
+       kOwnRoles},
+      {"system administrator for itself",
+       [&](QString& e) { return RuvApi.UpdateRuvUserList(roles(201, "1111", 3, 111, 111), {}, {}, e); },
+       kOwnRoles},
+      {"itself with teacher01",
+       [&](QString& e) {
+         rUpdateUser u = roles(101, "1100", 3, 111, 0);
+         u.UserIDList = {101, 201};
+         return RuvApi.UpdateRuvUserList(u, {}, {}, e);
+       },
+       kOwnRoles},
+      {"county-level review for teacher01",
+       [&](QString& e) { return RuvApi.UpdateRuvUserList(roles(101, "1100", 4, 111, 0), {}, {}, e); },
+       kLevelAboveScope},
+      {"city-level review for teacher01",
+       [&](QString& e) { return RuvApi.UpdateRuvUserList(roles(101, "1100", 5, 111, 0), {}, {}, e); },
+       kLevelAboveScope},
+  });
+  EXPECT_TRUE(before == Store()) << StoreChange(before, Store());
+  SignIn("school01");
+  EXPECT_EQ(CurRuvUser.UserPower, "1110");
+  EXPECT_EQ(CurRuvUser.AuditLevel, 3);
+
+  // The level of its own school it gives; admin01 gives a county's.
+  QString error;
+  EXPECT_TRUE(RuvApi.UpdateRuvUserList(roles(101, "1100", 3, 111, 0), {}, {}, error)) << S(error);
+  As("admin01");
+  EXPECT_TRUE(RuvApi.UpdateRuvUserList(roles(101, "1100", 4, 11, 0), {}, {}, error)) << S(error);
+  EXPECT_TRUE(RuvApi.UpdateRuvUserList(roles(101, "1000", 0, 0, 0), {{0, 2, 7}, {0, 2, 8}}, {}, error))
+      << S(error);
 }
 
 }  // namespace

@@ -66,6 +66,25 @@ TEST_F(UserManagerTest, PageListsTheDepartmentsUsersByRole) {
   EXPECT_EQ(Text(Body("RuvUser/GetRuvUserInfoList"), "TeacherName"), "");
 }
 
+// Docked in the main window of a 1366 x 768 screen, the list takes the room first and shows a page's
+// worth of rows; the details below it scroll in what is left.
+TEST_F(UserManagerTest, TheListTakesTheRoomOnASmallScreen) {
+  As("admin01");
+  delete frmUserManager.data();
+  DeptList.clear();
+  frmUserManager = new TfrmUserManager;
+  frmUserManager->resize(1366, 620);
+  frmUserManager->show();
+  TfrmUserManager* p = frmUserManager;
+  ASSERT_GT(p->lvUser->topLevelItemCount(), 0);
+  const int row = p->lvUser->visualItemRect(p->lvUser->topLevelItem(0)).height();
+  ASSERT_GT(row, 0);
+  EXPECT_GE(p->lvUser->viewport()->height() / row, 12);
+  // The details stay within the page, below the list.
+  EXPECT_GT(p->edtUserName->mapTo(p, QPoint(0, 0)).y(), p->lvUser->mapTo(p, QPoint(0, 0)).y());
+  EXPECT_LE(p->edtUserName->mapTo(p, QPoint(0, 0)).y() + p->edtUserName->height(), p->height());
+}
+
 TEST_F(UserManagerTest, RoleDialogPresetsChecksAndSends) {
   TfrmUserManager* p = Open("school01");
   rRuvUser u;
