@@ -291,8 +291,6 @@ TEST_F(WindowLookTest, ReviewListsAndCourseTypesGiveTheirColumnsTheRoomThereIs) 
   click(longest);
   ASSERT_GT(frmPreAuditPackge->lvAuditList->topLevelItemCount(), 0);
   EXPECT_EQ(Lines(RoomFaults(frmPreAuditPackge->lvAuditList)), "");
-  if (!qEnvironmentVariableIsEmpty("QOV_GRAB"))
-    frmMain->grab().save(qEnvironmentVariable("QOV_GRAB") + "/reviewed.png");
   EXPECT_TRUE(boxes.calls.isEmpty());
   delete frmMain.data();
   delete frmPreAuditMain.data();
@@ -309,8 +307,6 @@ TEST_F(WindowLookTest, ReviewListsAndCourseTypesGiveTheirColumnsTheRoomThereIs) 
     QApplication::processEvents();
     seen = true;
     faults = RoomFaults(dlg->lvCourseType);
-    if (!qEnvironmentVariableIsEmpty("QOV_GRAB"))
-      dlg->grab().save(qEnvironmentVariable("QOV_GRAB") + "/coursetype.png");
     dlg->reject();
   });
   timer->start(5);
