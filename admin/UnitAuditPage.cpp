@@ -23,6 +23,7 @@
 #include "UnitAdminWidgets.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
+#include "uColumnFit.h"
 #include "uLoading.h"
 
 namespace {
@@ -141,7 +142,8 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   auto* listLayout = new QVBoxLayout(listBox);
   listLayout->setContentsMargins(0, 0, 0, 0);
   lvPacks = ReportList(listBox, "lvPacks", QStringList{QString()} + columnCaptions, hiddenFrom);
-  lvPacks->setColumnWidth(0, 44);
+  // The names take the room the other columns leave.
+  FitColumns(lvPacks, 2);
   lvPacks->setIconSize(QSize(14, 14));
   listLayout->addWidget(lvPacks, 1);
   lblNoData = new QLabel(auditrules::kNoRecords, lvPacks->viewport());
@@ -181,14 +183,17 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   fields->addRow(QStringLiteral("授课班级"), edtClass);
   fields->addRow(QStringLiteral("课程类型"), edtLessonType);
   fields->addRow(QStringLiteral("备课包描述"), mmoDesc);
-  audit->addLayout(fields, 2);
+  // The history gets the room: its times and actions are read whole, the boxes beside it hold
+  // short texts.
+  audit->addLayout(fields, 1);
   lvAuditList =
       ReportList(tabAudit, "lvAuditList",
                  {QStringLiteral("序号"), QStringLiteral("提交人"), QStringLiteral("提交人操作"),
                   QStringLiteral("提交时间"), QStringLiteral("审核人"), QStringLiteral("审核人操作"),
                   QStringLiteral("审核时间"), QString(), QString(), QString(), QString(), QString()},
                  7);
-  audit->addWidget(lvAuditList, 3);
+  FitColumns(lvAuditList, 2);
+  audit->addWidget(lvAuditList, 4);
   auto* detail = new QGroupBox(QStringLiteral("审核详情"), tabAudit);
   auto* df = new QFormLayout(detail);
   edtSubmitUser = ReadOnlyBox(detail, "edtSubmitUser");
@@ -205,7 +210,7 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   df->addRow(QStringLiteral("所属部门"), edtVerifyDept);
   df->addRow(QStringLiteral("审核部门"), edtAuditDept);
   df->addRow(QStringLiteral("审核意见"), mmoVerifyView);
-  audit->addWidget(detail, 2);
+  audit->addWidget(detail, 1);
   pcPacksInfo->addTab(tabAudit, QStringLiteral("审核信息"));
 
   tabTeachers = new QWidget;
@@ -455,8 +460,8 @@ void TAuditListPage::ShowPackageDetail() {
                               r.SubmitTime, r.VerifyUserName, VerifyKindNameByID(r.VerifyState), r.VerifyTime,
                               r.SubmitDept, r.VerifyDept, r.AuditDept, r.SubmitDesc, r.VerifyView});
     }
-    // The two times are read whole.
-    for (int c : {3, 6}) lvAuditList->resizeColumnToContents(c);
+    // The times are read whole at once.
+    RefitColumns(lvAuditList);
     if (n > 0) lvAuditList->setCurrentItem(lvAuditList->topLevelItem(n - 1));
     ShowAuditRecord();
   } else if (tab == tabTeachers) {

@@ -16,6 +16,7 @@
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctions.h"
 #include "UnitRefDataCommon.h"
+#include "uColumnFit.h"
 
 using namespace coursetype_text;
 
@@ -176,12 +177,10 @@ TfrmCourseType::TfrmCourseType(QWidget* parent) : QDialog(parent) {
                                  QStringLiteral("分类"), QStringLiteral("可用起始时间"),
                                  QStringLiteral("可用结束时间"), QStringLiteral("起始共享范围"),
                                  QStringLiteral("ID")});
-  const std::pair<int, int> widths[] = {{colTick, 20},  {colNo, 40},  {colKind, 60},
-                                        {colStart, 95}, {colEnd, 95}, {colScope, 95}};
-  for (const auto& [c, w] : widths) lvCourseType->setColumnWidth(c, w);
-  lvCourseType->header()->setSectionResizeMode(colName, QHeaderView::Stretch);
-  lvCourseType->header()->setStretchLastSection(false);
+  lvCourseType->setColumnWidth(colTick, 20);
   lvCourseType->setColumnHidden(colID, true);
+  // The times are read whole; the names take the room the other columns leave.
+  FitColumns(lvCourseType, colName, {colTick});
   left->addWidget(lvCourseType, 1);
   l->addLayout(left, 1);
   auto* side = new QVBoxLayout;

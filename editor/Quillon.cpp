@@ -4,9 +4,7 @@
 
 #include "CommonIntf.h"
 #include "QuillonApp.h"
-#include "TRvEditor.h"
 #include "Unit3Unicode.h"
-#include "dmActionsAlpha.h"
 #include "uDesktop.h"
 
 int main(int argc, char** argv) {
@@ -15,12 +13,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quillon"));
   AppPath = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
 
-  // The action module first, then the window.
-  TrvActionsResource actions;
-  quillon::TfrmPreTaskInfoLesson_new window(&actions);
-  ConfigureQuillonActions(&actions, &window);
-  QuillonRegisterAssociation(AppPath);
-  window.OpenDocument(QuillonDocumentPath(QCoreApplication::arguments()));
-  window.showMaximized();
+  const std::unique_ptr<TQuillonProgram> program = StartQuillon(QCoreApplication::arguments());
   return app.exec();
 }

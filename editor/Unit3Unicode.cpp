@@ -7,10 +7,12 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "CommonIntf.h"
 #include "QuillonApp.h"
 #include "TRvDocument.h"
 #include "TRvEditor.h"
@@ -50,6 +52,10 @@ TfrmPreTaskInfoLesson_new::TfrmPreTaskInfoLesson_new(TrvActionsResource* actions
     });
   }
   Pane->InsertLeading(btnSave);
+  // Ctrl+S anywhere in the window saves as the button does.
+  connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, btnSave, &QToolButton::click);
+  // The keyboard starts in the document, not in the first box of the tool bars.
+  RichViewEdit1->setFocus();
 
   actions->SetEditor(RichViewEdit1);
   connect(actions, &TrvActionsResource::DocumentFileChanged, this,
@@ -104,6 +110,16 @@ void TfrmPreTaskInfoLesson_new::closeEvent(QCloseEvent* e) {
 }
 
 }  // namespace quillon
+
+std::unique_ptr<TQuillonProgram> StartQuillon(const QStringList& arguments) {
+  auto program = std::make_unique<TQuillonProgram>();
+  program->Window = std::make_unique<quillon::TfrmPreTaskInfoLesson_new>(&program->Actions);
+  ConfigureQuillonActions(&program->Actions, program->Window.get());
+  QuillonRegisterAssociation(AppPath);
+  program->Window->OpenDocument(QuillonDocumentPath(arguments));
+  program->Window->showMaximized();
+  return program;
+}
 
 void ConfigureQuillonActions(TrvActionsResource* actions, quillon::TfrmPreTaskInfoLesson_new* window) {
   actions->AskFileName = [](TrvActionsResource::FileKind k, const QString& title, const QString& filter) {

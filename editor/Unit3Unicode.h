@@ -4,15 +4,18 @@
 // shows or hides the list with its splitter, and the caption follows the document's file name and
 // modified state.
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <memory>
+
+#include "TRvEditor.h"
+#include "dmActionsAlpha.h"
 
 class QAction;
 class QComboBox;
 class QListWidget;
 class QToolButton;
-class TRvEditor;
 class TRvLessonPane;
-class TrvActionsResource;
 
 namespace quillon {
 
@@ -48,3 +51,11 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
 // The program's action module with Quillon's settings: file dialogs and boxes through the
 // foundation's layers, and the section list kept in step with New, Open and Save.
 void ConfigureQuillonActions(TrvActionsResource* actions, quillon::TfrmPreTaskInfoLesson_new* window);
+
+// The program after its application object: the action module first, then the window (gone before
+// the module), the association, the document the command line names, and the window maximised.
+struct TQuillonProgram {
+  TrvActionsResource Actions;
+  std::unique_ptr<quillon::TfrmPreTaskInfoLesson_new> Window;
+};
+std::unique_ptr<TQuillonProgram> StartQuillon(const QStringList& arguments);

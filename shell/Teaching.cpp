@@ -71,17 +71,16 @@ int EndWithoutSignIn() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrepareViewersBeforeApplication();
+  // The start-up parameter carries the portal's sign-on: it leaves the process's command line,
+  // which every local user can read, as the first step; the program goes on with its copy.
+  TCommandLine commandLine(argc, argv);
   // The launcher hands the parameter down in the environment; taken before any thread runs, and
   // gone from it before this program starts anything of its own.
   const QString handed = TakeSecretEnvironment(uStartupParam::kHandedParamVariable);
-  TCommandLine commandLine(argc, argv);
-  TTeachingApplication app(argc, argv);
+  PrepareViewersBeforeApplication();
+  TTeachingApplication app(commandLine.Argc(), commandLine.Argv());
   PrepareDesktop();
-  // The start-up parameter carries the portal's sign-on: it is read here, once, and leaves the
-  // process's command line at once.
   QStringList arguments = QCoreApplication::arguments().mid(1);
-  commandLine.Hide();
   if (!handed.isEmpty()) arguments = QStringList{handed};
   // A temporary folder planted by someone else is refused, and the user is told so rather than
   // that the program already runs.

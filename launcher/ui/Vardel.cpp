@@ -58,12 +58,11 @@ class TWidgetUi : public vardel::TLauncherUi {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A portal's start-up parameter carries a sign-on: it leaves the process's command line, which
+  // every local user can read, before anything else happens; the program goes on with its copy.
   TCommandLine commandLine(argc, argv);
-  QApplication app(argc, argv);
-  // A portal's start-up parameter carries a sign-on: it is taken once and leaves the process's
-  // command line, which every local user can read, before anything else happens.
+  QApplication app(commandLine.Argc(), commandLine.Argv());
   const QStringList arguments = QCoreApplication::arguments().mid(1);
-  commandLine.Hide();
   PrepareDesktop();
   QApplication::setQuitOnLastWindowClosed(false);
   const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');

@@ -4,13 +4,16 @@
 #include <cstring>
 
 TCommandLine::TCommandLine(int argc, char** argv) {
-  for (int i = 1; i < argc && argv; ++i)
-    if (argv[i]) strings_.append(argv[i]);
-}
-
-void TCommandLine::Hide() {
-  for (char* s : strings_) std::memset(s, 0, std::strlen(s));
-  strings_.clear();
+  // Plain C++ only: nothing here may wait for a library to start up, the secret is readable until
+  // the loop has run.
+  for (int i = 0; i < argc && argv && argv[i]; ++i) {
+    const std::size_t n = std::strlen(argv[i]);
+    copies_.emplace_back(argv[i], argv[i] + n + 1);
+    if (i > 0) std::memset(argv[i], 0, n);
+  }
+  for (std::vector<char>& c : copies_) pointers_.push_back(c.data());
+  argc_ = int(copies_.size());
+  pointers_.push_back(nullptr);
 }
 
 QString TakeSecretEnvironment(const char* name) {

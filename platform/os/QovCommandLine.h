@@ -1,20 +1,29 @@
 #pragma once
 // Every local user can read a running program's command line in /proc/PID/cmdline. A program that
-// is handed a secret there (the portal's start-up parameter) takes its arguments once, at start,
-// and then blanks the argument memory, as programs given a password on the command line do.
+// is handed a secret there (the portal's start-up parameter) takes its arguments as its very first
+// step in main: they are copied into the program's own memory and the argument memory is blanked at
+// once, as programs given a password on the command line do. Only what the dynamic loader does
+// before main is left for another user to read it in.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
-// The original argument strings, kept before QCoreApplication may reorder argv.
+// The program's arguments, kept in memory of its own. The application object is built on Argc()
+// and Argv() (it keeps references to both and takes its own options out of them); the original
+// argument strings show only zero bytes after the program's name from the constructor on.
 class TCommandLine {
  public:
   TCommandLine(int argc, char** argv);
-  // Overwrites every argument after the program's name with zero bytes; the program name stays.
-  // QCoreApplication::arguments() reads the same memory, so take the arguments first.
-  void Hide();
+  TCommandLine(const TCommandLine&) = delete;
+  TCommandLine& operator=(const TCommandLine&) = delete;
+
+  int& Argc() { return argc_; }
+  char** Argv() { return pointers_.data(); }
 
  private:
-  QList<char*> strings_;
+  std::vector<std::vector<char>> copies_;
+  std::vector<char*> pointers_;  // one per copy, then a null pointer as argv has it
+  int argc_ = 0;
 };
 
 // A secret handed down by the parent program in the environment, which only the same user (and

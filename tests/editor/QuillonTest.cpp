@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
 #include <stdexcept>
@@ -232,6 +233,38 @@ TEST(QuillonLog, AnEscapedExceptionBecomesOneLineOfTheDaysLog) {
                       QStringLiteral(".log"))));
   EXPECT_EQ(log.count(QStringLiteral("====QuillonMainException:")), 1) << S(log);
   EXPECT_TRUE(log.contains(QStringLiteral("====QuillonMainException:bad handler"))) << S(log);
+}
+
+// Started as the program starts (the window maximised, the document of the command line open):
+// what is typed at once lands in the document, and Ctrl+S saves it as the save button does.
+TEST(QuillonStart, TypingAtOnceGoesIntoTheDocumentAndCtrlSSavesIt) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("教案.rvf"));
+  WriteDocument(path, {QStringLiteral("教学目标")});
+  QList<TMsgBoxCall> boxes;
+  SetMsgBoxHook([&](const TMsgBoxCall& c) {
+    boxes << c;
+    return DefaultMsgBoxAnswer(c);
+  });
+  const std::unique_ptr<TQuillonProgram> program = StartQuillon({QStringLiteral("Quillon"), path});
+  quillon::TfrmPreTaskInfoLesson_new* w = program->Window.get();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  const QString before = w->RichViewEdit1->toPlainText();
+  // Keys from the window system, to whatever has the keyboard.
+  for (char c : QByteArray("xyz")) QTest::keyClick(w->windowHandle(), c);
+  EXPECT_EQ(QApplication::focusWidget(), w->RichViewEdit1);
+  EXPECT_EQ(w->RichViewEdit1->toPlainText().size(), before.size() + 3);
+  EXPECT_TRUE(w->RichViewEdit1->toPlainText().contains(QStringLiteral("xyz")));
+  EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("(*)"))) << S(w->windowTitle());
+
+  QTest::keyClick(w->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  TRvDocument reread;
+  QString error;
+  ASSERT_TRUE(reread.LoadFromFile(path, &error)) << S(error);
+  EXPECT_TRUE(reread.Doc()->toPlainText().contains(QStringLiteral("xyz")));
+  EXPECT_EQ(S(w->windowTitle()), "教案.rvf - Rvf文档编辑器");
+  EXPECT_TRUE(boxes.isEmpty());
+  SetMsgBoxHook({});
 }
 
 // ---- the program as the desktop starts it ---------------------------------------------------

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "AnsiCodec.h"
+#include "CommandLineWatch.h"
 #include "QovHttp.h"
 #include "QovJson.h"
 #include "QuorinCryptUit.h"
@@ -445,6 +446,35 @@ TEST_F(LauncherProgram, APortalParameterIsHandedOnOrRefused) {
   const TRun run = Run({good, QStringLiteral("B"), QStringLiteral("C")});
   EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
   EXPECT_EQ(StubArgs(), QStringList{good});
+}
+
+// The launcher's own command line read alone, sample after sample from the moment of exec: the
+// portal's parameter is gone before the toolkit loads its first plug-in (Qt writes that moment to
+// the error output when asked to), and never comes back; the launcher goes on with its copy.
+TEST_F(LauncherProgram, ThePortalParameterIsOffTheCommandLineBeforeTheToolkitStarts) {
+  WriteIni();
+  QStringList f(11, QStringLiteral(" "));
+  f[7] = QStringLiteral("http://127.0.0.1");
+  f[8] = QString::number(Standin().HttpPort());
+  f[9] = QStringLiteral("127.0.0.1");
+  f[10] = QString::number(Standin().FilePort());
+  const QString param = uStartupParam::MakeStartupParam(f, Standin().Keys().StartupKey);
+  QProcessEnvironment env = Env();
+  env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+  QByteArrayList envList;
+  for (const QString& e : env.toStringList()) envList << e.toLocal8Bit();
+  const QByteArray program = QFile::encodeName(prog_ + QStringLiteral("Vardel"));
+  QFile::remove(root_ + QStringLiteral("boxes.log"));
+  const qovtest::TCommandLineWatch w = qovtest::WatchCommandLine(
+      program, {program, param.toLatin1()}, envList, param.toLatin1(), "qt.core.plugin.factoryloader",
+      [&](const qovtest::TCommandLineWatch&) { return StubStarted(); });
+  ASSERT_TRUE(w.started);
+  EXPECT_TRUE(w.markSeen) << w.errorOutput.toStdString();
+  EXPECT_TRUE(w.gone);
+  EXPECT_FALSE(w.seenAfterMark);
+  EXPECT_FALSE(w.seenAfterGone);
+  EXPECT_EQ(StubArgs(), QStringList{param});
+  EXPECT_EQ(ReadAll(root_ + QStringLiteral("boxes.log")), QByteArray());
 }
 
 TEST_F(LauncherProgram, PublishedFilesAreInstalledByRenameAndThenCurrent) {

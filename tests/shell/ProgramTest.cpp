@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include "CommandLineWatch.h"
 #include "LockFile.h"
 #include "ShellTestSupport.h"
 #include "TestEnv.h"
@@ -90,6 +91,34 @@ TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
   EXPECT_EQ(p.state(), QProcess::Running);
   p.kill();
   p.waitForFinished();
+  QFile boxes(folder + QStringLiteral("boxes.log"));
+  EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
+}
+
+// The program's own command line read alone, sample after sample from the moment of exec: the
+// parameter is gone before the toolkit loads its first plug-in (Qt writes that moment to the error
+// output when asked to) and never comes back, and the program goes on with its copy.
+TEST(TeachingProgram, TheParameterIsOffTheCommandLineBeforeTheToolkitStarts) {
+  const QString folder = CopyProgramFolder(true);
+  const QByteArray param = GoodParam().toLatin1();
+  QProcessEnvironment env = UnattendedEnvironment(folder + QStringLiteral("boxes.log"));
+  env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+  QByteArrayList envList;
+  for (const QString& e : env.toStringList()) envList << e.toLocal8Bit();
+  const QByteArray program = QFile::encodeName(folder + QStringLiteral("Teaching"));
+  // The settings file is written once the program has read its parameter.
+  const qovtest::TCommandLineWatch w =
+      qovtest::WatchCommandLine(program, {program, param}, envList, param, "qt.core.plugin.factoryloader",
+                                [&](const qovtest::TCommandLineWatch&) {
+                                  return QFile::exists(folder + QStringLiteral("Qov_Ruv.ini"));
+                                });
+  ASSERT_TRUE(w.started);
+  EXPECT_FALSE(w.exited) << w.errorOutput.toStdString();
+  EXPECT_TRUE(w.markSeen);
+  EXPECT_TRUE(w.gone);
+  EXPECT_FALSE(w.seenAfterMark);
+  EXPECT_FALSE(w.seenAfterGone);
+  // A good parameter: the login window waits, no box.
   QFile boxes(folder + QStringLiteral("boxes.log"));
   EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
 }

@@ -3,18 +3,23 @@
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QChartView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include "LayoutCheck.h"
 #include "ShellFixture.h"
 #include "UApiIntf_Ruv.h"
+#include "UBaseData.h"
 #include "UForget.h"
 #include "UGuideFrm.h"
 #include "UUserInfoGuid.h"
@@ -208,6 +213,107 @@ TEST_F(WindowLookTest, PortalHalvesFollowTheClientHeightOnEveryResize) {
         << size.height();
   }
   delete frmSite.data();
+}
+
+// How a list uses its width: a column narrower than what it shows, columns that end short of the
+// list's edge, or columns that run past it behind a sideways scroll bar.
+QStringList RoomFaults(QTreeWidget* list) {
+  // The columns follow the list's size and rows through posted events: a scroll bar that comes or
+  // goes resizes the viewport once more.
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  QStringList faults = ColumnFaults(list);
+  QHeaderView* h = list->header();
+  int sum = 0;
+  for (int c = 0; c < h->count(); ++c)
+    if (!h->isSectionHidden(c)) sum += h->sectionSize(c);
+  const int width = list->viewport()->width();
+  if (sum != width)
+    faults << QStringLiteral("%1: columns %2 wide in a list %3 wide")
+                  .arg(list->objectName())
+                  .arg(sum)
+                  .arg(width);
+  if (list->horizontalScrollBar()->maximum() > 0)
+    faults << QStringLiteral("%1 scrolls sideways by %2")
+                  .arg(list->objectName())
+                  .arg(list->horizontalScrollBar()->maximum());
+  return faults;
+}
+
+// The main window for account, signed on as the sign-in sequence leaves the
+// program (user records and dictionaries) and showing the pages of power.
+TfrmMain* MainWindowFor(const QString& account, const QString& power, const QString& param,
+                        const QString& password) {
+  SetShellUserPower(power);
+  frmMain = new TfrmMain({param});
+  QString error;
+  CurUserInfo = TUserInfo();
+  EXPECT_TRUE(ResApi.login(account, EncryptStr(password), error)) << error.toStdString();
+  CurLoginInfo.UserName = account;
+  CurLoginInfo.loginFlag = true;
+  CurRuvUser = rUser();
+  EXPECT_TRUE(RuvApi.GetRuvUserInfo(CurUserInfo.ID, CurRuvUser, error)) << error.toStdString();
+  DownloadSubjectList(SubjectList, true);
+  DownloadGradeList(GradeList, true);
+  LoadBaseData();
+  // Maximised, as the portal shows it, on the smallest screen the program is made for.
+  frmMain->show();
+  frmMain->resize(1366, 768);
+  QApplication::processEvents();
+  return frmMain;
+}
+
+// In the main window maximised on a 1366 x 768 screen, with the demo's data: the reviewed packages, their
+// review history and the course types show every column whole and leave no room unused beside them.
+TEST_F(WindowLookTest, ReviewListsAndCourseTypesGiveTheirColumnsTheRoomThereIs) {
+  TBoxes boxes;
+  MainWindowFor(QStringLiteral("school01"), QStringLiteral("0100"), Param(), Password());
+  frmMain->btnAudit->click();
+  ASSERT_TRUE(frmPreAuditMain);
+  frmPreAuditMain->btnPreAuditPackge->click();
+  ASSERT_TRUE(frmPreAuditPackge);
+  QApplication::processEvents();
+  QTreeWidget* packs = frmPreAuditPackge->lvPacks;
+  ASSERT_GT(packs->topLevelItemCount(), 0);
+  EXPECT_EQ(Lines(RoomFaults(packs)), "");
+  // The history of the package that went furthest.
+  const auto click = [&](int row) {
+    packs->setCurrentItem(packs->topLevelItem(row));
+    emit packs->itemClicked(packs->topLevelItem(row), 1);
+    QApplication::processEvents();
+    return frmPreAuditPackge->lvAuditList->topLevelItemCount();
+  };
+  int longest = 0;
+  for (int i = 0, most = 0; i < packs->topLevelItemCount(); ++i)
+    if (const int n = click(i); n > most) {
+      most = n;
+      longest = i;
+    }
+  click(longest);
+  ASSERT_GT(frmPreAuditPackge->lvAuditList->topLevelItemCount(), 0);
+  EXPECT_EQ(Lines(RoomFaults(frmPreAuditPackge->lvAuditList)), "");
+  EXPECT_TRUE(boxes.calls.isEmpty());
+  delete frmMain.data();
+  delete frmPreAuditMain.data();
+
+  MainWindowFor(QStringLiteral("admin01"), QStringLiteral("0010"), Param(), Password());
+  QStringList faults;
+  bool seen = false;
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+    auto* dlg = qobject_cast<TfrmCourseType*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible() || dlg->lvCourseType->topLevelItemCount() == 0) return;
+    timer->stop();
+    timer->deleteLater();
+    QApplication::processEvents();
+    seen = true;
+    faults = RoomFaults(dlg->lvCourseType);
+    dlg->reject();
+  });
+  timer->start(5);
+  frmMain->mi_CourseType->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Lines(faults), "");
+  EXPECT_TRUE(boxes.calls.isEmpty());
 }
 
 TEST_F(WindowLookTest, MarkupInANameOrATitleShowsAsText) {

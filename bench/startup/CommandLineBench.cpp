@@ -1,0 +1,100 @@
+// The time the start-up parameter stays on a program's command line, from the first read of the
+// program's own /proc/PID/cmdline after exec to the first read without it, for Vardel and Teaching,
+// each started from a private copy of its program with the parameter as its argument. "load" runs
+// one busy thread per core beside it. Goal: at most 50 ms for Vardel and 100 ms for Teaching under
+// load. Reported per case: the median and the largest time of the runs (counters median_ms and
+// max_ms); the program is ended as soon as the parameter is gone.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "CommandLineWatch.h"
+
+namespace {
+
+// Something that looks like a parameter: hexadecimal digits, as the cipher writes them.
+const QByteArray kParam = QByteArray("5A3F09C1E7B24D86").repeated(12);
+
+class TBusy {
+ public:
+  explicit TBusy(bool on) {
+    if (!on) return;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        volatile unsigned long x = 0;
+        while (!stop_.load(std::memory_order_relaxed)) x = x + 1;
+      });
+  }
+  ~TBusy() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+void Visible(benchmark::State& state, const char* name) {
+  QTemporaryDir dir;
+  const QString program = dir.filePath(QLatin1String(name));
+  if (!QFile::copy(QStringLiteral(QOV_BENCH_BIN "/") + QLatin1String(name), program)) {
+    state.SkipWithError("cannot copy the program");
+    return;
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("QOV_MSGBOX_LOG"), dir.filePath(QStringLiteral("boxes.log")));
+  QByteArrayList envList;
+  for (const QString& e : env.toStringList()) envList << e.toLocal8Bit();
+  const QByteArray path = QFile::encodeName(program);
+  const TBusy busy(state.range(0) != 0);
+  std::vector<double> times;
+  for (auto _ : state) {
+    const qovtest::TCommandLineWatch w =
+        qovtest::WatchCommandLine(path, {path, kParam}, envList, kParam, {},
+                                  [](const qovtest::TCommandLineWatch& seen) { return seen.gone; });
+    if (!w.gone) {
+      state.SkipWithError("the parameter never left the command line");
+      return;
+    }
+    times.push_back(w.visibleMs);
+    state.SetIterationTime(w.visibleMs / 1e3);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["max_ms"] = times.back();
+}
+
+void BM_VardelParameterVisible(benchmark::State& state) {
+  Visible(state, "Vardel");
+}
+void BM_TeachingParameterVisible(benchmark::State& state) {
+  Visible(state, "Teaching");
+}
+
+BENCHMARK(BM_VardelParameterVisible)
+    ->ArgName("load")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TeachingParameterVisible)
+    ->ArgName("load")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
