@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -295,6 +296,17 @@ void TRvDocument::SetFileName(const QString& name) {
 
 void TRvDocument::SetReadOnly(bool ro) {
   readOnly_ = ro;
+}
+
+void TRvDocument::StartUndoHistory() {
+  const bool modified = doc_->isModified();
+  doc_->clearUndoRedoStacks();
+  // The document remembers the undo step it was last unmodified at; with the steps gone that mark
+  // would match a later step by chance. Setting the state afresh ties it to this point; the state
+  // itself does not change, so nobody hears of it.
+  const QSignalBlocker quiet(doc_);
+  doc_->setModified(!modified);
+  doc_->setModified(modified);
 }
 
 void TRvDocument::SetBackground(const QColor& c) {
@@ -656,6 +668,7 @@ qreal TRvDocument::CheckpointY(int index) const {
 }
 
 bool TRvDocument::DeleteSection(int index) {
+  if (readOnly_) return false;
   const QVector<QTextBlock> blocks = CheckpointBlocks();
   if (index < 0 || index >= blocks.size()) return false;
   const QTextBlock start = blocks[index];
@@ -694,7 +707,7 @@ bool TRvDocument::DeleteSectionByName(const QString& name) {
 
 bool TRvDocument::AppendSection(const QString& caption) {
   const QString text = caption.trimmed();
-  if (text.isEmpty()) return false;
+  if (text.isEmpty() || readOnly_) return false;
   QTextCursor c(doc_);
   c.movePosition(QTextCursor::End);
   c.beginEditBlock();

@@ -49,6 +49,9 @@ class TRvDocument : public QObject {
   void SetModified(bool m) { doc_->setModified(m); }
   bool IsReadOnly() const { return readOnly_; }
   void SetReadOnly(bool ro);
+  // What the program built or loaded is where undo starts: the history before is dropped, and the
+  // modified state is kept as it is (measured from here on).
+  void StartUndoHistory();
 
   const QVector<rvf::TextStyle>& TextStyles() const { return textStyles_; }
   const QVector<rvf::ParaStyle>& ParaStyles() const { return paraStyles_; }
@@ -68,7 +71,8 @@ class TRvDocument : public QObject {
   QStringList CheckpointNames() const;
   QVector<QTextBlock> CheckpointBlocks() const;
   qreal CheckpointY(int index) const;  // -1 for a bad index
-  bool DeleteSection(int index);       // up to the next checkpoint, or to the end
+  // Sections change only in a writable document.
+  bool DeleteSection(int index);  // up to the next checkpoint, or to the end
   bool DeleteSectionByName(const QString& name);
   bool AppendSection(const QString& caption);
   static void SetCheckpoint(QTextBlockFormat& f, const QString& name, bool raise);

@@ -487,9 +487,13 @@ void Routes(TRouter& r) {
   add("UpdateTaskPreparing", [](TCall& c) { return UpdateNode(c, {2}, {}); });
   // a participant of a task in progress
   add("UpdateTaskReferences", [](TCall& c) { return UpdateNode(c, {50}, {"RefURL"}); });
-  // a participant of a task in progress, naming only what it may read
+  // a participant of a task in progress, naming only what it may read; the lesson plan only by
+  // the teacher in charge, the one the client lets write it
   add("UpdateTaskResource", [](TCall& c) {
     const TRow node = Node(c.ctx->store, qjson::Int(c.body, "ID"));
+    if (node.value("ResourceKind").toInt() == 10 &&
+        !IsMaster(c.userId, Root(c.ctx->store, node.value("TaskID").toLongLong())))
+      return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
     if (!MayName(c.ctx->store, c.userId, node.value("ResourceKind").toInt(), qjson::Int(c.body, "SOURCEID"),
                  qjson::Int(c.body, "TemplateID")))
       return RuvFail(kCannotName, QStringLiteral("Forbidden"));
