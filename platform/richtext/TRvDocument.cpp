@@ -668,7 +668,6 @@ qreal TRvDocument::CheckpointY(int index) const {
 }
 
 bool TRvDocument::DeleteSection(int index) {
-  if (readOnly_) return false;
   const QVector<QTextBlock> blocks = CheckpointBlocks();
   if (index < 0 || index >= blocks.size()) return false;
   const QTextBlock start = blocks[index];
@@ -707,7 +706,7 @@ bool TRvDocument::DeleteSectionByName(const QString& name) {
 
 bool TRvDocument::AppendSection(const QString& caption) {
   const QString text = caption.trimmed();
-  if (text.isEmpty() || readOnly_) return false;
+  if (text.isEmpty()) return false;
   QTextCursor c(doc_);
   c.movePosition(QTextCursor::End);
   c.beginEditBlock();

@@ -71,8 +71,7 @@ class TRvDocument : public QObject {
   QStringList CheckpointNames() const;
   QVector<QTextBlock> CheckpointBlocks() const;
   qreal CheckpointY(int index) const;  // -1 for a bad index
-  // Sections change only in a writable document.
-  bool DeleteSection(int index);  // up to the next checkpoint, or to the end
+  bool DeleteSection(int index);       // up to the next checkpoint, or to the end
   bool DeleteSectionByName(const QString& name);
   bool AppendSection(const QString& caption);
   static void SetCheckpoint(QTextBlockFormat& f, const QString& name, bool raise);

@@ -403,11 +403,10 @@ void TrvActionsResource::ApplyStyleTemplate(TRvEditor* e, int index) {
 
 void TrvActionsResource::UseLessonEditorHandlers(std::function<TRvEditor*()> lessonEditor,
                                                  std::function<void()> rebuildSectionList) {
-  AfterOpen = [lessonEditor, rebuildSectionList](TRvEditor* opened) {
+  AfterOpen = [lessonEditor, rebuildSectionList](TRvEditor*) {
     TRvEditor* lesson = lessonEditor ? lessonEditor() : nullptr;
-    // Only the plan that took the file changed: a file opened in another editor leaves the plan
-    // as it was, and a plan that is only read is never marked for saving.
-    if (!lesson || lesson != opened || lesson->IsReadOnlyMode()) return;
+    // A plan that is only read is never marked for saving, whatever editor took the file.
+    if (!lesson || lesson->IsReadOnlyMode()) return;
     if (rebuildSectionList) rebuildSectionList();
     lesson->RvDocument()->SetModified(true);
   };
