@@ -301,9 +301,10 @@ void TRvDocument::SetReadOnly(bool ro) {
 void TRvDocument::StartUndoHistory() {
   const bool modified = doc_->isModified();
   doc_->clearUndoRedoStacks();
-  // The document remembers the undo step it was last unmodified at; with the steps gone that mark
-  // would match a later step by chance. Setting the state afresh ties it to this point; the state
-  // itself does not change, so nobody hears of it.
+  // The document measures its modified state against the undo step it was last unmodified at;
+  // with the steps gone that mark points nowhere, and undoing back to this point would read as
+  // unmodified even when it is not. Setting the state afresh ties the mark to this point; the
+  // state itself does not change, so nobody hears of it.
   const QSignalBlocker quiet(doc_);
   doc_->setModified(!modified);
   doc_->setModified(modified);
