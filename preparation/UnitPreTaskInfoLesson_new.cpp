@@ -427,10 +427,12 @@ void TfrmPreTaskInfoLesson_new::WithdrawLocalSaveOffer() {
 bool TfrmPreTaskInfoLesson_new::ReplaceStalledSave() {
   TfrmFileUploading* box = frmFileUploading;
   if (!box) return true;
-  if (box->CallHandle != this || !box->TimedOutOnce() || box->Finished()) {
-    // A transfer that still gives signs of life (or another window's) answers for itself.
+  const bool save = box->OptType == uVars::UPLOAD || box->OptType == uVars::UPDATE;
+  if (box->CallHandle != this || !save || !box->TimedOutOnce() || box->Finished()) {
+    // A transfer that still gives signs of life, the plan's download, or another window's
+    // transfer answers for itself.
     MsgInfo(box->lbl_Hint->text());
-    ShowTransferBox();
+    if (box->isVisible()) box->raise();
     return false;
   }
   // A save silent past its watchdog was already reported: this save takes its place, and the old
@@ -448,10 +450,15 @@ void TfrmPreTaskInfoLesson_new::SaveFailed(const QString& error) {
 
 void TfrmPreTaskInfoLesson_new::SaveToServer() {
   TRvDocument* doc = RichViewEdit1->RvDocument();
-  switch (DecideSave(doc->IsModified(), LoadFailed, Node, OptState == sNormal)) {
-    case TSaveRoute::ReadOnly:
-      MsgInfo(kReadOnlyNoServerSave);
-      return;
+  const TSaveRoute route = DecideSave(doc->IsModified(), LoadFailed, Node, OptState == sNormal);
+  if (route == TSaveRoute::ReadOnly) {
+    MsgInfo(kReadOnlyNoServerSave);
+    return;
+  }
+  // A transfer under way answers first: the plan still downloading is not a plan that failed to
+  // load, and a save in progress is not "nothing to save".
+  if (!ReplaceStalledSave()) return;
+  switch (route) {
     case TSaveRoute::Refused:
       MsgError(kLoadFailedNoServerSave);
       return;
@@ -461,7 +468,6 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
     default:
       break;
   }
-  if (!ReplaceStalledSave()) return;
   btnSaveToServer->setEnabled(false);
   GetCheckPoint();
   if (sFilePath.trimmed().isEmpty()) sFilePath = WorkFolder();
