@@ -1,6 +1,7 @@
 // The lesson-plan editor inside the task window, with its transfer window, against the real
 // stand-in and its file server: the outline of a never-saved plan, the first upload and the
-// replacement, reopening, failures that offer the local save, sections, modes and the watchdog.
+// replacement, reopening, failures that offer the local save, sections, modes and the watchdog,
+// plans that are only read, and the undo history after the outline.
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
