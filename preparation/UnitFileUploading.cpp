@@ -173,6 +173,15 @@ void TfrmFileUploading::Failed() {
   if (offer && editor) editor->TransferFailed();
 }
 
+bool TfrmFileUploading::Finished() const {
+  return CompletionFailed() || (!UploadTasks.isEmpty() && UploadTasks.last().Status == CommonIntf::COMPLETE);
+}
+
+void TfrmFileUploading::Abandon() {
+  tmr1->stop();
+  StopJob();
+}
+
 void TfrmFileUploading::StopJob() {
   if (UploadTasks.isEmpty()) return;
   const TUploadTask& t = UploadTasks.last();
@@ -203,13 +212,16 @@ void TfrmFileUploading::TimedOut() {
   setProperty("TimedOut", true);
   hide();
   // The boxes run after this handler, from the application: while they wait the transfer may
-  // finish and its receiver free this box.
+  // finish and its receiver free this box. A transfer that has finished by then is not reported
+  // stalled, and a lesson-plan save that finishes while its offer is up withdraws it (the editor
+  // sees to that).
   const bool lesson = LessonSave();
   QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
-  QTimer::singleShot(0, qApp, [lesson, editor] {
+  QPointer<TfrmFileUploading> job(this);
+  QTimer::singleShot(0, qApp, [lesson, editor, job] {
+    if (!job || job->Finished()) return;
     if (!lesson) return MsgError(QStringLiteral("连接服务器超时！"));
-    MsgError(QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice);
-    if (editor) editor->TransferFailed();
+    if (editor) editor->OfferLocalSave(job);
   });
 }
 

@@ -42,6 +42,11 @@ class TfrmFileUploading : public QDialog {
   // True once the watchdog has told the user that the transfer stalled; the box is hidden, the
   // job runs on and a later completion is still handled.
   bool TimedOutOnce() const { return property("TimedOut").toBool(); }
+  // True once the transfer has ended here: completed (its receiver is being told) or failed.
+  bool Finished() const;
+  // Gives the transfer up: the watchdog stops and the transfer client's job is stopped, so that a
+  // late end of it is never heard. The caller frees the box.
+  void Abandon();
 
  protected:
   bool event(QEvent* e) override;

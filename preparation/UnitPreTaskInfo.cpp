@@ -714,7 +714,9 @@ bool TfrmPreTaskInfo::CloseQuery() {
     const auto answer = MsgYesNoCancelAnswer(QStringLiteral("是否保存对教案的修改？"));
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return false;
     if (answer == QMessageBox::Yes) {
-      frmPreTaskInfoLesson_new->btnSaveToServer->click();
+      // The save routine itself, not a click: a button disabled by a save under way takes no
+      // click, and the answer would be silence.
+      frmPreTaskInfoLesson_new->SaveToServer();
       WaitForTransferWindow();
       // A save that failed, timed out or was refused leaves the edit in the window: closing now
       // would lose it (the local save may have been cancelled too).

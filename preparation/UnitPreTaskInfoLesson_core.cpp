@@ -44,7 +44,8 @@ QString WorkFileName(const QString& taskName, qint64 taskId, const QTime& time, 
   return head + tail;
 }
 
-TSaveRoute DecideSave(bool modified, bool loadFailed, const TPlanNode& node) {
+TSaveRoute DecideSave(bool modified, bool loadFailed, const TPlanNode& node, bool writable) {
+  if (!writable) return TSaveRoute::ReadOnly;
   if (loadFailed) return TSaveRoute::Refused;
   if (!modified) return TSaveRoute::Unmodified;
   return NeverSaved(node.SOURCEID, node.TemplateID) ? TSaveRoute::Upload : TSaveRoute::Update;

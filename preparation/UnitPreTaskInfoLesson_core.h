@@ -29,12 +29,14 @@ QString WorkFileName(const QString& taskName, qint64 taskId, const QTime& time, 
 inline constexpr int kMaxNameBytes = 255;
 
 enum class TSaveRoute {
+  ReadOnly,    // the plan is read-only here: nothing goes to the server
   Unmodified,  // "没有做任何修改，无需保存！"
   Refused,     // the document failed to load: never over the stored copy
   Upload,      // a first save
   Update,      // a replacement of the stored file
 };
-TSaveRoute DecideSave(bool modified, bool loadFailed, const TPlanNode& node);
+// writable: the window edits the plan (the normal mode); every other mode only reads it.
+TSaveRoute DecideSave(bool modified, bool loadFailed, const TPlanNode& node, bool writable);
 
 // The lesson-plan template that a package template names in its first "教案" entry; 0 when the
 // template is of another kind or names none.
@@ -49,6 +51,7 @@ QStringList PresetHeadings();
 inline const QString kSaveAdvice =
     QStringLiteral("请将教案暂时保存到本地磁盘，之后可将其打开并重新尝试保存到服务器！");
 inline const QString kSaveFailed = QStringLiteral("教案保存失败！");
+inline const QString kReadOnlyNoServerSave = QStringLiteral("教案为只读，不能保存到服务器！");
 inline const QString kLoadFailedNoServerSave =
     QStringLiteral("教案未能正确打开，不能保存到服务器，请将教案保存到本地磁盘！");
 

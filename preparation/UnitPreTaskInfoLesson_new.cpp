@@ -1,7 +1,6 @@
 #include "UnitPreTaskInfoLesson_new.h"
 
 #include <QAction>
-#include <QIcon>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -9,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,7 +287,7 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
       }
       QFile::remove(path);
       FreeTransferBox();
-      btnSaveToServer->setEnabled(true);
+      EnableSaveButton();
       if (!ok) {
         LoadFailed = true;
         MsgError(error);
@@ -353,7 +353,8 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
   }
   doc->SetModified(false);
   FreeTransferBox();
-  btnSaveToServer->setEnabled(true);
+  EnableSaveButton();
+  WithdrawLocalSaveOffer();
   MsgInfo(QStringLiteral("教案保存成功！"));
 }
 
@@ -375,6 +376,8 @@ void TfrmPreTaskInfoLesson_new::BuildOutlineFromTemplate() {
     return;
   }
   for (const QString& caption : OutlineOf(lesson)) AddContent(caption, false);
+  // The outline is the plan as the program made it: undo goes back to it, never past it.
+  Pane->StartUndoHistory();
 }
 
 void TfrmPreTaskInfoLesson_new::SaveToDisk() {
@@ -383,8 +386,60 @@ void TfrmPreTaskInfoLesson_new::SaveToDisk() {
 }
 
 void TfrmPreTaskInfoLesson_new::TransferFailed() {
-  SaveToDisk();
-  btnSaveToServer->setEnabled(true);
+  // An offer that is already up (after a timeout) serves this failure too: one save dialog.
+  if (!offerOpen_) SaveToDisk();
+  EnableSaveButton();
+}
+
+void TfrmPreTaskInfoLesson_new::EnableSaveButton() {
+  btnSaveToServer->setEnabled(OptState == sNormal);
+}
+
+void TfrmPreTaskInfoLesson_new::OfferLocalSave(QPointer<TfrmFileUploading> job) {
+  if (offerOpen_ || !job || job->Finished()) return;
+  QPointer<TfrmPreTaskInfoLesson_new> self(this);
+  offerOpen_ = true;
+  offerWithdrawn_ = false;
+  offerBase_ = QApplication::activeModalWidget();
+  MsgError(QStringLiteral("连接服务器超时！\r") + kSaveAdvice);
+  if (!self) return;
+  if (!offerWithdrawn_) SaveToDisk();
+  if (!self) return;
+  offerOpen_ = false;
+  offerBase_.clear();
+  EnableSaveButton();
+}
+
+void TfrmPreTaskInfoLesson_new::WithdrawLocalSaveOffer() {
+  if (!offerOpen_) return;
+  offerWithdrawn_ = true;
+  // What the offer has up (its notice, or the save dialog with whatever that opened) closes; a
+  // closed dialog leaves the stack of modal windows at once, and the offer's code then finds it
+  // withdrawn.
+  for (int i = 0; i < 8; ++i) {
+    QWidget* top = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QDialog*>(top);
+    if (!dialog || top == offerBase_) break;
+    dialog->reject();
+  }
+}
+
+bool TfrmPreTaskInfoLesson_new::ReplaceStalledSave() {
+  TfrmFileUploading* box = frmFileUploading;
+  if (!box) return true;
+  const bool save = box->OptType == uVars::UPLOAD || box->OptType == uVars::UPDATE;
+  if (box->CallHandle != this || !save || !box->TimedOutOnce() || box->Finished()) {
+    // A transfer that still gives signs of life, the plan's download, or another window's
+    // transfer answers for itself.
+    MsgInfo(box->lbl_Hint->text());
+    if (box->isVisible()) box->raise();
+    return false;
+  }
+  // A save silent past its watchdog was already reported: this save takes its place, and the old
+  // job is stopped so that it can never complete over the new one.
+  box->Abandon();
+  FreeTransferBox();
+  return true;
 }
 
 void TfrmPreTaskInfoLesson_new::SaveFailed(const QString& error) {
@@ -395,7 +450,15 @@ void TfrmPreTaskInfoLesson_new::SaveFailed(const QString& error) {
 
 void TfrmPreTaskInfoLesson_new::SaveToServer() {
   TRvDocument* doc = RichViewEdit1->RvDocument();
-  switch (DecideSave(doc->IsModified(), LoadFailed, Node)) {
+  const TSaveRoute route = DecideSave(doc->IsModified(), LoadFailed, Node, OptState == sNormal);
+  if (route == TSaveRoute::ReadOnly) {
+    MsgInfo(kReadOnlyNoServerSave);
+    return;
+  }
+  // A transfer under way answers first: the plan still downloading is not a plan that failed to
+  // load, and a save in progress is not "nothing to save".
+  if (!ReplaceStalledSave()) return;
+  switch (route) {
     case TSaveRoute::Refused:
       MsgError(kLoadFailedNoServerSave);
       return;
@@ -405,7 +468,6 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
     default:
       break;
   }
-  if (frmFileUploading) return;  // a transfer of this plan is still under way
   btnSaveToServer->setEnabled(false);
   GetCheckPoint();
   if (sFilePath.trimmed().isEmpty()) sFilePath = WorkFolder();
@@ -425,7 +487,7 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
     TransferFailed();
     return;
   }
-  if (DecideSave(true, false, Node) == TSaveRoute::Upload)
+  if (DecideSave(true, false, Node, true) == TSaveRoute::Upload)
     UploadLessonPlanFile(full);
   else
     UpdateLessonPlanFile(full);
@@ -501,6 +563,8 @@ void TfrmPreTaskInfoLesson_new::ApplyEditorMode() {
   const bool normal = OptState == sNormal;
   const bool limited = OptState == sWriteLimited;
   Pane->SetEditable(normal);
+  actSaveToServer->setEnabled(normal);
+  EnableSaveButton();
   Talk->SetEntryVisible(normal || limited);
   Talk->SetBarVisible(normal || limited || SystemParamEnabled(QStringLiteral("Talk_VisibleInPacks")));
 }

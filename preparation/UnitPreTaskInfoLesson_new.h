@@ -24,6 +24,7 @@ class TRvEditor;
 class TRvLessonPane;
 class TRvRuler;
 class TTalkPanel;
+class TfrmFileUploading;
 class TrvActionsResource;
 
 class TfrmPreTaskInfoLesson_new : public QWidget {
@@ -86,6 +87,10 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void ScrollToSection(int row);
   // A failed save: offer the local save and let the user try again.
   void TransferFailed();
+  // The watchdog found the save silent: say so and offer the local save. A job that finishes while
+  // the offer is up withdraws it; one that finished before it came up makes none.
+  void OfferLocalSave(QPointer<TfrmFileUploading> job);
+  bool LocalSaveOffered() const { return offerOpen_; }
   void UpdateCaption();
   bool FormShown() const { return shown_; }
 
@@ -101,8 +106,17 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void SaveFailed(const QString& error);
   QString WorkFolder();
   void BuildBars();
+  // The save button is for the normal mode only; every other mode reads the plan.
+  void EnableSaveButton();
+  // A save that finished: its timeout's local-save offer no longer applies.
+  void WithdrawLocalSaveOffer();
+  // Answers a save pressed while a transfer is known: false while that transfer stands (the user
+  // is told), true when there is none or a save that outlived its watchdog was given up for it.
+  bool ReplaceStalledSave();
 
   bool shown_ = false;
+  bool offerOpen_ = false, offerWithdrawn_ = false;
+  QPointer<QWidget> offerBase_;  // the modal window under the offer's boxes
 };
 extern QPointer<TfrmPreTaskInfoLesson_new> frmPreTaskInfoLesson_new;
 

@@ -356,12 +356,15 @@ void TfrmTeachingLesson::SetupLesson() {
   }
   if (detail.TemplateType != 1 || detail.TemplateContent.isEmpty()) return;
   for (const QString& topic : OutlineOf(detail)) AddSection(topic, false);
+  // The outline is the plan as the program made it: undo goes back to it, never past it.
+  Pane->StartUndoHistory();
   ShowLesson = true;
 }
 
 void TfrmTeachingLesson::SaveToServer() {
   TRvDocument* doc = RichViewEdit1->RvDocument();
-  const TSaveRoute route = DecideSave(doc->IsModified(), LoadFailed, Node);
+  const TSaveRoute route = DecideSave(doc->IsModified(), LoadFailed, Node, OptState == sNormal);
+  if (route == TSaveRoute::ReadOnly) return MsgInfo(kReadOnlyNoServerSave);
   if (route == TSaveRoute::Refused) return MsgError(kLoadFailedNoServerSave);
   if (route == TSaveRoute::Unmodified) return MsgInfo(QStringLiteral("没有做任何修改，无需保存！"));
   if (frmFileUploading) return;  // a transfer of this plan is still under way

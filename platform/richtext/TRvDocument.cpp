@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextFrame>
@@ -295,6 +296,18 @@ void TRvDocument::SetFileName(const QString& name) {
 
 void TRvDocument::SetReadOnly(bool ro) {
   readOnly_ = ro;
+}
+
+void TRvDocument::StartUndoHistory() {
+  const bool modified = doc_->isModified();
+  doc_->clearUndoRedoStacks();
+  // The document measures its modified state against the undo step it was last unmodified at;
+  // with the steps gone that mark points nowhere, and undoing back to this point would read as
+  // unmodified even when it is not. Setting the state afresh ties the mark to this point; the
+  // state itself does not change, so nobody hears of it.
+  const QSignalBlocker quiet(doc_);
+  doc_->setModified(!modified);
+  doc_->setModified(modified);
 }
 
 void TRvDocument::SetBackground(const QColor& c) {

@@ -49,6 +49,9 @@ class TRvDocument : public QObject {
   void SetModified(bool m) { doc_->setModified(m); }
   bool IsReadOnly() const { return readOnly_; }
   void SetReadOnly(bool ro);
+  // What the program built or loaded is where undo starts: the history before is dropped, and the
+  // modified state is kept as it is (measured from here on).
+  void StartUndoHistory();
 
   const QVector<rvf::TextStyle>& TextStyles() const { return textStyles_; }
   const QVector<rvf::ParaStyle>& ParaStyles() const { return paraStyles_; }

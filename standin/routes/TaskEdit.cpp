@@ -495,11 +495,15 @@ void Routes(TRouter& r) {
   add("UpdateTaskPreparing", [](TCall& c) { return UpdateNode(c, {2}, {}); });
   // a participant of a task in progress
   add("UpdateTaskReferences", [](TCall& c) { return UpdateNode(c, {50}, {"RefURL"}); });
-  // a participant of a task in progress, naming only what it may read
+  // a participant of a task in progress, naming only what it may read; the lesson plan only by
+  // the teacher in charge, the one the client lets write it
   add("UpdateTaskResource", [](TCall& c) {
     const TRow node = Node(c.ctx->store, IntMember(c.body, "ID"));
+    if (node.value("ResourceKind").toInt() == 10 &&
+        !IsMaster(c.userId, Root(c.ctx->store, node.value("TaskID").toLongLong())))
+      return RuvFail(kNotMaster, QStringLiteral("Forbidden"));
     const qint64 source = IntMember(c.body, "SOURCEID"), templateId = IntMember(c.body, "TemplateID");
-    // What the node names already it keeps naming (a never-saved plan renamed by a participant).
+    // What the node names already it keeps naming (a never-saved plan renamed).
     const bool unchanged = !node.isEmpty() && node.value("SOURCEID").toLongLong() == source &&
                            node.value("TemplateID").toLongLong() == templateId;
     if (!unchanged &&

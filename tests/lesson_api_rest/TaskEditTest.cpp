@@ -264,7 +264,41 @@ TEST_F(TaskEditTest, OnlyTheRightPeopleChangeATask) {
   const rPackageChoiceStatus mark{{3003}, 1};
   const QString notMaster = QStringLiteral("只有备课任务的负责人才能执行此操作。");
   const QString notParticipant = QStringLiteral("只有备课任务的参与教师才能修改备课内容。");
+  // The demo task's lesson plan, and the plan of a task of teacher01's that he stopped.
+  rTask demoPlan = Child(1003, 10, QStringLiteral("有理数加法教案"));
+  demoPlan.ID = 1005;
+  demoPlan.CreateMethod = 1;
+  demoPlan.SOURCEID = 5001;
+  rTask own = demoPlan;
+  own.SOURCEID = 3101;  // a file of teacher02's own
+  rTask stoppedPlan;
+  {
+    rTask t;
+    t.PreparingName = QStringLiteral("中止的模板任务");
+    t.ResourceKind = 1;
+    t.TemplateID = 2;
+    QString error;
+    const qint64 stopped = RuvApi.CreateTaskByTemplate(t, error);
+    ASSERT_GT(stopped, 0) << S(error);
+    rTaskInfo info;
+    ASSERT_TRUE(RuvApi.GetTaskContent(stopped, kTeacher01, info, error)) << S(error);
+    for (const rTask& r : info.ResourceList)
+      if (r.ResourceKind == 10) stoppedPlan = r;
+    ASSERT_GT(stoppedPlan.ID, 0);
+    ASSERT_TRUE(RuvApi.UpdateTaskState(stopped, 2, error)) << S(error);
+    stoppedPlan.CreateMethod = 1;
+    stoppedPlan.SOURCEID = 5001;
+  }
   const Case cases[] = {
+      {"a participant does not make the plan name his file", "teacher02",
+       [&](QString& e) { return RuvApi.UpdateTaskResource(own, e); }, notMaster},
+      {"a participant does not rename the plan's file", "teacher02",
+       [&](QString& e) { return RuvApi.UpdateTaskResource(demoPlan, e); }, notMaster},
+      {"the teacher in charge names the plan's file", "teacher01",
+       [&](QString& e) { return RuvApi.UpdateTaskResource(demoPlan, e); }, ""},
+      {"a stopped task's plan stays", "teacher01",
+       [&](QString& e) { return RuvApi.UpdateTaskResource(stoppedPlan, e); },
+       QStringLiteral("备课任务不在进行中，不能修改内容。")},
       {"a participant adds content", "teacher02",
        [&](QString& e) { return RuvApi.CreateTaskPreparing(underDemo, e) > 0; }, ""},
       {"a participant does not stop the task", "teacher02",
@@ -293,6 +327,14 @@ TEST_F(TaskEditTest, OnlyTheRightPeopleChangeATask) {
   QString error;
   ASSERT_TRUE(RuvApi.GetTaskDetail(3003, pkg, error));
   EXPECT_TRUE(pkg.IsChoiced);
+  SignIn("teacher01");
+  rTaskInfo info;
+  ASSERT_TRUE(RuvApi.GetTaskContent(1001, kTeacher01, info, error)) << S(error);
+  for (const rTask& r : info.ResourceList) {
+    if (r.ID == 1005) {
+      EXPECT_EQ(r.SOURCEID, 5001);
+    }
+  }
 }
 
 TEST_F(TaskEditTest, AScoreIsGivenOncePerTeacher) {

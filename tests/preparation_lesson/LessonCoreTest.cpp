@@ -56,6 +56,7 @@ TEST(LessonSave, RouteByStateAndNode) {
     bool modified, loadFailed;
     TPlanNode node;
     TSaveRoute route;
+    bool writable = true;
   } cases[] = {
       {false, false, {1005, 5001, 0}, TSaveRoute::Unmodified},
       {true, false, {1005, 5001, 0}, TSaveRoute::Update},
@@ -64,10 +65,15 @@ TEST(LessonSave, RouteByStateAndNode) {
       {true, false, {1005, 2, 2}, TSaveRoute::Upload},  // outlined from the template, never saved
       {true, true, {1005, 5001, 0}, TSaveRoute::Refused},
       {false, true, {1005, 5001, 0}, TSaveRoute::Refused},
+      // A plan that is only read never goes to the server, whatever happened to its document.
+      {true, false, {1005, 5001, 0}, TSaveRoute::ReadOnly, false},
+      {true, false, {1005, 0, 0}, TSaveRoute::ReadOnly, false},
+      {false, false, {1005, 5001, 0}, TSaveRoute::ReadOnly, false},
+      {true, true, {1005, 5001, 0}, TSaveRoute::ReadOnly, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(int(DecideSave(c.modified, c.loadFailed, c.node)), int(c.route))
-        << c.modified << c.loadFailed << c.node.SOURCEID << "/" << c.node.TemplateID;
+    EXPECT_EQ(int(DecideSave(c.modified, c.loadFailed, c.node, c.writable)), int(c.route))
+        << c.modified << c.loadFailed << c.node.SOURCEID << "/" << c.node.TemplateID << c.writable;
 }
 
 TEST(LessonOutline, PackageTemplateNamesTheLessonTemplate) {

@@ -1,10 +1,13 @@
 // The lesson-plan editor inside the task window, with its transfer window, against the real
 // stand-in and its file server: the outline of a never-saved plan, the first upload and the
-// replacement, reopening, failures that offer the local save, sections, modes and the watchdog.
+// replacement, reopening, failures that offer the local save, sections, modes and the watchdog,
+// plans that are only read, and the undo history after the outline.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -105,6 +108,64 @@ class LessonTest : public preptest::PrepTest {
     QTextCursor c(e->RichViewEdit1->document());
     c.movePosition(QTextCursor::End);
     c.insertText(text);
+  }
+  static QStringList Listed(const TfrmPreTaskInfoLesson_new* e) {
+    QStringList out;
+    for (int i = 0; i < e->lstIndex->count(); ++i) out << e->lstIndex->item(i)->text();
+    return out;
+  }
+  static QAction* Act(const char* name) {
+    return TrvActionsResource::Instance()->Action(QLatin1String(name));
+  }
+  // The node of a task's lesson plan as the stand-in holds it.
+  static rTask StoredPlan(qint64 task) {
+    rTaskInfo info;
+    QString error;
+    EXPECT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, info, error)) << S(error);
+    for (const rTask& r : info.ResourceList)
+      if (r.ResourceKind == 10) return r;
+    return {};
+  }
+  // The task page as the teacher uses it: his own tasks or those he takes part in, the task's row
+  // opened by its button into the modal task window, whose plan node is selected; act runs inside
+  // the window's loop once the plan is in, and the window is closed after it without saving.
+  void InPlanFromTaskPage(qint64 task, bool mine,
+                          const std::function<void(TfrmPreTaskInfoLesson_new*)>& act) {
+    delete frmPreTask.data();
+    frmPreTask = new TfrmPreTask;
+    frmPreTask->show();
+    (mine ? frmPreTask->btnMine : frmPreTask->btnJoined)->click();
+    frmPreTask->cbbState->setCurrentIndex(frmPreTask->cbbState->findText(QStringLiteral("全部")));
+    frmPreTask->btnQuery->click();
+    bool found = false;
+    for (int i = 0; i < frmPreTask->tlTask->topLevelItemCount(); ++i)
+      if (frmPreTask->tlTask->topLevelItem(i)->text(1).toLongLong() == task) {
+        frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(i));
+        found = true;
+      }
+    ASSERT_TRUE(found) << task;
+    bool ran = false;
+    preptest::WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->FormShown; },
+                        [&] {
+                          ran = true;
+                          TfrmPreTaskInfo* w = frmPreTaskInfo;
+                          for (QTreeWidgetItemIterator it(w->tv); *it; ++it)
+                            if (NodeData(*it).ResourceKind == 10) {
+                              plan_ = NodeID(*it);
+                              w->SelectByID(plan_);
+                              break;
+                            }
+                          const bool loaded =
+                              frmPreTaskInfoLesson_new && WaitFor([] { return !frmFileUploading; });
+                          EXPECT_TRUE(loaded);
+                          if (loaded) act(frmPreTaskInfoLesson_new);
+                          boxes_->answers = {{QMessageBox::No, {}}};
+                          if (frmPreTaskInfo) frmPreTaskInfo->reject();
+                        });
+    frmPreTask->btnOpen->click();
+    boxes_->answers.clear();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(frmPreTaskInfo);
   }
 
   QTemporaryDir work_;
@@ -287,9 +348,10 @@ TEST_F(LessonTest, SectionsAddDeleteAndRebuild) {
   EXPECT_FALSE(e.RichViewEdit1->toPlainText().contains(QStringLiteral("教学目标")));
   EXPECT_TRUE(e.DocumentModified());
 
-  // A section made outside the list shows up when the list is entered.
+  // A section made outside the list shows up as the document changes, and entering the list
+  // (which rebuilds it) keeps it once.
   doc->AppendSection(QStringLiteral("外部章节"));
-  EXPECT_EQ(e.lstIndex->count(), 2);
+  EXPECT_EQ(e.lstIndex->count(), 3);
   QFocusEvent in(QEvent::FocusIn);
   QApplication::sendEvent(e.lstIndex, &in);
   EXPECT_EQ(e.lstIndex->count(), 3);
@@ -699,6 +761,304 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
   RestoreWatchdog();
 }
 
+// A plan the teacher may only read stays as the server holds it: no other file and no new page
+// take its place, nothing he does marks it for saving, and the save routine itself refuses.
+TEST_F(LessonTest, AReadOnlyPlanTakesNoOtherFileAndNeverReachesTheServer) {
+  const QString local = work_.filePath(QStringLiteral("本地教案.rvf"));
+  {
+    TRvDocument d;
+    d.AppendSection(QStringLiteral("外来章节"));
+    QString error;
+    ASSERT_TRUE(d.SaveToFile(local, &error)) << S(error);
+  }
+  SetFileDialogHook([&](const TFileDialogCall& c) {
+    dialogs_ << c.Caption;
+    return c.Kind == TFileDialogKind::Open ? local : QString();
+  });
+  actions_->PickColor = [](const QColor&, const QString&) { return QColor(Qt::red); };
+  // teacher01's never-saved plan that teacher02 takes part in; a task of teacher01 whose plan
+  // names his stored plan and which he then stopped.
+  const qint64 joined = TemplateTask(QStringLiteral("参与的模板任务"));
+  QString error;
+  rTaskTeacherParam invite{joined, CurUserInfo.ID, {102}, 1, 0, QStringLiteral("邀请")};
+  ASSERT_TRUE(RuvApi.InviterTeacherList(invite, error)) << S(error);
+  const qint64 stopped = TemplateTask(QStringLiteral("中止的任务"));
+  rTask plan = StoredPlan(stopped);
+  plan.CreateMethod = 1;
+  plan.SOURCEID = 5001;
+  ASSERT_TRUE(RuvApi.UpdateTaskResource(plan, error)) << S(error);
+  ASSERT_TRUE(RuvApi.UpdateTaskState(stopped, 2, error)) << S(error);
+  SignInAs(QStringLiteral("teacher02"));
+  rTaskTeacherParam accept{joined, 101, {}, 2, 102, QString()};
+  ASSERT_TRUE(RuvApi.UpdateStateTaskTeacher(accept, error)) << S(error);
+
+  struct Case {
+    const char* name;
+    const char* account;
+    qint64 task;
+    bool mine;
+    FormOptState opt;
+  } const cases[] = {
+      {"a participant, a plan never saved", "teacher02", joined, false, sWriteLimited},
+      {"a participant, the stored plan", "teacher02", 1001, false, sWriteLimited},
+      {"the teacher in charge, his stopped task", "teacher01", stopped, true, sBrowse},
+  };
+  const QStringList paths = {QStringLiteral("/TirvAPI/RcManage/PreUploadResource"),
+                             QStringLiteral("/TirvAPI/RcManage/PreUpdateResource"),
+                             QStringLiteral("/RuvAPI/Task/UpdateTaskResource")};
+  const QString stored = standin().DataFolder() + QStringLiteral("/files/res-5001");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignInAs(QLatin1String(c.account));
+    const rTask nodeBefore = StoredPlan(c.task);
+    QFile f(stored);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray fileBefore = f.readAll();
+    f.close();
+    QList<qjson::Json> requestsBefore;
+    for (const QString& p : paths) requestsBefore << standin().LastRequest(p);
+    dialogs_.clear();
+    boxes_->calls.clear();
+    InPlanFromTaskPage(c.task, c.mine, [&](TfrmPreTaskInfoLesson_new* e) {
+      EXPECT_EQ(e->OptState, c.opt);
+      TRvDocument* doc = e->RichViewEdit1->RvDocument();
+      const QString text = e->RichViewEdit1->toPlainText();
+      const QStringList sections = doc->CheckpointNames();
+      EXPECT_FALSE(e->DocumentModified());
+      for (const char* name : {"rvActionOpen", "rvActionNew", "rvActionUndo", "rvActionBackColor"})
+        EXPECT_FALSE(Act(name)->isEnabled()) << name;
+      EXPECT_FALSE(e->btnSaveToServer->isEnabled());
+      EXPECT_FALSE(e->actSaveToServer->isEnabled());
+      // Every way in that writes: the bar's actions, the operations behind them, the sections.
+      for (const char* name :
+           {"rvActionOpen", "rvActionNew", "rvActionBackColor", "rvActionPaste", "rvActionUndo"})
+        Act(name)->trigger();
+      QString openError;
+      EXPECT_FALSE(TrvActionsResource::Instance()->OpenFile(e->RichViewEdit1, local, &openError));
+      EXPECT_FALSE(TrvActionsResource::Instance()->NewDocument(e->RichViewEdit1));
+      QApplication::clipboard()->setText(QStringLiteral("粘贴的文字"));
+      TrvActionsResource::Instance()->Paste();
+      e->AddContent(QStringLiteral("新章节"), true);
+      e->AddSectionClick();
+      e->lstIndex->setCurrentRow(0);
+      boxes_->answers = {{QMessageBox::Ok, {}}, {QMessageBox::Ok, {}}};
+      e->DeleteSectionClick();
+      e->PopupDeleteClick();
+      boxes_->answers.clear();
+      EXPECT_FALSE(e->DocumentModified());
+      EXPECT_EQ(S(e->RichViewEdit1->toPlainText()), S(text));
+      EXPECT_EQ(doc->CheckpointNames(), sections);
+      EXPECT_FALSE(dialogs_.contains(QStringLiteral("打开文档"))) << S(dialogs_.join("|"));
+      // The save routine asked directly, as the close question would.
+      boxes_->calls.clear();
+      e->SaveToServer();
+      EXPECT_EQ(BoxTexts(), QStringList{lessonplan::kReadOnlyNoServerSave});
+      EXPECT_FALSE(frmFileUploading);
+    });
+    // The stand-in holds the node and the file as they were, and heard no save.
+    const rTask nodeAfter = StoredPlan(c.task);
+    EXPECT_EQ(nodeAfter.ID, nodeBefore.ID);
+    EXPECT_EQ(nodeAfter.SOURCEID, nodeBefore.SOURCEID);
+    EXPECT_EQ(nodeAfter.CreateMethod, nodeBefore.CreateMethod);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), fileBefore);
+    f.close();
+    for (int i = 0; i < paths.size(); ++i)
+      EXPECT_EQ(standin().LastRequest(paths[i]), requestsBefore[i]) << S(paths[i]);
+    EXPECT_FALSE(BoxTexts().contains(QStringLiteral("是否保存对教案的修改？")));
+  }
+  SignInAs(QStringLiteral("teacher01"));
+}
+
+// The outline built from the template is where undo starts; through undo and redo of what the
+// teacher then does, the section list shows the document's sections.
+TEST_F(LessonTest, UndoStartsAfterTheBuiltOutlineAndTheListFollowsUndoAndRedo) {
+  const qint64 task = TemplateTask(QStringLiteral("撤销任务"));
+  InPlanFromTaskPage(task, true, [&](TfrmPreTaskInfoLesson_new* e) {
+    TRvDocument* doc = e->RichViewEdit1->RvDocument();
+    ASSERT_EQ(doc->CheckpointNames(), kTemplateSections);
+    EXPECT_EQ(Listed(e), kTemplateSections);
+    EXPECT_FALSE(e->RichViewEdit1->document()->isUndoAvailable());
+    EXPECT_FALSE(Act("rvActionUndo")->isEnabled());
+    // Still a plan to save: the outline is not on the server yet.
+    EXPECT_TRUE(e->DocumentModified());
+    e->RichViewEdit1->undo();
+    EXPECT_EQ(doc->CheckpointNames(), kTemplateSections);
+    EXPECT_EQ(Listed(e), kTemplateSections);
+
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      QStringList sections;
+    };
+    const QStringList five = kTemplateSections + QStringList{QStringLiteral("作业布置")};
+    const QStringList withoutFirst = five.mid(1);
+    const Step steps[] = {
+        {"add a section",
+         [&] {
+           e->cbbZj->setEditText(QStringLiteral("作业布置"));
+           e->actAddSection->trigger();
+         },
+         five},
+        {"type", [&] { Type(e, QStringLiteral("作业：练习一")); }, five},
+        {"delete the first section",
+         [&] {
+           e->lstIndex->setCurrentRow(0);
+           boxes_->answers = {{QMessageBox::Ok, {}}};
+           e->actDeleteSection->trigger();
+         },
+         withoutFirst},
+        {"undo the deletion", [&] { Act("rvActionUndo")->trigger(); }, five},
+        {"undo the typing", [&] { Act("rvActionUndo")->trigger(); }, five},
+        {"undo the added section", [&] { Act("rvActionUndo")->trigger(); }, kTemplateSections},
+        {"nothing before the outline", [&] { Act("rvActionUndo")->trigger(); }, kTemplateSections},
+        {"redo the added section", [&] { Act("rvActionRedo")->trigger(); }, five},
+        {"redo the typing", [&] { Act("rvActionRedo")->trigger(); }, five},
+        {"redo the deletion", [&] { Act("rvActionRedo")->trigger(); }, withoutFirst},
+    };
+    for (const Step& st : steps) {
+      SCOPED_TRACE(st.what);
+      st.act();
+      EXPECT_EQ(doc->CheckpointNames(), st.sections);
+      EXPECT_EQ(Listed(e), st.sections);
+    }
+    EXPECT_FALSE(e->RichViewEdit1->toPlainText().contains(QStringLiteral("教学目标")));
+    EXPECT_TRUE(e->RichViewEdit1->toPlainText().contains(QStringLiteral("作业：练习一")));
+    // Back to the outline, every step undone: the plan is the built outline again, still unsaved.
+    while (Act("rvActionUndo")->isEnabled()) Act("rvActionUndo")->trigger();
+    EXPECT_EQ(Listed(e), kTemplateSections);
+    EXPECT_TRUE(e->DocumentModified());
+  });
+}
+
+// Each press of save has an answer while a save is known: the save under way says so; a save that
+// outlived its watchdog gives way to the new one; a job that finishes withdraws the local-save
+// offer its timeout made.
+TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
+  ShortWatchdog();
+  const QString success = QStringLiteral("教案保存成功！");
+  const QString timeout = QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice;
+
+  {
+    SCOPED_TRACE("pressed while the save runs");
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(TemplateTask(QStringLiteral("保存中任务")));
+    ASSERT_TRUE(e);
+    Type(e, QStringLiteral("内容"));
+    boxes_->calls.clear();
+    e->btnSaveToServer->click();
+    ASSERT_TRUE(frmFileUploading);
+    QPointer<TfrmFileUploading> running = frmFileUploading.data();
+    EXPECT_FALSE(e->btnSaveToServer->isEnabled());
+    e->SaveToServer();
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在上传教案，请稍候...")});
+    EXPECT_EQ(frmFileUploading, running);
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    EXPECT_EQ(BoxTexts().count(success), 1) << S(BoxTexts().join("|"));
+    CloseInfo();
+  }
+
+  struct Case {
+    const char* name;
+    bool byClose;  // pressed by answering the close question, else by the button
+  } const replaced[] = {{"pressed after the watchdog", false},
+                        {"the close question after the watchdog", true}};
+  for (const Case& c : replaced) {
+    SCOPED_TRACE(c.name);
+    const qint64 task = TemplateTask(QStringLiteral("停滞任务"));
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
+    ASSERT_TRUE(e);
+    Type(e, QStringLiteral("停滞后重存"));
+    boxes_->calls.clear();
+    dialogs_.clear();
+    ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:30000")));
+    e->btnSaveToServer->click();
+    ASSERT_TRUE(WaitFor([] { return frmFileUploading && frmFileUploading->TimedOutOnce(); }));
+    ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty(); }));
+    EXPECT_EQ(BoxTexts(), QStringList{timeout});
+    EXPECT_TRUE(e->btnSaveToServer->isEnabled());
+    QPointer<TfrmFileUploading> stalled = frmFileUploading.data();
+    standin().SetFileFault(QString());
+    boxes_->calls.clear();
+    if (c.byClose) {
+      boxes_->answers = {{QMessageBox::Yes, {}}};
+      frmPreTaskInfo->reject();
+      EXPECT_FALSE(frmPreTaskInfo->isVisible()) << S(BoxTexts().join("|"));
+    } else {
+      e->btnSaveToServer->click();
+    }
+    EXPECT_FALSE(stalled);
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    EXPECT_EQ(BoxTexts().count(success), 1) << S(BoxTexts().join("|"));
+    const rTask node = StoredPlan(task);
+    EXPECT_GT(node.SOURCEID, 0);
+    EXPECT_NE(node.SOURCEID, node.TemplateID);
+    EXPECT_EQ(e->Node.SOURCEID, node.SOURCEID);
+    CloseInfo();
+  }
+
+  // A stalled save's job that finishes after all, while its timeout's offer is up: the transfer
+  // client's end report, as it sends it, arrives inside the notice or inside the save dialog.
+  const auto finish = [] {
+    if (!frmFileUploading || frmFileUploading->UploadTasks.isEmpty()) return false;
+    TTransferProgressEvent done(105, frmFileUploading->UploadTasks.last().SourceID);
+    QApplication::sendEvent(frmFileUploading, &done);
+    return WaitFor([] { return !frmFileUploading; });
+  };
+  const auto saveDialog = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return qobject_cast<QFileDialog*>(w);
+    return static_cast<QFileDialog*>(nullptr);
+  };
+  struct Late {
+    const char* name;
+    bool realDialog;  // the end comes while the save dialog is up, else while the notice is
+  } const late[] = {{"finished while the timeout's notice is up", false},
+                    {"finished while the save dialog is up", true}};
+  for (const Late& c : late) {
+    SCOPED_TRACE(c.name);
+    // The real dialog, as the program opens it, when the end comes inside it.
+    if (c.realDialog) SetFileDialogHook({});
+    const qint64 task = TemplateTask(QStringLiteral("迟到任务"));
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
+    ASSERT_TRUE(e);
+    Type(e, QStringLiteral("迟到"));
+    boxes_->calls.clear();
+    dialogs_.clear();
+    bool finished = false, dialogAtSuccess = false;
+    boxes_->onBox = [&](const TMsgBoxCall& call) {
+      if (call.Text == timeout && !c.realDialog) finished = finish();
+      if (call.Text == success) dialogAtSuccess = saveDialog() != nullptr;
+    };
+    if (c.realDialog)
+      preptest::WhenReady([&] { return saveDialog() != nullptr; },
+                          [&] {
+                            EXPECT_EQ(S(saveDialog()->windowTitle()), "保存文档到磁盘");
+                            finished = finish();
+                            // Whatever happened, the test goes on.
+                            if (QFileDialog* d = saveDialog()) d->reject();
+                          });
+    ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:30000")));
+    e->btnSaveToServer->click();
+    ASSERT_TRUE(WaitFor([&] { return BoxTexts().contains(success); }));
+    standin().SetFileFault(QString());
+    boxes_->onBox = {};
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(dialogAtSuccess);
+    EXPECT_FALSE(saveDialog());
+    EXPECT_EQ(BoxTexts(), (QStringList{timeout, success}));
+    EXPECT_TRUE(dialogs_.isEmpty()) << S(dialogs_.join("|"));
+    EXPECT_FALSE(e->LocalSaveOffered());
+    EXPECT_FALSE(e->DocumentModified());
+    EXPECT_TRUE(e->btnSaveToServer->isEnabled());
+    EXPECT_EQ(StoredPlan(task).SOURCEID, e->Node.SOURCEID);
+    CloseInfo();
+    SetFileDialogHook([this](const TFileDialogCall& call) {
+      dialogs_ << call.Caption;
+      return QString();
+    });
+  }
+  RestoreWatchdog();
+}
 }  // namespace
 
 #include "LessonEditorTest.moc"

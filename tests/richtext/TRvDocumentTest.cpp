@@ -47,6 +47,52 @@ TEST(TRvDocument, AppendedSectionIsHeadingAndThreeEmptyParagraphs) {
   EXPECT_FALSE(b.next().isValid());
 }
 
+// Undo starts where the program says (after the outline it built, say); the modified state goes on
+// being measured from there, whether the document was saved before or not.
+TEST(TRvDocument, UndoHistoryStartsAfterWhatTheProgramBuilt) {
+  struct Case {
+    const char* what;
+    bool savedBefore;  // the document was marked unmodified before the history started
+    int typedAfter;    // edits made after it started
+    int undone;        // of those, undone again
+    bool modified;
+  } const cases[] = {
+      {"built, nothing typed", false, 0, 0, true},
+      // Undone back to the start, a built plan is still the unsaved outline.
+      {"built, typed and undone", false, 2, 2, true},
+      {"saved, one edit", true, 1, 0, true},
+      {"saved, undone to the old step number", true, 5, 1, true},
+      {"saved, edits undone", true, 2, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRvDocument d;
+    ThreeSections(d);
+    QTextCursor cur(d.Doc());
+    cur.movePosition(QTextCursor::End);
+    if (c.savedBefore) {
+      cur.insertText(QStringLiteral("旧"));
+      d.SetModified(false);
+    }
+    ASSERT_TRUE(d.Doc()->isUndoAvailable());
+    d.StartUndoHistory();
+    EXPECT_FALSE(d.Doc()->isUndoAvailable());
+    EXPECT_EQ(d.IsModified(), !c.savedBefore);
+    for (int i = 0; i < c.typedAfter; ++i) {
+      cur.movePosition(QTextCursor::End);
+      cur.beginEditBlock();
+      cur.insertText(QStringLiteral("字"));
+      cur.insertBlock();
+      cur.endEditBlock();
+    }
+    for (int i = 0; i < c.undone; ++i) d.Doc()->undo();
+    EXPECT_EQ(d.IsModified(), c.modified);
+    // Nothing the program built is ever undone.
+    while (d.Doc()->isUndoAvailable()) d.Doc()->undo();
+    EXPECT_EQ(d.CheckpointNames(), Names({"教学目标", "教学重点", "教学难点"}));
+  }
+}
+
 TEST(TRvDocument, SectionsAreListedInOrderWithGrowingPositions) {
   TRvDocument d;
   ThreeSections(d);

@@ -132,6 +132,7 @@ TRvLessonPane::TRvLessonPane(TrvActionsResource* a, const QString& toggleCaption
   Splitter->setStretchFactor(1, 1);
   Splitter->setSizes({listWidth_, 1000});
   root->addWidget(Splitter, 1);
+  connect(RichViewEdit1->document(), &QTextDocument::contentsChanged, this, &TRvLessonPane::SyncSections);
 }
 
 void TRvLessonPane::InsertLeading(QWidget* w) {
@@ -169,6 +170,21 @@ bool TRvLessonPane::Modified() const {
   return RichViewEdit1->RvDocument()->IsModified();
 }
 
+bool TRvLessonPane::Writable() const {
+  return !RichViewEdit1->IsReadOnlyMode();
+}
+
+void TRvLessonPane::SyncSections() {
+  const QStringList names = RichViewEdit1->RvDocument()->CheckpointNames();
+  bool same = names.size() == lstIndex->count();
+  for (int i = 0; same && i < names.size(); ++i) same = lstIndex->item(i)->text() == names[i];
+  if (!same) GetCheckPoint();
+}
+
+void TRvLessonPane::StartUndoHistory() {
+  RichViewEdit1->RvDocument()->StartUndoHistory();
+}
+
 void TRvLessonPane::Tell(const QString& text) {
   if (Inform) Inform(text);
 }
@@ -186,9 +202,10 @@ void TRvLessonPane::GetCheckPoint() {
 
 void TRvLessonPane::AddContent(const QString& caption, bool scroll) {
   const QString text = caption.trimmed();
-  if (text.isEmpty()) return;
+  if (text.isEmpty() || !Writable()) return;
   if (!RichViewEdit1->RvDocument()->AppendSection(text)) return;
-  lstIndex->addItem(text);
+  // The list took the new section from the document as it changed.
+  SyncSections();
   if (scroll) {
     QTextCursor c(RichViewEdit1->document());
     c.movePosition(QTextCursor::End);
@@ -199,6 +216,7 @@ void TRvLessonPane::AddContent(const QString& caption, bool scroll) {
 }
 
 void TRvLessonPane::AddSectionClick() {
+  if (!Writable()) return;
   const QString text = cbbZj->currentText().trimmed();
   if (text.isEmpty()) {
     Tell(QStringLiteral("请先选择章节或输入自定义章节！"));
@@ -208,6 +226,7 @@ void TRvLessonPane::AddSectionClick() {
 }
 
 void TRvLessonPane::DeleteSectionClick() {
+  if (!Writable()) return;
   const int row = lstIndex->currentRow();
   if (row < 0 || !lstIndex->item(row)->isSelected()) {
     Tell(QStringLiteral("请先选中需要删除的章节！"));
@@ -223,6 +242,7 @@ void TRvLessonPane::DeleteSectionClick() {
 }
 
 void TRvLessonPane::PopupDeleteClick() {
+  if (!Writable()) return;
   const int row = lstIndex->currentRow();
   if (row < 0) {
     Tell(QStringLiteral("请先选中需要删除的章节！"));

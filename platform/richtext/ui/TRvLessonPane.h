@@ -65,11 +65,14 @@ class TRvLessonPane : public QWidget {
 
   void GetCheckPoint();  // the list rebuilt from the document's checkpoints
   // A section at the end: its heading and three empty paragraphs; the document is modified.
+  // Sections are added and deleted only while the editor is writable.
   void AddContent(const QString& caption, bool scroll);
   void AddSectionClick();
   void DeleteSectionClick();  // the selected row, up to the next section
   void PopupDeleteClick();    // the current row, by its name
   void ScrollToSection(int row);
+  // A plan the program has built (an outline from a template) is where undo starts.
+  void StartUndoHistory();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -78,6 +81,10 @@ class TRvLessonPane : public QWidget {
   void Tell(const QString& text);
   bool Ask(const QString& text);
   bool Modified() const;
+  bool Writable() const;
+  // Keeps the list in step with the document however it changed (typing, undo, redo, loading):
+  // rebuilt when the document's sections are no longer the listed ones.
+  void SyncSections();
 
   int listWidth_ = 110;
 };

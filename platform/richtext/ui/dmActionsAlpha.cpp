@@ -245,10 +245,10 @@ void TrvActionsResource::Watch(TRvEditor* e) {
     if (e == editor_) RefreshStates();
   });
   connect(e, &QTextEdit::undoAvailable, this, [this, e](bool on) {
-    if (e == editor_) actions_["rvActionUndo"]->setEnabled(on);
+    if (e == editor_) actions_["rvActionUndo"]->setEnabled(on && !e->IsReadOnlyMode());
   });
   connect(e, &QTextEdit::redoAvailable, this, [this, e](bool on) {
-    if (e == editor_) actions_["rvActionRedo"]->setEnabled(on);
+    if (e == editor_) actions_["rvActionRedo"]->setEnabled(on && !e->IsReadOnlyMode());
   });
 }
 
@@ -263,14 +263,25 @@ void TrvActionsResource::RefreshStates() {
   updating_ = true;
   TRvEditor* e = editor_;
   const bool editable = e && !e->IsReadOnlyMode();
-  for (const char* n :
-       {"rvActionBold",        "rvActionItalic",          "rvActionUnderline",    "rvActionStrikeOut",
-        "rvActionOverline",    "rvActionSubscript",       "rvActionSuperscript",  "rvActionHidden",
-        "rvActionAlignLeft",   "rvActionAlignCenter",     "rvActionAlignRight",   "rvActionAlignJustify",
-        "rvActionBullets",     "rvActionNumbering",       "rvActionPaste",        "rvActionInsertPicture",
-        "rvActionInsertTable", "rvActionInsertHyperlink", "rvActionInsertSymbol", "rvActionReplace",
-        "rvActionInsertFile"})
-    actions_[QString::fromLatin1(n)]->setEnabled(editable);
+  // Everything that writes follows the editor, including what replaces the whole document: a
+  // read-only document takes no other file, no new page and no undo.
+  static const QStringList writing =
+      QStringLiteral(
+          "rvActionNew rvActionOpen rvActionInsertFile rvActionCut rvActionPaste rvActionUndo "
+          "rvActionRedo rvActionReplace rvActionInsertPicture rvActionInsertTable "
+          "rvActionInsertHyperlink rvActionInsertSymbol rvActionInsertPageBreak rvActionFonts "
+          "rvActionFontEx rvActionBold rvActionItalic rvActionUnderline rvActionStrikeOut "
+          "rvActionOverline rvActionSubscript rvActionSuperscript rvActionHidden "
+          "rvActionFontGrow rvActionFontShrink rvActionColor rvActionFontBackColor "
+          "rvActionParaColor rvActionBackColor rvActionAlignLeft rvActionAlignCenter "
+          "rvActionAlignRight rvActionAlignJustify rvActionBullets rvActionNumbering "
+          "rvActionIndentDec rvActionIndentInc rvActionTableInsertRowsAbove "
+          "rvActionTableInsertRowsBelow rvActionTableInsertColLeft rvActionTableInsertColRight "
+          "rvActionTableDeleteRows rvActionTableDeleteCols rvActionTableMergeCells "
+          "rvActionTableCellColor rvActionTableCellBorder rvActionTableNoBorder")
+          .split(QLatin1Char(' '));
+  for (const QString& n : writing)
+    if (QAction* a = actions_.value(n)) a->setEnabled(editable);
   if (e) {
     const QTextCharFormat f = e->currentCharFormat();
     actions_["rvActionBold"]->setChecked(f.fontWeight() >= QFont::DemiBold);
@@ -289,8 +300,8 @@ void TrvActionsResource::RefreshStates() {
     const QTextList* l = e->textCursor().currentList();
     actions_["rvActionBullets"]->setChecked(l && l->format().style() > QTextListFormat::ListDecimal);
     actions_["rvActionNumbering"]->setChecked(l && l->format().style() <= QTextListFormat::ListDecimal);
-    actions_["rvActionUndo"]->setEnabled(e->document()->isUndoAvailable());
-    actions_["rvActionRedo"]->setEnabled(e->document()->isRedoAvailable());
+    actions_["rvActionUndo"]->setEnabled(editable && e->document()->isUndoAvailable());
+    actions_["rvActionRedo"]->setEnabled(editable && e->document()->isRedoAvailable());
   }
   updating_ = false;
   emit CurrentStyleChanged();
@@ -299,7 +310,7 @@ void TrvActionsResource::RefreshStates() {
 // ---- operations ----------------------------------------------------------------------------
 
 bool TrvActionsResource::NewDocument(TRvEditor* e) {
-  if (!e || !CanCloseDoc(e)) return false;
+  if (!e || e->IsReadOnlyMode() || !CanCloseDoc(e)) return false;
   e->RvDocument()->Clear();
   e->RvDocument()->SetFileName({});
   e->setCurrentCharFormat(e->RvDocument()->TextStyleFormat(0));
@@ -308,7 +319,8 @@ bool TrvActionsResource::NewDocument(TRvEditor* e) {
 }
 
 bool TrvActionsResource::OpenFile(TRvEditor* e, const QString& path, QString* error) {
-  if (!e) return false;
+  // A read-only document is never replaced by another file.
+  if (!e || e->IsReadOnlyMode()) return false;
   Progress(e, QStringLiteral("正在打开文档..."), 0);
   const bool ok = e->RvDocument()->LoadFromFile(path, error);
   Progress(e, {}, 100);
@@ -439,7 +451,8 @@ void TrvActionsResource::UseLessonEditorHandlers(std::function<TRvEditor*()> les
                                                  std::function<void()> rebuildSectionList) {
   AfterOpen = [lessonEditor, rebuildSectionList](TRvEditor*) {
     TRvEditor* lesson = lessonEditor ? lessonEditor() : nullptr;
-    if (!lesson) return;
+    // A plan that is only read is never marked for saving, whatever editor took the file.
+    if (!lesson || lesson->IsReadOnlyMode()) return;
     if (rebuildSectionList) rebuildSectionList();
     lesson->RvDocument()->SetModified(true);
   };
@@ -469,7 +482,8 @@ void TrvActionsResource::SetDisplayUnit(TRvUnit u) {
 void TrvActionsResource::ColorAction(QAction* a, const QString& title, const std::function<QColor()>& initial,
                                      const std::function<void(const QColor&)>& apply) {
   connect(a, &QAction::triggered, this, [=, this] {
-    if (!editor_ || !PickColor) return;
+    // Every colour goes into the document (text, paragraph, page, cells).
+    if (!editor_ || editor_->IsReadOnlyMode() || !PickColor) return;
     // The button stays down while its palette is open.
     a->setChecked(true);
     const QColor c = PickColor(initial(), title);
@@ -843,8 +857,13 @@ void TrvActionsResource::Build() {
   onEditor(Add("rvActionCopy", QStringLiteral("复制")), [](TRvEditor* e) { e->copy(); });
   connect(Add("rvActionPaste", QStringLiteral("粘贴")), &QAction::triggered, this, [this] { Paste(); });
   onEditor(Add("rvActionSelectAll", QStringLiteral("全选")), [](TRvEditor* e) { e->selectAll(); });
-  onEditor(Add("rvActionUndo", QStringLiteral("撤销")), [](TRvEditor* e) { e->undo(); });
-  onEditor(Add("rvActionRedo", QStringLiteral("重做")), [](TRvEditor* e) { e->redo(); });
+  // A read-only editor still takes undo and redo from Qt; they would change what it only shows.
+  onEditor(Add("rvActionUndo", QStringLiteral("撤销")), [](TRvEditor* e) {
+    if (!e->IsReadOnlyMode()) e->undo();
+  });
+  onEditor(Add("rvActionRedo", QStringLiteral("重做")), [](TRvEditor* e) {
+    if (!e->IsReadOnlyMode()) e->redo();
+  });
   fileAction("rvActionInsertPicture", QStringLiteral("插入图片..."), FileKind::Picture,
              QStringLiteral("插入图片"),
              [this](TRvEditor* e, const QString& p, QString* err) { return InsertPictureFile(e, p, err); });
@@ -1025,6 +1044,7 @@ void TrvActionsResource::Build() {
         TRvDocument::SetCellBorder(cur, 1, c);
       });
   onEditor(Add("rvActionTableNoBorder", QStringLiteral("无边框")), [](TRvEditor* e) {
+    if (e->IsReadOnlyMode()) return;
     QTextCursor cur = e->textCursor();
     TRvDocument::SetCellBorder(cur, 0, Qt::black);
   });
