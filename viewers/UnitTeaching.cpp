@@ -32,6 +32,7 @@
 
 #include "CommonIntfUi.h"
 #include "UApiIntf_Ruv.h"
+#include "UnitFileReader.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskInfo.h"
@@ -451,6 +452,7 @@ bool TfrmTeaching::GetTaskContent(qint64 taskID, qint64 UserID) {
     return false;
   }
   CurrentTaskID = taskID;
+  WarmUpOfficeReader(CurTaskInfo.ResourceList);
   if (LoadContentTree([] { MsgWarning(kRecursiveParent); })) {
     if (IniOptions) {
       int style = IniOptions->iContentViewStyle;
