@@ -10,12 +10,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -334,6 +339,53 @@ TEST(OfficeKitChild, StartsTheHelperAndEnds) {
   f.write(QByteArray::number(TOfficeKit::Instance().HelperPid()));
   f.close();
   std::_Exit(0);  // no destructors: only the kernel's death signal can end the helper now
+}
+
+// The helper program itself, run by hand on a socket: a frame it cannot read ends it, by its own
+// exit and not by a crash, and it never answers one.
+TEST(OfficeHelperProgram, GarbageEndsItQuietly) {
+  const QByteArray program = QFile::encodeName(qovtest::BinDir() + "/QovOfficeHelper");
+  const QString soffice = QFileInfo(QStandardPaths::findExecutable("soffice")).canonicalFilePath();
+  ASSERT_FALSE(soffice.isEmpty());
+  const QByteArray kit = QFile::encodeName(QFileInfo(soffice).absolutePath());
+  QTemporaryDir profile;
+  const QByteArray url = QUrl::fromLocalFile(profile.path()).toEncoded();
+  const QByteArray parent = QByteArray::number(qint64(::getpid()));
+  struct TCase {
+    const char* What;
+    QByteArray Bytes;
+  };
+  const QList<TCase> cases = {
+      {"a length past the limit", QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(64, 'x')},
+      {"a frame the helper only sends", QByteArray("\x01\x00\x00\x00R", 5)},
+  };
+  for (const TCase& c : cases) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kit.constData()),
+                    const_cast<char*>(url.constData()), const_cast<char*>(parent.constData()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pair[1], 3);
+      ::execv(argv[0], argv);
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    ASSERT_GT(pid, 0);
+    // Its first frame says the kit is loaded; then the garbage, and it ends without a word.
+    QByteArray got;
+    char buffer[256];
+    for (ssize_t n; got.size() < 5 && (n = ::recv(pair[0], buffer, sizeof buffer, 0)) > 0;)
+      got.append(buffer, int(n));
+    EXPECT_EQ(got, QByteArray("\x01\x00\x00\x00R", 5)) << c.What;
+    ::send(pair[0], c.Bytes.constData(), size_t(c.Bytes.size()), MSG_NOSIGNAL);
+    EXPECT_EQ(::recv(pair[0], buffer, sizeof buffer, 0), 0) << c.What;
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << c.What;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << c.What;
+    ::close(pair[0]);
+  }
 }
 
 // The control with the library's own Office handler, as the Office viewer uses it.
