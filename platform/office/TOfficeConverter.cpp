@@ -82,6 +82,7 @@ void TOfficeConverter::Cancel() {
 }
 
 int TOfficeConverter::ConvertWithKit(const QString& fileName, const QString& target, QString* error) {
+  FKitRefused = false;
   auto job = std::make_shared<TOfficeKit::TJob>();
   {
     QMutexLocker lock(&FKitMutex);
@@ -122,6 +123,7 @@ int TOfficeConverter::ConvertWithKit(const QString& fileName, const QString& tar
     case TOfficeKit::TOutcome::HelperLost:
       return fail(QStringLiteral("LibreOffice 转换进程意外结束: %1").arg(why));
     case TOfficeKit::TOutcome::Failed:
+      FKitRefused = true;
       return fail(QStringLiteral("LibreOffice 转换失败: %1").arg(why));
     case TOfficeKit::TOutcome::Converted:
       break;
@@ -158,16 +160,21 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   if (FCancelled) return fail(QStringLiteral("转换已取消"));
 
   FLastUsedKit = false;
-  if (FUseKit) {
+  // LibreOfficeKit as Debian 12 ships it opens no spreadsheet (the load comes back empty, and the
+  // next one brings the helper down): workbooks stay with soffice per conversion.
+  const QString suffix = info.suffix().toLower();
+  const bool spreadsheet = suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
+  if (FUseKit && !spreadsheet) {
     const QString target =
         FUseCache ? cached : WorkFolder() + QStringLiteral("/fresh-%1.pdf").arg(quintptr(this), 0, 16);
     const int kit = ConvertWithKit(info.absoluteFilePath(), target, error);
-    if (kit >= 0) FLastUsedKit = true;
+    FLastUsedKit = kit == 1 || (kit == 0 && !FKitRefused);
     if (kit == 1) {
       if (pdfPath) *pdfPath = target;
       return true;
     }
-    if (kit == 0) return false;
+    if (kit == 0 && !FKitRefused) return false;
+    // A document the kit would not open goes the old way, which may still read it.
   }
 
   const QString program = FProgram.contains(u'/') ? FProgram : QStandardPaths::findExecutable(FProgram);

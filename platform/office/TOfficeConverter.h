@@ -1,6 +1,7 @@
 #pragma once
 // Office documents to PDF through LibreOffice. The converter kept running (TOfficeKit) does the
-// work where LibreOfficeKit can be loaded; elsewhere soffice runs headless per conversion from an
+// work where LibreOfficeKit can be loaded; elsewhere, for workbooks (which the kit does not open)
+// and for a document the kit would not convert, soffice runs headless per conversion from an
 // argument list (never a shell) with a profile of its own (two conversions on one profile fail
 // silently), an output folder of its own and a time-out that kills the whole process group. Results
 // are cached by path, size and modification time in the private temporary folder, so a second look
@@ -37,7 +38,7 @@ class TOfficeConverter {
   // The PDF of fileName (cached or converted now) in *pdfPath; false with the reason in *error for a
   // missing file, a missing soffice, a non-zero exit, a time-out, a cancel or an empty output.
   bool ConvertToPdf(const QString& fileName, QString* pdfPath, QString* error = nullptr);
-  // Which way the last ConvertToPdf took: true through the converter kept running.
+  // Which way the last ConvertToPdf took: true when the converter kept running converted it.
   bool LastUsedKit() const { return FLastUsedKit; }
   // Stops a running conversion from any thread; ConvertToPdf then fails.
   void Cancel();
@@ -64,6 +65,7 @@ class TOfficeConverter {
   std::atomic<bool> FCancelled{false};
   std::atomic<long long> FPid{0};
   bool FLastUsedKit = false;
+  bool FKitRefused = false;  // the kit answered that the document did not convert
 
   // Through the kit: 1 converted into target, 0 failed (why in *error), -1 unavailable.
   int ConvertWithKit(const QString& fileName, const QString& target, QString* error);

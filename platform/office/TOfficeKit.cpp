@@ -338,7 +338,10 @@ struct TOfficeKit::TService {
       }
     }
     Kit.FBusy = false;
-    if (outcome != TOutcome::Converted && outcome != TOutcome::Failed) {
+    // A document that failed may have left LibreOffice in a state the next one trips over (a
+    // workbook that would not open brings it down at the next load): only a converted document
+    // keeps the helper.
+    if (outcome != TOutcome::Converted) {
       EndHelper();
       // The next document goes to a fresh helper, started now so that it does not wait for it.
       if (outcome != TOutcome::Abandoned) AskWarm();

@@ -8,7 +8,8 @@
 // program and no longer (its socket, and a death signal tied to the thread that started it), and is
 // started again after it was killed: a conversion past its time limit, a helper that crashed on a
 // hostile document, or a reply that is not a well-formed frame ends that conversion with a failure
-// and the next conversion goes to a fresh helper. Where the kit cannot be loaded (no library in the
+// and the next conversion goes to a fresh helper. A document the kit would not convert also ends
+// the helper, whose state it may have spoiled. Where the kit cannot be loaded (no library in the
 // LibreOffice program folder, the helper missing, every profile in use by other programs), Convert
 // answers Unavailable and the caller converts some other way.
 //

@@ -121,7 +121,10 @@ int main(int argc, char** argv) {
     Send(fatal);
     return 3;
   }
-  if (!Send({})) return 0;
+  // From here on the helper ends with _Exit: LibreOffice's own clean-up at exit writes the profile,
+  // can take seconds and falls over when the kit was not destroyed first; nothing of the user's is
+  // held here.
+  if (!Send({})) std::_Exit(0);
 
   office_helper::TFrameReader reader;
   std::uint8_t buffer[16384];
@@ -131,12 +134,10 @@ int main(int argc, char** argv) {
     if (n <= 0) break;  // the program closed the socket or went away
     reader.Append(buffer, std::size_t(n));
     while (std::optional<office_helper::TMessage> m = reader.Next()) {
-      if (m->Kind != office_helper::TKind::Convert) return 4;
-      if (!Send(Convert(kit, *m))) return 0;
+      if (m->Kind != office_helper::TKind::Convert) std::_Exit(4);
+      if (!Send(Convert(kit, *m))) std::_Exit(0);
     }
-    if (reader.Broken()) return 4;
+    if (reader.Broken()) std::_Exit(4);
   }
-  // No tidy destroy of the kit: it would write the profile and can take seconds; nothing of the
-  // user's is held here.
   std::_Exit(0);
 }
