@@ -23,6 +23,7 @@
 #include "CommonIntf.h"
 #include "QovPacks.h"
 #include "TempFolder.h"
+#include "UnitFileReader.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskInfo.h"
@@ -235,6 +236,7 @@ bool TfrmTeaching::LoadTaskContent(const qovpacks::TPackContent* parsed) {
     TakeContent(*parsed);
   else
     ok = ParseTaskContent(PacksInfoStr, &error);
+  WarmUpOfficeReader(currentTask.ResourceList);
   // A crafted list could raise the warning once per level: once per load is enough to tell.
   bool warned = false;
   const bool any = LoadContentTree([&warned] {

@@ -24,6 +24,7 @@
 #include "UApiIntf_Ruv.h"
 #include "UBaseData.h"
 #include "UUploadMain.h"
+#include "UnitFileReader.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreTalkPanel.h"
 #include "UnitPreTaskInfo.h"
@@ -288,6 +289,8 @@ void TfrmPreTaskInfoPlus::LoadPlus(qint64 ParentPlusID, qint64 OnlyID) {
       if (OptState == sNormal) item->setCheckState(kName, Qt::Unchecked);
     }
   }
+  // A package with an Office document: its converter starts before the first preview asks for it.
+  WarmUpOfficeReader(CurTaskInfo.ResourceList);
 }
 
 void TfrmPreTaskInfoPlus::GetTalkInfo() {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 
+#include "TOfficeConverter.h"
 #include "uForm_TXT.h"
 #include "uHTMLForm.h"
 #include "uNewFlash.h"
@@ -234,4 +235,11 @@ const TViewerRoutines& ViewerRoutines(TViewerKind kind) {
     default:
       return none;
   }
+}
+
+void WarmUpOfficeReader(const lTask& resources) {
+  QStringList names;
+  for (const rTask& t : resources)
+    if (t.ResourceKind == 40) names << t.PreparingName;
+  TOfficeConverter::WarmUpFor(names);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "CommonIntf_Ruv.h"
+
 enum class TViewerKind { None, Text, Word, Excel, PowerPoint, Html, Flash, Player, Pdf, Picture, Rvf };
 
 // The viewer of a file-type code (GetKnownExtIndex); None for archives, programs, the "MUSIC" and
@@ -46,5 +48,8 @@ QWidget* CreateExcelReader(QWidget* parent, const QString& fileName, bool readOn
 QWidget* CreatePPTReader(QWidget* parent, const QString& fileName, bool readOnly);
 bool SaveOfficeReader(QWidget* viewer, int saveType, const QString& newName);
 void CloseOfficeReader(QWidget* viewer);
+// Starts the Office converter ahead of need when one of these resources is an Office document, so
+// that its first preview does not wait for LibreOffice to start.
+void WarmUpOfficeReader(const lTask& resources);
 QWidget* CreateRvfReader(QWidget* parent, const QString& fileName, bool readOnly);
 void CloseRvfReader(QWidget* viewer);

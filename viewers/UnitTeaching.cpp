@@ -33,6 +33,7 @@
 #include "CommonIntfUi.h"
 #include "TSlideShow.h"
 #include "UApiIntf_Ruv.h"
+#include "UnitFileReader.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskInfo.h"
@@ -459,6 +460,7 @@ bool TfrmTeaching::GetTaskContent(qint64 taskID, qint64 UserID) {
   }
   askedLoaded_ = true;
   CurrentTaskID = taskID;
+  WarmUpOfficeReader(CurTaskInfo.ResourceList);
   if (LoadContentTree([] { MsgWarning(kRecursiveParent); })) {
     if (IniOptions) {
       int style = IniOptions->iContentViewStyle;

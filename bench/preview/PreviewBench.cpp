@@ -2,11 +2,19 @@
 // converting the same file alone (goal: at most 1.2 times as long); and a second preview of the same
 // file, whose converted copy is cached, beside the first (goal: at most a tenth).
 //
+// The converter kept running, for a presentation and a Word document, each against a bare
+// `soffice --headless --convert-to pdf` of the same file timed in the same iteration:
+//   warm_vs_soffice   first preview of a document not converted before, the converter already
+//                     running, over soffice (goal: at most 0.2);
+//   first_vs_soffice  the same with the converter not yet running (goal: at most 1.1).
+// And the helper's resident memory after 50 conversions over that after one (goal: at most 1.5).
+//
 // Run: QT_QPA_PLATFORM=offscreen build/bench/preview_bench
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,6 +30,8 @@
 #include "ComponentRegistry.h"
 #include "CreateComponent.h"
 #include "LumenoLib_TLB.h"
+#include "TOfficeConverter.h"
+#include "TOfficeKit.h"
 
 namespace {
 
@@ -76,21 +86,102 @@ struct THost {
   TFilePreview* Preview;
 };
 
+// A bare soffice conversion of file on a fresh profile; false when it failed.
+bool SofficeAlone(const QString& file) {
+  QTemporaryDir work(gRoot->path() + "/alone-XXXXXX");
+  QProcess p;
+  p.start(QStringLiteral("soffice"),
+          {"--headless", "--norestore", "--nolockcheck",
+           "-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
+           "--convert-to", "pdf", "--outdir", work.path() + "/out", file});
+  return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
 void BM_SofficeAlone(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const QString file = FreshCopy(int(state.range(0)));
-    QTemporaryDir work(gRoot->path() + "/alone-XXXXXX");
     state.ResumeTiming();
-    QProcess p;
-    p.start(QStringLiteral("soffice"),
-            {"--headless", "--norestore", "--nolockcheck",
-             "-env:UserInstallation=" + QUrl::fromLocalFile(work.path() + "/profile").toString(),
-             "--convert-to", "pdf", "--outdir", work.path() + "/out", file});
-    p.waitForFinished(120000);
-    if (p.exitCode() != 0) state.SkipWithError("soffice failed");
+    if (!SofficeAlone(file)) state.SkipWithError("soffice failed");
   }
   state.SetLabel(FixtureOf(int(state.range(0))));
+}
+
+double Ms(QElapsedTimer& t) {
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+bool WaitKitReady() {
+  return QTest::qWaitFor([] { return TOfficeKit::Instance().Ready(); }, 240000);
+}
+
+// Per iteration: soffice alone, then a first preview with the converter running, then one with the
+// converter ended before it; the ratios are averaged over the iterations.
+void BM_ConverterKeptRunning(benchmark::State& state) {
+  THost host;
+  double soffice = 0, warm = 0, first = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const QString a = FreshCopy(int(state.range(0)));
+    const QString b = FreshCopy(int(state.range(0)));
+    const QString c = FreshCopy(int(state.range(0)));
+    QElapsedTimer t;
+    t.start();
+    if (!SofficeAlone(a)) state.SkipWithError("soffice failed");
+    const double sofficeMs = Ms(t);
+
+    TOfficeKit::Instance().WarmUp();
+    if (!WaitKitReady()) state.SkipWithError("the converter did not start");
+    t.restart();
+    if (!PreviewToFirstPage(host.Preview, b)) state.SkipWithError("preview failed");
+    const double warmMs = Ms(t);
+
+    TOfficeKit::Instance().Shutdown();
+    t.restart();
+    if (!PreviewToFirstPage(host.Preview, c)) state.SkipWithError("preview failed");
+    const double firstMs = Ms(t);
+
+    soffice += sofficeMs;
+    warm += warmMs / sofficeMs;
+    first += firstMs / sofficeMs;
+    ++runs;
+    state.SetIterationTime(warmMs / 1000.0);
+  }
+  if (runs > 0) {
+    state.counters["soffice_ms"] = soffice / runs;
+    state.counters["warm_vs_soffice"] = warm / runs;
+    state.counters["first_vs_soffice"] = first / runs;
+  }
+  state.SetLabel(FixtureOf(int(state.range(0))));
+}
+
+long long HelperRssKb() {
+  QFile status(QStringLiteral("/proc/%1/status").arg(TOfficeKit::Instance().HelperPid()));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+
+// 50 conversions in one helper, the Word document and the presentation in turn.
+void BM_HelperMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    TOfficeKit::Instance().Shutdown();
+    double one = 0, fifty = 0;
+    for (int i = 0; i < 50; ++i) {
+      TOfficeConverter converter;
+      QString pdf, error;
+      if (!converter.ConvertToPdf(FreshCopy(i % 2), &pdf, &error) || !converter.LastUsedKit()) {
+        state.SkipWithError("conversion failed");
+        break;
+      }
+      if (i == 0) one = double(HelperRssKb());
+      if (i == 49) fifty = double(HelperRssKb());
+    }
+    state.counters["rss_one_mb"] = one / 1024;
+    state.counters["rss_fifty_mb"] = fifty / 1024;
+    state.counters["rss_fifty_vs_one"] = one > 0 ? fifty / one : 0;
+  }
 }
 
 void BM_PreviewFirstPage(benchmark::State& state) {
@@ -116,6 +207,13 @@ void BM_PreviewCachedAgain(benchmark::State& state) {
 BENCHMARK(BM_SofficeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PreviewFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PreviewCachedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ConverterKeptRunning)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
+BENCHMARK(BM_HelperMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -17,35 +17,13 @@
 #include <csignal>
 #include <optional>
 
+#include "OfficeProfile.h"
 #include "TempFolder.h"
 
 namespace {
 
 QMutex gRunningMutex;
 QSet<TOfficeConverter*> gRunning;
-
-// The fresh profile's settings: macros never run (security level "very high" with no trusted
-// places), links to other files are never updated, no first-start wizard or tip of the day.
-const char kRegistryModifications[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="BlockUntrustedRefererLinks" oor:op="fuse"><value>true</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
-<item oor:path="/org.openoffice.Office.Writer/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>2</value></prop></item>
-<item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>2</value></prop></item>
-<item oor:path="/org.openoffice.Office.Common/Load"><prop oor:name="UserDefinedSettings" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-)";
-
-bool WriteProfile(const QString& profile) {
-  const QString user = profile + QStringLiteral("/user");
-  if (!QDir().mkpath(user)) return false;
-  QFile f(user + QStringLiteral("/registrymodifications.xcu"));
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  return f.write(kRegistryModifications) == qint64(sizeof(kRegistryModifications) - 1);
-}
 
 void KillGroup(long long pid) {
   // soffice is a launcher script that starts soffice.bin: the process group holds both.
@@ -81,14 +59,89 @@ QString TOfficeConverter::CachedPdfPath(const QString& fileName) {
          QStringLiteral(".pdf");
 }
 
+bool TOfficeConverter::IsOfficeDocument(const QString& fileNameOrExtension) {
+  QString ext = fileNameOrExtension.trimmed().toLower();
+  const qsizetype dot = ext.lastIndexOf(u'.');
+  if (dot >= 0) ext = ext.mid(dot + 1);
+  static const QStringList office = {QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("xls"),
+                                     QStringLiteral("xlsx"), QStringLiteral("ppt"),  QStringLiteral("pptx")};
+  return office.contains(ext);
+}
+
+void TOfficeConverter::WarmUpFor(const QStringList& fileNamesOrExtensions) {
+  for (const QString& name : fileNamesOrExtensions)
+    if (IsOfficeDocument(name)) {
+      TOfficeKit::Instance().WarmUp();
+      return;
+    }
+}
+
 void TOfficeConverter::Cancel() {
   FCancelled = true;
   KillGroup(FPid.load());
+  QMutexLocker lock(&FKitMutex);
+  if (FKitJob) FKitJob->Abandon();
+}
+
+int TOfficeConverter::ConvertWithKit(const QString& fileName, const QString& target, QString* error) {
+  FKitRefused = false;
+  auto job = std::make_shared<TOfficeKit::TJob>();
+  {
+    QMutexLocker lock(&FKitMutex);
+    FKitJob = job;
+  }
+  {
+    QMutexLocker lock(&gRunningMutex);
+    gRunning.insert(this);
+  }
+  if (FCancelled) job->Abandon();  // a cancel that came before the job was known
+  // The kit writes beside the cache and the result is renamed into place, so a half-written PDF is
+  // never taken for a converted one.
+  const QString out = target + QStringLiteral(".part-%1.pdf").arg(quintptr(job.get()), 0, 16);
+  QDir().mkpath(QFileInfo(target).absolutePath());
+  QString why;
+  const TOfficeKit::TOutcome outcome = TOfficeKit::Instance().Convert(job, fileName, out, FTimeoutMs, &why);
+  {
+    QMutexLocker lock(&gRunningMutex);
+    gRunning.remove(this);
+  }
+  {
+    QMutexLocker lock(&FKitMutex);
+    FKitJob.reset();
+  }
+  auto fail = [&](const QString& text) {
+    QFile::remove(out);
+    if (error) *error = text;
+    return 0;
+  };
+  switch (outcome) {
+    case TOfficeKit::TOutcome::Unavailable:
+      QFile::remove(out);
+      return -1;
+    case TOfficeKit::TOutcome::Abandoned:
+      return fail(QStringLiteral("转换已取消"));
+    case TOfficeKit::TOutcome::TimedOut:
+      return fail(QStringLiteral("LibreOffice 转换超时 (%1 毫秒)").arg(FTimeoutMs));
+    case TOfficeKit::TOutcome::HelperLost:
+      return fail(QStringLiteral("LibreOffice 转换进程意外结束: %1").arg(why));
+    case TOfficeKit::TOutcome::Failed:
+      FKitRefused = true;
+      return fail(QStringLiteral("LibreOffice 转换失败: %1").arg(why));
+    case TOfficeKit::TOutcome::Converted:
+      break;
+  }
+  if (QFileInfo(out).size() <= 0) return fail(QStringLiteral("LibreOffice 没有生成 PDF"));
+  QFile::remove(target);
+  if (!QFile::rename(out, target)) return fail(QStringLiteral("无法保存转换结果"));
+  return 1;
 }
 
 void TOfficeConverter::CancelAll() {
-  QMutexLocker lock(&gRunningMutex);
-  for (TOfficeConverter* c : std::as_const(gRunning)) c->Cancel();
+  {
+    QMutexLocker lock(&gRunningMutex);
+    for (TOfficeConverter* c : std::as_const(gRunning)) c->Cancel();
+  }
+  TOfficeKit::Instance().Shutdown();
 }
 
 bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, QString* error) {
@@ -131,6 +184,24 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
     }
   }
 
+  FLastUsedKit = false;
+  // LibreOfficeKit as Debian 12 ships it opens no spreadsheet (the load comes back empty, and the
+  // next one brings the helper down): workbooks stay with soffice per conversion.
+  const QString suffix = info.suffix().toLower();
+  const bool spreadsheet = suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
+  if (FUseKit && !spreadsheet) {
+    const QString target =
+        FUseCache ? cached : WorkFolder() + QStringLiteral("/fresh-%1.pdf").arg(quintptr(this), 0, 16);
+    const int kit = ConvertWithKit(info.absoluteFilePath(), target, error);
+    FLastUsedKit = kit == 1 || (kit == 0 && !FKitRefused);
+    if (kit == 1) {
+      if (pdfPath) *pdfPath = target;
+      return true;
+    }
+    if (kit == 0 && !FKitRefused) return false;
+    // A document the kit would not open goes the old way, which may still read it.
+  }
+
   const QString program = FProgram.contains(u'/') ? FProgram : QStandardPaths::findExecutable(FProgram);
   if (program.isEmpty() || !QFileInfo(program).isExecutable())
     return fail(QStringLiteral("找不到 LibreOffice (%1)").arg(FProgram));
@@ -139,7 +210,7 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   if (!work.isValid()) return fail(QStringLiteral("临时文件夹不可用"));
   const QString profile = work.path() + QStringLiteral("/profile");
   const QString outDir = work.path() + QStringLiteral("/out");
-  if (!WriteProfile(profile) || !QDir().mkpath(outDir)) return fail(QStringLiteral("临时文件夹不可用"));
+  if (!WriteOfficeProfile(profile) || !QDir().mkpath(outDir)) return fail(QStringLiteral("临时文件夹不可用"));
 
   QProcess proc;
   proc.setProgram(program);

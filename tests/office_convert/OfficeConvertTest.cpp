@@ -8,12 +8,19 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 #include <thread>
@@ -21,6 +28,7 @@
 #include "CreateComponent.h"
 #include "LumenoLib_TLB.h"
 #include "TOfficeConverter.h"
+#include "TOfficeKit.h"
 #include "TestEnv.h"
 
 namespace {
@@ -88,16 +96,20 @@ TEST(OfficeConverter, FailuresAreReported) {
     const char* What;
     QString File;
     QString Program;
+    bool UseKit;
   };
   const QList<TCase> cases = {
-      {"missing soffice", docx, QStringLiteral("/nonexistent/soffice")},
-      {"soffice not on PATH", docx, QStringLiteral("no-such-soffice-here")},
-      {"missing file", dir.path() + "/none.docx", QStringLiteral("soffice")},
-      {"damaged document", damaged.fileName(), QStringLiteral("soffice")},
+      {"missing soffice", docx, QStringLiteral("/nonexistent/soffice"), false},
+      {"soffice not on PATH", docx, QStringLiteral("no-such-soffice-here"), false},
+      {"missing file", dir.path() + "/none.docx", QStringLiteral("soffice"), false},
+      {"damaged document", damaged.fileName(), QStringLiteral("soffice"), false},
+      {"missing file, converter kept running", dir.path() + "/none.docx", QStringLiteral("soffice"), true},
+      {"damaged document, converter kept running", damaged.fileName(), QStringLiteral("soffice"), true},
   };
   for (const TCase& c : cases) {
     TOfficeConverter converter;
     converter.SetUseCache(false);
+    converter.SetUseKit(c.UseKit);
     converter.SetProgram(c.Program);
     QString pdf = QStringLiteral("untouched"), error;
     EXPECT_FALSE(converter.ConvertToPdf(c.File, &pdf, &error)) << c.What;
@@ -111,6 +123,7 @@ TEST(OfficeConverter, TimeOutKillsSofficeAndReports) {
   const QString docx = CopyOf(dir, Fixture("ten-pages.docx"));
   TOfficeConverter converter;
   converter.SetUseCache(false);
+  converter.SetUseKit(false);
   converter.SetTimeout(1);
   QString pdf, error;
   EXPECT_FALSE(converter.ConvertToPdf(docx, &pdf, &error));
@@ -125,6 +138,7 @@ TEST(OfficeConverter, CancelFromAnotherThreadStopsTheConversion) {
   const QString docx = CopyOf(dir, Fixture("ten-pages.docx"), "cancelled.docx");
   TOfficeConverter converter;
   converter.SetUseCache(false);
+  converter.SetUseKit(false);
   bool ok = true;
   QString error;
   std::thread worker([&] { ok = converter.ConvertToPdf(docx, nullptr, &error); });
@@ -135,35 +149,243 @@ TEST(OfficeConverter, CancelFromAnotherThreadStopsTheConversion) {
 }
 
 TEST(OfficeConverter, TwoConversionsAtOnceBothSucceed) {
-  QTemporaryDir dir;
-  const QString a = CopyOf(dir, Fixture("lesson.docx"), "a.docx");
-  const QString b = CopyOf(dir, Fixture("slides.pptx"), "b.pptx");
-  TOfficeConverter ca, cb;
-  ca.SetUseCache(false);
-  cb.SetUseCache(false);
-  QString pa, pb, ea, eb;
-  bool oka = false, okb = false;
-  std::thread ta([&] { oka = ca.ConvertToPdf(a, &pa, &ea); });
-  std::thread tb([&] { okb = cb.ConvertToPdf(b, &pb, &eb); });
-  ta.join();
-  tb.join();
-  EXPECT_TRUE(oka) << ea.toStdString();
-  EXPECT_TRUE(okb) << eb.toStdString();
-  EXPECT_TRUE(FirstPageText(pa).contains(QStringLiteral("课堂练习")));
-  EXPECT_TRUE(FirstPageText(pb).contains(QStringLiteral("第1张幻灯片"))) << FirstPageText(pb).toStdString();
+  for (const bool useKit : {true, false}) {
+    SCOPED_TRACE(useKit ? "converter kept running" : "soffice per conversion");
+    QTemporaryDir dir;
+    const QString a = CopyOf(dir, Fixture("lesson.docx"), "a.docx");
+    const QString b = CopyOf(dir, Fixture("slides.pptx"), "b.pptx");
+    TOfficeConverter ca, cb;
+    for (TOfficeConverter* c : {&ca, &cb}) {
+      c->SetUseCache(false);
+      c->SetUseKit(useKit);
+    }
+    QString pa, pb, ea, eb;
+    bool oka = false, okb = false;
+    std::thread ta([&] { oka = ca.ConvertToPdf(a, &pa, &ea); });
+    std::thread tb([&] { okb = cb.ConvertToPdf(b, &pb, &eb); });
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(oka) << ea.toStdString();
+    EXPECT_TRUE(okb) << eb.toStdString();
+    EXPECT_EQ(ca.LastUsedKit(), useKit);
+    EXPECT_EQ(cb.LastUsedKit(), useKit);
+    EXPECT_TRUE(FirstPageText(pa).contains(QStringLiteral("课堂练习")));
+    EXPECT_TRUE(FirstPageText(pb).contains(QStringLiteral("第1张幻灯片"))) << FirstPageText(pb).toStdString();
+  }
 }
 
 TEST(OfficeConverter, MacroBoundToOpeningDoesNotRun) {
-  QTemporaryDir dir;
-  const QString doc = CopyOf(dir, Fixture("macro-on-open.fodt"));
-  const QString mark = dir.path() + "/macro-ran";
-  qputenv("QOV_MACRO_MARK", mark.toUtf8());
+  for (const bool useKit : {true, false}) {
+    SCOPED_TRACE(useKit ? "converter kept running" : "soffice per conversion");
+    QTemporaryDir dir;
+    const QString doc = CopyOf(dir, Fixture("macro-on-open.fodt"));
+    const QString mark = dir.path() + "/macro-ran";
+    qputenv("QOV_MACRO_MARK", mark.toUtf8());
+    // The helper reads the variable when it starts: a fresh one, started with it set.
+    TOfficeKit::Instance().Shutdown();
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(useKit);
+    QString pdf, error;
+    EXPECT_TRUE(converter.ConvertToPdf(doc, &pdf, &error)) << error.toStdString();
+    EXPECT_EQ(converter.LastUsedKit(), useKit);
+    TOfficeKit::Instance().Shutdown();
+    qunsetenv("QOV_MACRO_MARK");
+    EXPECT_FALSE(QFileInfo::exists(mark));
+  }
+}
+
+// The converter kept running, as the program has it: one helper on one profile of the user's,
+// started ahead of need, killed and started again when a conversion goes wrong.
+class OfficeKit : public ::testing::Test {
+ protected:
+  static constexpr int kStartWaitMs = 240000;  // bounds a hang only: LibreOffice starts in seconds
+
+  void SetUp() override { TOfficeKit::Instance().Shutdown(); }
+  void TearDown() override {
+    qunsetenv("QOV_OFFICE_KIT_PATH");
+    TOfficeKit::Instance().Shutdown();
+  }
+
+  static bool WaitReady(long long notPid = 0) {
+    return QTest::qWaitFor(
+        [&] { return TOfficeKit::Instance().Ready() && TOfficeKit::Instance().HelperPid() != notPid; },
+        kStartWaitMs);
+  }
+  static bool ProcessGone(long long pid) {
+    return QTest::qWaitFor([pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 30000);
+  }
+
+  QTemporaryDir FDir;
+};
+
+TEST_F(OfficeKit, ConversionsShareOneHelperOnOneProfile) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  // Names that are no Office documents start nothing; one that is starts the helper.
+  TOfficeConverter::WarmUpFor({QStringLiteral("notes.txt"), QStringLiteral("photo.png")});
+  EXPECT_EQ(kit.HelperPid(), 0);
+  TOfficeConverter::WarmUpFor({QStringLiteral("notes.txt"), QStringLiteral("第一课.PPTX")});
+  ASSERT_TRUE(WaitReady());
+  const long long pid = kit.HelperPid();
+  const QString profile = kit.ProfileFolder();
+  EXPECT_TRUE(profile.startsWith(TOfficeConverter::WorkFolder() + "/kit-profile-")) << profile.toStdString();
+
+  const QList<QPair<QString, QString>> documents = {{"lesson.docx", QStringLiteral("课堂练习")},
+                                                    {"slides.pptx", QStringLiteral("第1张幻灯片")},
+                                                    {"lesson.docx", QStringLiteral("课堂练习")}};
+  int n = 0;
+  for (const auto& [fixture, text] : documents) {
+    // A name LibreOffice would read as a URL piece if it were not escaped.
+    const QString copy = CopyOf(FDir, Fixture(fixture), QStringLiteral("%1 #%1 ").arg(++n) + fixture);
+    TOfficeConverter converter;
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(copy, &pdf, &error)) << error.toStdString();
+    EXPECT_TRUE(converter.LastUsedKit());
+    EXPECT_EQ(pdf, TOfficeConverter::CachedPdfPath(copy));
+    EXPECT_TRUE(FirstPageText(pdf).contains(text)) << fixture.toStdString();
+  }
+  EXPECT_EQ(kit.HelperPid(), pid);
+  EXPECT_EQ(kit.ProfileFolder(), profile);
+  // No profile per conversion.
+  EXPECT_TRUE(QDir(TOfficeConverter::WorkFolder()).entryList({"run-*"}, QDir::Dirs).isEmpty());
+}
+
+TEST_F(OfficeKit, TimeOutKillsAndRestartsTheHelper) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  kit.WarmUp();
+  ASSERT_TRUE(WaitReady());
+  const long long first = kit.HelperPid();
+  TOfficeConverter converter;
+  converter.SetUseCache(false);
+  converter.SetTimeout(1);  // no document converts within a millisecond
+  QString pdf, error;
+  EXPECT_FALSE(converter.ConvertToPdf(CopyOf(FDir, Fixture("ten-pages.docx")), &pdf, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("超时"))) << error.toStdString();
+  EXPECT_TRUE(pdf.isEmpty());
+  EXPECT_TRUE(ProcessGone(first));
+  // A fresh helper comes up without being asked, and the next conversion works.
+  ASSERT_TRUE(WaitReady(first));
+  TOfficeConverter next;
+  ASSERT_TRUE(next.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error)) << error.toStdString();
+  EXPECT_TRUE(next.LastUsedKit());
+}
+
+TEST_F(OfficeKit, HelperKilledDuringAConversionFailsItAndTheNextWorks) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  kit.WarmUp();
+  ASSERT_TRUE(WaitReady());
+  const long long first = kit.HelperPid();
+  // Stopped, the helper cannot answer before it is killed: the conversion is surely under way.
+  ASSERT_EQ(::kill(pid_t(first), SIGSTOP), 0);
+  TOfficeConverter converter;
+  converter.SetUseCache(false);
+  bool ok = true;
+  QString error;
+  const QString doc = CopyOf(FDir, Fixture("lesson.docx"));
+  std::thread worker([&] { ok = converter.ConvertToPdf(doc, nullptr, &error); });
+  const bool busy = QTest::qWaitFor([&] { return kit.Busy(); }, 30000);
+  ::kill(pid_t(first), SIGKILL);
+  worker.join();
+  ASSERT_TRUE(busy);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(error.contains(QStringLiteral("意外结束"))) << error.toStdString();
+  ASSERT_TRUE(WaitReady(first));
+  QString pdf;
+  TOfficeConverter next;
+  ASSERT_TRUE(next.ConvertToPdf(doc, &pdf, &error)) << error.toStdString();
+  EXPECT_TRUE(next.LastUsedKit());
+  EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
+}
+
+TEST_F(OfficeKit, WithoutTheKitSofficeConvertsAlone) {
+  QTemporaryDir elsewhere;  // a LibreOffice folder without LibreOffice in it
+  qputenv("QOV_OFFICE_KIT_PATH", elsewhere.path().toUtf8());
   TOfficeConverter converter;
   converter.SetUseCache(false);
   QString pdf, error;
-  EXPECT_TRUE(converter.ConvertToPdf(doc, &pdf, &error)) << error.toStdString();
-  qunsetenv("QOV_MACRO_MARK");
-  EXPECT_FALSE(QFileInfo::exists(mark));
+  ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error))
+      << error.toStdString();
+  EXPECT_FALSE(converter.LastUsedKit());
+  EXPECT_FALSE(TOfficeKit::Instance().Available());
+  EXPECT_EQ(TOfficeKit::Instance().HelperPid(), 0);
+  EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
+}
+
+TEST_F(OfficeKit, TheHelperEndsWithTheProgram) {
+  // A program of its own that starts the helper and ends without tidying up.
+  const QString pidFile = FDir.path() + "/helper.pid";
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QOV_KIT_CHILD_PID_FILE"), pidFile);
+  program.setProcessEnvironment(env);
+  program.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=OfficeKitChild.StartsTheHelperAndEnds")});
+  ASSERT_TRUE(program.waitForFinished(kStartWaitMs));
+  QFile f(pidFile);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const long long pid = f.readAll().trimmed().toLongLong();
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(ProcessGone(pid));
+}
+
+// Run only by the test above, in a process of its own.
+TEST(OfficeKitChild, StartsTheHelperAndEnds) {
+  const QString pidFile = qEnvironmentVariable("QOV_KIT_CHILD_PID_FILE");
+  if (pidFile.isEmpty()) GTEST_SKIP() << "run by TheHelperEndsWithTheProgram";
+  TOfficeKit::Instance().WarmUp();
+  ASSERT_TRUE(QTest::qWaitFor([] { return TOfficeKit::Instance().Ready(); }, 240000));
+  QFile f(pidFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray::number(TOfficeKit::Instance().HelperPid()));
+  f.close();
+  std::_Exit(0);  // no destructors: only the kernel's death signal can end the helper now
+}
+
+// The helper program itself, run by hand on a socket: a frame it cannot read ends it, by its own
+// exit and not by a crash, and it never answers one.
+TEST(OfficeHelperProgram, GarbageEndsItQuietly) {
+  const QByteArray program = QFile::encodeName(qovtest::BinDir() + "/QovOfficeHelper");
+  const QString soffice = QFileInfo(QStandardPaths::findExecutable("soffice")).canonicalFilePath();
+  ASSERT_FALSE(soffice.isEmpty());
+  const QByteArray kit = QFile::encodeName(QFileInfo(soffice).absolutePath());
+  QTemporaryDir profile;
+  const QByteArray url = QUrl::fromLocalFile(profile.path()).toEncoded();
+  const QByteArray parent = QByteArray::number(qint64(::getpid()));
+  struct TCase {
+    const char* What;
+    QByteArray Bytes;
+  };
+  const QList<TCase> cases = {
+      {"a length past the limit", QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(64, 'x')},
+      {"a frame the helper only sends", QByteArray("\x01\x00\x00\x00R", 5)},
+  };
+  for (const TCase& c : cases) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kit.constData()),
+                    const_cast<char*>(url.constData()), const_cast<char*>(parent.constData()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pair[1], 3);
+      ::execv(argv[0], argv);
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    ASSERT_GT(pid, 0);
+    // Its first frame says the kit is loaded; then the garbage, and it ends without a word.
+    QByteArray got;
+    char buffer[256];
+    for (ssize_t n; got.size() < 5 && (n = ::recv(pair[0], buffer, sizeof buffer, 0)) > 0;)
+      got.append(buffer, int(n));
+    EXPECT_EQ(got, QByteArray("\x01\x00\x00\x00R", 5)) << c.What;
+    ::send(pair[0], c.Bytes.constData(), size_t(c.Bytes.size()), MSG_NOSIGNAL);
+    EXPECT_EQ(::recv(pair[0], buffer, sizeof buffer, 0), 0) << c.What;
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << c.What;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << c.What;
+    ::close(pair[0]);
+  }
 }
 
 // The control with the library's own Office handler, as the Office viewer uses it.
@@ -237,9 +459,11 @@ TEST_F(OfficePreview, WithoutSofficeThePreviewFails) {
   const QByteArray path = qgetenv("PATH");
   QTemporaryDir empty;
   qputenv("PATH", empty.path().toUtf8());
+  TOfficeKit::Instance().Shutdown();  // LibreOffice is looked for again
   ASSERT_EQ(preview->Preview(CopyOf(FDir, Fixture("lesson.docx"), "nosoffice.docx")), 0);
   const bool reported = QTest::qWaitFor([&] { return !events.isEmpty(); }, 30000);
   qputenv("PATH", path);
+  TOfficeKit::Instance().Shutdown();
   ASSERT_TRUE(reported);
   EXPECT_EQ(events, QList<int>{1});
   EXPECT_EQ(preview->ControlWidget()->property("PreviewResult").toInt(), -11);
@@ -249,6 +473,10 @@ TEST_F(OfficePreview, ClearingDuringTheConversionKillsIt) {
   TFilePreview* preview = nullptr;
   QList<int> events;
   auto host = Host(&preview, &events);
+  // soffice per conversion: the kit is kept out.
+  QTemporaryDir noKit;
+  qputenv("QOV_OFFICE_KIT_PATH", noKit.path().toUtf8());
+  TOfficeKit::Instance().Shutdown();
   ASSERT_EQ(preview->Preview(CopyOf(FDir, Fixture("ten-pages.docx"), "cleared.docx")), 0);
   ASSERT_TRUE(
       QTest::qWaitFor([] { return ProcessMentions(TOfficeConverter::WorkFolder() + "/run-"); }, 30000));
@@ -257,4 +485,6 @@ TEST_F(OfficePreview, ClearingDuringTheConversionKillsIt) {
       QTest::qWaitFor([] { return !ProcessMentions(TOfficeConverter::WorkFolder() + "/run-"); }, 10000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(events.isEmpty());
+  qunsetenv("QOV_OFFICE_KIT_PATH");
+  TOfficeKit::Instance().Shutdown();
 }

@@ -16,10 +16,12 @@
 #include <QToolButton>
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include "CreateComponent.h"
 #include "LumenoLib_TLB.h"
 #include "TOfficeConverter.h"
+#include "TOfficeKit.h"
 #include "TPdfDocument.h"
 #include "TRvDocument.h"
 #include "TSlideShow.h"
@@ -154,16 +156,50 @@ TEST_F(OfficeReaderTest, MissingLibreOfficeShowsOpenFailed) {
   const QByteArray path = qgetenv("PATH");
   QDir().mkpath(folder + QStringLiteral("/empty-bin"));
   qputenv("PATH", (folder + QStringLiteral("/empty-bin")).toUtf8());
+  TOfficeKit::Instance().Shutdown();  // the converter kept running looks for LibreOffice again
   std::unique_ptr<QWidget> viewer(CreateWordReader(&panel, docx, true));
   ASSERT_TRUE(Reader(viewer.get()));
   QSignalSpy finished(Reader(viewer.get()), &TOfficeReader::PreviewFinished);
   const bool done = finished.wait(kConversionWaitMs);
   qputenv("PATH", path);
+  TOfficeKit::Instance().Shutdown();
   ASSERT_TRUE(done);
   EXPECT_FALSE(finished.first().first().toBool());
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_EQ(boxes[0].Text, kOfficeOpenFailed);
   CloseOfficeReader(viewer.release());
+}
+
+TEST_F(OfficeReaderTest, ConverterKilledDuringAPreviewShowsOpenFailedAndTheNextPreviewWorks) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  kit.WarmUp();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kit.Ready(); }, kConversionWaitMs));
+  const long long helper = kit.HelperPid();
+  // Stopped, the converter cannot answer before it is killed: the preview is surely under way.
+  ASSERT_EQ(::kill(pid_t(helper), SIGSTOP), 0);
+  const QString docx = Copy(Source("standin/demo/class-exercises.docx"), QStringLiteral("killed.docx"));
+  std::unique_ptr<QWidget> viewer(CreateWordReader(&panel, docx, true));
+  ASSERT_TRUE(Reader(viewer.get()));
+  QSignalSpy finished(Reader(viewer.get()), &TOfficeReader::PreviewFinished);
+  const bool busy = QTest::qWaitFor([&] { return kit.Busy(); }, kConversionWaitMs);
+  ::kill(pid_t(helper), SIGKILL);
+  ASSERT_TRUE(busy);
+  ASSERT_TRUE(finished.wait(kConversionWaitMs));
+  EXPECT_FALSE(finished.first().first().toBool());
+  EXPECT_EQ(BoxTexts(), QStringList{kMsgCaption + QLatin1Char('|') + kOfficeOpenFailed});
+  CloseOfficeReader(viewer.release());
+
+  // The next preview goes to a fresh converter and shows its document.
+  boxes.clear();
+  const QString next = Copy(Source("standin/demo/class-exercises.docx"), QStringLiteral("next.docx"));
+  std::unique_ptr<QWidget> again(CreateWordReader(&panel, next, true));
+  ASSERT_TRUE(Reader(again.get()));
+  QSignalSpy nextFinished(Reader(again.get()), &TOfficeReader::PreviewFinished);
+  ASSERT_TRUE(nextFinished.wait(kConversionWaitMs));
+  EXPECT_TRUE(nextFinished.first().first().toBool()) << BoxTexts().join(';').toStdString();
+  EXPECT_NE(kit.HelperPid(), helper);
+  EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().join(';').toStdString();
+  CloseOfficeReader(again.release());
 }
 
 TEST_F(OfficeReaderTest, ControlThatCannotBeCreatedShowsOpenFailed) {

@@ -1,0 +1,91 @@
+#pragma once
+// The Office converter kept running: one helper program (QovOfficeHelper, beside this library) that
+// has LibreOffice loaded through LibreOfficeKit and converts documents to PDF one after another, on
+// one private profile of the user's. Starting LibreOffice costs seconds; a conversion in a running
+// helper costs a fraction of one.
+//
+// The helper starts at the first conversion or when warmed up ahead of need, lives as long as the
+// program and no longer (its socket, and a death signal tied to the thread that started it), and is
+// started again after it was killed: a conversion past its time limit, a helper that crashed on a
+// hostile document, or a reply that is not a well-formed frame ends that conversion with a failure
+// and the next conversion goes to a fresh helper. A document the kit would not convert also ends
+// the helper, whose state it may have spoiled. Where the kit cannot be loaded (no library in the
+// LibreOffice program folder, the helper missing, every profile in use by other programs), Convert
+// answers Unavailable and the caller converts some other way.
+//
+// The LibreOffice program folder is the setting QOV_OFFICE_KIT_PATH (environment) when given, else
+// the folder of the soffice found on PATH.
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TOfficeKit {
+ public:
+  enum class TOutcome {
+    Converted,
+    Failed,       // the document did not open or could not be saved as PDF
+    TimedOut,     // past its time limit: the helper was killed
+    HelperLost,   // the helper died or answered garbage during the conversion
+    Unavailable,  // no helper could be started: convert some other way
+    Abandoned,    // the caller stopped waiting
+  };
+
+  // One conversion; Abandon (from any thread) stops the wait for it.
+  class TJob {
+   public:
+    void Abandon();
+    bool IsAbandoned();
+
+   private:
+    friend class TOfficeKit;
+    std::string Input, Output;
+    int TimeoutMs = 0;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Abandoned = false, Finished = false;
+    TOutcome Outcome = TOutcome::Failed;
+    std::string Why;
+  };
+
+  static TOfficeKit& Instance();
+  ~TOfficeKit();
+
+  // Starts the helper now, in the background, when none runs.
+  void WarmUp();
+  // Converts input to the PDF file output (absolute paths), blocking until it is done, failed or
+  // abandoned. timeoutMs counts from the moment the helper takes the document.
+  TOutcome Convert(const std::shared_ptr<TJob>& job, const QString& input, const QString& output,
+                   int timeoutMs, QString* why = nullptr);
+  // Ends the helper and the thread that drives it; the next conversion or warm-up starts both anew
+  // (and looks for the kit again). Waiting conversions end Abandoned.
+  void Shutdown();
+
+  // What the program and its tests may look at.
+  bool Available() const { return FAvailable.load(); }
+  long long HelperPid() const { return FPid.load(); }
+  // The helper has the kit loaded and waits for, or runs, conversions.
+  bool Ready() const { return FReady.load(); }
+  // A conversion was handed to the helper and its answer has not come.
+  bool Busy() const { return FBusy.load(); }
+  // The helper's profile folder (empty before the first start).
+  QString ProfileFolder();
+
+  TOfficeKit(const TOfficeKit&) = delete;
+  TOfficeKit& operator=(const TOfficeKit&) = delete;
+
+ private:
+  TOfficeKit();
+  struct TService;
+  void EnsureService();  // with FControl held
+
+  std::mutex FControl;  // guards FService (its start and end)
+  std::unique_ptr<TService> FService;
+  std::atomic<bool> FAvailable{true};
+  std::atomic<long long> FPid{0};
+  std::atomic<bool> FReady{false};
+  std::atomic<bool> FBusy{false};
+};
