@@ -32,6 +32,7 @@
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
 #include "TransEvents.h"
+#include "TransferWatch.h"
 #include "UApiIntf.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
@@ -81,20 +82,7 @@ QByteArray SmallPicture() {
   return bytes;
 }
 
-class Receiver : public QObject {
- public:
-  bool finished = false;
-  QString error;
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
-    const auto* p = static_cast<TTransferProgressEvent*>(e);
-    if (p->progress == TTransferProgressEvent::Finished) finished = true;
-    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
-    return true;
-  }
-};
+using Receiver = qovtest::TransferWatch;
 
 // Notes the first paint of the picture viewer or anything inside it.
 class PaintWatch : public QObject {

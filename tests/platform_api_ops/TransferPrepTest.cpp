@@ -11,6 +11,7 @@
 #include "uDataCache.h"
 #ifdef QOV_OPS_WITH_FILETRANS
 #include "TransEvents.h"
+#include "TransferWatch.h"
 #include "uManager.h"
 #endif
 
@@ -223,21 +224,7 @@ TEST_F(TransferPrepTest, UpdateResourceInfosReachesTheCachedCopy) {
 }
 
 #ifdef QOV_OPS_WITH_FILETRANS
-// The file-transfer client's report of one transfer.
-class Receiver : public QObject {
- public:
-  bool finished = false;
-  QString error;
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
-    const auto* p = static_cast<TTransferProgressEvent*>(e);
-    if (p->progress == TTransferProgressEvent::Finished) finished = true;
-    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
-    return true;
-  }
-};
+using Receiver = qovtest::TransferWatch;
 
 bool WaitFor(const Receiver& r) {
   for (int i = 0; i < 3000 && !r.finished && r.error.isEmpty(); ++i) {

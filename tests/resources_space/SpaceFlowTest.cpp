@@ -22,6 +22,7 @@
 #include "PrepFixture.h"
 #include "TestEnv.h"
 #include "TransEvents.h"
+#include "TransferWatch.h"
 #include "UnitCiteSourceLibrary.h"
 #include "UnitFavirate.h"
 #include "UnitFunctions.h"
@@ -481,21 +482,7 @@ TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
       w->AdvGrid_fav->cellWidget(w->inFavDirCount + 1, 1)->findChild<QLabel*>(QStringLiteral("badge")));
 }
 
-// The file-transfer client's report of one transfer.
-class TransferWatch : public QObject {
- public:
-  bool finished = false;
-  QString error;
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
-    const auto* p = static_cast<TTransferProgressEvent*>(e);
-    if (p->progress == TTransferProgressEvent::Finished) finished = true;
-    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
-    return true;
-  }
-};
+using qovtest::TransferWatch;
 
 // A file uploaded and completed as the upload manager completes it (its name, size, ticket and
 // folder; no time) shows the platform's time of the upload under its name and beside "创建时间：" in

@@ -25,6 +25,7 @@
 #include "TPdfDocument.h"
 #include "TestEnv.h"
 #include "TransEvents.h"
+#include "TransferWatch.h"
 #include "TxtDocument.h"
 #include "uManager.h"
 
@@ -63,20 +64,7 @@ QByteArray Read(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class Receiver : public QObject {
- public:
-  bool finished = false;
-  QString error;
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
-    const auto* p = static_cast<TTransferProgressEvent*>(e);
-    if (p->progress == TTransferProgressEvent::Finished) finished = true;
-    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
-    return true;
-  }
-};
+using Receiver = qovtest::TransferWatch;
 
 class DemoResourcesTest : public OpsTest {
  protected:

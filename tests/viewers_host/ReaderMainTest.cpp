@@ -28,6 +28,7 @@
 #include "TPicView.h"
 #include "TestEnv.h"
 #include "TransEvents.h"
+#include "TransferWatch.h"
 #include "UApiIntf.h"
 #include "UnitFileReader.h"
 #include "UnitFunctions.h"
@@ -60,20 +61,7 @@ bool Await(const std::function<bool()>& done) {
   return done();
 }
 
-class Receiver : public QObject {
- public:
-  bool finished = false;
-  QString error;
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
-    const auto* p = static_cast<TTransferProgressEvent*>(e);
-    if (p->progress == TTransferProgressEvent::Finished) finished = true;
-    if (p->progress == TTransferProgressEvent::Failed) error = p->error;
-    return true;
-  }
-};
+using Receiver = qovtest::TransferWatch;
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
