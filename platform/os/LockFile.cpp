@@ -1,10 +1,15 @@
 #include "LockFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 
 #include "TempFolder.h"
+
+namespace {
+constexpr qint64 kUnwrittenLockSeconds = 10;
+}  // namespace
 
 TNamedGuard::TNamedGuard(const QString& name) : path_(LockPath(name)) {}
 
@@ -35,6 +40,17 @@ bool TNamedGuard::TryAcquire() {
   // taken over, which QLockFile checks by the process ID written into the file.
   lock_->setStaleLockTime(0);
   held_ = lock_->tryLock(0);
+  if (!held_ && lock_->error() == QLockFile::LockFailedError) {
+    // A process killed between making the file and writing its ID into it leaves a lock that names
+    // no process; once it is older than any such write takes, nobody is writing it any more.
+    qint64 pid = 0;
+    QString host, app;
+    const QFileInfo file(path_);
+    if (!lock_->getLockInfo(&pid, &host, &app) && file.size() == 0 &&
+        file.lastModified().secsTo(QDateTime::currentDateTime()) > kUnwrittenLockSeconds &&
+        lock_->removeStaleLockFile())
+      held_ = lock_->tryLock(0);
+  }
   if (!held_) lock_.reset();
   return held_;
 }

@@ -1,6 +1,7 @@
 // The named guard: one holder at a time, and a lock left by a process that is gone is taken over.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -34,6 +35,28 @@ TEST(NamedGuard, LockOfAnEndedProcessDoesNotBlock) {
   }
   TNamedGuard guard(QStringLiteral("Qov_GuardStale"));
   EXPECT_TRUE(guard.TryAcquire());
+}
+
+TEST(NamedGuard, AnUnwrittenLockBlocksOnlyWhileItMayStillBeWritten) {
+  // A process killed between making the lock file and writing its ID leaves it empty.
+  struct Case {
+    const char* name;
+    int ageSeconds;
+    bool taken;
+  } cases[] = {{"Qov_GuardEmptyOld", 3600, true}, {"Qov_GuardEmptyNew", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = TNamedGuard::LockPath(QString::fromLatin1(c.name));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-c.ageSeconds),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    TNamedGuard guard(QString::fromLatin1(c.name));
+    EXPECT_EQ(guard.TryAcquire(), c.taken);
+    guard.Release();
+    QFile::remove(path);
+  }
 }
 
 }  // namespace
