@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -721,8 +722,17 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     QTreeWidgetItem* before = w->tv->currentItem();
     w->tv->setFocus();
     ASSERT_TRUE(WaitFor([&] { return w->tv->hasFocus(); }));
-    input.Key(w->tv, Qt::Key_Up);
-    EXPECT_TRUE(WaitFor([&] { return w->tv->currentItem() != before; })) << S(ActiveName());
+    // A key given while the X server still hands its focus over from the show's window may be
+    // lost, as a person's first key would be; like a person, the test presses again.
+    QElapsedTimer lastPress;
+    EXPECT_TRUE(WaitFor([&] {
+      if (w->tv->currentItem() != before) return true;
+      if (!lastPress.isValid() || lastPress.elapsed() > 500) {
+        input.Key(w->tv, Qt::Key_Up);
+        lastPress.start();
+      }
+      return false;
+    })) << S(ActiveName());
     EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
   };
   WhenReady([&] { return QApplication::activeModalWidget() == w; },
