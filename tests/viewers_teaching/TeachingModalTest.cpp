@@ -722,13 +722,19 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     QTreeWidgetItem* before = w->tv->currentItem();
     w->tv->setFocus();
     ASSERT_TRUE(WaitFor([&] { return w->tv->hasFocus(); }));
-    // A key given while the X server still hands its focus over from the show's window may be
-    // lost, as a person's first key would be; like a person, the test presses again.
+    // Under a window manager the key goes through the X server, as a person's does; a key given
+    // while the server still hands its focus over from the show's window may be lost, as a
+    // person's first key would be, so it is pressed again. A bare X server without a manager
+    // (nothing a desktop runs) may keep its focus where the show left it on a busy machine, while
+    // the toolkit has made the teaching window active: there the key goes through the toolkit.
     QElapsedTimer lastPress;
     EXPECT_TRUE(WaitFor([&] {
       if (w->tv->currentItem() != before) return true;
       if (!lastPress.isValid() || lastPress.elapsed() > 500) {
-        input.Key(w->tv, Qt::Key_Up);
+        if (manager || !input.ThroughServer())
+          input.Key(w->tv, Qt::Key_Up);
+        else
+          QTest::keyClick(w->windowHandle(), Qt::Key_Up);
         lastPress.start();
       }
       return false;
