@@ -722,23 +722,20 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     QTreeWidgetItem* before = w->tv->currentItem();
     w->tv->setFocus();
     ASSERT_TRUE(WaitFor([&] { return w->tv->hasFocus(); }));
-    // Under a window manager the key goes through the X server, as a person's does; a key given
-    // while the server still hands its focus over from the show's window may be lost, as a
-    // person's first key would be, so it is pressed again. A bare X server without a manager
-    // (nothing a desktop runs) may keep its focus where the show left it on a busy machine, while
-    // the toolkit has made the teaching window active: there the key goes through the toolkit.
+    // The key moves the tree's current item away from where the show left it: up, or down from
+    // the top. Given while the X server still hands its focus over from the show's window, a key
+    // may be lost, as a person's first key would be; like a person, the test presses again.
+    const Qt::Key key = before && w->tv->itemAbove(before) ? Qt::Key_Up : Qt::Key_Down;
     QElapsedTimer lastPress;
     EXPECT_TRUE(WaitFor([&] {
       if (w->tv->currentItem() != before) return true;
       if (!lastPress.isValid() || lastPress.elapsed() > 500) {
-        if (manager || !input.ThroughServer())
-          input.Key(w->tv, Qt::Key_Up);
-        else
-          QTest::keyClick(w->windowHandle(), Qt::Key_Up);
+        input.Key(w->tv, key);
         lastPress.start();
       }
       return false;
-    })) << S(ActiveName());
+    })) << S(ActiveName())
+        << " at " << S(before ? before->text(0) : QStringLiteral("no item"));
     EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
   };
   WhenReady([&] { return QApplication::activeModalWidget() == w; },
