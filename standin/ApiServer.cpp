@@ -214,8 +214,11 @@ void TApiServer::Install(httplib::Server& server) {
         } else if (fault.onCall > 0 && fault.kind == QLatin1String("envelope")) {
           reply = Fail(call, QStringLiteral("测试故障：服务器处理失败。"), QStringLiteral("StandinFault"));
         } else {
-          // One transaction per call: a refused member or a failure half way leaves the store as
-          // it was before the call.
+          // One transaction per call, committed whatever the reply says. Only what is thrown out
+          // of the handler rolls it back (a member that is no JSON integer, anything else thrown):
+          // a handler that writes and then answers with a failure commits that write. So a
+          // handler checks rights and members before it writes, and a write of several steps that
+          // may fail half way runs in a transaction of its own, which gives up as a whole.
           try {
             s->ctx.store.Transaction([&] {
               reply = route->handler(call);

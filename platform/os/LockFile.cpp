@@ -1,7 +1,11 @@
 #include "LockFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -17,12 +21,23 @@ TNamedGuard::~TNamedGuard() {
   Release();
 }
 
+namespace {
+
+// A folder that no other user can write: a real folder (not a link), the user's own, mode 0700.
+// In any other folder someone else could plant a lock or a link under the guard's name and block
+// every start for good.
+bool IsPrivateFolder(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
+  struct stat st;
+  if (lstat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
 QString TNamedGuard::GuardFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty()) {
-    const QFileInfo fi(runtime);
-    if (fi.isDir() && fi.isWritable()) return QDir(runtime).absolutePath();
-  }
+  const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+  if (IsPrivateFolder(runtime)) return runtime;
   return QovTempRoot();
 }
 

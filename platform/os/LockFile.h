@@ -1,6 +1,6 @@
 #pragma once
 // The named single-instance guard of the programs: a lock file named after the guard ("Qov_Ruv"
-// -> "Qov_Ruv.lock") in the user's runtime folder. The process that takes it holds it until it
+// -> "Qov_Ruv.lock") in the user's private runtime folder. The process that takes it holds it until it
 // ends; a lock left behind by a process that is gone does not block the next start.
 #include <QString>
 #include <memory>
@@ -20,7 +20,8 @@ class TNamedGuard {
   bool Held() const { return held_; }
   void Release();
 
-  // $XDG_RUNTIME_DIR, else the private temporary folder; "" when neither is usable.
+  // $XDG_RUNTIME_DIR when it is the user's own folder with mode 0700, else the private temporary
+  // folder; "" when neither is usable.
   static QString GuardFolder();
   // The full path of the lock file of a guard name ("" when there is no folder).
   static QString LockPath(const QString& name);

@@ -184,7 +184,7 @@ THandler PairList(int kind) {
 
 // The body is a bare array of pairs. The pairs of every teacher named in it are replaced; an
 // empty array clears the caller's own. Teaching pairs are the teacher's own to set (or an
-// administrator's); audit pairs only an administrator's. An administrator sets them only for
+// administrator's); audit pairs only an administrator's, and never its own. An administrator sets them only for
 // users of the departments it manages, and a system administrator's only when it is one.
 THandler UpdatePairs(int kind) {
   return [kind](TCall& call) -> Json {
@@ -203,6 +203,10 @@ THandler UpdatePairs(int kind) {
       for (qint64 t : teachers)
         if (kind == 1 || t != call.userId)
           if (auto refused = RefuseActOn(s, call.userId, scope, t)) return *refused;
+      // The pairs an administrator reviews are part of its rights, which it never changes itself.
+      if (kind == 1 && teachers.contains(call.userId) &&
+          AskedPairs(call.body, call.userId) != HeldPairs(s, call.userId, 1))
+        return RuvFail(kOwnRights, QStringLiteral("Forbidden"));
     }
     const bool ok = s.Transaction([&] {
       for (qint64 t : teachers)
@@ -220,10 +224,17 @@ THandler UpdatePairs(int kind) {
   };
 }
 
+// The teachers of an emptying: IDs joined by "," as the caller lists them ("101,102"), or the same
+// in parentheses as the bulk operations send theirs ("(101,102)"); integers only.
+std::optional<QList<qint64>> TeacherIds(const QString& text) {
+  const QString t = text.trimmed();
+  return ParseIdList(t.startsWith(QLatin1Char('(')) ? t : QLatin1Char('(') + t + QLatin1Char(')'));
+}
+
 // EmptyType 1: the teaching pairs, 2: the audit pairs, anything else: both.
 Json EmptyTeacherInfo(TCall& call) {
   if (auto denied = RequireAdmin(call)) return *denied;
-  const auto ids = ParseIdList(qjson::Text(call.body, "TeacherID"));
+  const auto ids = TeacherIds(qjson::Text(call.body, "TeacherID"));
   if (!ids || ids->isEmpty())
     return RuvFail(QStringLiteral("教师编号列表无效。"), QStringLiteral("BadRequest"));
   TStore& s = call.ctx->store;
@@ -231,6 +242,9 @@ Json EmptyTeacherInfo(TCall& call) {
   for (qint64 t : *ids)
     if (auto refused = RefuseActOn(s, call.userId, scope, t)) return *refused;
   const int type = int(IntMember(call.body, "EmptyType"));
+  // Its own review range is part of an administrator's rights.
+  if (type != 1 && ids->contains(call.userId) && !HeldPairs(s, call.userId, 1).isEmpty())
+    return RuvFail(kOwnRights, QStringLiteral("Forbidden"));
   QString sql =
       QStringLiteral("DELETE FROM RuvTeacherPair WHERE TeacherID IN (%1)").arg(Placeholders(ids->size()));
   QVariantList params = Variants(*ids);
@@ -266,9 +280,11 @@ void Routes(TRouter& r) {
   add("Teacher/GetTeacherAuditInfoList", PairList(1));
   // the teacher its own; an administrator those it may act on
   add("Teacher/UpdateTeacherInfo", UpdatePairs(0));
-  // an administrator, for users it may act on (its subtree; no system administrator unless one)
+  // an administrator, for users it may act on (its subtree; no system administrator unless one), not
+  // for its own review range
   add("Teacher/UpdateTeacherAuditInfo", UpdatePairs(1));
-  // an administrator, for users it may act on (its subtree; no system administrator unless one)
+  // an administrator, for users it may act on (its subtree; no system administrator unless one), not
+  // for its own review range
   add("Teacher/EmptyTeacherInfo", EmptyTeacherInfo);
 }
 

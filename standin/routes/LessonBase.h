@@ -3,7 +3,9 @@
 // parameters, portal): the rights of the acting user, the organisation tree and the strict
 // reading of "(1,2,3)" ID lists.
 #include <QDateTime>
+#include <QPair>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -83,6 +85,31 @@ inline std::optional<Json> RefuseActOn(TStore& s, qint64 actor, const QList<qint
   if (IsSystemAdmin(s, target) && !IsSystemAdmin(s, actor))
     return RuvFail(kOverSystemAdmin, QStringLiteral("Forbidden"));
   return std::nullopt;
+}
+
+inline const QString kOwnRights = QStringLiteral("不能修改自己的角色和审核级别。");
+
+// A set of subject/grade pairs; the order and repeats of a request list do not count.
+using TPairSet = QSet<QPair<qint64, qint64>>;
+
+// The pairs of one kind (0 teaching, 1 audit) the store holds for the user.
+inline TPairSet HeldPairs(TStore& s, qint64 userId, int kind) {
+  TPairSet held;
+  for (const TRow& r : s.Query(
+           QStringLiteral("SELECT SubjectID, GradeID FROM RuvTeacherPair WHERE TeacherID = ? AND Kind = ?"),
+           {userId, kind}))
+    held.insert({r.value("SubjectID").toLongLong(), r.value("GradeID").toLongLong()});
+  return held;
+}
+
+// The pairs a request list names; with a teacher, only the elements whose "TeacherID" is that one.
+inline TPairSet AskedPairs(const Json& list, std::optional<qint64> teacher = std::nullopt) {
+  TPairSet asked;
+  if (!list.is_array()) return asked;
+  for (const Json& p : list)
+    if (!teacher || IntMember(p, "TeacherID") == *teacher)
+      asked.insert({IntMember(p, "SubjectID"), IntMember(p, "GradeID")});
+  return asked;
 }
 
 inline QString Placeholders(qsizetype n) {

@@ -141,14 +141,18 @@ inline qint64 ManagedDept(TStore& s, qint64 userId) {
   return managed > 0 ? managed : UserDept(s, userId);
 }
 
+// The template's creator lies in the departments the user manages.
+inline bool ManagesCreatorOf(TStore& s, qint64 user, const TRow& t) {
+  return DeptWithin(s, UserDept(s, t.value("TeacherID").toLongLong()), ManagedDept(s, user));
+}
+
 // The templates a user may see and build from: its own, those shared with a department it
 // belongs to, and, where it acts as an administrator, those whose creator lies in the departments
 // it manages.
 inline bool CanSeeTemplate(TStore& s, qint64 user, const TRow& t, bool asAdmin) {
   if (t.isEmpty()) return false;
-  const qint64 creator = t.value("TeacherID").toLongLong();
-  if (creator == user) return true;
-  if (asAdmin && DeptWithin(s, UserDept(s, creator), ManagedDept(s, user))) return true;
+  if (t.value("TeacherID").toLongLong() == user) return true;
+  if (asAdmin && ManagesCreatorOf(s, user, t)) return true;
   const qint64 dept = t.value("ShareDeptID").toLongLong();
   return dept > 0 && DeptWithin(s, UserDept(s, user), dept);
 }

@@ -68,6 +68,11 @@ bool IsCreator(const TRow& t, qint64 userId) {
   return t.value("TeacherID").toLongLong() == userId;
 }
 
+// The creator's own template, or one whose creator lies in the departments the user manages.
+bool InReach(TStore& s, qint64 userId, const TRow& t) {
+  return IsCreator(t, userId) || ManagesCreatorOf(s, userId, t);
+}
+
 bool IsShared(const TRow& t) {
   return t.value("ShareDeptID").toLongLong() > 0;
 }
@@ -123,7 +128,7 @@ Json Delete(TCall& call, const QList<qint64>& ids) {
     const TRow t = TemplateRow(s, id);
     if (t.isEmpty()) return RuvFail(kNoTemplate);
     if (IsCreator(t, call.userId)) continue;
-    if (IsShared(t) || !admin || !CanSeeTemplate(s, call.userId, t, true))
+    if (IsShared(t) || !admin || !InReach(s, call.userId, t))
       return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
   }
   return Result("updateResult", s.Transaction([&] {
@@ -142,8 +147,9 @@ Json UpdateShareRange(TCall& call) {
   if (dept < 0 || (dept > 0 && DeptName(s, dept).isEmpty()))
     return RuvFail(QStringLiteral("共享的单位不存在。"));
   if (dept > 0) {
-    if (!admin || !CanSeeTemplate(s, call.userId, t, true))
-      return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
+    // Sight through a share from above is no reach: only the administrator's own templates and
+    // those of the departments it manages are its to share.
+    if (!admin || !InReach(s, call.userId, t)) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
     if (dept != UserDept(s, call.userId)) return RuvFail(kOwnDeptOnly, QStringLiteral("Forbidden"));
   } else {
     if (!IsCreator(t, call.userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));

@@ -552,9 +552,12 @@ Json UpdateRuvUserList(TCall& call) {
   const QList<qint64> scope = AdminScope(s, call.userId);
   const TRoles r = ReadRoles(call.body);
   for (qint64 id : *ids) {
-    // Nobody raises (or otherwise changes) its own rights.
-    if (id == call.userId && !SameRoles(s, id, r))
-      return RuvFail(QStringLiteral("不能修改自己的角色和审核级别。"), QStringLiteral("Forbidden"));
+    // Nobody raises (or otherwise changes) its own rights: its roles and levels, and the pairs it
+    // reviews and teaches, which decide what it sees and decides.
+    if (id == call.userId &&
+        (!SameRoles(s, id, r) || AskedPairs(qjson::Member(call.body, "TeacherInfoList")) != HeldPairs(s, id, 0) ||
+         AskedPairs(qjson::Member(call.body, "AuditrangeInfoList")) != HeldPairs(s, id, 1)))
+      return RuvFail(kOwnRights, QStringLiteral("Forbidden"));
     if (auto refused = RefuseActOn(s, call.userId, scope, id)) return *refused;
     if (auto refused = RefuseRoles(call, scope, r, UserPower(s, id))) return *refused;
   }
