@@ -17,6 +17,8 @@ inline const QString kBadLength = QStringLiteral("收到的数据帧长度无效
 inline const QString kBadBody = QStringLiteral("收到的数据帧内容无法解析：");
 inline const QString kBlockOutside = QStringLiteral("文件服务器发送的数据超出了文件范围");
 inline const QString kIncomplete = QStringLiteral("下载的文件不完整");
+// An upload's server holds another size than the file's, or says it does.
+inline const QString kServerSizeWrong = QStringLiteral("文件服务器收到的文件大小与本地文件不符，上传失败");
 inline const QString kBadFileName = QStringLiteral("文件名无效：");
 inline const QString kCannotOpen = QStringLiteral("无法打开文件：");
 inline const QString kCannotWrite = QStringLiteral("无法写入文件：");

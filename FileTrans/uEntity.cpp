@@ -446,26 +446,42 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
       return;
     }
     range.iOffsetDownload = csize;
+    FServerHeld = csize;
     FPumpStarted = true;
     idleTimer.stop();
     sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("uid").AsString()));
     const int wait = FUpdate ? TransTiming().updateInfoWaitMs : TransTiming().uploadInfoWaitMs;
     QTimer::singleShot(wait, this, [this] { StartPump(); });
   } else if (frame.cmd == CMD_HEARTBEAT) {
-    if (code != 0 || FUpdate || !FPumpStarted) return;
-    // "csize": the bytes of the file the server holds. Each block it has taken counts once.
+    // An answer that no heartbeat of ours asked for says nothing.
+    if (code != 0 || FUpdate || !FPumpStarted || FHanded.empty()) return;
+    // "csize": the bytes of the file the server holds. Each answer belongs to the heartbeat behind
+    // one block and counts for no more than was sent before that heartbeat, whatever it claims.
     const qint64 held = doc.GetValue("csize").AsInt64();
-    QPointer<TSourceUpload> self(this);
-    while (!FHanded.empty() && FHanded.front() <= held) {
-      const qint64 reached = FHanded.front();
-      FHanded.pop_front();
-      Progressed(reached);
-      if (!self || FReleased || FDone) return;
+    const qint64 sent = FHanded.front();
+    FHanded.pop_front();
+    const TSOURCEThread& range = Range();
+    if (held < 0 || held > range.iOffsetEnd - range.iOffsetBegin) {
+      Fail(TransText::kServerSizeWrong);
+      return;
     }
+    const qint64 reached = qMin(held, sent);
+    if (reached <= FServerHeld) return;
+    FServerHeld = reached;
+    Progressed(reached);
   } else if (frame.cmd == Cmd(CMD_UPLOAD_END)) {
-    if (!FPumpStarted) return;
+    // Only the answer to our own end frame ends the transfer; one that comes before it is a
+    // server's word on a file it cannot have yet.
+    if (!FPumpStarted || !FEndSent) return;
     if (code != 0) {
       Fail(TransText::kRefused + QString::number(code));
+      return;
+    }
+    // An upload's server has said block by block how much it holds: less than the whole file is
+    // no finished upload, whatever the end answer says.
+    const TSOURCEThread& range = Range();
+    if (!FUpdate && FServerHeld != range.iOffsetEnd - range.iOffsetBegin) {
+      Fail(TransText::kServerSizeWrong);
       return;
     }
     // "FilePaths" names the stored copies; nothing here needs them.
@@ -495,7 +511,10 @@ void TSourceUpload::PumpFrame(const QByteArray& frame, qint64 transferred, bool 
   if (FReleased || FDone || !clientsocket) return;
   clientsocket->write(frame);
   if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
-  if (!isEnd) Progressed(transferred);
+  if (isEnd)
+    FEndSent = true;
+  else
+    Progressed(transferred);
 }
 
 void TSourceUpload::PumpFrames(const QByteArray& frames, const std::vector<qint64>& reached) {

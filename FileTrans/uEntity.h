@@ -154,9 +154,14 @@ class TSourceUpload : public TSourceSession {
   bool FPumpStarted = false;
   QString FPath;
   TSourceSend* sourcesend = nullptr;
-  // An upload's offsets after each data frame handed to the socket and not yet confirmed by the
-  // server's answer to a heartbeat sent behind them.
+  // An upload's offsets after each data frame handed to the socket whose heartbeat, sent behind
+  // it, the server has not answered yet.
   std::deque<qint64> FHanded;
+  // The bytes of the file the server has said it holds (an upload: its resume offset, then its
+  // answers to the heartbeats, each bounded by what was sent before it).
+  qint64 FServerHeld = 0;
+  // The end frame has been handed to the socket.
+  bool FEndSent = false;
 };
 
 using TSourceUpdate = TSourceUpload;

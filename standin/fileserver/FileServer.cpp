@@ -126,6 +126,18 @@ struct FileServer::Impl {
     const QString prefix = name + QLatin1Char(':');
     return fault.startsWith(prefix) ? fault.mid(prefix.size()).toInt() : -1;
   }
+
+  // A kind that may carry ":MS" (a pause after each data block read, as "slow:MS").
+  bool FaultIs(const QString& name) const {
+    return fault == name || FaultCount(name) >= 0;
+  }
+
+  // The pause after each data block: "slow:MS", or the MS of a lying kind.
+  int PauseMs() const {
+    for (const char* kind : {"slow", "lie-held-whole", "lie-held-short", "lie-held-beyond"})
+      if (const int ms = FaultCount(QLatin1String(kind)); ms > 0) return ms;
+    return 0;
+  }
 };
 
 // One client connection.
@@ -252,7 +264,7 @@ class FileServerSession : public QObject {
 
   // The "slow:MS" fault: true when the session pauses for MS milliseconds and then calls resume.
   bool Slow(std::function<void()> resume) {
-    const int ms = S->FaultCount(QStringLiteral("slow"));
+    const int ms = S->PauseMs();
     if (ms <= 0) return false;
     slowed = true;
     QTimer::singleShot(ms, this, [this, resume = std::move(resume)] {
@@ -293,7 +305,12 @@ class FileServerSession : public QObject {
         TBSONDocument r = Reply(0);
         // An upload or replacement hears how much of its file is here: the blocks read so far.
         const bool upload = opttype == OPT_UPLOAD || opttype == OPT_UPDATE;
-        const qint64 held = !upload ? 0 : wholeHeld ? fsize : partHeld;
+        qint64 held = !upload ? 0 : wholeHeld ? fsize : partHeld;
+        // The lying servers: the whole file at once, a byte short of what was read, a byte beyond
+        // the file.
+        if (upload && S->FaultIs(QStringLiteral("lie-held-whole"))) held = fsize;
+        if (upload && S->FaultIs(QStringLiteral("lie-held-short"))) held = qMax<qint64>(0, held - 1);
+        if (upload && S->FaultIs(QStringLiteral("lie-held-beyond"))) held = fsize + 1;
         r.AddInt64("csize", held).AddString("uid", uid.toLatin1());
         Emit(CMD_HEARTBEAT, &r);
         break;
@@ -401,6 +418,12 @@ class FileServerSession : public QObject {
     TBSONDocument r = Reply(0);
     r.AddInt64("csize", partHeld).AddString("uid", uid.toLatin1());
     Emit(cmd, &r);
+    if (S->fault == QLatin1String("lie-end-early")) {
+      // "Finished" before a single byte has come; the session then goes on as usual.
+      TBSONDocument end = Reply(0);
+      end.SetValue("FilePaths", std::make_unique<TBSONArrayItem>());
+      Emit(update ? CMD_UPDATE_END : CMD_UPLOAD_END, &end);
+    }
   }
 
   void UploadData(const TBSONDocument& doc) {

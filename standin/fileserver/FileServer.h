@@ -88,6 +88,12 @@ class FileServer : public QObject {
   //   "lower-digest"      send frames whose digest is written in lower case
   //   "huge-length"       send a frame header announcing a body of 2 GiB
   //   "block-outside"     send download blocks whose offset lies beyond the file
+  //   "lie-held-whole"    answer an upload's heartbeats with the whole file's size
+  //   "lie-held-short"    answer an upload's heartbeats with one byte less than was read
+  //   "lie-held-beyond"   answer an upload's heartbeats with one byte more than the file
+  //                       (each of the three with ":MS": also pause as "slow:MS")
+  //   "lie-end-early"     answer an upload's information with an end reply (code 0) too, before
+  //                       any data; the session then goes on as usual
   void SetFault(const QString& fault);
 
  private:

@@ -184,8 +184,9 @@ THandler PairList(int kind) {
 
 // The body is a bare array of pairs. The pairs of every teacher named in it are replaced; an
 // empty array clears the caller's own. Teaching pairs are the teacher's own to set (or an
-// administrator's); audit pairs only an administrator's, and never its own. An administrator sets them only for
-// users of the departments it manages, and a system administrator's only when it is one.
+// administrator's); audit pairs only an administrator's, and never its own. An administrator sets
+// them only for users of the departments it manages, and a system administrator's only when it is
+// one.
 THandler UpdatePairs(int kind) {
   return [kind](TCall& call) -> Json {
     TStore& s = call.ctx->store;

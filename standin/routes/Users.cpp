@@ -555,7 +555,8 @@ Json UpdateRuvUserList(TCall& call) {
     // Nobody raises (or otherwise changes) its own rights: its roles and levels, and the pairs it
     // reviews and teaches, which decide what it sees and decides.
     if (id == call.userId &&
-        (!SameRoles(s, id, r) || AskedPairs(qjson::Member(call.body, "TeacherInfoList")) != HeldPairs(s, id, 0) ||
+        (!SameRoles(s, id, r) ||
+         AskedPairs(qjson::Member(call.body, "TeacherInfoList")) != HeldPairs(s, id, 0) ||
          AskedPairs(qjson::Member(call.body, "AuditrangeInfoList")) != HeldPairs(s, id, 1)))
       return RuvFail(kOwnRights, QStringLiteral("Forbidden"));
     if (auto refused = RefuseActOn(s, call.userId, scope, id)) return *refused;

@@ -50,6 +50,14 @@ QByteArray ReadFile(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The progress an upload reports block by block: at the end of each block of the file.
+std::vector<int> PerBlockProgress(int blocks, qint64 size) {
+  std::vector<int> out;
+  for (int block = 1; block <= blocks; ++block)
+    out.push_back(int(qMin<qint64>(qint64(block) * 8192, size) * 100 / size));
+  return out;
+}
+
 // Runs the event loop until the condition holds or the limit passes.
 bool WaitFor(const std::function<bool()>& done, int limitMs = 30000) {
   QElapsedTimer t;
@@ -406,9 +414,7 @@ TEST_F(Transfers, UploadReportsEachBlockTheServerHasRead) {
     ASSERT_TRUE(TransUploadFile(ticket, "blocks.bin", work, kHost, Port(), 0, &r, &error, &uid))
         << error.toStdString();
     ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
-    std::vector<int> expected;
-    for (int block = 1; block <= row.blocksHeard; ++block)
-      expected.push_back(int(qMin<qint64>(block * 8192, size) * 100 / size));
+    std::vector<int> expected = PerBlockProgress(row.blocksHeard, size);
     if (row.finishes) expected.push_back(105);
     std::vector<int> got = r.values;
     if (!row.finishes) {
@@ -422,6 +428,58 @@ TEST_F(Transfers, UploadReportsEachBlockTheServerHasRead) {
       for (size_t i = 0; i < heldAt.size(); ++i)
         EXPECT_LE(heldAt[i], qint64(i + 5) * 8192) << "report " << i + 1;
     }
+  }
+}
+
+// A file server that lies about an upload: its answers count for no more than it was sent, an end
+// reply before the client's own end frame is not the end, and a server that holds (or says it
+// holds) another size than the file's fails the upload. Beside each report the server's stored
+// bytes show that no report ran ahead of what the server had read.
+TEST_F(Transfers, UploadBelievesALyingServerNoFurtherThanWhatItWasSent) {
+  const qint64 size = 40 * 8192 + 5;
+  const QByteArray bytes = Content(size, 22);
+  ASSERT_TRUE(WriteFile(work + "/lied.bin", bytes));
+  struct Row {
+    const char* fault;
+    bool finishes;
+  } rows[] = {
+      {"", true},
+      // Every answer: "I hold the whole file", from a server that reads a block at a time.
+      {"lie-held-whole:5", true},
+      {"lie-end-early", true},      // "finished" before any data
+      {"lie-held-short:5", false},  // a byte short of what it read, and then "finished"
+      {"lie-held-beyond", false},   // a byte more than the file
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fault);
+    server->SetFault(row.fault);
+    Receiver r;
+    const QString ticket = QStringLiteral("LIE%1").arg(++n);
+    std::vector<std::pair<int, qint64>> reports;  // progress, the bytes the server had stored
+    r.onProgress = [&](const TTransferProgressEvent& p) {
+      // The server may have read the end frame already and given the file its final name.
+      const QFileInfo part(Stored(ticket + ".part"));
+      const qint64 held = part.exists() ? part.size() : QFileInfo(Stored(ticket)).size();
+      if (p.progress >= 0 && p.progress <= 100) reports.emplace_back(p.progress, held);
+    };
+    QString error, uid;
+    ASSERT_TRUE(TransUploadFile(ticket, "lied.bin", work, kHost, Port(), 0, &r, &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+    WaitFor([] { return false; }, 200);
+    for (const auto& [progress, held] : reports) EXPECT_GE(held, progress * size / 100) << progress << "%";
+    if (row.finishes) {
+      EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+      std::vector<int> expected = PerBlockProgress(41, size);
+      expected.push_back(105);
+      EXPECT_EQ(r.values, expected);
+      EXPECT_EQ(ReadFile(Stored(ticket)), bytes);
+    } else {
+      EXPECT_EQ(r.error, TransText::kServerSizeWrong);
+      EXPECT_EQ(r.Finished(), 0);
+    }
+    EXPECT_FALSE(TThreadManager::Instance().HasJob(TThreadManager::JobKey(ticket, "lied.bin")));
   }
 }
 

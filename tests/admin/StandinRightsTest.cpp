@@ -27,6 +27,7 @@ const QString kNeedAdmin = QStringLiteral("此操作需要管理员权限。");
 const QString kNotCreator = QStringLiteral("只有模板的创建者才能执行此操作。");
 const QString kOwnRoles = QStringLiteral("不能修改自己的角色和审核级别。");
 const QString kLevelAboveScope = QStringLiteral("审核级别不能高于您所管理部门的级别。");
+const QString kBadTeacherList = QStringLiteral("教师编号列表无效。");
 
 // A forged request: true when the stand-in accepted it, its reason in the out-parameter.
 using TAct = std::function<bool(QString&)>;
@@ -763,6 +764,156 @@ TEST_F(StandinRightsTest, AnAdministratorNeverRaisesItsOwnRights) {
   EXPECT_TRUE(RuvApi.UpdateRuvUserList(roles(101, "1100", 4, 11, 0), {}, {}, error)) << S(error);
   EXPECT_TRUE(RuvApi.UpdateRuvUserList(roles(101, "1000", 0, 0, 0), {{0, 2, 7}, {0, 2, 8}}, {}, error))
       << S(error);
+}
+
+// admin01 shares a template with its city; school01 sees it there but may not share it with its own
+// school, which would take it from every other school of the city. Its own template it shares.
+TEST_F(StandinRightsTest, ATemplateSeenThroughAShareFromAboveIsNotSharedFromBelow) {
+  const auto make = [](const char* name) {
+    rTemplate t;
+    t.TeacherID = CurUserInfo.ID;
+    t.UserName = CurUserInfo.RealName;
+    t.Name = QString::fromUtf8(name);
+    t.TemplateType = 1;
+    t.TemplateContent = {{QStringLiteral("教学目标"), 0}};
+    QString error;
+    const qint64 id = RuvApi.CreateTemplate(t, error);
+    EXPECT_GT(id, 0) << S(error);
+    return id;
+  };
+  const auto share = [](qint64 id, qint64 dept, QString& e) {
+    rTemplate t;
+    t.ID = id;
+    t.ShareDeptID = dept;
+    return RuvApi.UpdateTemplateShareRange(t, e);
+  };
+  const auto sharedWith = [](qint64 id) {
+    rTemplate t;
+    QString error;
+    EXPECT_TRUE(RuvApi.GetTemplateDetail(id, t, error)) << S(error);
+    return t.ID == id ? t.ShareDeptID : -1;
+  };
+  As("admin01");
+  const qint64 city = CurUserInfo.Department.ID;
+  const qint64 fromAbove = make("市级教案模板");
+  QString error;
+  ASSERT_TRUE(share(fromAbove, city, error)) << S(error);
+
+  As("school01");
+  EXPECT_EQ(sharedWith(fromAbove), city);
+  const QStringList before = Store();
+  ExpectRefused({
+      {"share it with school 111", [&](QString& e) { return share(fromAbove, 111, e); }, kNeedAdmin},
+      {"withdraw its share", [&](QString& e) { return share(fromAbove, 0, e); }, kNotCreator},
+      {"delete it",
+       [&](QString& e) { return RuvApi.DeleteTemplateList({QStringLiteral("(%1)").arg(fromAbove)}, e); },
+       kNotCreator},
+  });
+  EXPECT_TRUE(before == Store()) << StoreChange(before, Store());
+  // A teacher of another school of the city still sees it.
+  As("teacher05");
+  EXPECT_EQ(sharedWith(fromAbove), city);
+
+  As("school01");
+  const qint64 own = make("本校教案模板");
+  EXPECT_TRUE(share(own, 111, error)) << S(error);
+  EXPECT_EQ(sharedWith(own), 111);
+}
+
+// An administrator's review range and teaching pairs are part of its rights: with its roles
+// unchanged, new pairs for itself are refused on every route that sets them, and the store stays as
+// it was. The same set in another order passes, as do new pairs for a teacher it manages.
+TEST_F(StandinRightsTest, AnAdministratorNeverChangesItsOwnPairs) {
+  As("school01");
+  const auto self = [](const lTeacherList& teach, const lAuditInfoList& audit, QString& e) {
+    const rUpdateUser u{{CurRuvUser.UserID}, QStringLiteral("1110"), 3, CurRuvUser.UserID, 111, 111};
+    return RuvApi.UpdateRuvUserList(u, teach, audit, e);
+  };
+  const lTeacherList teaching{{0, 2, 7}};
+  const lAuditInfoList audit{{0, 2, 7}, {0, 1, 8}};
+  ASSERT_EQ(PairKeys(Pairs(201, false)), PairKeys(teaching));
+  ASSERT_EQ(PairKeys(Pairs(201, true)), PairKeys(audit));
+  bool emptied = false;
+  rTeacherEmptyParam ownAudit{QStringLiteral("201"), 2};
+  rTeacherEmptyParam ownBoth{QStringLiteral("(101,201)"), 0};
+  const QStringList before = Store();
+  ExpectRefused({
+      {"a wider review range",
+       [&](QString& e) {
+         return self(teaching, audit + lAuditInfoList{{0, 3, 9}}, e);
+       },
+       kOwnRoles},
+      {"a narrower review range",
+       [&](QString& e) {
+         return self(teaching, {{0, 2, 7}}, e);
+       },
+       kOwnRoles},
+      {"no review range", [&](QString& e) { return self(teaching, {}, e); }, kOwnRoles},
+      {"another teaching pair",
+       [&](QString& e) {
+         return self(teaching + lTeacherList{{0, 3, 9}}, audit, e);
+       },
+       kOwnRoles},
+      {"itself with teacher01",
+       [&](QString& e) {
+         const rUpdateUser u{{101, 201}, QStringLiteral("1110"), 3, CurRuvUser.UserID, 111, 111};
+         return RuvApi.UpdateRuvUserList(u, teaching, {{0, 3, 9}}, e);
+       },
+       kOwnRoles},
+      {"its review range by the audit pairs",
+       [&](QString& e) {
+         lAuditInfoList mine{{201, 3, 9}};
+         return RuvApi.UpdateTeacherAuditInfo(mine, e);
+       },
+       kOwnRoles},
+      {"its review range emptied", [&](QString& e) { return RuvApi.EmptyTeacherInfo(ownAudit, emptied, e); },
+       kOwnRoles},
+      {"its and teacher01's pairs emptied",
+       [&](QString& e) { return RuvApi.EmptyTeacherInfo(ownBoth, emptied, e); }, kOwnRoles},
+  });
+  EXPECT_TRUE(before == Store()) << StoreChange(before, Store());
+
+  // Its own set unchanged, in another order and with a repeat, passes; teacher01 gets new pairs.
+  QString error;
+  EXPECT_TRUE(self(teaching, {{0, 1, 8}, {0, 2, 7}, {0, 1, 8}}, error)) << S(error);
+  EXPECT_EQ(PairKeys(Pairs(201, true)).size(), 2);
+  const rUpdateUser teacher{{101}, QStringLiteral("1100"), 3, CurRuvUser.UserID, 111, 0};
+  EXPECT_TRUE(RuvApi.UpdateRuvUserList(teacher, {{0, 2, 9}}, {{0, 2, 9}}, error)) << S(error);
+  EXPECT_EQ(PairKeys(Pairs(101, true)), (QList<QPair<qint64, qint64>>{{2, 9}}));
+}
+
+// The teachers to empty travel as IDs joined by "," or as the same in parentheses, integers only;
+// every other text is refused and empties nothing.
+TEST_F(StandinRightsTest, EmptyingTakesItsTeachersAsIntegersWithOrWithoutParentheses) {
+  As("admin01");
+  bool emptied = false;
+  std::vector<TRow> rows;
+  for (const char* text : {"101;102", "101,,102", "(101,102", "101,102)", "((101,102))", "101.0,102", "1e2",
+                           "101,abc", "101 102", "", "()", "(101) or 1=1", "101,102;DELETE"}) {
+    rows.push_back({text,
+                    [text, &emptied](QString& e) {
+                      rTeacherEmptyParam p{QString::fromLatin1(text), 1};
+                      return RuvApi.EmptyTeacherInfo(p, emptied, e);
+                    },
+                    kBadTeacherList});
+  }
+  const QStringList before = Store();
+  ExpectRefused(rows);
+  EXPECT_TRUE(before == Store()) << StoreChange(before, Store());
+
+  struct Passing {
+    const char* text;
+    qint64 teacher;
+  } passing[] = {{"(102)", 102}, {"101,102", 101}, {" 105 ", 105}};
+  for (const Passing& p : passing) {
+    SCOPED_TRACE(p.text);
+    EXPECT_FALSE(Pairs(p.teacher, false).isEmpty());
+    rTeacherEmptyParam param{QString::fromLatin1(p.text), 1};
+    QString error;
+    EXPECT_TRUE(RuvApi.EmptyTeacherInfo(param, emptied, error)) << S(error);
+    EXPECT_TRUE(emptied);
+    EXPECT_TRUE(Pairs(p.teacher, false).isEmpty());
+  }
 }
 
 }  // namespace
