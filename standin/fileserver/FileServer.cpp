@@ -262,7 +262,8 @@ class FileServerSession : public QObject {
     }
   }
 
-  // The "slow:MS" fault: true when the session pauses for MS milliseconds and then calls resume.
+  // The "slow:MS" fault (or a lying kind's ":MS"): true when the session pauses for MS milliseconds
+  // and then calls resume.
   bool Slow(std::function<void()> resume) {
     const int ms = S->PauseMs();
     if (ms <= 0) return false;
