@@ -3,8 +3,9 @@
 // each started (through its front, as installed) from a private copy of the program with the
 // parameter as its argument. "load" runs busy threads beside it: 0 none, 1 one on every other core
 // (a moderate load), 2 one on every core. Goal: at most 20 ms for both at a moderate load. Reported
-// per case: the median and the largest time of the runs (counters median_ms and max_ms); the
-// program is ended as soon as the parameter is gone.
+// per case: the median and the largest time of the runs (counters median_ms and max_ms) and the
+// machine's load average at the end (loadavg_1min, with the busy threads); the program is ended as
+// soon as the parameter is gone.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -72,6 +73,12 @@ void Visible(benchmark::State& state, const char* name) {
     times.push_back(w.visibleMs);
     state.SetIterationTime(w.visibleMs / 1e3);
   }
+  // What else ran meanwhile decides most of the figure: the time from exec to the front's first
+  // statement is the wait for a processor once the exec is done.
+  double machine = -1;
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly)) machine = loadavg.readAll().split(' ').value(0).toDouble();
+  state.counters["loadavg_1min"] = machine;
   std::sort(times.begin(), times.end());
   state.counters["median_ms"] = times[times.size() / 2];
   state.counters["max_ms"] = times.back();

@@ -34,6 +34,23 @@ void Say(const char* a, const char* b, const char* c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, before a system call that could let the scheduler in: the argument goes into the
+  // environment and its bytes on the command line become zero bytes. (The image's exec can wait a
+  // while for a processor, with this process's command line still readable.) An empty argument
+  // carries nothing and stays where it is, so the image tells it from none. A parameter already
+  // handed down (the launcher's) is the one the image reads; the argument is dropped all the same.
+  if (argc >= 2 && argv[1][0] != '\0') {
+    const char* handed = ::getenv(kHandedParamVariable);
+    if ((!handed || !*handed) && ::setenv(kHandedParamVariable, argv[1], 1) != 0) {
+      const char* why = strerror(errno);
+      memset(argv[1], 0, strlen(argv[1]));
+      Say("cannot hand the start-up parameter on: ", why, "\n");
+      return 127;
+    }
+    memset(argv[1], 0, strlen(argv[1]));
+    for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];
+  }
+
   // The image lies beside the front's file itself (not beside a link to it, nor wherever argv[0]
   // points).
   static const char kDeleted[] = " (deleted)";
@@ -50,18 +67,6 @@ int main(int argc, char** argv) {
   if (length > tail && memcmp(image + length - tail, kDeleted, tail) == 0) length -= tail;
   memcpy(image + length, kProgramImageSuffix, sizeof(kProgramImageSuffix));
 
-  // An empty argument carries nothing and stays where it is, so the image tells it from none. A
-  // parameter already handed down (the launcher's) is the one the image reads; the argument is
-  // dropped all the same, it never reaches a command line the image shows.
-  if (argc >= 2 && argv[1][0] != '\0') {
-    const char* handed = ::getenv(kHandedParamVariable);
-    if ((!handed || !*handed) && ::setenv(kHandedParamVariable, argv[1], 1) != 0) {
-      Say(image, ": cannot hand the start-up parameter on: ", strerror(errno));
-      Say("\n");
-      return 127;
-    }
-    for (int i = 1; i < argc; ++i) argv[i] = argv[i + 1];
-  }
   char* bare[] = {image, nullptr};
   ::execv(image, argc >= 1 ? argv : bare);
   const char* why = strerror(errno);
