@@ -4,8 +4,9 @@
 // It judges nothing: a blank, garbled or missing parameter reaches the image, whose own checks and
 // messages (and single-instance guard) apply as they stand.
 //
-// Linked statically against the C library alone, so that between exec and the image's exec there
-// is no dynamic loader: that is the whole time the argument shows on a command line.
+// Linked statically against the C library alone, so that between exec and its first statement,
+// which blanks the argument, there is no dynamic loader: that is the whole time the argument shows
+// on a command line.
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
