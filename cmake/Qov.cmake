@@ -157,3 +157,23 @@ function(qov_link_time target)
     COMMAND sh -c "date -u +%s > \"$1\" && \"$2\" --add-section .qov_linktime=\"$1\" --set-section-flags .qov_linktime=noload,readonly \"$3\"" qov_link_time "${stamp}" "${QOV_OBJCOPY}" "$<TARGET_FILE:${target}>"
     VERBATIM)
 endfunction()
+
+# qov_front(target): the program gets a front under its name (platform/os/front/QovFront.cpp) and
+# its own file becomes the image beside it, named with the suffix kProgramImageSuffix of
+# platform/os/QovHandOver.h. Building the target builds its front. The front is linked statically
+# against the C library alone and carries none of the build's sanitizer or position-independent
+# options: it has to be running its main within a fraction of a millisecond of exec.
+function(qov_front target)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME "${name}.bin")
+  set(front ${target}_front)
+  add_executable(${front} ${CMAKE_SOURCE_DIR}/platform/os/front/QovFront.cpp)
+  set_target_properties(${front} PROPERTIES OUTPUT_NAME ${name} POSITION_INDEPENDENT_CODE OFF
+                                            COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS "-static")
+  target_compile_options(${front} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti>")
+  target_include_directories(${front} PRIVATE ${CMAKE_SOURCE_DIR}/platform/os)
+  add_dependencies(${target} ${front})
+endfunction()

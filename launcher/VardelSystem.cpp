@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include "AnsiCodec.h"
+#include "QovHandOver.h"
 #include "uVars.h"
 
 namespace vardel {
@@ -28,9 +29,11 @@ bool IsLauncherLogName(const QString& name) {
   return true;
 }
 
+// A program with a front runs as its image: "Teaching" is running while "Teaching.bin" is.
 QString ExeKey(QString name) {
   name = name.trimmed();
   if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) name.chop(4);
+  if (name.endsWith(QLatin1String(kProgramImageSuffix))) name.chop(qsizetype(sizeof(kProgramImageSuffix) - 1));
   return name.trimmed().toUpper();
 }
 

@@ -17,7 +17,8 @@ void DeleteOverdueLogs(const QString& folder, int days, const QDate& today = QDa
 
 // True when a process of the current user runs an executable of that base name: trimmed, letter
 // case ignored, a trailing ".exe" on either side ignored, the " (deleted)" left by a replaced file
-// removed.
+// removed. A program started through its front runs as its image, whose file name ends in the image
+// suffix: that suffix is ignored too.
 bool IsProcessRunning(const QString& name);
 
 // Creates that one folder (trimmed) when it is not there; the parent must exist. "" does nothing.

@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   // The start-up parameter carries the portal's sign-on: it leaves the process's command line,
   // which every local user can read, as the first step; the program goes on with its copy.
   TCommandLine commandLine(argc, argv);
-  // The launcher hands the parameter down in the environment; taken before any thread runs, and
-  // gone from it before this program starts anything of its own.
+  // The launcher, and the program's front, hand the parameter down in the environment; taken before
+  // any thread runs, and gone from it before this program starts anything of its own.
   const QString handed = TakeSecretEnvironment(uStartupParam::kHandedParamVariable);
   PrepareViewersBeforeApplication();
   TTeachingApplication app(commandLine.Argc(), commandLine.Argv());

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "QovHandOver.h"
+
 class TIniOptions;
 
 namespace uStartupParam {
@@ -17,10 +19,10 @@ inline const QString kMalformedMessage = QStringLiteral("启动参数有误！")
 inline const QString kServerMessage = QStringLiteral("服务器地址端口有误！");
 inline constexpr int kFieldCount = 11;
 
-// The environment variable in which the launcher hands the parameter to the main program: the
-// environment of a process is readable by its own user only, its command line by everyone. The
+// The environment variable in which the launcher (and a program's front) hands the parameter down:
+// the environment of a process is readable by its own user only, its command line by everyone. The
 // main program takes the parameter from there when it is set, else from its first argument.
-inline constexpr char kHandedParamVariable[] = "QOV_STARTUP_PARAM";
+using ::kHandedParamVariable;
 
 // The fields of a deciphered text: two delimiters in a row give an empty field; a text that ends
 // with the delimiter gets no empty last field.

@@ -2,8 +2,10 @@
 // Every local user can read a running program's command line in /proc/PID/cmdline. A program that
 // is handed a secret there (the portal's start-up parameter) takes its arguments as its very first
 // step in main: they are copied into the program's own memory and the argument memory is blanked at
-// once, as programs given a password on the command line do. Only what the dynamic loader does
-// before main is left for another user to read it in.
+// once, as programs given a password on the command line do. That leaves the time the dynamic
+// loader takes before main, so the installation starts such a program through its front
+// (QovHandOver.h), which hands the parameter down in the environment; the copy here covers an image
+// started by its own name.
 #include <QString>
 #include <QStringList>
 #include <vector>

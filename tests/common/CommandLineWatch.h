@@ -14,12 +14,30 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFile>
+#include <QString>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "QovHandOver.h"
+
 namespace qovtest {
+
+// The loader's own word that a program's image is executing: with kLoaderDebug in its environment
+// the dynamic loader of a program that links Qt writes kImageLoaderMark to the error output when it
+// maps Qt's core library, long before main. A front (linked statically) has no dynamic loader and
+// writes nothing, so a sample read after the mark is a sample of the image.
+inline constexpr char kLoaderDebug[] = "LD_DEBUG=files";
+inline constexpr char kImageLoaderMark[] = "file=libQt6Core.so";
+
+// Copies the program from (its front) to to, and its image beside it when it has one.
+inline bool CopyProgram(const QString& from, const QString& to) {
+  const QString suffix = QString::fromLatin1(kProgramImageSuffix);
+  if (!QFile::copy(from, to)) return false;
+  return !QFile::exists(from + suffix) || QFile::copy(from + suffix, to + suffix);
+}
 
 struct TCommandLineWatch {
   bool started = false;        // the program's own command line was read at least once

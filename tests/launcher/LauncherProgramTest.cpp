@@ -110,7 +110,7 @@ class LauncherProgram : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(prog_) && QDir().mkpath(xdg_ + QStringLiteral("Qov")) &&
                 QDir().mkpath(runDir_));
     QFile::setPermissions(runDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(QFile::copy(qovtest::BinDir() + QStringLiteral("/Vardel"), prog_ + QStringLiteral("Vardel")));
+    ASSERT_TRUE(qovtest::CopyProgram(qovtest::BinDir() + QStringLiteral("/Vardel"), prog_ + QStringLiteral("Vardel")));
     ASSERT_TRUE(QFile::copy(Standin().KeyFile(), prog_ + QStringLiteral("Qov_Keys.ini")));
     // A name of its own, so that a main program of another test on this machine is not "running".
     mainApp_ = QStringLiteral("StubMain") + tag.left(6);
@@ -293,15 +293,18 @@ TEST_F(LauncherProgram, ARunningMainProgramStopsTheStart) {
   WriteIni();
   const QString elsewhere = root_ + QStringLiteral("other/");
   QDir().mkpath(elsewhere);
-  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), elsewhere + mainApp_));
-  QProcess running;
-  running.start(elsewhere + mainApp_, {QStringLiteral("60")});
-  ASSERT_TRUE(running.waitForStarted());
-  const TRun run = Run();
-  running.kill();
-  running.waitForFinished();
-  EXPECT_EQ(run.boxes, QStringList{QStringLiteral("提示\t主程序已经运行")});
-  EXPECT_FALSE(StubStarted());
+  // By its name, and as the image its front executes.
+  for (const QString& file : {mainApp_, mainApp_ + QStringLiteral(".bin")}) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), elsewhere + file));
+    QProcess running;
+    running.start(elsewhere + file, {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted());
+    const TRun run = Run();
+    running.kill();
+    running.waitForFinished();
+    EXPECT_EQ(run.boxes, QStringList{QStringLiteral("提示\t主程序已经运行")}) << file.toStdString();
+    EXPECT_FALSE(StubStarted()) << file.toStdString();
+  }
 }
 
 TEST_F(LauncherProgram, MissingListsAndDeadServersGiveTheirMessages) {
@@ -449,9 +452,10 @@ TEST_F(LauncherProgram, APortalParameterIsHandedOnOrRefused) {
 }
 
 // The launcher's own command line read alone, sample after sample from the moment of exec: the
-// portal's parameter is gone before the toolkit loads its first plug-in (Qt writes that moment to
-// the error output when asked to), and never comes back; the launcher goes on with its copy.
-TEST_F(LauncherProgram, ThePortalParameterIsOffTheCommandLineBeforeTheToolkitStarts) {
+// portal's parameter is gone before the launcher's image is executed (its dynamic loader says when
+// it maps the toolkit, asked to), and never comes back; the image goes on with the parameter its
+// front handed down, and hands it on.
+TEST_F(LauncherProgram, ThePortalParameterIsOffTheCommandLineBeforeTheLaunchersImageRuns) {
   WriteIni();
   QStringList f(11, QStringLiteral(" "));
   f[7] = QStringLiteral("http://127.0.0.1");
@@ -459,17 +463,15 @@ TEST_F(LauncherProgram, ThePortalParameterIsOffTheCommandLineBeforeTheToolkitSta
   f[9] = QStringLiteral("127.0.0.1");
   f[10] = QString::number(Standin().FilePort());
   const QString param = uStartupParam::MakeStartupParam(f, Standin().Keys().StartupKey);
-  QProcessEnvironment env = Env();
-  env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
-  QByteArrayList envList;
-  for (const QString& e : env.toStringList()) envList << e.toLocal8Bit();
+  QByteArrayList envList{qovtest::kLoaderDebug};
+  for (const QString& e : Env().toStringList()) envList << e.toLocal8Bit();
   const QByteArray program = QFile::encodeName(prog_ + QStringLiteral("Vardel"));
   QFile::remove(root_ + QStringLiteral("boxes.log"));
   const qovtest::TCommandLineWatch w = qovtest::WatchCommandLine(
-      program, {program, param.toLatin1()}, envList, param.toLatin1(), "qt.core.plugin.factoryloader",
+      program, {program, param.toLatin1()}, envList, param.toLatin1(), qovtest::kImageLoaderMark,
       [&](const qovtest::TCommandLineWatch&) { return StubStarted(); });
   ASSERT_TRUE(w.started);
-  EXPECT_TRUE(w.markSeen) << w.errorOutput.toStdString();
+  EXPECT_TRUE(w.markSeen) << w.errorOutput.right(2000).toStdString();
   EXPECT_TRUE(w.gone);
   EXPECT_FALSE(w.seenAfterMark);
   EXPECT_FALSE(w.seenAfterGone);
@@ -878,7 +880,7 @@ TEST_F(LauncherProgram, TheParameterIsOnNoCommandLineItIsHandedDownInTheEnvironm
   // A portal's parameter that signs a teacher on, through the real main program: the launcher hides
   // it at once, the main program never shows it, and signs the teacher on with it.
   const QString teaching = QStringLiteral("Teaching") + mainApp_.right(6);
-  ASSERT_TRUE(QFile::copy(qovtest::BinDir() + QStringLiteral("/Teaching"), prog_ + teaching));
+  ASSERT_TRUE(qovtest::CopyProgram(qovtest::BinDir() + QStringLiteral("/Teaching"), prog_ + teaching));
   CopyTree(qovtest::BinDir() + QStringLiteral("/Images"), prog_ + QStringLiteral("Images"));
   CopyTree(qovtest::BinDir() + QStringLiteral("/LibAV"), prog_ + QStringLiteral("LibAV"));
   QProcess tool;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 
@@ -96,24 +97,24 @@ TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
 }
 
 // The program's own command line read alone, sample after sample from the moment of exec: the
-// parameter is gone before the toolkit loads its first plug-in (Qt writes that moment to the error
-// output when asked to) and never comes back, and the program goes on with its copy.
-TEST(TeachingProgram, TheParameterIsOffTheCommandLineBeforeTheToolkitStarts) {
+// parameter is gone before the program's image is executed (the image's dynamic loader says when it
+// maps the toolkit, asked to), never comes back, and the image goes on with the parameter its front
+// handed down.
+TEST(TeachingProgram, TheParameterIsOffTheCommandLineBeforeTheProgramsImageRuns) {
   const QString folder = CopyProgramFolder(true);
   const QByteArray param = GoodParam().toLatin1();
   QProcessEnvironment env = UnattendedEnvironment(folder + QStringLiteral("boxes.log"));
-  env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
-  QByteArrayList envList;
+  QByteArrayList envList{qovtest::kLoaderDebug};
   for (const QString& e : env.toStringList()) envList << e.toLocal8Bit();
   const QByteArray program = QFile::encodeName(folder + QStringLiteral("Teaching"));
   // The settings file is written once the program has read its parameter.
   const qovtest::TCommandLineWatch w =
-      qovtest::WatchCommandLine(program, {program, param}, envList, param, "qt.core.plugin.factoryloader",
+      qovtest::WatchCommandLine(program, {program, param}, envList, param, qovtest::kImageLoaderMark,
                                 [&](const qovtest::TCommandLineWatch&) {
                                   return QFile::exists(folder + QStringLiteral("Qov_Ruv.ini"));
                                 });
   ASSERT_TRUE(w.started);
-  EXPECT_FALSE(w.exited) << w.errorOutput.toStdString();
+  EXPECT_FALSE(w.exited) << w.errorOutput.right(2000).toStdString();
   EXPECT_TRUE(w.markSeen);
   EXPECT_TRUE(w.gone);
   EXPECT_FALSE(w.seenAfterMark);
@@ -121,6 +122,40 @@ TEST(TeachingProgram, TheParameterIsOffTheCommandLineBeforeTheToolkitStarts) {
   // A good parameter: the login window waits, no box.
   QFile boxes(folder + QStringLiteral("boxes.log"));
   EXPECT_FALSE(boxes.exists() && boxes.size() > 0);
+}
+
+// The front finds the program's image beside its own file, also when it is started through a link
+// from elsewhere (a desktop's menu); without the image it says so and ends, showing no box.
+TEST(TeachingProgram, TheFrontStartsTheImageBesideItsOwnFile) {
+  const QString folder = CopyProgramFolder(true);
+  QStringList noServer(11, QStringLiteral(" "));
+  noServer[9] = QStringLiteral("127.0.0.1");
+  noServer[10] = QStringLiteral("9600");
+  const QString param = MakeStartupParam(noServer, ProgramKeys().StartupKey);
+  const QString links = folder + QStringLiteral("links/");
+  ASSERT_TRUE(QDir().mkpath(links));
+  ASSERT_TRUE(QFile::link(folder + QStringLiteral("Teaching"), links + QStringLiteral("Teaching")));
+  const QString log = folder + QStringLiteral("boxes.log");
+  const auto run = [&](const QString& program, int& exitCode, QByteArray& errors) {
+    QFile::remove(log);
+    QProcess p;
+    p.setProcessEnvironment(UnattendedEnvironment(log));
+    p.start(program, {param});
+    if (!p.waitForFinished(60000)) p.kill();
+    exitCode = p.exitCode();
+    errors = p.readAllStandardError();
+    return ReadBoxLog(log);
+  };
+  int exitCode = -1;
+  QByteArray errors;
+  EXPECT_EQ(run(links + QStringLiteral("Teaching"), exitCode, errors), QStringList{Box(kServerMessage)});
+  EXPECT_EQ(exitCode, 0);
+  const QByteArray image = QFile::encodeName(QFileInfo(folder + QStringLiteral("Teaching.bin")).canonicalFilePath());
+  ASSERT_TRUE(QFile::remove(folder + QStringLiteral("Teaching.bin")));
+  EXPECT_EQ(run(folder + QStringLiteral("Teaching"), exitCode, errors), QStringList());
+  EXPECT_EQ(exitCode, 127);
+  EXPECT_TRUE(errors.contains(image)) << errors.toStdString();
+  EXPECT_FALSE(errors.contains(param.toLatin1()));
 }
 
 TEST(TeachingProgram, TheParameterHandedInTheEnvironmentIsTakenBeforeTheArgument) {

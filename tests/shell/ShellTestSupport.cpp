@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QUuid>
 
+#include "CommandLineWatch.h"
 #include "TestEnv.h"
 
 namespace shelltest {
@@ -48,7 +49,7 @@ QString CopyProgramFolder(bool withProgram) {
 #else
   QFile::copy(bin + QStringLiteral("/RuvDB.abs"), dir + QStringLiteral("/RuvDB.abs"));
 #endif
-  if (withProgram) QFile::copy(bin + QStringLiteral("/Teaching"), dir + QStringLiteral("/Teaching"));
+  if (withProgram) qovtest::CopyProgram(bin + QStringLiteral("/Teaching"), dir + QStringLiteral("/Teaching"));
   return dir + QLatin1Char('/');
 }
 
