@@ -19,13 +19,13 @@
 int main(int argc, char** argv) {
   PrepareViewersBeforeApplication();
   TTessalyApplication app(argc, argv);
+  PrepareDesktop();
   // A temporary folder planted by someone else is refused, with the words the main program uses;
   // the guard would otherwise fall back to it and tell of a player that is not running.
   if (QovTempRoot().isEmpty()) {
     MsgBoxError(TempFolderRefusedText(), tessaly::kErrorCaption);
     return 1;
   }
-  PrepareDesktop();
   TNamedGuard guard(tessaly::kPlayerGuard);
   if (!guard.TryAcquire()) {
     MsgBoxInfo(tessaly::kPlayerRunning, kMsgCaption);

@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include "CommonIntf.h"
+#include "uModalWindows.h"
 
 QLocale DesktopLocale(const QLocale& system, const QString& folder) {
   const QLocale chinese(QLocale::Chinese, QLocale::China);
@@ -76,6 +77,7 @@ void PrepareDesktop() {
   if (locale.language() == QLocale::Chinese)
     QCoreApplication::installTranslator(new TChineseGaps(QCoreApplication::instance()));
   UseDesktopIconTheme();
+  InstallModalWindowHandling();
 }
 
 QIcon ThemeIcon(std::initializer_list<const char*> names) {

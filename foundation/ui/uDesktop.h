@@ -1,8 +1,9 @@
 #pragma once
 // What every program of the suite takes from the desktop it runs on: Qt's own translations (the
 // standard dialogs, buttons and menus and the embedded browser's pages speak the user's language,
-// Chinese unless the system asks for another one Qt speaks) and the pictures of the desktop's icon
-// theme, with the suite's fallback theme where the desktop gives none or lacks a picture.
+// Chinese unless the system asks for another one Qt speaks), the pictures of the desktop's icon
+// theme, with the suite's fallback theme where the desktop gives none or lacks a picture, and modal
+// windows that minimise and come back as one with the windows they block (uModalWindows.h).
 #include <QIcon>
 #include <QLocale>
 #include <QString>
@@ -15,9 +16,9 @@ inline const QString kFallbackIconTheme = QStringLiteral("breeze");
 QLocale DesktopLocale(const QLocale& system, const QString& folder);
 
 // Installs Qt's translations (base and web engine) for DesktopLocale of the system, makes that
-// locale the default one (the embedded browser takes its pages' language from it), and sets the
-// fallback icon theme. Called once, right after the application object exists and before any
-// window or web page is made.
+// locale the default one (the embedded browser takes its pages' language from it), sets the
+// fallback icon theme and installs the handling of modal windows. Called once, right after the
+// application object exists and before any window, box or web page is made.
 void PrepareDesktop();
 
 // The theme's picture for the first of the names it has, null when it has none.

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "uModalWindows.h"
+
 void SetPlainText(QLabel* label, const QString& text) {
   if (!label) return;
   label->setTextFormat(Qt::PlainText);
@@ -105,27 +107,14 @@ class TCentreOnShow : public QObject {
   }
 };
 
-// The window property through which Qt's X11 platform takes the window's kind, and the value for
-// the kind _NET_WM_WINDOW_TYPE_TOOLBAR: a kind of window that window managers neither minimise nor
-// maximise, and decorate with its title and close box. Qt names the dialog kind after it.
-constexpr char kX11WindowTypeProperty[] = "_q_xcb_wm_window_type";
-constexpr int kX11ToolbarWindowType = 0x000008;
-
 class TCloseBoxOnly : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
     // On its first showing the dialog's window exists and is not yet mapped: what the window
     // manager reads when it maps it is right from the start.
-    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
-    QWindow* handle = static_cast<QWidget*>(watched)->windowHandle();
-    if (!handle || handle->property(kX11WindowTypeProperty).toInt() == kX11ToolbarWindowType) return false;
-    handle->setProperty(kX11WindowTypeProperty, kX11ToolbarWindowType);
-    // The platform reads the property when the window's flags change; the help box means nothing on
-    // X11, so a change of it and back sends the kind alone.
-    const Qt::WindowFlags flags = handle->flags();
-    handle->setFlags(flags ^ Qt::WindowContextHelpButtonHint);
-    handle->setFlags(flags);
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+      OfferCloseBoxOnly(static_cast<QWidget*>(watched)->windowHandle());
     return false;
   }
 };

@@ -1,6 +1,8 @@
 #pragma once
 // A signed-in teacher whose file transfers go to the stand-in's file server, with the viewers
 // prepared before the application starts.
+#include <QLabel>
+#include <QPushButton>
 #include <memory>
 
 #include "PrepFixture.h"
@@ -27,6 +29,18 @@ class PlusTest : public preptest::PrepTest {
   void TearDown() override {
     PrepTest::TearDown();
     IniOptions = nullptr;
+  }
+  // A task window made as the task list makes it for a running task of the teacher's own: without
+  // a parent; exec() shows it modally.
+  static TfrmPreTaskInfo* NewRunningInfo() {
+    frmPreTaskInfo = new TfrmPreTaskInfo;
+    TfrmPreTaskInfo* w = frmPreTaskInfo;
+    w->lblTaskState->setText(QStringLiteral("任务进展状态：进行中"));
+    w->btnExportPacks->hide();
+    w->btnLoadPacks->hide();
+    w->OptState = sNormal;
+    w->CurrentTaskID = 1001;
+    return w;
   }
 
   std::unique_ptr<TIniOptions> options_;

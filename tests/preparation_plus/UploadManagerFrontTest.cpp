@@ -18,25 +18,12 @@ namespace {
 
 using namespace preptest;
 
-const QString kRunning = QStringLiteral("任务进展状态：进行中");
-
 class UploadManagerFrontTest : public plustest::PlusTest {
  protected:
   void TearDown() override {
     delete FormUploadTask.data();
     FormUploadTask.clear();
     PlusTest::TearDown();
-  }
-  // A task window made as its openers make it; exec() shows it modally.
-  static TfrmPreTaskInfo* NewInfo() {
-    frmPreTaskInfo = new TfrmPreTaskInfo;
-    TfrmPreTaskInfo* w = frmPreTaskInfo;
-    w->lblTaskState->setText(kRunning);
-    w->btnExportPacks->hide();
-    w->btnLoadPacks->hide();
-    w->OptState = sNormal;
-    w->CurrentTaskID = 1001;
-    return w;
   }
   static bool Ready(TfrmPreTaskInfo* w) { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; }
   // In front of w and answering clicks that come through the window system, where a window that a
@@ -55,7 +42,7 @@ TEST_F(UploadManagerFrontTest, AMinimiseAndRestoreOfTheTaskWindowKeepsTheManager
   QMainWindow main;
   main.setGeometry(60, 40, 1200, 760);
   main.show();
-  TfrmPreTaskInfo* w = NewInfo();
+  TfrmPreTaskInfo* w = NewRunningInfo();
   bool before = false, minimised = false, after = false;
   WhenReady([w] { return Ready(w); },
             [&] {
@@ -83,7 +70,7 @@ TEST_F(UploadManagerFrontTest, ATaskWindowOpenedLaterTakesTheShownManager) {
   QMainWindow main;
   main.setGeometry(60, 40, 1200, 760);
   main.show();
-  TfrmPreTaskInfo* first = NewInfo();
+  TfrmPreTaskInfo* first = NewRunningInfo();
   WhenReady([first] { return Ready(first); },
             [first] {
               frmPreTaskInfoPlus->btnUploadManager->click();
@@ -98,7 +85,7 @@ TEST_F(UploadManagerFrontTest, ATaskWindowOpenedLaterTakesTheShownManager) {
   ASSERT_TRUE(manager->isVisible());
 
   // The second window opens with the manager still up; nobody presses "上传管理" in it.
-  TfrmPreTaskInfo* second = NewInfo();
+  TfrmPreTaskInfo* second = NewRunningInfo();
   bool taken = false;
   WhenReady([second] { return Ready(second); },
             [&] {

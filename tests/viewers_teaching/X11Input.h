@@ -100,6 +100,8 @@ class TX11Input {
         return 0xff51;
       case Qt::Key_Up:
         return 0xff52;
+      case Qt::Key_Down:
+        return 0xff54;
       case Qt::Key_Escape:
         return 0xff1b;
       case Qt::Key_Space:

@@ -1,0 +1,194 @@
+// The task window over the main window, the upload manager beside it and the file dialog it opens,
+// under a window manager and opened the way the program opens them: a minimise that the window
+// manager brings to any of them takes the main window down with them, and a restore through any of
+// them brings all of them back with the modal window in front, taking the keys.
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <functional>
+
+#include "PlusFixture.h"
+#include "UUploadMain.h"
+#include "UnitResForms.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
+#include "uDesktop.h"
+
+namespace {
+
+using namespace preptest;
+using x11wm::Until;
+
+enum class TWindow { Main, Task, Manager, FileDialog };
+
+class ModalMinimiseTest : public plustest::PlusTest {
+ protected:
+  void SetUp() override {
+    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (ModalMinimiseOnX11)";
+    PlusTest::SetUp();
+    PrepareDesktop();
+  }
+  void TearDown() override {
+    delete FormUploadTask.data();
+    FormUploadTask.clear();
+    PlusTest::TearDown();
+  }
+};
+
+struct TSeen {
+  bool settled = false;      // every window shown and the modal one active before the minimise
+  bool allDown = false;      // every window iconified after it
+  bool allBack = false;      // every window shown again after the restore
+  bool modalActive = false;  // the modal window made active
+  bool modalOnTop = false;   // stacked above the windows it blocks
+  bool stillMaximised = false;
+  bool tookTheKey = false;  // a key through the X server reached the modal window
+};
+
+// What a key through the X server does in a modal window: the key, and what shows that it came.
+struct TKeyCheck {
+  Qt::Key key;
+  std::function<bool()> came;
+};
+
+// The minimise and the restore, run while the modal window's loop runs: target is minimised, back
+// is activated as a task bar does, and modal is the window that must come back in front of the
+// windows it blocks (blocked), among all the windows shown, and take the key.
+void MinimiseAndRestore(QMainWindow* main, QList<QWidget*> all, QList<QWidget*> blocked, QWidget* modal,
+                        QWidget* target, x11wm::TMinimise how, QWidget* back, const TKeyCheck& key,
+                        TSeen& seen) {
+  blocked << modal;
+  const auto every = [&all](bool (*test)(QWidget*)) {
+    return std::all_of(all.begin(), all.end(), [test](QWidget* w) { return test(w); });
+  };
+  seen.settled = Until([&] {
+    return every(x11wm::Mapped) && x11wm::ActiveWindow() == modal->winId() && modal->isActiveWindow();
+  });
+  if (!seen.settled) return;
+  x11wm::Minimise(target, how);
+  seen.allDown = Until([&] { return every(x11wm::Iconic); });
+  x11wm::Activate(back);
+  seen.allBack = Until([&] { return every(x11wm::Mapped); });
+  if (!seen.allDown || !seen.allBack) return;
+  seen.modalActive =
+      Until([&] { return x11wm::ActiveWindow() == modal->winId() && modal->isActiveWindow(); });
+  seen.modalOnTop = Until([&] { return x11wm::Topmost(blocked) == modal; });
+  seen.stillMaximised = main->isMaximized();
+  TX11Input input;
+  input.Key(modal, key.key);
+  seen.tookTheKey = Until(key.came);
+}
+
+TEST_F(ModalMinimiseTest, TheMainWindowGoesDownWithTheModalWindowAndComesBackBehindIt) {
+  const struct {
+    const char* name;
+    TWindow minimised;
+    x11wm::TMinimise how;
+    TWindow restored;
+  } cases[] = {
+      {"the task window through WM_CHANGE_STATE, back through the main window", TWindow::Task,
+       x11wm::TMinimise::ChangeState, TWindow::Main},
+      {"the task window through _NET_WM_STATE, back through itself", TWindow::Task,
+       x11wm::TMinimise::NetWmState, TWindow::Task},
+      {"the main window, back through the task window", TWindow::Main, x11wm::TMinimise::ChangeState,
+       TWindow::Task},
+      {"the upload manager beside the task window, back through the main window", TWindow::Manager,
+       x11wm::TMinimise::NetWmState, TWindow::Main},
+      {"the file dialog of the task window, back through the main window", TWindow::FileDialog,
+       x11wm::TMinimise::ChangeState, TWindow::Main},
+      {"the file dialog of the task window, back through itself", TWindow::FileDialog,
+       x11wm::TMinimise::NetWmState, TWindow::FileDialog},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("在线Orvanta"));
+    main.showMaximized();
+    ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
+    TfrmPreTaskInfo* w = NewRunningInfo();
+    TSeen seen;
+    bool uploadUsable = true;
+    QPointer<QWidget> fileDialog;
+    // The task window's tree has the focus: a key down moves its selection. A file dialog closes
+    // on Escape.
+    QTreeWidgetItem* first = nullptr;
+    const TKeyCheck down{Qt::Key_Down, [&] { return w->tv->currentItem() != first; }};
+    const TKeyCheck escape{Qt::Key_Escape, [&] { return !fileDialog || !fileDialog->isVisible(); }};
+    const auto pick = [&](TWindow which) -> QWidget* {
+      switch (which) {
+        case TWindow::Main:
+          return &main;
+        case TWindow::Task:
+          return w;
+        case TWindow::Manager:
+          return FormUploadTask.data();
+        case TWindow::FileDialog:
+          return fileDialog.data();
+      }
+      return nullptr;
+    };
+    // A bound on a hang only.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the windows did not come back";
+      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    bound.start(4 * 60 * 1000);
+    WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
+              [&] {
+                first = w->tv->currentItem();
+                if (c.minimised == TWindow::Manager) {
+                  frmPreTaskInfoPlus->btnUploadManager->click();
+                  if (!FormUploadTask) return w->reject();
+                  QWidget* manager = FormUploadTask.data();
+                  // The manager takes the focus as it shows; the teacher goes back to the task window.
+                  Until([&] { return x11wm::Mapped(manager) && manager->isActiveWindow(); });
+                  x11wm::Activate(w);
+                  MinimiseAndRestore(&main, {&main, w, manager}, {&main}, w, manager, c.how, pick(c.restored),
+                                     down, seen);
+                } else if (c.minimised == TWindow::FileDialog) {
+                  uploadUsable = w->actLocalUpload->isEnabled();
+                  if (!uploadUsable) return w->reject();
+                  WhenReady([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                            [&] {
+                              fileDialog = QApplication::activeModalWidget();
+                              MinimiseAndRestore(&main, {&main, w, fileDialog}, {&main, w}, fileDialog,
+                                                 fileDialog, c.how, pick(c.restored), escape, seen);
+                              // What Escape did not close goes now.
+                              if (fileDialog && fileDialog->isVisible()) fileDialog->close();
+                            });
+                  w->actLocalUpload->trigger();
+                  // The file dialog has closed: the task window ends its run.
+                  w->reject();
+                } else {
+                  MinimiseAndRestore(&main, {&main, w}, {&main}, w, pick(c.minimised), c.how,
+                                     pick(c.restored), down, seen);
+                }
+                if (w->isVisible()) w->reject();
+              });
+    w->exec();
+    CloseInfo();
+    delete FormUploadTask.data();
+    FormUploadTask.clear();
+    ASSERT_TRUE(uploadUsable) << "本地上传... is disabled";
+    EXPECT_TRUE(seen.settled);
+    EXPECT_TRUE(seen.allDown);
+    EXPECT_TRUE(seen.allBack);
+    EXPECT_TRUE(seen.modalActive);
+    EXPECT_TRUE(seen.modalOnTop);
+    EXPECT_TRUE(seen.stillMaximised);
+    EXPECT_TRUE(seen.tookTheKey);
+  }
+}
+
+TEST(ModalMinimiseOnX11, UnderOpenboxTheModalWindowsMinimiseAsOne) {
+  x11wm::RunUnderWindowManager(QStringLiteral("ModalMinimiseTest.*"), QStringLiteral("1 test"));
+}
+
+}  // namespace
