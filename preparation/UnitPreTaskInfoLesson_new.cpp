@@ -140,6 +140,7 @@ TfrmPreTaskInfoLesson_new::TfrmPreTaskInfoLesson_new(QWidget* parent) : QWidget(
 
 TfrmPreTaskInfoLesson_new::~TfrmPreTaskInfoLesson_new() {
   if (frmFileUploading && frmFileUploading->CallHandle == this) FreeTransferBox();
+  delete stalled_.data();
   if (frmPreTaskInfoLesson_new == this) frmPreTaskInfoLesson_new.clear();
 }
 
@@ -268,9 +269,22 @@ bool TfrmPreTaskInfoLesson_new::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+TfrmFileUploading* TfrmPreTaskInfoLesson_new::BoxOf(const QString& path) const {
+  for (TfrmFileUploading* box : {frmFileUploading.data(), stalled_.data()})
+    if (box && !box->UploadTasks.isEmpty() && box->UploadTasks.last().filename == path) return box;
+  return frmFileUploading;
+}
+
+void TfrmPreTaskInfoLesson_new::FreeBox(TfrmFileUploading* box) {
+  if (box == frmFileUploading) return FreeTransferBox();
+  if (box == stalled_) stalled_.clear();
+  delete box;
+}
+
 void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& path) {
-  if (!frmFileUploading) return;
-  const uVars::TransOperate op = frmFileUploading->OptType;
+  TfrmFileUploading* box = BoxOf(path);
+  if (!box) return;
+  const uVars::TransOperate op = box->OptType;
   TRvDocument* doc = RichViewEdit1->RvDocument();
   switch (op) {
     case uVars::DOWNLOAD: {
@@ -286,7 +300,7 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
         error = QStringLiteral("教案下载失败！");
       }
       QFile::remove(path);
-      FreeTransferBox();
+      FreeBox(box);
       EnableSaveButton();
       if (!ok) {
         LoadFailed = true;
@@ -325,7 +339,8 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
           if (!RuvApi.UpdateTaskResource(copy, error)) {
             // The uploaded copy stays on the server but the node does not name it: the user keeps
             // the document and may save it to disk.
-            FreeTransferBox();
+            savedRevisions_.remove(path);
+            FreeBox(box);
             MsgError(QStringLiteral("更新备课资源失败！\r\r错误信息：") + error);
             TransferFailed();
             return;
@@ -351,8 +366,11 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
     default:
       return;
   }
-  doc->SetModified(false);
-  FreeTransferBox();
+  // What was typed while the file travelled is not on the server: that stays to be saved.
+  const auto written = savedRevisions_.constFind(path);
+  if (written != savedRevisions_.cend() && *written == doc->Revision()) doc->SetModified(false);
+  savedRevisions_.remove(path);
+  FreeBox(box);
   EnableSaveButton();
   WithdrawLocalSaveOffer();
   MsgInfo(QStringLiteral("教案保存成功！"));
@@ -424,26 +442,49 @@ void TfrmPreTaskInfoLesson_new::WithdrawLocalSaveOffer() {
   }
 }
 
-bool TfrmPreTaskInfoLesson_new::ReplaceStalledSave() {
+bool TfrmPreTaskInfoLesson_new::ReplaceStalledSave(bool startsTransfer) {
   TfrmFileUploading* box = frmFileUploading;
   if (!box) return true;
   const bool save = box->OptType == uVars::UPLOAD || box->OptType == uVars::UPDATE;
-  if (box->CallHandle != this || !save || !box->TimedOutOnce() || box->Finished()) {
-    // A transfer that still gives signs of life, the plan's download, or another window's
-    // transfer answers for itself.
+  if (!startsTransfer || box->CallHandle != this || !save || !box->TimedOutOnce() || box->Finished()) {
+    // A transfer that still gives signs of life, the plan's download, another window's transfer,
+    // or a press that would start nothing: the transfer under way answers for itself, and a save
+    // silent past its watchdog may still finish.
     MsgInfo(box->lbl_Hint->text());
     if (box->isVisible()) box->raise();
     return false;
   }
-  // A save silent past its watchdog was already reported: this save takes its place, and the old
-  // job is stopped so that it can never complete over the new one.
-  box->Abandon();
-  FreeTransferBox();
+  // A save silent past its watchdog was already reported: this save will take its place. Until
+  // its own transfer runs the old job goes on, standing aside.
+  stalled_ = box;
+  frmFileUploading.clear();
   return true;
+}
+
+void TfrmPreTaskInfoLesson_new::GiveUpStalledSave() {
+  TfrmFileUploading* old = stalled_;
+  stalled_.clear();
+  if (!old) return;
+  // Stopped so that it can never complete over the new one.
+  old->Abandon();
+  delete old;
+}
+
+void TfrmPreTaskInfoLesson_new::KeepStalledSave() {
+  TfrmFileUploading* old = stalled_;
+  stalled_.clear();
+  if (!old) return;
+  if (old->Finished()) {
+    delete old;
+    return;
+  }
+  if (frmFileUploading && frmFileUploading != old) FreeTransferBox();
+  frmFileUploading = old;
 }
 
 void TfrmPreTaskInfoLesson_new::SaveFailed(const QString& error) {
   FreeTransferBox();
+  KeepStalledSave();
   MsgError(error + QStringLiteral("\r") + kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
   TransferFailed();
 }
@@ -457,7 +498,7 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
   }
   // A transfer under way answers first: the plan still downloading is not a plan that failed to
   // load, and a save in progress is not "nothing to save".
-  if (!ReplaceStalledSave()) return;
+  if (!ReplaceStalledSave(route == TSaveRoute::Upload || route == TSaveRoute::Update)) return;
   switch (route) {
     case TSaveRoute::Refused:
       MsgError(kLoadFailedNoServerSave);
@@ -483,10 +524,12 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
   const bool written =
       !sFilePath.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
   if (!written || !QFileInfo::exists(full)) {
+    KeepStalledSave();
     MsgError(kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
     TransferFailed();
     return;
   }
+  savedRevisions_.insert(full, doc->Revision());
   if (DecideSave(true, false, Node, true) == TSaveRoute::Upload)
     UploadLessonPlanFile(full);
   else
@@ -494,7 +537,7 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
 }
 
 void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
-  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  if (path.isEmpty() || !QFileInfo::exists(path)) return KeepStalledSave();
   TfrmFileUploading* box = TransferBox(this, uVars::UPLOAD, QStringLiteral("正在上传教案，请稍候..."));
   box->OptObj = 10;
   const qint64 kib = GetFileSizeKB(path);
@@ -521,6 +564,7 @@ void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
   }
   task.Status = CommonIntf::WORKING;
   task.SourceID = uid;
+  GiveUpStalledSave();
   box->AddTask(task);
   ShowTransferBox();
 }
@@ -531,6 +575,7 @@ void TfrmPreTaskInfoLesson_new::UpdateLessonPlanFile(const QString& path) {
   QString error;
   if (!ResApi.QueryResourceInfos({Node.SOURCEID}, error, box->sSourceInfo) || box->sSourceInfo.isEmpty()) {
     FreeTransferBox();
+    KeepStalledSave();
     MsgError(QStringLiteral("获取教案资源信息失败！\r") + kSaveAdvice);
     TransferFailed();
     return;
@@ -555,6 +600,7 @@ void TfrmPreTaskInfoLesson_new::UpdateLessonPlanFile(const QString& path) {
   }
   task.Status = CommonIntf::WORKING;
   task.SourceID = uid;
+  GiveUpStalledSave();
   box->AddTask(task);
   ShowTransferBox();
 }

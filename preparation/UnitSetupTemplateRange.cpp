@@ -330,7 +330,8 @@ void TfrmSetupTemplateRange::Add() {
   } else if (removeAllRange) {
     RemoveRows({removeAllRange});
   }
-  chkAll->setChecked(false);
+  // New rows come unticked; a press that added nothing leaves the rows as they were.
+  RowTicksFollowSelection();
 }
 
 void TfrmSetupTemplateRange::Delete() {
@@ -343,7 +344,6 @@ void TfrmSetupTemplateRange::Delete() {
   }
   if (!MsgOkCancel(kDeleteQuestion)) return;
   RemoveRows(ticked);
-  chkAll->setChecked(false);
   MsgInfo(kDeleted);
 }
 

@@ -176,12 +176,20 @@ QString StatusPicture(TransStatus s) {
 
 namespace uploadtask {
 
-void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int progress, quint32 now) {
+void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int progress, quint32 now,
+                   TUploadRun* run) {
   task.LastTransTime = now;
   task.progress = progress;
   if (progress == TTransferProgressEvent::Finished) {
     task.lastTime = QStringLiteral("00:00:00");
     samples.remove(task.SourceID);
+    // Quicker than one sampling window: without the average the finished upload would read as
+    // one that never moved.
+    if (run && !run->measured) {
+      const double sent = task.FileSize * (100 - qBound(0, run->fromProgress, 100)) / 100.0;
+      const double speed = sent * 1000.0 / qMax<quint32>(1, now - run->startedAt);
+      if (speed > 0) task.speed = QString::number(speed, 'f', 1) + QStringLiteral(" KB/S");
+    }
     return;
   }
   auto it = samples.find(task.SourceID);
@@ -196,6 +204,7 @@ void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int p
     ++it->count;
     return;
   }
+  if (run) run->measured = true;
   const double speed = it->count * 8000.0 / elapsed;
   if (speed > 0) {
     task.speed = QString::number(speed, 'f', 1) + QStringLiteral(" KB/S");
@@ -247,14 +256,16 @@ QString StatusText(TransStatus status) {
 
 using namespace uploadtask;
 
-// A dialog to the window system, with the buttons of a main window: only a dialog is mapped as the
-// window of its owner, which is what keeps it in front of the modal task window.
+// A dialog to the window system, with the buttons of a main window of a single border: only a
+// dialog is mapped as the window of its owner, which is what keeps it in front of the modal task
+// window. Its columns are laid out for its one size, so it neither maximises nor resizes (window
+// managers that ignore the missing maximise box still offer none for a window of one size).
 TFormUploadTask::TFormUploadTask(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("FormUploadTask"));
   setWindowTitle(QStringLiteral("上传任务管理"));
-  resize(866, 454);
+  setFixedSize(866, 454);
   alive_ = this;
   QElapsedTimer* since = new QElapsedTimer;
   since->start();
@@ -478,7 +489,6 @@ void TFormUploadTask::ShowInFront(QWidget* opener) {
   if (!owner) owner = MainForm();
   if (!placed_) {
     placed_ = true;
-    resize(866, 454);
     const QWidget* main = MainForm();
     const QScreen* screen =
         main ? main->screen() : (owner ? owner->screen() : QGuiApplication::primaryScreen());
@@ -804,6 +814,8 @@ void TFormUploadTask::AddRequest(const TRequest& request) {
 bool TFormUploadTask::StartTransfer(TUploadTask& task, QString* error) {
   QString uid;
   const QFileInfo fi(task.filename);
+  // Reports may come while the start still waits.
+  runs_.insert(fi.fileName(), TUploadRun{Clock(), task.progress, false});
   const bool ok = TransUploadFile(task.TaskID, fi.fileName(), fi.absolutePath(),
                                   IniOptions ? IniOptions->iSvrIP : QString(),
                                   IniOptions ? IniOptions->iSvrPort : 0, 0, this, error, &uid);
@@ -907,7 +919,9 @@ bool TFormUploadTask::event(QEvent* e) {
       t.LastTransTime = Clock() - kStallMs - 1;
       WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), t.filename + p->error);
     } else {
-      ApplyProgress(t, TimeList, p->progress, Clock());
+      const auto run = runs_.find(BareName(t.filename));
+      ApplyProgress(t, TimeList, p->progress, Clock(), run == runs_.end() ? nullptr : &*run);
+      if (p->progress == TTransferProgressEvent::Finished) runs_.remove(BareName(t.filename));
     }
     break;
   }
@@ -923,6 +937,9 @@ void TFormUploadTask::UpdateRow(const QString& key) {
     if (t.progress == TTransferProgressEvent::Finished) {
       if (bar) bar->setValue(100);
       t.progress = 100;
+      // The row shows how the upload went until it leaves the page.
+      gridUploading->item(r, cSpeed)->setText(t.speed);
+      gridUploading->item(r, cRemain)->setText(t.lastTime);
       TUploadData data(1);
       data[0].Title = BareName(t.filename);
       data[0].ResourceSize = t.FileSize;

@@ -28,10 +28,21 @@ inline constexpr int kTickMs = 10;
 inline constexpr quint32 kStallMs = 10000;
 inline constexpr quint32 kRenewRetryMs = 10000;
 
+// One run of a transfer, from its start to its end: when it started (the manager's clock), the
+// progress it started from, and whether a sampling window has closed in it yet.
+struct TUploadRun {
+  quint32 startedAt = 0;
+  int fromProgress = 0;
+  bool measured = false;
+};
+
 // The speed and remaining time after one progress report of a transfer at `now` (milliseconds of
 // the manager's clock): the first report opens a one-second window, each report in it is one
-// 8,192-byte block, the first report after it gives the speed and opens the next window.
-void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int progress, quint32 now);
+// 8,192-byte block, the first report after it gives the speed and opens the next window. A run
+// (when known) that finishes before any window has closed shows its average speed: what it sent
+// of the file over the time since it started.
+void ApplyProgress(TUploadTask& task, QHash<QString, UploadTime>& samples, int progress, quint32 now,
+                   TUploadRun* run = nullptr);
 
 // The text cut so that, followed by "...", it is at least `width` pixels wide; the whole text
 // when it fits.
@@ -159,6 +170,7 @@ class TFormUploadTask : public QWidget {
   QHash<QString, quint32> renewRefusedAt_;  // key -> clock of the last refused renewal
   QHash<QString, qint64> parentOf_;         // key -> receiving node
   QHash<QString, int> levelOf_;             // key -> place among the receiving node's children
+  QHash<QString, uploadtask::TUploadRun> runs_;  // key -> the transfer's run under way
   QPointer<QWidget> owner_;                 // the window the manager stands in front of
   bool placed_ = false;
   QPointer<QObject> alive_;

@@ -260,6 +260,9 @@ bool TfrmTeachingLesson::event(QEvent* e) {
 void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file) {
   if (!frmFileUploading) return;
   TRvDocument* doc = RichViewEdit1->RvDocument();
+  // What was typed while the file travelled is not on the server: that stays to be saved.
+  const bool unchanged = !savedFile_.isEmpty() && file == savedFile_ && doc->Revision() == savedRevision_;
+  if (frmFileUploading->OptType != uVars::DOWNLOAD) savedFile_.clear();
   switch (frmFileUploading->OptType) {
     case uVars::DOWNLOAD: {
       sFileSize = GetFileSizeKB(file);
@@ -288,7 +291,7 @@ void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file)
         FreeTransferBox();
         return;
       }
-      doc->SetModified(false);
+      if (unchanged) doc->SetModified(false);
       FreeTransferBox();
       MsgInfo(QStringLiteral("保存成功！"));
       return;
@@ -296,7 +299,7 @@ void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file)
       sFileSize = GetFileSizeKB(file);
       RemoveFile(file);
       FreeTransferBox();
-      doc->SetModified(false);
+      if (unchanged) doc->SetModified(false);
       MsgInfo(QStringLiteral("保存更新成功！"));
       return;
     default:
@@ -365,9 +368,15 @@ void TfrmTeachingLesson::SaveToServer() {
   TRvDocument* doc = RichViewEdit1->RvDocument();
   const TSaveRoute route = DecideSave(doc->IsModified(), LoadFailed, Node, OptState == sNormal);
   if (route == TSaveRoute::ReadOnly) return MsgInfo(kReadOnlyNoServerSave);
+  // A transfer under way answers first: a save in progress is not "nothing to save", and it is
+  // never dropped for a new one.
+  if (frmFileUploading) {
+    MsgInfo(frmFileUploading->lbl_Hint->text());
+    if (frmFileUploading->isVisible()) frmFileUploading->raise();
+    return;
+  }
   if (route == TSaveRoute::Refused) return MsgError(kLoadFailedNoServerSave);
   if (route == TSaveRoute::Unmodified) return MsgInfo(QStringLiteral("没有做任何修改，无需保存！"));
-  if (frmFileUploading) return;  // a transfer of this plan is still under way
   RebuildSectionIndex();
   if (sFilePath.isEmpty()) sFilePath = WorkFolder();
   sFilename = WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), false);
@@ -377,6 +386,8 @@ void TfrmTeachingLesson::SaveToServer() {
   const QByteArray bytes = doc->SaveToBytes();
   if (sFilePath.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
     return MsgError(kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
+  savedFile_ = full;
+  savedRevision_ = doc->Revision();
   StartUpload(full, route == TSaveRoute::Upload);
 }
 

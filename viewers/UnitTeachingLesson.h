@@ -117,6 +117,10 @@ class TfrmTeachingLesson : public QWidget {
   void DeleteSelectedSection();
   QString WorkFolder();
   void StartUpload(const QString& path, bool first);
+  // The work file of the save under way and the document's revision when it was written: the
+  // completion marks the document saved only while it is still exactly that.
+  QString savedFile_;
+  quint64 savedRevision_ = 0;
   bool shown_ = false;
 };
 extern QPointer<TfrmTeachingLesson> frmTeachingLesson;

@@ -255,8 +255,11 @@ void ApplyCellFormat(QTextTableCell cell, quint32 back, quint32 borderColor, qin
 }  // namespace
 
 TRvDocument::TRvDocument(QObject* parent) : QObject(parent), doc_(new RvTextDocument(this)) {
-  connect(doc_, &QTextDocument::modificationChanged, this,
-          [this](bool m) { emit DocumentFileChanged(fileName_, m); });
+  connect(doc_, &QTextDocument::modificationChanged, this, [this](bool m) {
+    if (m) ++revision_;
+    emit DocumentFileChanged(fileName_, m);
+  });
+  connect(doc_, &QTextDocument::contentsChanged, this, [this] { ++revision_; });
   Reset();
   Clear();
 }
@@ -311,6 +314,7 @@ void TRvDocument::StartUndoHistory() {
 }
 
 void TRvDocument::SetBackground(const QColor& c) {
+  ++revision_;
   background_ = c.rgba();
   QTextFrameFormat ff = doc_->rootFrame()->frameFormat();
   ff.setBackground(c);

@@ -46,7 +46,14 @@ class TRvDocument : public QObject {
   QString FileName() const { return fileName_; }
   void SetFileName(const QString& name);
   bool IsModified() const { return doc_->isModified(); }
-  void SetModified(bool m) { doc_->setModified(m); }
+  void SetModified(bool m) {
+    if (m) ++revision_;
+    doc_->setModified(m);
+  }
+  // Grows with every change of the document (text, formats, anything marked modified) and never
+  // goes back, not even by undo: a copy taken at one revision is the document exactly while the
+  // revision has not moved.
+  quint64 Revision() const { return revision_; }
   bool IsReadOnly() const { return readOnly_; }
   void SetReadOnly(bool ro);
   // What the program built or loaded is where undo starts: the history before is dropped, and the
@@ -143,4 +150,5 @@ class TRvDocument : public QObject {
   QVector<rvf::ParaStyle> paraStyles_;
   QHash<QString, PictureData> pictures_;
   int pictureSeq_ = 0;
+  quint64 revision_ = 0;
 };

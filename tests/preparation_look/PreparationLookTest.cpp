@@ -506,6 +506,56 @@ TEST_F(PreparationLookTest, TheUploadManagerBelongsToTheModalTaskWindowForTheWin
   FormUploadTask.clear();
 }
 
+// "上传管理" opened from the modal task window has a single border: its close and minimise boxes
+// and no maximise box, at its one size; a window manager offers no maximise either.
+TEST_F(PreparationLookTest, TheUploadManagerHasASingleBorder) {
+  QMainWindow main;
+  main.setGeometry(60, 40, 1000, 700);
+  main.show();
+  frmPreTaskInfo = new TfrmPreTaskInfo;
+  TfrmPreTaskInfo* w = frmPreTaskInfo;
+  w->lblTaskState->setText(TfrmPreTaskInfo::kStateRunning);
+  w->btnExportPacks->hide();
+  w->btnLoadPacks->hide();
+  w->OptState = sNormal;
+  w->CurrentTaskID = 1001;
+  const bool managed = qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER");
+  Qt::WindowFlags seen;
+  QSize minimum, maximum, size;
+  QStringList offered;
+  preptest::WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
+                      [&] {
+                        frmPreTaskInfoPlus->btnUploadManager->click();
+                        if (QWidget* m = FormUploadTask) {
+                          seen = m->windowHandle()->flags();
+                          minimum = m->minimumSize();
+                          maximum = m->maximumSize();
+                          size = m->size();
+                          // What the window manager offers, once it has taken the window on.
+                          if (managed)
+                            shelltest::WaitFor([&] {
+                              return !(offered = AtomsOf(m, "_NET_WM_ALLOWED_ACTIONS")).isEmpty();
+                            });
+                        }
+                        w->reject();
+                      });
+  w->exec();
+  ASSERT_TRUE(FormUploadTask);
+  EXPECT_TRUE(seen.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(seen.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(seen.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(size, QSize(866, 454));
+  EXPECT_EQ(minimum, size);
+  EXPECT_EQ(maximum, size);
+  if (managed) {
+    EXPECT_TRUE(offered.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << Lines(offered);
+    for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+      EXPECT_FALSE(offered.contains(QLatin1String(action))) << action;
+  }
+  delete FormUploadTask.data();
+  FormUploadTask.clear();
+}
+
 // Runs the cases of filter on the X11 platform of a private X server as a child, so that the
 // child's platform is X11 from its start; with windowManager, openbox manages the server's windows.
 void RunOnX11(const QString& filter, bool windowManager) {
@@ -557,6 +607,12 @@ TEST(PreparationLookOnX11, ListsToolsAndDialogsAsOnTheOffscreenPlatform) {
 TEST(PreparationLookOnX11, DialogsUnderAWindowManagerOfferOnlyTheirCloseBox) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   RunOnX11(QStringLiteral("PreparationLookTest.DialogsOfferOnlyTheirCloseBox"), true);
+}
+
+// The upload manager under the window manager: a single border, nothing to maximise.
+TEST(PreparationLookOnX11, TheUploadManagerUnderAWindowManagerCannotBeMaximised) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  RunOnX11(QStringLiteral("PreparationLookTest.TheUploadManagerHasASingleBorder"), true);
 }
 
 }  // namespace

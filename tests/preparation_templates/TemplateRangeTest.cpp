@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "UnitFunctionsUi.h"
@@ -361,6 +362,58 @@ TEST_F(RangeDialog, AddingTheAllRangeRowItselfNeverAsks) {
   EXPECT_TRUE(shown.isEmpty());
   EXPECT_EQ(Captions(), QStringList{"全年级全学科全部课程类型"});
   EXPECT_EQ(dialog->Rows(), QList<TRangeRow>{kAll});
+}
+
+// "增加" and "删除" in the dialog run modally, as the template windows run it: "全选" is ticked
+// afterwards exactly while every row is.
+TEST_F(RangeDialog, AddAndDeleteLeaveAllTickedExactlyWhileEveryRowIs) {
+  const TRangeRow maths{2, "数学", 7, "七年级", 1, "新授课"};
+  struct Case {
+    const char* name;
+    QList<TRangeRow> rows;
+    bool tickAll;                  // "全选" before the press
+    QList<const char*> choices;    // subject, grade and lesson type ticked in the lists, for "增加"
+    bool add;                      // "增加", else "删除"
+    QMessageBox::StandardButton answer;
+    QStringList captions;
+    bool allAfter;
+  } const cases[] = {
+      {"a range already listed", {kAll, maths}, true, {"数学", "七年级", "新授课"}, true, QMessageBox::Ok,
+       {"全年级全学科全部课程类型", "七年级数学新授课"}, true},
+      {"no subject ticked", {kAll, maths}, true, {"七年级", "新授课"}, true, QMessageBox::Ok,
+       {"全年级全学科全部课程类型", "七年级数学新授课"}, true},
+      {"a new range beside ticked rows", {maths}, true, {"语文", "七年级", "新授课"}, true, QMessageBox::Ok,
+       {"七年级数学新授课", "七年级语文新授课"}, false},
+      {"a narrower range in place of the all-range row", {kAll}, true, {"数学", "七年级", "新授课"}, true,
+       QMessageBox::Ok, {"七年级数学新授课"}, false},
+      {"a deletion of the ticked rows", {kAll, maths}, true, {}, false, QMessageBox::Ok, {}, false},
+      {"a deletion cancelled", {kAll, maths}, true, {}, false, QMessageBox::Cancel,
+       {"全年级全学科全部课程类型", "七年级数学新授课"}, true},
+      {"nothing ticked to delete", {kAll, maths}, false, {}, false, QMessageBox::Ok,
+       {"全年级全学科全部课程类型", "七年级数学新授课"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog = std::make_unique<TfrmSetupTemplateRange>();
+    dialog->SetRows(c.rows);
+    for (const char* choice : c.choices)
+      for (QListWidget* list : {dialog->lstSubject, dialog->lstGrade, dialog->lstLessonType})
+        if (!list->findItems(QString::fromUtf8(choice), Qt::MatchExactly).isEmpty()) Tick(list, choice);
+    bool ran = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+      ran = true;
+      EXPECT_EQ(QApplication::activeModalWidget(), dialog.get());
+      if (c.tickAll) dialog->chkAll->click();
+      ASSERT_EQ(dialog->chkAll->isChecked(), c.tickAll);
+      answers = {c.answer, QMessageBox::Ok};
+      (c.add ? dialog->btnAdd : dialog->btnDelete)->click();
+      EXPECT_EQ(Captions(), c.captions);
+      EXPECT_EQ(dialog->chkAll->isChecked(), c.allAfter);
+      dialog->reject();
+    });
+    dialog->exec();
+    EXPECT_TRUE(ran);
+  }
 }
 
 TEST_F(RangeDialog, DeleteTicksAndConfirm) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
@@ -65,6 +66,40 @@ TEST(UploadSpeed, ProgressReportsGiveSpeedAndRemainingTime) {
     if (task.progress == 105) {
       EXPECT_FALSE(samples.contains("uid")) << c.what;
     }
+  }
+}
+
+// A run that finishes before any sampling window has closed shows its average speed: what it sent
+// of the file over the time since it started; one that was measured keeps its last speed.
+TEST(UploadSpeed, ARunFinishedBeforeAnyWindowClosedShowsItsAverage) {
+  struct Report {
+    int progress;
+    quint32 at;
+  };
+  struct Case {
+    const char* what;
+    qint64 sizeKb;
+    TUploadRun run;
+    QList<Report> reports;
+    QString speed;
+  } const cases[] = {
+      {"64 KiB in half a second", 64, {1000, 0}, {{50, 1200}, {100, 1500}, {105, 1500}}, "128.0 KB/S"},
+      {"only the finish reported", 64, {1000, 0}, {{105, 1250}}, "256.0 KB/S"},
+      {"resumed at half of 100 KiB", 100, {0, 50}, {{60, 100}, {105, 250}}, "200.0 KB/S"},
+      {"finished within the millisecond it started", 3, {500, 0}, {{105, 500}}, "3000.0 KB/S"},
+      {"a window closed", 1000, {0, 0}, {{1, 0}, {2, 200}, {3, 1250}, {105, 1300}}, "6.4 KB/S"},
+      {"an empty file", 0, {0, 0}, {{105, 300}}, "0 KB/S"},
+  };
+  for (const Case& c : cases) {
+    TUploadTask task;
+    task.SourceID = "uid";
+    task.FileSize = c.sizeKb;
+    task.speed = "0 KB/S";
+    TUploadRun run = c.run;
+    QHash<QString, UploadTime> samples;
+    for (const Report& r : c.reports) ApplyProgress(task, samples, r.progress, r.at, &run);
+    EXPECT_EQ(task.speed, c.speed) << c.what;
+    EXPECT_EQ(task.lastTime, "00:00:00") << c.what;
   }
 }
 
@@ -266,6 +301,37 @@ TEST_F(UploadTaskTest, SixRequestsRunFiveAtOnceAndAllComplete) {
   // One notice per file, each naming its file.
   ASSERT_EQ(notices.size(), 6) << notices.join('|').toStdString();
   for (const QString& n : notices) EXPECT_TRUE(n.endsWith(QStringLiteral(" 上传完成！"))) << n.toStdString();
+}
+
+// An upload that takes half a second on the manager's clock: when it completes, its row shows
+// the average speed of the whole upload until it leaves the page.
+TEST_F(UploadTaskTest, AnUploadQuickerThanASecondShowsItsAverageSpeed) {
+  auto m = Manager();
+  struct SpeedAtDone : QObject {
+    std::function<void()> seen;
+    bool event(QEvent* e) override {
+      if (e->type() != WM_TRANSFER_DONE) return QObject::event(e);
+      seen();
+      return true;
+    }
+  } done;
+  QString shown;
+  done.seen = [&] {
+    for (int r = 0; r < m->gridUploading->rowCount(); ++r)
+      if (m->gridUploading->item(r, 6)->text() == "quick.doc") shown = m->gridUploading->item(r, 3)->text();
+  };
+  m->CallHandle = &done;
+  const QString path = MakeFile("quick.doc", 64 * 1024);
+  // The blocks wait a little at the file server, so that none is answered while the start runs.
+  ASSERT_TRUE(standin().SetFileFault("slow:20"));
+  m->UploadFileResource(Request(path), 12);
+  Tick(*m);  // added
+  Tick(*m);  // started at 1,000 ms
+  ASSERT_EQ(Working(*m), 1) << boxes_.join('|').toStdString();
+  now_ = 1500;
+  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
+  standin().SetFileFault("");
+  EXPECT_EQ(shown, "128.0 KB/S");
 }
 
 TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
@@ -583,10 +649,10 @@ TEST_F(UploadTaskTest, ALongNameOrFolderSelectedDoesNotWidenTheWindow) {
     EXPECT_TRUE(m->lblName->text().startsWith("文件名称:"));
     EXPECT_EQ(m->lblName->text().endsWith("..."), c.name == longName) << m->lblName->text().toStdString();
     EXPECT_EQ(m->lblPath->text() != "文件路径: " + c.folder, c.folder == deep);
-    // Narrowed with the row still selected.
+    // A window of a single border keeps its one size, the row still selected.
     m->resize(700, m->height());
     QCoreApplication::processEvents();
-    EXPECT_EQ(m->width(), 700);
+    EXPECT_EQ(m->width(), width);
     EXPECT_LE(m->lblName->fontMetrics().horizontalAdvance(m->lblName->text()), m->lblName->width());
     m->TaskThreadlist.clear();
   }

@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <functional>
 
 #include "RvHtmlExport.h"
 #include "RvTestDocs.h"
@@ -90,6 +91,50 @@ TEST(TRvDocument, UndoHistoryStartsAfterWhatTheProgramBuilt) {
     // Nothing the program built is ever undone.
     while (d.Doc()->isUndoAvailable()) d.Doc()->undo();
     EXPECT_EQ(d.CheckpointNames(), Names({"教学目标", "教学重点", "教学难点"}));
+  }
+}
+
+// A copy written at one revision is the document exactly while the revision stays: every change
+// moves it on (an undo too), writing the document out does not.
+TEST(TRvDocument, TheRevisionMovesWithEveryChangeAndNeverWithASave) {
+  TRvDocument d;
+  ThreeSections(d);
+  QTemporaryDir dir;
+  struct Step {
+    const char* what;
+    std::function<void(TRvDocument&)> act;
+    bool moves;
+  } const steps[] = {
+      {"written to bytes", [](TRvDocument& x) { x.SaveToBytes(); }, false},
+      {"saved to a file", [&](TRvDocument& x) { x.SaveToFile(dir.filePath("a.rvf"), nullptr); }, false},
+      {"marked unmodified", [](TRvDocument& x) { x.SetModified(false); }, false},
+      {"listed", [](TRvDocument& x) { x.CheckpointNames(); }, false},
+      {"typed into",
+       [](TRvDocument& x) {
+         QTextCursor c(x.Doc());
+         c.movePosition(QTextCursor::End);
+         c.insertText(QStringLiteral("B1"));
+       },
+       true},
+      {"undone", [](TRvDocument& x) { x.Doc()->undo(); }, true},
+      {"formatted",
+       [](TRvDocument& x) {
+         QTextCursor c(x.Doc());
+         c.movePosition(QTextCursor::End);
+         c.insertText(QStringLiteral("粗体"));
+         c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
+         x.ChangeCharFormat(c, [](QTextCharFormat& f) { f.setFontWeight(QFont::Bold); });
+       },
+       true},
+      {"its background changed", [](TRvDocument& x) { x.SetBackground(Qt::yellow); }, true},
+      {"marked modified", [](TRvDocument& x) { x.SetModified(true); }, true},
+      {"a section deleted", [](TRvDocument& x) { x.DeleteSection(0); }, true},
+  };
+  for (const Step& s : steps) {
+    const quint64 before = d.Revision();
+    s.act(d);
+    EXPECT_EQ(d.Revision() != before, s.moves) << s.what;
+    EXPECT_GE(d.Revision(), before) << s.what;
   }
 }
 

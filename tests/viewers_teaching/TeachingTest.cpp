@@ -713,4 +713,77 @@ TEST_F(TeachingTest, ThePaneInNormalModeOutlinesAddsDeletesAndSavesTheNode) {
   EXPECT_TRUE(work.entryList({"*.rvf"}).isEmpty()) << S(work.entryList({"*.rvf"}).join("|"));
 }
 
+// The pane's saves: what is typed while a save travels is not on the server and stays to be saved;
+// a press while the save runs answers with the transfer window's hint and drops nothing; a save with
+// nothing typed meanwhile leaves the plan saved. A first upload, then replacements.
+TEST_F(TeachingTest, ThePaneKeepsWhatIsTypedWhileItsSaveRuns) {
+  rTask made;
+  made.PreparingName = QStringLiteral("保存中输入");
+  made.ResourceKind = 1;
+  made.TemplateID = 2;
+  QString error;
+  const qint64 task = RuvApi.CreateTaskByTemplate(made, error);
+  ASSERT_GT(task, 0) << S(error);
+  ASSERT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, CurTaskInfo, error)) << S(error);
+  for (const rTask& t : CurTaskInfo.ResourceList)
+    if (t.ResourceKind == 10) {
+      CurTaskInfo.SelectPreparingID = t.ID;
+      CurTaskInfo.SelectSOURCEID = t.SOURCEID;
+      CurTaskInfo.SelectTemplateID = t.TemplateID;
+    }
+  CurTaskInfo.TaskID = task;
+  CurTaskInfo.TaskName = made.PreparingName;
+  CurTaskInfo.SelectResourceKind = 10;
+  TfrmTeachingLesson pane;
+  pane.show();
+  pane.SetupLesson();
+  TDirInfo root;
+  ResApi.QueryDirectoryInfo(root, SPACETYPE);
+  pane.CurrentDir = root.DirID;
+  TRvDocument* doc = pane.RichViewEdit1->RvDocument();
+  const auto append = [&](const QString& text) {
+    QTextCursor c(pane.RichViewEdit1->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+  };
+  const auto stored = [&] {
+    QFile f(standin().DataFolder() + QStringLiteral("/files/res-") + QString::number(pane.Node.SOURCEID));
+    TRvDocument d;
+    QString why;
+    if (!f.open(QIODevice::ReadOnly) || !d.LoadFromBytes(f.readAll(), &why)) return QStringLiteral("(none)");
+    return d.Doc()->toPlainText();
+  };
+  struct Case {
+    const char* name;
+    QString typedBefore, typedDuring;  // typed before the press, and while the save runs
+    QString hint, done;
+  } const cases[] = {
+      {"the first upload", QStringLiteral("before1"), QStringLiteral("during1"),
+       QStringLiteral("正在上传教案，请稍候..."), QStringLiteral("保存成功！")},
+      {"a replacement", QStringLiteral("before2"), QStringLiteral("during2"),
+       QStringLiteral("正在更新教案，请稍候..."), QStringLiteral("保存更新成功！")},
+      {"a replacement with nothing typed meanwhile", QStringLiteral("before3"), QString(),
+       QStringLiteral("正在更新教案，请稍候..."), QStringLiteral("保存更新成功！")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    append(c.typedBefore);
+    boxes_->calls.clear();
+    pane.SaveToServer();
+    ASSERT_TRUE(frmFileUploading);
+    // Nothing has come back yet: the save is under way while the teacher goes on.
+    if (!c.typedDuring.isEmpty()) append(c.typedDuring);
+    pane.SaveToServer();
+    EXPECT_EQ(BoxTexts(), QStringList{c.hint});
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    EXPECT_EQ(BoxTexts(), (QStringList{c.hint, c.done}));
+    EXPECT_EQ(doc->IsModified(), !c.typedDuring.isEmpty());
+    const QString held = stored();
+    EXPECT_TRUE(held.contains(c.typedBefore)) << S(held);
+    if (!c.typedDuring.isEmpty()) {
+      EXPECT_FALSE(held.contains(c.typedDuring)) << S(held);
+    }
+  }
+}
+
 }  // namespace

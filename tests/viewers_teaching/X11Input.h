@@ -71,6 +71,26 @@ class TX11Input {
                     held == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
   }
 
+  // Letters, digits and blanks typed as on a keyboard (capitals with the shift key held), to the
+  // window that has the keyboard.
+  void Type(QWidget* target, const QString& text) {
+    if (FDisplay) {
+      const unsigned int shift = FKeycode(FDisplay, 0xffe1);
+      for (const QChar c : text) {
+        const char ch = c.toLatin1();
+        const bool upper = ch >= 'A' && ch <= 'Z';
+        const unsigned int code = FKeycode(FDisplay, (unsigned long)(upper ? ch - 'A' + 'a' : ch));
+        if (upper) FKey(FDisplay, shift, 1, 0);
+        FKey(FDisplay, code, 1, 0);
+        FKey(FDisplay, code, 0, 0);
+        if (upper) FKey(FDisplay, shift, 0, 0);
+      }
+      FFlush(FDisplay);
+      return;
+    }
+    QTest::keyClicks(target, text);
+  }
+
   // A left click at pos of target (its own coordinates).
   void Click(QWidget* target, QPoint pos) {
     if (FDisplay) {
