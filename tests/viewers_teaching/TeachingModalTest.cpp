@@ -808,34 +808,11 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       QString why;
       ASSERT_TRUE(SplitIntoMonitors(x.Display(), c.monitors, &why)) << S(why);
     }
-    QProcess manager;
+    TPrivateWindowManager manager;
+    // The package lists install it: a machine without it cannot show what a teacher meets.
     if (c.windowManager) {
-      // The package lists install it: a machine without it cannot show what a teacher meets.
-      const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-      ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed";
-      QProcessEnvironment wm = QProcessEnvironment::systemEnvironment();
-      wm.insert(QStringLiteral("DISPLAY"), x.Display());
-      manager.setProcessEnvironment(wm);
-      manager.setProcessChannelMode(QProcess::MergedChannels);
-      // The manager runs its start-up command once it has taken the screen: the line it prints
-      // tells that windows mapped from now on are managed.
-      const QByteArray ready = "qov-window-manager-ready";
-      manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                              QStringLiteral("echo ") + QString::fromLatin1(ready)});
-      ASSERT_TRUE(manager.waitForStarted());
-      QByteArray said;
-      while (!said.contains(ready)) {
-        ASSERT_TRUE(manager.waitForReadyRead(60000))
-            << "openbox did not take the screen: " << said.toStdString();
-        said += manager.readAll();
-      }
+      ASSERT_TRUE(manager.Start(x.Display())) << S(manager.Failure());
     }
-    const auto stopManager = qScopeGuard([&] {
-      if (manager.state() == QProcess::NotRunning) return;
-      manager.terminate();
-      if (!manager.waitForFinished(5000)) manager.kill();
-      manager.waitForFinished();
-    });
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
