@@ -13,9 +13,10 @@
 // BM_SmallPictureDoubleClick: a 10 KB picture from the double click on its item, given through the
 // X server, to the picture viewer painted. rest_ms is the time beyond the fixed pause (goal: at
 // most 500).
-// BM_DocumentWarmConverter: a document with the converter already running (an Office preview
-// shown first), from the completion of its download reaching the window to its first page painted
-// (goal: at most 500); each round a document not converted before.
+// BM_DocumentWarmConverter: a document with the converter already running and warm (a document of
+// each kind shown first), from the completion of its download reaching the window to its first page
+// painted (goal: at most 500); each a document not converted before. window_share_ms is the part
+// from the preview's success (converted, its PDF opened) to that paint.
 //
 // Run: build/bench/viewers_window_bench [--rounds=N]
 #include <benchmark/benchmark.h>
@@ -60,6 +61,7 @@
 #include "X11Input.h"
 #include "iniconfig.h"
 #include "uEntity.h"
+#include "uOfficeReader.h"
 
 namespace qovtest {
 void SetEnvRoot(const QString& root);
@@ -173,7 +175,7 @@ struct TEnv {
   qovtest::Standin standin;
   std::unique_ptr<TIniOptions> ini;
   UploadData large, small, presentation;
-  QList<UploadData> documents;
+  QList<UploadData> warmUp, documents;
   QString error;
 
   TEnv() {
@@ -211,13 +213,18 @@ struct TEnv {
     const QString demo = QStringLiteral(QOV_BENCH_DEMO_DIR "/");
     const QString office = QStringLiteral(QOV_BENCH_OFFICE_DIR "/");
     presentation = store(QStringLiteral("有理数的加法.ppt"), FileBytes(demo + "addition.ppt"));
+    // One document of each kind converted before the measured ones (the converter loads the import
+    // filter of a kind at its first document of that kind), then documents not converted before.
     for (const auto& [title, path] : {std::pair{"三角形.doc", demo + "triangles.doc"},
-                                      std::pair{"教案.doc", demo + "lesson-plan.doc"},
+                                      std::pair{"教案二.docx", office + "lesson.docx"}})
+      warmUp << store(QString::fromUtf8(title), FileBytes(path));
+    for (const auto& [title, path] : {std::pair{"教案.doc", demo + "lesson-plan.doc"},
                                       std::pair{"课堂练习.docx", demo + "class-exercises.docx"},
                                       std::pair{"练习.docx", demo + "exercises.docx"},
-                                      std::pair{"教案二.docx", office + "lesson.docx"}})
+                                      std::pair{"十页.docx", office + "ten-pages.docx"},
+                                      std::pair{"物理复习.ppt", demo + "physics-review.ppt"}})
       documents << store(QString::fromUtf8(title), FileBytes(path));
-    for (const UploadData& d : QList<UploadData>{large, small, presentation} + documents)
+    for (const UploadData& d : QList<UploadData>{large, small, presentation} + warmUp + documents)
       if (d.ID <= 0 && error.isEmpty()) error = QStringLiteral("a file could not be stored");
   }
   ~TEnv() {
@@ -250,22 +257,31 @@ double DownloadOnce(TViewerWindow& w, const UploadData& record, qovtest::TStallP
 }
 
 // An Office document shown to its first page: the milliseconds from the completion of its
-// download reaching the window to that paint; negative on failure.
-double DocumentOnce(TViewerWindow& w, const UploadData& record) {
+// download reaching the window to that paint, and in *afterPreview those from the preview's
+// success (the document converted and its PDF opened) to that paint; negative on failure.
+double DocumentOnce(TViewerWindow& w, const UploadData& record, double* afterPreview = nullptr) {
   TCompletionWatch watch;
   QString error;
   TFormReaderMain* host = OpenPreviewHost(w.tabs, record, &error);
   if (!host || !error.isEmpty()) return -1;
   host->installEventFilter(&watch);
-  QElapsedTimer painted;
+  double previewedAt = -1;
+  QMetaObject::Connection previewed;
   bool shown = false;
   RunUntil([&] {
+    if (!previewed)
+      if (auto* reader = host->findChild<TOfficeReader*>())
+        previewed = QObject::connect(reader, &TOfficeReader::PreviewFinished, reader, [&](bool) {
+          previewedAt = double(watch.clock.nsecsElapsed()) / 1e6;
+        });
     auto* view = host->findChild<QAbstractScrollArea*>(QStringLiteral("LumenoPdfView"));
     shown = view && view->isVisible() && view->property("firstPageShown").toBool();
     return shown || !Env().error.isEmpty();
   });
   const double at = double(watch.clock.nsecsElapsed()) / 1e6;
+  QObject::disconnect(previewed);
   host->removeEventFilter(&watch);
+  if (afterPreview) *afterPreview = previewedAt >= 0 ? at - previewedAt : -1;
   return shown && watch.atMs >= 0 ? at - watch.atMs : -1;
 }
 
@@ -347,20 +363,26 @@ void BM_SmallPictureDoubleClick(benchmark::State& state) {
 void BM_DocumentWarmConverter(benchmark::State& state) {
   TEnv& env = Env();
   if (!env.error.isEmpty()) return Skip(state, "");
-  std::vector<double> shown;
+  std::vector<double> shown, painting;
   for (auto _ : state) {
     TViewerWindow w;
-    // The converter started and warm: a presentation shown first.
-    if (DocumentOnce(w, env.presentation) < 0) return Skip(state, "the presentation did not show");
+    // The converter started and warm for each kind.
+    for (const UploadData& d : QList<UploadData>{env.presentation} + env.warmUp)
+      if (DocumentOnce(w, d) < 0) return Skip(state, "a document to warm the converter did not show");
     for (const UploadData& d : env.documents) {
-      const double ms = DocumentOnce(w, d);
-      if (ms < 0) return Skip(state, "a document did not show");
+      double after = -1;
+      const double ms = DocumentOnce(w, d, &after);
+      if (ms < 0 || after < 0) return Skip(state, "a document did not show");
       shown.push_back(ms);
+      painting.push_back(after);
     }
   }
   state.counters["documents"] = double(shown.size());
   state.counters["to_first_page_ms"] = Median(shown);
   state.counters["to_first_page_max_ms"] = *std::max_element(shown.begin(), shown.end());
+  // The window's own share: from the converted document opened to its first page painted.
+  state.counters["window_share_ms"] = Median(painting);
+  state.counters["window_share_max_ms"] = *std::max_element(painting.begin(), painting.end());
 }
 
 }  // namespace
