@@ -23,16 +23,13 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -47,7 +44,9 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CreateComponent.h"
+#include "NoisePicture.h"
 #include "PrivateXvfb.h"
 #include "QuorinCryptUit.h"
 #include "SpaceUpload.h"
@@ -63,47 +62,16 @@
 #include "uEntity.h"
 #include "uOfficeReader.h"
 
-namespace qovtest {
-void SetEnvRoot(const QString& root);
-}
-
 namespace {
 
 int g_rounds = 3;
 constexpr char kChildVariable[] = "QOV_WINDOW_BENCH_CHILD";
 
+using qovtest::Median;
+
 // Runs the event loop until done() holds; false after two minutes (a hang, not a figure).
 bool RunUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > 120000) return false;
-    QEventLoop loop;
-    QTimer::singleShot(1, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// A PNG of noise (which does not compress) of about width * height * 3 bytes.
-QByteArray NoisePicture(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB888);
-  QRandomGenerator random(54);
-  for (int y = 0; y < image.height(); ++y) {
-    uchar* line = image.scanLine(y);
-    for (int x = 0; x < image.width() * 3; ++x) line[x] = uchar(random.bounded(256));
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return qovtest::RunUntil(done, 120000);
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -170,35 +138,12 @@ struct TViewerWindow {
   }
 };
 
-struct TEnv {
-  QTemporaryDir root{QDir::tempPath() + QStringLiteral("/qovbench-XXXXXX")};
-  qovtest::Standin standin;
-  std::unique_ptr<TIniOptions> ini;
+struct TEnv : qovtest::TBenchSignIn {
   UploadData large, small, presentation;
   QList<UploadData> warmUp, documents;
-  QString error;
 
-  TEnv() {
-    qovtest::SetEnvRoot(root.path());
-    qputenv("QOV_STANDIN", QOV_BENCH_STANDIN);
-    if (qEnvironmentVariableIsEmpty("QOV_BIN_DIR"))
-      qputenv("QOV_BIN_DIR", QFileInfo(QStringLiteral(QOV_BENCH_STANDIN)).absolutePath().toUtf8());
-    if (!standin.Start(&error) || !standin.OpenClientDatabase(&error)) {
-      error = QStringLiteral("stand-in: ") + error;
-      return;
-    }
-    standin.PointClients();
-    ini = std::make_unique<TIniOptions>(root.path() + "/ini/");
-    IniOptions = ini.get();
-    ini->iSvrIP = "127.0.0.1";
-    ini->iSvrPort = standin.FilePort();
-    SingleSignOn = false;
-    if (!ResApi.login("teacher01", EncryptStr(standin.Keys().InitialPassword, standin.Keys().DefaultKey),
-                      error)) {
-      error = QStringLiteral("login: ") + error;
-      return;
-    }
-    CurLoginInfo.UserName = "teacher01";
+  TEnv() : TBenchSignIn(QOV_BENCH_STANDIN) {
+    if (!error.isEmpty()) return;
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       error = call.Text;
       return DefaultMsgBoxAnswer(call);
@@ -208,30 +153,26 @@ struct TEnv {
       return bytes.isEmpty() ? UploadData{}
                              : qovtest::UploadToSpace(work, title, bytes, standin.FilePort(), &error);
     };
-    large = store(QStringLiteral("复古.png"), NoisePicture(1000, 880));
-    small = store(QStringLiteral("小图.png"), NoisePicture(58, 58));
+    large = store(QStringLiteral("复古.png"), qovtest::NoisePng(1000, 880));
+    small = store(QStringLiteral("小图.png"), qovtest::NoisePng(58, 58));
     const QString demo = QStringLiteral(QOV_BENCH_DEMO_DIR "/");
     const QString office = QStringLiteral(QOV_BENCH_OFFICE_DIR "/");
     presentation = store(QStringLiteral("有理数的加法.ppt"), FileBytes(demo + "addition.ppt"));
     // One document of each kind converted before the measured ones (the converter loads the import
     // filter of a kind at its first document of that kind), then documents not converted before.
-    for (const auto& [title, path] : {std::pair{"三角形.doc", demo + "triangles.doc"},
-                                      std::pair{"教案二.docx", office + "lesson.docx"}})
+    for (const auto& [title, path] :
+         {std::pair{"三角形.doc", demo + "triangles.doc"}, std::pair{"教案二.docx", office + "lesson.docx"}})
       warmUp << store(QString::fromUtf8(title), FileBytes(path));
-    for (const auto& [title, path] : {std::pair{"教案.doc", demo + "lesson-plan.doc"},
-                                      std::pair{"课堂练习.docx", demo + "class-exercises.docx"},
-                                      std::pair{"练习.docx", demo + "exercises.docx"},
-                                      std::pair{"十页.docx", office + "ten-pages.docx"},
-                                      std::pair{"物理复习.ppt", demo + "physics-review.ppt"}})
+    for (const auto& [title, path] :
+         {std::pair{"教案.doc", demo + "lesson-plan.doc"},
+          std::pair{"课堂练习.docx", demo + "class-exercises.docx"},
+          std::pair{"练习.docx", demo + "exercises.docx"}, std::pair{"十页.docx", office + "ten-pages.docx"},
+          std::pair{"物理复习.ppt", demo + "physics-review.ppt"}})
       documents << store(QString::fromUtf8(title), FileBytes(path));
     for (const UploadData& d : QList<UploadData>{large, small, presentation} + warmUp + documents)
       if (d.ID <= 0 && error.isEmpty()) error = QStringLiteral("a file could not be stored");
   }
-  ~TEnv() {
-    SetMsgBoxHook({});
-    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
-    IniOptions = nullptr;
-  }
+  ~TEnv() { SetMsgBoxHook({}); }
 };
 
 std::unique_ptr<TEnv> g_env;
@@ -271,9 +212,8 @@ double DocumentOnce(TViewerWindow& w, const UploadData& record, double* afterPre
   RunUntil([&] {
     if (!previewed)
       if (auto* reader = host->findChild<TOfficeReader*>())
-        previewed = QObject::connect(reader, &TOfficeReader::PreviewFinished, reader, [&](bool) {
-          previewedAt = double(watch.clock.nsecsElapsed()) / 1e6;
-        });
+        previewed = QObject::connect(reader, &TOfficeReader::PreviewFinished, reader,
+                                     [&](bool) { previewedAt = double(watch.clock.nsecsElapsed()) / 1e6; });
     auto* view = host->findChild<QAbstractScrollArea*>(QStringLiteral("LumenoPdfView"));
     shown = view && view->isVisible() && view->property("firstPageShown").toBool();
     return shown || !Env().error.isEmpty();
@@ -440,7 +380,8 @@ int main(int argc, char** argv) {
     }
   // Private registry, data and temporary folders; the preview library registered per user.
   QTemporaryDir root;
-  for (const char* sub : {"config", "data", "cache", "runtime", "tmp"}) QDir().mkpath(root.path() + "/" + sub);
+  for (const char* sub : {"config", "data", "cache", "runtime", "tmp"})
+    QDir().mkpath(root.path() + "/" + sub);
   QFile::setPermissions(root.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());

@@ -31,12 +31,12 @@ inline UploadData UploadToSpace(const QString& work, const QString& title, const
   ResApi.QueryDirectoryInfo(space, SPACETYPE);
   if (space.DirID <= 0) return fail(QStringLiteral("no personal space"));
   QString ticket, uid;
-  if (!ResApi.PreUploadResource(QStringLiteral("file.bin"), quint32(GetFileSizeKB(f.fileName())), 0, space.DirID,
-                                ticket, e))
+  if (!ResApi.PreUploadResource(QStringLiteral("file.bin"), quint32(GetFileSizeKB(f.fileName())), 0,
+                                space.DirID, ticket, e))
     return fail(QStringLiteral("PreUploadResource"));
   TransferWatch up;
-  if (!TransUploadFile(ticket, QStringLiteral("file.bin"), work, QStringLiteral("127.0.0.1"), filePort, 0, &up,
-                       &e, &uid))
+  if (!TransUploadFile(ticket, QStringLiteral("file.bin"), work, QStringLiteral("127.0.0.1"), filePort, 0,
+                       &up, &e, &uid))
     return fail(QStringLiteral("TransUploadFile"));
   QElapsedTimer t;
   t.start();

@@ -6,34 +6,23 @@
 // posted event, never on how long the download took.
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <iostream>
 
-#include "CreateComponent.h"
-#include "PrepFixture.h"
+#include "NoisePicture.h"
 #include "PrivateXvfb.h"
 #include "SpaceUpload.h"
 #include "StallProbe.h"
-#include "TestEnv.h"
+#include "TeachingFixture.h"
 #include "TransEvents.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
-#include "UnitTeaching.h"
-#include "ViewerStartup.h"
-#include "iniconfig.h"
-#include "iniconfig_Ruv.h"
 
 namespace {
 
@@ -41,42 +30,13 @@ using preptest::S;
 using preptest::WhenReady;
 using shelltest::WaitFor;
 
-const bool kPrepared = [] {
-  PrepareViewersBeforeApplication();
-  return true;
-}();
+using teachingtest::kConversionWaitMs;
+using teachingtest::kPackage;
 
-constexpr qint64 kPackage = 3009;
-constexpr int kConversionWaitMs = 120000;  // an upper bound for LibreOffice on a loaded machine
 // A window that repaints at once on each block of a download and flushes itself through software
 // OpenGL stalls for several hundred milliseconds at a time; one that paints a few times a second
 // never comes near this, even on a busy machine.
 constexpr double kStallLimitMs = 250;
-
-using DllInstallFn = HRESULT (*)(bool, const char16_t*);
-
-HRESULT InstallLumeno() {
-  SetComponentFolder(qovtest::BinDir());
-  void* lib = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
-  return fn ? fn(true, u"user") : E_FAIL;
-}
-
-// A picture of about 2.6 MB: noise does not compress.
-QByteArray LargePicture() {
-  QImage image(1000, 880, QImage::Format_RGB888);
-  QRandomGenerator random(54);
-  for (int y = 0; y < image.height(); ++y) {
-    uchar* line = image.scanLine(y);
-    for (int x = 0; x < image.width() * 3; ++x) line[x] = uchar(random.bounded(256));
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 // Ends the probe when the download's completion reaches its window, before the viewer opens the file.
 class TCompletionWatch : public QObject {
@@ -93,28 +53,14 @@ class TCompletionWatch : public QObject {
   qovtest::TStallProbe* FProbe;
 };
 
-class DownloadStallTest : public preptest::PrepTest {
+class DownloadStallTest : public teachingtest::TeachingWindowTest {
  protected:
   static void SetUpTestSuite() {
-    PrepTest::SetUpTestSuite();
-    lumeno_ = InstallLumeno() == S_OK;
-  }
-  void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    IniOptions->iContentViewStyle = 0;
-    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
-  }
-  void TearDown() override {
-    delete frmTeaching.data();
-    frmTeaching.clear();
-    PrepTest::TearDown();
+    TeachingWindowTest::SetUpTestSuite();
+    lumeno_ = teachingtest::InstallLumeno() == S_OK;
   }
 
   static inline bool lumeno_ = false;
-  QTemporaryDir work_;
 };
 
 TEST_F(DownloadStallTest, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive) {
@@ -123,8 +69,8 @@ TEST_F(DownloadStallTest, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive
   ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
   QString error;
   const UploadData picture =
-      qovtest::UploadToSpace(work_.path() + "/upload", QStringLiteral("复古.png"), LargePicture(),
-                             standin().FilePort(), &error);
+      qovtest::UploadToSpace(work_.path() + "/upload", QStringLiteral("复古.png"),
+                             qovtest::NoisePng(1000, 880), standin().FilePort(), &error);
   ASSERT_GT(picture.ID, 0) << S(error);
 
   SelectedPackageID = kPackage;
@@ -133,37 +79,38 @@ TEST_F(DownloadStallTest, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive
   qovtest::TStallProbe probe;
   TCompletionWatch completion(&probe);
   bool ran = false;
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+  WhenReady(
+      [&] { return QApplication::activeModalWidget() == w; },
+      [&] {
+        ran = true;
+        ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+        w->btnShowNormalClick();
+        // The presentation of the package, shown to its first page.
+        for (QTreeWidgetItemIterator it(w->tv); *it; ++it)
+          if ((*it)->text(0) == QStringLiteral("有理数的加法.ppt")) w->tv->setCurrentItem(*it);
+        w->tvDblClick();
+        QWidget* pages = nullptr;
+        ASSERT_TRUE(WaitFor(
             [&] {
-              ran = true;
-              ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-              w->btnShowNormalClick();
-              // The presentation of the package, shown to its first page.
-              for (QTreeWidgetItemIterator it(w->tv); *it; ++it)
-                if ((*it)->text(0) == QStringLiteral("有理数的加法.ppt")) w->tv->setCurrentItem(*it);
-              w->tvDblClick();
-              QWidget* pages = nullptr;
-              ASSERT_TRUE(WaitFor(
-                  [&] {
-                    TFormReaderMain* host = PreviewHostOf(w->FindPreviewTab(kPreviewTabPrefix + "3002"));
-                    pages = host ? host->findChild<QAbstractScrollArea*>(QStringLiteral("LumenoPdfView"))
-                                 : nullptr;
-                    return pages && pages->property("firstPageShown").toBool();
-                  },
-                  kConversionWaitMs))
-                  << S(BoxTexts().join("|"));
+              TFormReaderMain* host = PreviewHostOf(w->FindPreviewTab(kPreviewTabPrefix + "3002"));
+              pages = host ? host->findChild<QAbstractScrollArea*>(QStringLiteral("LumenoPdfView")) : nullptr;
+              return pages && pages->property("firstPageShown").toBool();
+            },
+            kConversionWaitMs))
+            << S(BoxTexts().join("|"));
 
-              // The large file in a tab of its own, the presentation's tab behind it.
-              probe.Start();
-              w->OpenResourcePreview(picture);
-              TFormReaderMain* host = PreviewHostOf(w->FindPreviewTab(kPreviewTabPrefix + QString::number(picture.ID)));
-              ASSERT_TRUE(host);
-              host->installEventFilter(&completion);
-              EXPECT_TRUE(WaitFor([&] { return host->isclose; }, kConversionWaitMs)) << S(host->lblInfo->text());
-              probe.Stop();
-              EXPECT_TRUE(WaitFor([&] { return host->FilePicForm && host->FilePicForm->isVisible(); }));
-              w->btnQuit->click();
-            });
+        // The large file in a tab of its own, the presentation's tab behind it.
+        probe.Start();
+        w->OpenResourcePreview(picture);
+        TFormReaderMain* host =
+            PreviewHostOf(w->FindPreviewTab(kPreviewTabPrefix + QString::number(picture.ID)));
+        ASSERT_TRUE(host);
+        host->installEventFilter(&completion);
+        EXPECT_TRUE(WaitFor([&] { return host->isclose; }, kConversionWaitMs)) << S(host->lblInfo->text());
+        probe.Stop();
+        EXPECT_TRUE(WaitFor([&] { return host->FilePicForm && host->FilePicForm->isVisible(); }));
+        w->btnQuit->click();
+      });
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, w, [w] {
@@ -189,8 +136,7 @@ TEST(DownloadStallOnX11, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive)
   ASSERT_TRUE(manager.Start(x.Display())) << S(manager.Failure());
   QProcessEnvironment env;
   env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-  const TChildRun run =
-      RunThisProgramOn(x.Display(), QStringLiteral("DownloadStallTest.*"), env);
+  const TChildRun run = RunThisProgramOn(x.Display(), QStringLiteral("DownloadStallTest.*"), env);
   const QString tail = run.output.right(6000);
   ASSERT_TRUE(run.finished) << S(tail);
   ASSERT_FALSE(run.crashed) << S(tail);

@@ -26,6 +26,7 @@
 #include "PrepFixture.h"
 #include "PrivateXvfb.h"
 #include "TSlideShow.h"
+#include "TeachingFixture.h"
 #include "TestEnv.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
@@ -45,14 +46,8 @@ namespace {
 using preptest::S;
 using shelltest::WaitFor;
 
-// As the program does before its application object: shared GL contexts and the movie's scheme.
-const bool kPrepared = [] {
-  PrepareViewersBeforeApplication();
-  return true;
-}();
-
-constexpr qint64 kPackage = 3009;
-constexpr int kConversionWaitMs = 120000;  // an upper bound for LibreOffice on a loaded machine
+using teachingtest::kConversionWaitMs;
+using teachingtest::kPackage;
 constexpr int kPlayerWaitMs = 60000;
 
 enum class TKind { Office, Flash, Page, Link };
@@ -68,15 +63,7 @@ const TStep kMovie{"动画演示.swf", "PREVIEW3010", TKind::Flash};
 const TStep kPage{"有理数加法法则.htm", "PREVIEW3013", TKind::Page};
 const TStep kLink{"运算顺序微课（在线）", "WEBPREVIEW300951", TKind::Link};
 
-using DllInstallFn = HRESULT (*)(bool, const char16_t*);
-
-HRESULT InstallLumeno() {
-  SetComponentFolder(qovtest::BinDir());
-  void* lib = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
-  return fn ? fn(true, u"user") : E_FAIL;
-}
+using teachingtest::InstallLumeno;
 
 // The share of sampled pixels near rgb: enough of them means the view draws its content, not black.
 double ShareNear(const QImage& shot, QRgb rgb) {
@@ -148,25 +135,11 @@ QAbstractScrollArea* PagesView(QWidget* viewer) {
   return nullptr;
 }
 
-class MixedViewersTest : public preptest::PrepTest {
+class MixedViewersTest : public teachingtest::TeachingWindowTest {
  protected:
   static void SetUpTestSuite() {
-    PrepTest::SetUpTestSuite();
+    TeachingWindowTest::SetUpTestSuite();
     ASSERT_EQ(InstallLumeno(), S_OK);
-  }
-
-  void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    IniOptions->iContentViewStyle = 0;
-    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
-  }
-  void TearDown() override {
-    delete frmTeaching.data();
-    frmTeaching.clear();
-    PrepTest::TearDown();
   }
 
   TfrmTeaching* OpenPackage() {
@@ -243,7 +216,6 @@ class MixedViewersTest : public preptest::PrepTest {
     }
   }
 
-  QTemporaryDir work_;
   TLinkServer link_;
 };
 

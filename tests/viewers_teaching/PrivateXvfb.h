@@ -1,6 +1,7 @@
 #pragma once
 // An X server of the test's own (Xvfb) on a display number it picks itself when it starts, for the
-// cases that need the X11 platform; stopped with the object.
+// cases that need the X11 platform; stopped with the object. Beside it a window manager, and the
+// run of this test program again as a client of that server.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
