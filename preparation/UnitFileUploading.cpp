@@ -16,6 +16,7 @@
 #include "UnitPreTaskInfoLesson_core.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "uManager.h"
+#include "uProgressPaint.h"
 
 QPointer<TfrmFileUploading> frmFileUploading;
 
@@ -99,7 +100,8 @@ void TfrmFileUploading::Progressed(int value, const QString& error) {
     case transferbox::TStep::Stay:
       return;
     case transferbox::TStep::Move:
-      Progress->setValue(value);
+      // Painted with the window's next paint: the transfer waits until its report is handled.
+      SetProgressQuietly(Progress, value);
       return;
     case transferbox::TStep::Fail:
       WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), error);

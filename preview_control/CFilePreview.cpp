@@ -214,8 +214,10 @@ std::int32_t TPreviewThread::CreatePreview(IPreviewHandler** handlerOut) {
 CFilePreview::CFilePreview(TModuleLock& module) : FModule(module), FLink(std::make_shared<TPreviewLink>()) {
   FModule.Lock();
   setObjectName(QStringLiteral("FilePreview"));
-  // Always a window of its own, never windowless: handlers draw into it.
-  setAttribute(Qt::WA_NativeWindow);
+  // Handlers draw Qt widgets into the control, so it needs no native window of its own. One would
+  // also make native windows of all its ancestors and their siblings, and a window that holds native
+  // children is flushed through OpenGL: with software rendering every repaint of that window (a
+  // progress bar of another tab) then costs a frame of the whole window.
   FLink->Control = this;
 }
 
@@ -258,7 +260,10 @@ std::uint32_t CFilePreview::Release() {
 
 HRESULT CFilePreview::get_HWND(std::intptr_t* pHWND) {
   if (!pHWND) return E_POINTER;
-  *pHWND = testAttribute(Qt::WA_WState_Created) ? std::intptr_t(internalWinId()) : 0;
+  // The window the control draws in: the nearest native one that holds it, once it exists (the
+  // top-level window once it is shown, even while the control's own page is hidden).
+  const QWidget* native = internalWinId() ? this : nativeParentWidget();
+  *pHWND = native ? std::intptr_t(native->internalWinId()) : 0;
   return S_OK;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The FilePreview control: a widget with a native window of its own that shows a document through the
-// preview handler registered for its extension. Each preview runs on a thread of its own
+// The FilePreview control: a widget that shows a document through the preview handler registered
+// for its extension, in the window that holds it. Each preview runs on a thread of its own
 // (TPreviewThread); the thread reports its result by a posted event, and the events reach the
 // connected sinks and the Qt signals on the host's thread.
 #include <QPointer>

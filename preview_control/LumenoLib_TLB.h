@@ -47,7 +47,7 @@ class _IFilePreviewEvents : public IUnknown {
 // missing name of the original interface.
 class IFilePreview : public IUnknown {
  public:
-  // The control's native window id; 0 until the host shows it.
+  // The id of the native window the control draws in; 0 until the host's window is shown.
   virtual HRESULT get_HWND(std::intptr_t* pHWND) = 0;
   // 0 started (the outcome follows as an event), -1 no window, -2 no name, -3 no thread.
   virtual HRESULT Preview(const QString* fileName, std::int32_t* resultCode) = 0;

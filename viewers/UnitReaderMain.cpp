@@ -26,6 +26,7 @@
 #include "iniconfig.h"
 #include "uManager.h"
 #include "uOfficeReader.h"
+#include "uProgressPaint.h"
 #include "uSaveDir.h"
 #include "uShowText.h"
 #include "uVars.h"
@@ -90,6 +91,7 @@ TFormReaderMain::TFormReaderMain(QWidget* parent) : QWidget(parent) {
   Progress->setRange(0, 100);
   Progress->setValue(0);
   Progress->resize(263, 35);
+  progressPaint_ = new TProgressPainter(Progress);
   // The page is sized by the stack only while it is current: it places its bar and text itself.
   tb_ini->installEventFilter(this);
 
@@ -186,7 +188,7 @@ void TFormReaderMain::WaitForOffice(TOfficeReader* office) {
   if (!office->PreviewPending() && !office->PreviewRunning()) return;
   officeWaiting_ = true;
   lblInfo->setText(kPreviewLoadingText);
-  Progress->setValue(Progress->maximum());
+  progressPaint_->Set(Progress->maximum());
   Progress->show();
   pg1->setCurrentWidget(tb_ini);
   FormResize();
@@ -235,7 +237,7 @@ void TFormReaderMain::CallBackMsg(int progress, const QString& error) {
     return;
   }
   if (progress != TTransferProgressEvent::Finished) {
-    if (progress != Progress->value()) Progress->setValue(qBound(0, progress, 100));
+    progressPaint_->Follow(qBound(0, progress, 100));
     return;
   }
   QString err;
@@ -413,7 +415,7 @@ void TFormReaderMain::SaveDocument(const QString& newName) {
   if (sType == 1) {
     CloseViewers(true, kSaveInPlace, QString());
     ShowWaitPage(kPreviewSavingText);
-    Progress->setValue(0);
+    progressPaint_->Set(0);
     const qint64 size = GetFileSizeKB(sFilePath + sFilename);
     if (size < 0) return fail(kPreviewSaveFailedText + QLatin1Char(' ') + sFilePath + sFilename);
     sSourceInfo[0].ResourceSize = size;
@@ -431,7 +433,7 @@ void TFormReaderMain::SaveDocument(const QString& newName) {
   const QString target = sFilePath + newName;
   CloseViewers(true, kSaveAsNew, target);
   ShowWaitPage(kPreviewSavingText);
-  Progress->setValue(0);
+  progressPaint_->Set(0);
   const qint64 size = GetFileSizeKB(target);
   if (size < 0) return fail(kPreviewSaveFailedText + QLatin1Char(' ') + target);
   sSourceInfo[0].ResourceSize = size;

@@ -12,6 +12,7 @@
 class QEvent;
 class QLabel;
 class QProgressBar;
+class TProgressPainter;
 class QStackedWidget;
 class QTabWidget;
 class QToolButton;
@@ -130,6 +131,7 @@ class TFormReaderMain : public QWidget {
   QList<QWidget*> OpenViewers() const;
 
   qint64 tag_ = 0;
+  TProgressPainter* progressPaint_ = nullptr;  // the transfer's reports on Progress
   bool officeWaiting_ = false;  // an Office document is being converted: the wait page stays
   QString heldPath_;
   QString saveAsName_;

@@ -28,8 +28,10 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CommonIntf.h"
 #include "QuorinCryptUit.h"
+#include "SpaceUpload.h"
 #include "StandinFixture.h"
 #include "TransEvents.h"
 #include "TransferWatch.h"
@@ -42,32 +44,12 @@
 #include "uEntity.h"
 #include "uManager.h"
 
-namespace qovtest {
-void SetEnvRoot(const QString& root);
-}
-
 namespace {
 
 int g_rounds = 7;
 
-// Runs the event loop until done() holds; false after a minute (a hang, not a figure).
-bool RunUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > 60000) return false;
-    QEventLoop loop;
-    QTimer::singleShot(1, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using qovtest::Median;
+using qovtest::RunUntil;
 
 // A picture of about 10 KB: noise does not compress.
 QByteArray SmallPicture() {
@@ -98,36 +80,13 @@ class PaintWatch : public QObject {
   }
 };
 
-struct Env {
-  QTemporaryDir root{QDir::tempPath() + QStringLiteral("/qovbench-XXXXXX")};
-  qovtest::Standin standin;
-  std::unique_ptr<TIniOptions> ini;
+struct Env : qovtest::TBenchSignIn {
   UploadData picture;
   qint64 pictureBytes = 0;
   QString work;
-  QString error;
 
-  Env() {
-    qovtest::SetEnvRoot(root.path());
-    qputenv("QOV_STANDIN", QOV_BENCH_STANDIN);
-    if (qEnvironmentVariableIsEmpty("QOV_BIN_DIR"))
-      qputenv("QOV_BIN_DIR", QFileInfo(QStringLiteral(QOV_BENCH_STANDIN)).absolutePath().toUtf8());
-    if (!standin.Start(&error) || !standin.OpenClientDatabase(&error)) {
-      error = QStringLiteral("stand-in: ") + error;
-      return;
-    }
-    standin.PointClients();
-    ini = std::make_unique<TIniOptions>(root.path() + "/ini/");
-    IniOptions = ini.get();
-    ini->iSvrIP = "127.0.0.1";
-    ini->iSvrPort = standin.FilePort();
-    SingleSignOn = false;
-    if (!ResApi.login("teacher01", EncryptStr(standin.Keys().InitialPassword, standin.Keys().DefaultKey),
-                      error)) {
-      error = QStringLiteral("login: ") + error;
-      return;
-    }
-    CurLoginInfo.UserName = "teacher01";
+  Env() : TBenchSignIn(QOV_BENCH_STANDIN) {
+    if (!error.isEmpty()) return;
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       error = call.Text;
       return DefaultMsgBoxAnswer(call);
@@ -139,32 +98,10 @@ struct Env {
     picture = Store(QStringLiteral("小图.png"), bytes);
     if (picture.ID <= 0 && error.isEmpty()) error = QStringLiteral("the picture could not be stored");
   }
-  ~Env() {
-    SetMsgBoxHook({});
-    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
-    IniOptions = nullptr;
-  }
+  ~Env() { SetMsgBoxHook({}); }
 
   UploadData Store(const QString& title, const QByteArray& bytes) {
-    UploadData d;
-    TDirInfo space;
-    ResApi.QueryDirectoryInfo(space, SPACETYPE);
-    QFile f(work + "/file.bin");
-    if (space.DirID <= 0 || !f.open(QIODevice::WriteOnly)) return d;
-    f.write(bytes);
-    f.close();
-    QString ticket, e, uid;
-    if (!ResApi.PreUploadResource("file.bin", quint32(bytes.size()), 0, space.DirID, ticket, e)) return d;
-    Receiver up;
-    if (!TransUploadFile(ticket, "file.bin", work, "127.0.0.1", standin.FilePort(), 0, &up, &e, &uid))
-      return d;
-    if (!RunUntil([&] { return up.finished || !up.error.isEmpty(); }) || !up.finished) return d;
-    d.Title = title;
-    d.TaskIdentity = ticket;
-    d.Dir = space.DirID;
-    TUploadData meta = {d};
-    if (!ResApi.CompleteUploadResource(meta, e)) return d;
-    return meta[0];
+    return qovtest::UploadToSpace(work, title, bytes, standin.FilePort(), &error);
   }
 };
 

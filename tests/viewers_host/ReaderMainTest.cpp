@@ -551,4 +551,34 @@ TEST_F(ReaderMainTest, AStalledDownloadEndsAfterTheStallLimitWithItsMessage) {
   delete host->parentWidget();
 }
 
+// A transfer sends its report of each block and waits until it has been handled: the bar takes
+// the report without painting itself then and there, and shows the last value with a later paint.
+TEST_F(ReaderMainTest, ProgressReportsAreShownByALaterPaintNeverWhileTheTransferWaits) {
+  const UploadData record = Store(QStringLiteral("大文件三.txt"), QByteArray(300 * 1024, 'c'));
+  ASSERT_GT(record.ID, 0);
+  ASSERT_TRUE(standin().SetFileFault("stall-after:1"));
+  TFormReaderMain* host = Open(record);
+  ASSERT_TRUE(host);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tabs_.get()));
+  QCoreApplication::processEvents();
+  struct TPaints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      count += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  host->Progress->installEventFilter(&paints);
+  for (int value : {7, 23, 41, 64}) {
+    TTransferProgressEvent e(value, host->sGuidStr);
+    QCoreApplication::sendEvent(host, &e);
+    EXPECT_EQ(paints.count, 0) << value;
+  }
+  EXPECT_TRUE(Await([&] { return paints.count > 0 && host->Progress->value() == 64; }))
+      << host->Progress->value();
+  host->Progress->removeEventFilter(&paints);
+  standin().SetFileFault("");
+  delete host->parentWidget();
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // The teaching window with viewers of different kinds side by side in its tabs: a presentation shown
 // by the real preview library (registered per user in the test's private folders) and LibreOffice,
 // a Flash movie played by Ruffle in WebEngine, a local page and an internet link. A web view added to
-// a window that already holds the preview control's native window once crashed inside Qt's
-// native-window creation; each order must leave every tab alive and showing its resource.
+// a window that held the preview control's native window once crashed inside Qt's native-window
+// creation, and later left the window no longer updating on screen; each order must leave every tab
+// alive and showing its resource.
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "PrepFixture.h"
 #include "PrivateXvfb.h"
 #include "TSlideShow.h"
+#include "TeachingFixture.h"
 #include "TestEnv.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
@@ -44,14 +46,8 @@ namespace {
 using preptest::S;
 using shelltest::WaitFor;
 
-// As the program does before its application object: shared GL contexts and the movie's scheme.
-const bool kPrepared = [] {
-  PrepareViewersBeforeApplication();
-  return true;
-}();
-
-constexpr qint64 kPackage = 3009;
-constexpr int kConversionWaitMs = 120000;  // an upper bound for LibreOffice on a loaded machine
+using teachingtest::kConversionWaitMs;
+using teachingtest::kPackage;
 constexpr int kPlayerWaitMs = 60000;
 
 enum class TKind { Office, Flash, Page, Link };
@@ -67,15 +63,7 @@ const TStep kMovie{"动画演示.swf", "PREVIEW3010", TKind::Flash};
 const TStep kPage{"有理数加法法则.htm", "PREVIEW3013", TKind::Page};
 const TStep kLink{"运算顺序微课（在线）", "WEBPREVIEW300951", TKind::Link};
 
-using DllInstallFn = HRESULT (*)(bool, const char16_t*);
-
-HRESULT InstallLumeno() {
-  SetComponentFolder(qovtest::BinDir());
-  void* lib = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
-  return fn ? fn(true, u"user") : E_FAIL;
-}
+using teachingtest::InstallLumeno;
 
 // The share of sampled pixels near rgb: enough of them means the view draws its content, not black.
 double ShareNear(const QImage& shot, QRgb rgb) {
@@ -120,14 +108,11 @@ class TLinkServer : public QObject {
 };
 
 // What the widget shows. On X11 that is what the X server holds for its place on the screen, so
-// a window whose composition stopped shows its stale picture; elsewhere the widget's own rendering.
-// With Qt's own composition (chosen by the user) a window that holds native child windows stops
-// updating on screen once a WebEngine view joins it, the reason the program composes with OpenGL:
-// there only the widget's own rendering is looked at.
+// a window whose composition stopped (a WebEngine view turns its window to OpenGL, and native child
+// windows made before would keep raster surfaces) shows its stale picture; elsewhere the widget's
+// own rendering.
 QImage Shown(QWidget* w) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
-      qEnvironmentVariableIntValue("QT_WIDGETS_RHI") == 0)
-    return w->grab().toImage();
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
   const QPoint at = w->mapToGlobal(QPoint(0, 0));
   return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
 }
@@ -150,25 +135,11 @@ QAbstractScrollArea* PagesView(QWidget* viewer) {
   return nullptr;
 }
 
-class MixedViewersTest : public preptest::PrepTest {
+class MixedViewersTest : public teachingtest::TeachingWindowTest {
  protected:
   static void SetUpTestSuite() {
-    PrepTest::SetUpTestSuite();
+    TeachingWindowTest::SetUpTestSuite();
     ASSERT_EQ(InstallLumeno(), S_OK);
-  }
-
-  void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    IniOptions->iContentViewStyle = 0;
-    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
-  }
-  void TearDown() override {
-    delete frmTeaching.data();
-    frmTeaching.clear();
-    PrepTest::TearDown();
   }
 
   TfrmTeaching* OpenPackage() {
@@ -245,7 +216,6 @@ class MixedViewersTest : public preptest::PrepTest {
     }
   }
 
-  QTemporaryDir work_;
   TLinkServer link_;
 };
 
@@ -309,7 +279,7 @@ TEST_F(MixedViewersTest, APresentationTabProjectsAsASlideShowAndItsViewerClosesW
 // The same under the X11 platform on an X server of the test's own: the native-window creation that
 // crashed exists only there. The program runs the case above as a child, so a crash fails this test
 // with the child's output instead of ending the whole run. Once as the program composes its windows
-// (with OpenGL from the start), once with Qt's own composition, which must not crash either.
+// (raster until a WebEngine view joins one), once with OpenGL from the start, as a user may set it.
 TEST(MixedViewersOnX11, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   TPrivateXvfb x;
@@ -318,7 +288,7 @@ TEST(MixedViewersOnX11, PresentationMovieAndPagesLiveSideBySideInEitherOrder) {
   struct Case {
     const char* name;
     const char* composition;  // QT_WIDGETS_RHI for the child; empty: the program's choice
-  } const cases[] = {{"the program's composition", ""}, {"Qt's own composition", "0"}};
+  } const cases[] = {{"the program's composition", ""}, {"OpenGL from the start", "1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QProcess child;

@@ -1,9 +1,15 @@
 #pragma once
 // An X server of the test's own (Xvfb) on a display number it picks itself when it starts, for the
-// cases that need the X11 platform; stopped with the object.
+// cases that need the X11 platform; stopped with the object. Beside it a window manager, and the
+// run of this test program again as a client of that server.
+#include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
+
+#include <signal.h>
+#include <unistd.h>
 
 class TPrivateXvfb {
  public:
@@ -57,3 +63,77 @@ class TPrivateXvfb {
   QString FDisplay;
   QString FFailure;
 };
+
+// A window manager (openbox) on a display, as a desktop has one; stopped with the object.
+class TPrivateWindowManager {
+ public:
+  ~TPrivateWindowManager() {
+    if (FManager.state() == QProcess::NotRunning) return;
+    FManager.terminate();
+    if (!FManager.waitForFinished(5000)) FManager.kill();
+    FManager.waitForFinished();
+  }
+
+  // Starts openbox on display and waits until it has taken the screen: it runs its start-up command
+  // only then, and the line that command prints tells that windows mapped from now on are managed.
+  bool Start(const QString& display) {
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (openbox.isEmpty()) return Fail(QStringLiteral("openbox is not installed"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    FManager.setProcessEnvironment(env);
+    FManager.setProcessChannelMode(QProcess::MergedChannels);
+    const QByteArray ready = "qov-window-manager-ready";
+    FManager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                             QStringLiteral("echo ") + QString::fromLatin1(ready)});
+    if (!FManager.waitForStarted()) return Fail(QStringLiteral("openbox did not start"));
+    QByteArray said;
+    while (!said.contains(ready)) {
+      if (!FManager.waitForReadyRead(60000))
+        return Fail(QStringLiteral("openbox did not take the screen: ") + QString::fromLocal8Bit(said));
+      said += FManager.readAll();
+    }
+    return true;
+  }
+  QString Failure() const { return FFailure; }
+
+ private:
+  bool Fail(const QString& why) {
+    FFailure = why;
+    return false;
+  }
+
+  QProcess FManager;
+  QString FFailure;
+};
+
+// This test program run again as a child on display with a GoogleTest filter, in a process group of
+// its own (a crashed child leaves its stand-in behind, which goes with the group).
+struct TChildRun {
+  bool finished = false;
+  bool crashed = false;
+  int exitCode = -1;
+  QString output;
+};
+
+inline TChildRun RunThisProgramOn(const QString& display, const QString& filter,
+                                  const QProcessEnvironment& extra = {}, int timeoutMs = 8 * 60 * 1000) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QStringLiteral("DISPLAY"), display);
+  for (const QString& name : extra.keys()) env.insert(name, extra.value(name));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.setChildProcessModifier([] { setpgid(0, 0); });
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+  TChildRun run;
+  if (!child.waitForStarted()) return run;
+  const pid_t group = pid_t(child.processId());
+  run.finished = child.waitForFinished(timeoutMs);
+  run.output = QString::fromLocal8Bit(child.readAll());
+  if (group > 0) ::kill(-group, SIGTERM);
+  run.crashed = run.finished && child.exitStatus() == QProcess::CrashExit;
+  run.exitCode = child.exitCode();
+  return run;
+}

@@ -34,6 +34,7 @@
 #include "PrepFixture.h"
 #include "PrivateXvfb.h"
 #include "TSlideShow.h"
+#include "TeachingFixture.h"
 #include "TestEnv.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
@@ -54,23 +55,10 @@ using preptest::S;
 using preptest::WhenReady;
 using shelltest::WaitFor;
 
-const bool kPrepared = [] {
-  PrepareViewersBeforeApplication();
-  return true;
-}();
+using teachingtest::kConversionWaitMs;
+using teachingtest::kPackage;
 
-constexpr qint64 kPackage = 3009;
-constexpr int kConversionWaitMs = 120000;  // an upper bound for LibreOffice on a loaded machine
-
-using DllInstallFn = HRESULT (*)(bool, const char16_t*);
-
-HRESULT InstallLumeno() {
-  SetComponentFolder(qovtest::BinDir());
-  void* lib = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
-  if (!lib) return E_FAIL;
-  auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
-  return fn ? fn(true, u"user") : E_FAIL;
-}
+using teachingtest::InstallLumeno;
 
 QString Pid(qint64 id) {
   return kPreviewTabPrefix + QString::number(id);
@@ -105,27 +93,15 @@ QString ActiveName() {
   return QString::fromLatin1(active->metaObject()->className()) + QLatin1Char(' ') + active->windowTitle();
 }
 
-class TeachingModalTest : public preptest::PrepTest {
+class TeachingModalTest : public teachingtest::TeachingWindowTest {
  protected:
   static void SetUpTestSuite() {
-    PrepTest::SetUpTestSuite();
+    TeachingWindowTest::SetUpTestSuite();
     lumeno_ = InstallLumeno() == S_OK;
-  }
-  void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    IniOptions->iContentViewStyle = 0;
-    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
   }
   void TearDown() override {
     TransTimingsForTest() = TransTimings();
-    delete frmTeaching.data();
-    frmTeaching.clear();
-    delete frmFileUploading.data();
-    standin().SetFileFault(QString());
-    PrepTest::TearDown();
+    TeachingWindowTest::TearDown();
   }
 
   TfrmTeaching* Create() {
@@ -172,7 +148,6 @@ class TeachingModalTest : public preptest::PrepTest {
   }
 
   static inline bool lumeno_ = false;
-  QTemporaryDir work_;
 };
 
 // The whole lesson runs inside the window's own modal loop, as the main window's "授课" and the
@@ -808,34 +783,11 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       QString why;
       ASSERT_TRUE(SplitIntoMonitors(x.Display(), c.monitors, &why)) << S(why);
     }
-    QProcess manager;
+    TPrivateWindowManager manager;
+    // The package lists install it: a machine without it cannot show what a teacher meets.
     if (c.windowManager) {
-      // The package lists install it: a machine without it cannot show what a teacher meets.
-      const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-      ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed";
-      QProcessEnvironment wm = QProcessEnvironment::systemEnvironment();
-      wm.insert(QStringLiteral("DISPLAY"), x.Display());
-      manager.setProcessEnvironment(wm);
-      manager.setProcessChannelMode(QProcess::MergedChannels);
-      // The manager runs its start-up command once it has taken the screen: the line it prints
-      // tells that windows mapped from now on are managed.
-      const QByteArray ready = "qov-window-manager-ready";
-      manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                              QStringLiteral("echo ") + QString::fromLatin1(ready)});
-      ASSERT_TRUE(manager.waitForStarted());
-      QByteArray said;
-      while (!said.contains(ready)) {
-        ASSERT_TRUE(manager.waitForReadyRead(60000))
-            << "openbox did not take the screen: " << said.toStdString();
-        said += manager.readAll();
-      }
+      ASSERT_TRUE(manager.Start(x.Display())) << S(manager.Failure());
     }
-    const auto stopManager = qScopeGuard([&] {
-      if (manager.state() == QProcess::NotRunning) return;
-      manager.terminate();
-      if (!manager.waitForFinished(5000)) manager.kill();
-      manager.waitForFinished();
-    });
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));

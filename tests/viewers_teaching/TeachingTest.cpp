@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include "PrepFixture.h"
+#include "TeachingFixture.h"
 #include "TRvEditor.h"
 #include "TRvRuler.h"
 #include "TransEvents.h"
@@ -59,23 +60,14 @@ class Receiver : public QObject {
   }
 };
 
-class TeachingTest : public preptest::PrepTest {
+class TeachingTest : public teachingtest::TeachingWindowTest {
  protected:
   void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    IniOptions->iContentViewStyle = 0;
-    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
+    TeachingWindowTest::SetUp();
     actions_ = new TrvActionsResource;
   }
   void TearDown() override {
-    delete frmTeaching.data();
-    frmTeaching.clear();
-    delete frmFileUploading.data();
-    standin().SetFileFault(QString());
-    PrepTest::TearDown();
+    TeachingWindowTest::TearDown();
     delete actions_;
   }
 
@@ -151,7 +143,6 @@ class TeachingTest : public preptest::PrepTest {
   bool Box(const QString& text) const { return BoxTexts().contains(text); }
   static QString Pid(qint64 id) { return kPreviewTabPrefix + QString::number(id); }
 
-  QTemporaryDir work_;
   TrvActionsResource* actions_ = nullptr;
 };
 

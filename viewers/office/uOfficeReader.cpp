@@ -113,14 +113,9 @@ bool TOfficeReader::OFIC_OpenFile(bool pReadOnly) {
 
 void TOfficeReader::StartPendingPreview() {
   if (!FPreviewPending || !flprvw->IsCreated()) return;
-  if (flprvw->HWND() == 0) {
-    // Once the window that holds the viewer is on the screen, the control gets its own window even
-    // while its page is hidden, so that the conversion runs before the page is first looked at.
-    QWidget* control = flprvw->ControlWidget();
-    if (!control || !window()->isVisible()) return;
-    control->winId();
-    if (flprvw->HWND() == 0) return;
-  }
+  // The control has a window once the window that holds the viewer is on the screen, even while its
+  // page is hidden, so that the conversion runs before the page is first looked at.
+  if (flprvw->HWND() == 0) return;
   FPreviewPending = false;
   FPreviewRunning = true;
   const std::int32_t result = flprvw->Preview(OFIC_FileName);

@@ -1,8 +1,7 @@
 #pragma once
 // What a program that shows the viewers sets before its application object: one shared OpenGL
-// context for WebEngine, every window composed with OpenGL on a real window system (so that native
-// child windows and WebEngine views can share a window), the Flash player's URL scheme, and no
-// Chromium sandbox when it runs as root (the sandbox cannot start there).
+// context for WebEngine, the Flash player's URL scheme, and no Chromium sandbox when it runs as root
+// (the sandbox cannot start there).
 void PrepareViewersBeforeApplication();
 
 // The private scheme that serves the Flash player page, Ruffle's files and the movie.

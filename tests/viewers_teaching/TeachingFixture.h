@@ -1,0 +1,59 @@
+#pragma once
+// What the teaching window's tests share: the preview library registered per user in the test's
+// private folders, and a signed-in teacher with the settings the window reads (the stand-in's file
+// server, the tree's view style).
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include "CreateComponent.h"
+#include "PrepFixture.h"
+#include "TestEnv.h"
+#include "UnitFileUploading.h"
+#include "UnitTeaching.h"
+#include "ViewerStartup.h"
+#include "iniconfig.h"
+#include "iniconfig_Ruv.h"
+
+namespace teachingtest {
+
+// As the program does before its application object: shared GL contexts and the movie's scheme.
+inline const bool kViewersPrepared = [] {
+  PrepareViewersBeforeApplication();
+  return true;
+}();
+
+inline constexpr qint64 kPackage = 3009;
+inline constexpr int kConversionWaitMs = 120000;  // an upper bound for LibreOffice on a loaded machine
+
+inline HRESULT InstallLumeno() {
+  using DllInstallFn = HRESULT (*)(bool, const char16_t*);
+  SetComponentFolder(qovtest::BinDir());
+  void* lib = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
+  if (!lib) return E_FAIL;
+  auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
+  return fn ? fn(true, u"user") : E_FAIL;
+}
+
+class TeachingWindowTest : public preptest::PrepTest {
+ protected:
+  void SetUp() override {
+    PrepTest::SetUp();
+    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
+    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
+    IniOptions->iSvrPort = standin().FilePort();
+    IniOptions->iContentViewStyle = 0;
+    GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
+  }
+  void TearDown() override {
+    delete frmTeaching.data();
+    frmTeaching.clear();
+    delete frmFileUploading.data();
+    standin().SetFileFault(QString());
+    PrepTest::TearDown();
+  }
+
+  QTemporaryDir work_;
+};
+
+}  // namespace teachingtest
