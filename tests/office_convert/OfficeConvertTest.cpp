@@ -413,9 +413,15 @@ TEST_F(OfficeKit, TheHelperEndsWithTheProgram) {
   ASSERT_TRUE(program.waitForFinished(kStartWaitMs));
   QFile f(pidFile);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const long long pid = f.readAll().trimmed().toLongLong();
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  const long long pid = lines[0].toLongLong();
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(ProcessGone(pid));
+  // And so does the LibreOffice it drove, known by its profile.
+  const QString profile = QString::fromUtf8(lines[1]);
+  ASSERT_FALSE(profile.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessMentions(profile); }, 30000));
 }
 
 // Run only by the test above, in a process of its own.
@@ -426,7 +432,8 @@ TEST(OfficeKitChild, StartsTheHelperAndEnds) {
   ASSERT_TRUE(QTest::qWaitFor([] { return TOfficeKit::Instance().Ready(); }, 240000));
   QFile f(pidFile);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray::number(TOfficeKit::Instance().HelperPid()));
+  f.write(QByteArray::number(TOfficeKit::Instance().HelperPid()) + '\n' +
+          TOfficeKit::Instance().ProfileFolder().toUtf8());
   f.close();
   std::_Exit(0);  // no destructors: only the kernel's death signal can end the helper now
 }

@@ -232,11 +232,25 @@ int main(int argc, char** argv) {
     if (context.is()) desktop = frame::Desktop::create(context);
   } catch (const uno::Exception& e) {
     why = Utf8(e.Message);
+  } catch (...) {
+    why = "LibreOffice's UNO runtime did not start";
   }
   if (!desktop.is()) {
     helper_frames::SendFatal(why.empty() ? "LibreOffice did not answer" : why);
     if (gOffice > 0) ::kill(gOffice, SIGKILL);
     std::_Exit(3);
   }
-  helper_frames::Serve([&](const TMessage& request) { return Convert(desktop, request); });
+  helper_frames::Serve([&](const TMessage& request) {
+    try {
+      return Convert(desktop, request);
+    } catch (...) {
+      // Whatever else LibreOffice threw: this document failed, and the program ends this helper.
+      TMessage reply;
+      reply.Kind = office_helper::TKind::Done;
+      reply.Id = request.Id;
+      reply.Status = office_helper::kLoadFailed;
+      reply.Text = "the conversion failed";
+      return reply;
+    }
+  });
 }
