@@ -376,15 +376,20 @@ TEST_F(OfficeKit, WorkbooksConvertInTheHelperKeptRunning) {
 }
 
 // LibreOffice's temporary folders ("lu" + random + ".tmp") of one helper's life, killed at its end
-// as every helper is, are gone with it; so is the socket of its pipe.
+// as every helper is, are gone with it; so is the socket of its pipe (the sockets of other
+// programs' converters, whose LibreOffice still runs, are theirs).
 TEST_F(OfficeKit, AHelperLifeLeavesNothingInTheTemporaryFolder) {
   const auto leftovers = [] {
     QStringList found;
     QDirIterator it(QDir::tempPath(), {QStringLiteral("lu*.tmp")}, QDir::Dirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) found << it.next();
-    QDirIterator pipes(QStringLiteral("/tmp"), {QStringLiteral("OSL_PIPE_*_qovoffice_*")}, QDir::System);
-    while (pipes.hasNext()) found << pipes.next();
+    const QString prefix = QStringLiteral("OSL_PIPE_%1_").arg(::getuid());
+    QDirIterator pipes(QStringLiteral("/tmp"), {prefix + QStringLiteral("qovoffice_*")}, QDir::System);
+    while (pipes.hasNext()) {
+      const QString socket = pipes.next();
+      if (!ProcessMentions("name=" + QFileInfo(socket).fileName().mid(prefix.size()))) found << socket;
+    }
     return found;
   };
   const QStringList before = leftovers();
