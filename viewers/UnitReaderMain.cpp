@@ -184,18 +184,28 @@ bool TFormReaderMain::OpenFile(const QString& sFileName, bool ReadOnly) {
 
 void TFormReaderMain::WaitForOffice(TOfficeReader* office) {
   // The conversion of a document takes seconds: the wait page stays until its pages are there,
-  // rather than a blank white page. A preview that failed has told so; its viewer page is shown.
-  if (!office->PreviewPending() && !office->PreviewRunning()) return;
+  // rather than a blank white page. A preview that failed has said so in its message; the host's
+  // own page then says it too, where an empty viewer would show nothing at all.
+  officeFailed_ = false;
+  if (!office->PreviewPending() && !office->PreviewRunning()) {
+    officeFailed_ = true;
+    ShowFailurePage({});
+    return;
+  }
   officeWaiting_ = true;
   lblInfo->setText(kPreviewLoadingText);
   progressPaint_->Set(Progress->maximum());
   Progress->show();
   pg1->setCurrentWidget(tb_ini);
   FormResize();
-  connect(office, &TOfficeReader::PreviewFinished, this, [this](bool) {
+  connect(office, &TOfficeReader::PreviewFinished, this, [this](bool success) {
     if (!officeWaiting_) return;
     officeWaiting_ = false;
-    ShowViewerPage();
+    officeFailed_ = !success;
+    if (success)
+      ShowViewerPage();
+    else
+      ShowFailurePage({});
   });
 }
 
@@ -303,6 +313,7 @@ void TFormReaderMain::ShowFailurePage(const QString& reason) {
 }
 
 void TFormReaderMain::ShowViewerPage() {
+  if (officeFailed_) return;
   if (officeWaiting_) {
     pg1->setCurrentWidget(tb_ini);
     FormResize();

@@ -133,6 +133,7 @@ class TFormReaderMain : public QWidget {
   qint64 tag_ = 0;
   TProgressPainter* progressPaint_ = nullptr;  // the transfer's reports on Progress
   bool officeWaiting_ = false;  // an Office document is being converted: the wait page stays
+  bool officeFailed_ = false;   // its preview failed: the host's page says so and stays
   QString heldPath_;
   QString saveAsName_;
 };

@@ -2,7 +2,7 @@
 // converting the same file alone (goal: at most 1.2 times as long); and a second preview of the same
 // file, whose converted copy is cached, beside the first (goal: at most a tenth).
 //
-// The converter kept running, for a presentation and a Word document, each against a bare
+// The converter kept running, for a presentation, a Word document and a workbook, each against a bare
 // `soffice --headless --convert-to pdf` of the same file timed in the same iteration:
 //   warm_vs_soffice   first preview of a document not converted before, the converter already
 //                     running, over soffice (goal: at most 0.2);
@@ -26,6 +26,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <string>
 
 #include "ComponentRegistry.h"
 #include "CreateComponent.h"
@@ -38,8 +39,15 @@ namespace {
 QTemporaryDir* gRoot = nullptr;
 int gCopies = 0;
 
+// 0 a Word document, 1 a presentation, 2 a workbook.
 const char* FixtureOf(int kind) {
-  return kind == 0 ? "ten-pages.docx" : "ten-slides.pptx";
+  return kind == 0 ? "ten-pages.docx" : kind == 1 ? "ten-slides.pptx" : "scores.xlsx";
+}
+
+// The row's label: the document's type and its file.
+std::string LabelOf(int kind) {
+  const char* type = kind == 0 ? "Word document" : kind == 1 ? "presentation" : "workbook";
+  return std::string(type) + " " + FixtureOf(kind);
 }
 
 // A fresh copy: a new path, so nothing is cached for it.
@@ -104,7 +112,7 @@ void BM_SofficeAlone(benchmark::State& state) {
     state.ResumeTiming();
     if (!SofficeAlone(file)) state.SkipWithError("soffice failed");
   }
-  state.SetLabel(FixtureOf(int(state.range(0))));
+  state.SetLabel(LabelOf(int(state.range(0))));
 }
 
 double Ms(QElapsedTimer& t) {
@@ -152,15 +160,26 @@ void BM_ConverterKeptRunning(benchmark::State& state) {
     state.counters["warm_vs_soffice"] = warm / runs;
     state.counters["first_vs_soffice"] = first / runs;
   }
-  state.SetLabel(FixtureOf(int(state.range(0))));
+  state.SetLabel(LabelOf(int(state.range(0))));
 }
 
-long long HelperRssKb() {
-  QFile status(QStringLiteral("/proc/%1/status").arg(TOfficeKit::Instance().HelperPid()));
+long long RssKb(const QString& pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
   return 0;
+}
+
+// The helper's and its children's (the LibreOffice it drives over UNO).
+long long HelperRssKb() {
+  const QString helper = QString::number(TOfficeKit::Instance().HelperPid());
+  long long kb = RssKb(helper);
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(helper));
+  if (children.open(QIODevice::ReadOnly))
+    for (const QByteArray& child : children.readAll().simplified().split(' '))
+      if (!child.isEmpty()) kb += RssKb(QString::fromLatin1(child));
+  return kb;
 }
 
 // 50 conversions in one helper, the Word document and the presentation in turn.
@@ -192,7 +211,7 @@ void BM_PreviewFirstPage(benchmark::State& state) {
     state.ResumeTiming();
     if (!PreviewToFirstPage(host.Preview, file)) state.SkipWithError("preview failed");
   }
-  state.SetLabel(FixtureOf(int(state.range(0))));
+  state.SetLabel(LabelOf(int(state.range(0))));
 }
 
 void BM_PreviewCachedAgain(benchmark::State& state) {
@@ -201,15 +220,16 @@ void BM_PreviewCachedAgain(benchmark::State& state) {
   if (!PreviewToFirstPage(host.Preview, file)) state.SkipWithError("first preview failed");
   for (auto _ : state)
     if (!PreviewToFirstPage(host.Preview, file)) state.SkipWithError("preview failed");
-  state.SetLabel(FixtureOf(int(state.range(0))));
+  state.SetLabel(LabelOf(int(state.range(0))));
 }
 
-BENCHMARK(BM_SofficeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SofficeAlone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PreviewFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PreviewCachedAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_ConverterKeptRunning)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseManualTime();

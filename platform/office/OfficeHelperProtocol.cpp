@@ -1,5 +1,6 @@
 #include "OfficeHelperProtocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace office_helper {
@@ -52,16 +53,32 @@ class TFieldReader {
 
 }  // namespace
 
+// The text up to its first null, cut to at most max bytes without splitting a UTF-8 character.
+std::string CutText(const std::string& text, std::size_t max) {
+  std::string cut = text.substr(0, std::min(text.find('\0'), text.size()));
+  if (cut.size() <= max) return cut;
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(cut[n]) & 0xC0) == 0x80) --n;  // cut[n] continues a character
+  cut.resize(n);
+  return cut;
+}
+
 std::vector<std::uint8_t> Encode(const TMessage& m) {
+  // Room for a why text: the payload less the kind byte, the numbers and the text's count.
+  constexpr std::size_t kFatalRoom = kMaxFramePayload - 1 - 4;
+  constexpr std::size_t kDoneRoom = kMaxFramePayload - 1 - 4 - 4 - 4;
   std::vector<std::uint8_t> out(kFrameHeader, 0);
   out.push_back(static_cast<std::uint8_t>(m.Kind));
   switch (m.Kind) {
     case TKind::Ready:
       break;
     case TKind::Fatal:
-      PutText(out, m.Text);
+      PutText(out, CutText(m.Text, kFatalRoom));
       break;
     case TKind::Convert:
+      if (m.Text.find('\0') != std::string::npos || m.Output.find('\0') != std::string::npos ||
+          m.Text.size() + m.Output.size() > kMaxFramePayload - 1 - 4 - 4 - 4)
+        return {};
       PutNumber(out, m.Id);
       PutText(out, m.Text);
       PutText(out, m.Output);
@@ -69,8 +86,10 @@ std::vector<std::uint8_t> Encode(const TMessage& m) {
     case TKind::Done:
       PutNumber(out, m.Id);
       PutNumber(out, m.Status);
-      PutText(out, m.Text);
+      PutText(out, CutText(m.Text, kDoneRoom));
       break;
+    default:
+      return {};
   }
   const std::size_t payload = out.size() - kFrameHeader;
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(payload >> (8 * i));

@@ -40,7 +40,9 @@ struct TMessage {
   std::string Output;  // Convert: output path
 };
 
-// The whole frame (header and payload) of a message.
+// The whole frame (header and payload) of a message, never one the reader would refuse: a why text
+// (Fatal, Done) is cut before a null and to the payload limit, at a character's boundary; a Convert
+// whose paths hold a null or pass the limit, or an unknown kind, gives nothing (an empty frame).
 std::vector<std::uint8_t> Encode(const TMessage& message);
 
 // The payload length a header announces, or nothing when it is out of bounds.

@@ -30,6 +30,26 @@ void KillGroup(long long pid) {
   if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
+// LibreOffice's lock file beside a document (".~lock.<name>#"), which a LibreOffice killed in the
+// middle of a conversion leaves behind; one that was there before the conversion (the document
+// open elsewhere) stays.
+class TLockFileSweep {
+ public:
+  explicit TLockFileSweep(const QFileInfo& document)
+      : FPath(document.absolutePath() + QStringLiteral("/.~lock.") + document.fileName() + u'#'),
+        FWasThere(QFileInfo::exists(FPath) || QFileInfo(FPath).isSymLink()) {}
+  ~TLockFileSweep() {
+    const QFileInfo lock(FPath);
+    if (!FWasThere && (lock.isFile() || lock.isSymLink())) QFile::remove(FPath);
+  }
+  TLockFileSweep(const TLockFileSweep&) = delete;
+  TLockFileSweep& operator=(const TLockFileSweep&) = delete;
+
+ private:
+  QString FPath;
+  bool FWasThere;
+};
+
 }  // namespace
 
 TOfficeConverter::TOfficeConverter() = default;
@@ -185,11 +205,13 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   }
 
   FLastUsedKit = false;
+  const TLockFileSweep sweep(info);
   // LibreOfficeKit as Debian 12 ships it opens no spreadsheet (the load comes back empty, and the
-  // next one brings the helper down): workbooks stay with soffice per conversion.
+  // next one brings the helper down): workbooks go to the converter kept running only when its
+  // helper drives LibreOffice over UNO, else to soffice per conversion.
   const QString suffix = info.suffix().toLower();
   const bool spreadsheet = suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
-  if (FUseKit && !spreadsheet) {
+  if (FUseKit && (!spreadsheet || TOfficeKit::Instance().ConvertsWorkbooks())) {
     const QString target =
         FUseCache ? cached : WorkFolder() + QStringLiteral("/fresh-%1.pdf").arg(quintptr(this), 0, 16);
     const int kit = ConvertWithKit(info.absoluteFilePath(), target, error);
@@ -210,7 +232,10 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   if (!work.isValid()) return fail(QStringLiteral("临时文件夹不可用"));
   const QString profile = work.path() + QStringLiteral("/profile");
   const QString outDir = work.path() + QStringLiteral("/out");
-  if (!WriteOfficeProfile(profile) || !QDir().mkpath(outDir)) return fail(QStringLiteral("临时文件夹不可用"));
+  // LibreOffice's own temporary folders (lu*.tmp) go with the run's folder, killed or not.
+  const QString tmp = work.path() + QStringLiteral("/tmp");
+  if (!WriteOfficeProfile(profile) || !QDir().mkpath(outDir) || !QDir().mkpath(tmp))
+    return fail(QStringLiteral("临时文件夹不可用"));
 
   QProcess proc;
   proc.setProgram(program);
@@ -219,6 +244,9 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
                      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                      QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
                      outDir, info.absoluteFilePath()});
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), tmp);
+  proc.setProcessEnvironment(env);
   proc.setProcessChannelMode(QProcess::MergedChannels);
   proc.setStandardInputFile(QProcess::nullDevice());
   proc.setChildProcessModifier([] { ::setpgid(0, 0); });

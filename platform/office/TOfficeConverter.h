@@ -1,9 +1,10 @@
 #pragma once
 // Office documents to PDF through LibreOffice. The converter kept running (TOfficeKit) does the
-// work where LibreOfficeKit can be loaded; elsewhere, for workbooks (which the kit does not open)
-// and for a document the kit would not convert, soffice runs headless per conversion from an
-// argument list (never a shell) with a profile of its own (two conversions on one profile fail
-// silently), an output folder of its own and a time-out that kills the whole process group. Results
+// work where its helper starts; elsewhere, for workbooks when its helper is the one on LibreOfficeKit
+// (which opens none) and for a document the helper would not convert, soffice runs headless per
+// conversion from an argument list (never a shell) with a profile of its own (two conversions on
+// one profile fail silently), an output folder of its own and a time-out that kills the whole
+// process group. Results
 // are cached by path, size and modification time in the private temporary folder, so a second look
 // at the same file does not convert again. GUI-free; ConvertToPdf blocks and is meant for a worker
 // thread.

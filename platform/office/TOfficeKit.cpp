@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "OfficeHelperProtocol.h"
 #include "OfficeProfile.h"
 #include "TOfficeConverter.h"
+#include "TempFolder.h"
 
 extern char** environ;
 
@@ -40,12 +42,34 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStartLimitMs = 180000;
 // Profiles one user's programs may hold at once (two converters on one profile fail silently).
 constexpr int kProfiles = 4;
-constexpr std::size_t kMaxPath = 16 * 1024;
 
 QString ModuleFolder() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&ModuleFolder), &info) || !info.dli_fname) return {};
   return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
+}
+
+// The helper beside the library: the one on LibreOffice's UNO interface converts every Office type;
+// the one on LibreOfficeKit (where the build had no LibreOffice SDK) no workbooks.
+QString HelperProgram(bool* convertsWorkbooks = nullptr) {
+  const QString folder = ModuleFolder();
+  const QString uno = folder + QStringLiteral("/QovOfficeUnoHelper");
+  const bool hasUno = QFileInfo(uno).isExecutable();
+  if (convertsWorkbooks) *convertsWorkbooks = hasUno;
+  return hasUno ? uno : folder + QStringLiteral("/QovOfficeHelper");
+}
+
+// The socket LibreOffice makes for a named pipe; a killed LibreOffice leaves it behind.
+QByteArray PipeSocketPath(const QByteArray& pipe) {
+  return "/tmp/OSL_PIPE_" + QByteArray::number(qulonglong(::getuid())) + '_' + pipe;
+}
+
+QByteArray RandomPipeName() {
+  QByteArray bytes(16, 0);
+  QFile random(QStringLiteral("/dev/urandom"));
+  if (!random.open(QIODevice::ReadOnly) || random.read(bytes.data(), bytes.size()) != bytes.size())
+    bytes = QByteArray::number(qint64(::getpid())) + QByteArray::number(Clock::now().time_since_epoch().count());
+  return "qovoffice_" + bytes.toHex();
 }
 
 // LibreOffice is where its soffice is: the setting, else the program folder of the soffice on PATH.
@@ -145,8 +169,14 @@ struct TOfficeKit::TService {
         Finish(job, TOutcome::Abandoned);
         continue;
       }
+      // A helper that died while it waited (killed from outside) is replaced before the job.
+      if (Pid != 0 && HelperExited()) EndHelper();
       if (Pid == 0 && Kit.Available()) StartHelper();
       if (!job) continue;
+      if (job->IsAbandoned()) {
+        Finish(job, TOutcome::Abandoned);
+        continue;
+      }
       if (Pid == 0) {
         Finish(job, TOutcome::Unavailable, StartFailure);
         continue;
@@ -190,12 +220,12 @@ struct TOfficeKit::TService {
 
   void MarkUnavailable(std::string why) {
     StartFailure = std::move(why);
-    Kit.FAvailable = false;
+    Kit.StartFailed();
   }
 
   void StartHelper() {
     StartFailure = "the Office converter did not start";
-    const QString helper = ModuleFolder() + QStringLiteral("/QovOfficeHelper");
+    const QString helper = HelperProgram();
     if (!QFileInfo(helper).isExecutable()) return MarkUnavailable("no converter helper beside the library");
     const QString kitFolder = KitFolder();
     if (kitFolder.isEmpty()) return MarkUnavailable("no LibreOffice found");
@@ -205,6 +235,12 @@ struct TOfficeKit::TService {
       std::lock_guard lock(Mutex);
       ProfileText = Profile;
     }
+    // LibreOffice's temporary folders (lu*.tmp) go into a folder of this helper's life, removed
+    // when it ends: a killed LibreOffice cannot tidy them away itself.
+    TempFolder = Profile + QStringLiteral("-tmp");
+    DeleteTree(TempFolder);
+    if (!QDir().mkpath(TempFolder)) return;
+    Pipe = RandomPipeName();
 
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
@@ -220,8 +256,12 @@ struct TOfficeKit::TService {
     // No window system: LibreOffice draws into memory only.
     std::vector<QByteArray> envText;
     for (char** e = environ; e && *e; ++e)
-      if (std::strncmp(*e, "SAL_USE_VCLPLUGIN=", 18) != 0) envText.emplace_back(*e);
+      if (std::strncmp(*e, "SAL_USE_VCLPLUGIN=", 18) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0 &&
+          std::strncmp(*e, "QOV_OFFICE_PIPE=", 16) != 0)
+        envText.emplace_back(*e);
     envText.emplace_back("SAL_USE_VCLPLUGIN=svp");
+    envText.emplace_back("TMPDIR=" + QFile::encodeName(TempFolder));
+    envText.emplace_back("QOV_OFFICE_PIPE=" + Pipe);
     std::vector<char*> envp;
     for (QByteArray& t : envText) envp.push_back(t.data());
     envp.push_back(nullptr);
@@ -262,6 +302,7 @@ struct TOfficeKit::TService {
     const TWait wait = WaitMessage(kStartLimitMs, &first);
     if (wait == TWait::Message && first.Kind == TKind::Ready) {
       Kit.FReady = true;
+      Kit.StartSucceeded();
       return;
     }
     const int status = EndHelper();
@@ -271,10 +312,10 @@ struct TOfficeKit::TService {
       return MarkUnavailable("the Office converter ended while it started");
   }
 
-  enum class TWait { Message, TimedOut, Closed, Garbage, Stopped };
+  enum class TWait { Message, TimedOut, Closed, Garbage, Stopped, Abandoned };
 
-  // The next message of the helper within limitMs.
-  TWait WaitMessage(long long limitMs, TMessage* out) {
+  // The next message of the helper within limitMs; while a job runs, until its caller abandons it.
+  TWait WaitMessage(long long limitMs, TMessage* out, const std::shared_ptr<TJob>& job = {}) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     for (;;) {
       if (std::optional<TMessage> m = Reader.Next()) {
@@ -283,10 +324,12 @@ struct TOfficeKit::TService {
       }
       if (Reader.Broken()) return TWait::Garbage;
       if (StopAsked()) return TWait::Stopped;
+      if (job && job->IsAbandoned()) return TWait::Abandoned;
       const long long left = Millis(deadline - Clock::now());
       if (left <= 0) return TWait::TimedOut;
       pollfd fds[2] = {{Socket, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-      const int n = ::poll(fds, WakePipe[0] >= 0 ? 2 : 1, int(std::min<long long>(left, 1000)));
+      // A job's caller may abandon it at any moment (its preview was closed): looked at often.
+      const int n = ::poll(fds, WakePipe[0] >= 0 ? 2 : 1, int(std::min<long long>(left, job ? 50 : 1000)));
       if (n < 0 && errno != EINTR) return TWait::Closed;
       if (n <= 0) continue;
       if (fds[1].revents) return TWait::Stopped;
@@ -312,26 +355,26 @@ struct TOfficeKit::TService {
   }
 
   void RunJob(const std::shared_ptr<TJob>& job) {
-    if (job->Input.size() > kMaxPath || job->Output.size() > kMaxPath)
-      return Finish(job, TOutcome::Failed, "path too long");
     TMessage request;
     request.Kind = TKind::Convert;
     request.Id = ++LastId;
     request.Text = job->Input;
     request.Output = job->Output;
+    const std::vector<std::uint8_t> frame = office_helper::Encode(request);
+    if (frame.empty()) return Finish(job, TOutcome::Failed, "paths refused");
     Kit.FBusy = true;
     TOutcome outcome = TOutcome::HelperLost;
     std::string why = "the Office converter ended during the conversion";
-    if (SendAll(office_helper::Encode(request))) {
+    if (SendAll(frame)) {
       TMessage reply;
-      const TWait wait = WaitMessage(job->TimeoutMs, &reply);
+      const TWait wait = WaitMessage(job->TimeoutMs, &reply, job);
       if (wait == TWait::Message && reply.Kind == TKind::Done && reply.Id == request.Id) {
         outcome = reply.Status == office_helper::kConverted ? TOutcome::Converted : TOutcome::Failed;
         why = reply.Text;
       } else if (wait == TWait::TimedOut) {
         outcome = TOutcome::TimedOut;
         why = "time limit";
-      } else if (wait == TWait::Stopped) {
+      } else if (wait == TWait::Stopped || wait == TWait::Abandoned) {
         outcome = TOutcome::Abandoned;
       } else if (wait != TWait::Closed) {
         why = "the Office converter answered garbage";
@@ -341,13 +384,20 @@ struct TOfficeKit::TService {
     // A document that failed may have left LibreOffice in a state the next one trips over (a
     // workbook that would not open brings it down at the next load): only a converted document
     // keeps the helper.
+    // An abandoned one would run on to its time limit and hold up every preview after it.
     if (outcome != TOutcome::Converted) {
       EndHelper();
       // The next document goes to a fresh helper, started now so that it does not wait for it.
-      if (outcome != TOutcome::Abandoned) AskWarm();
+      if (!StopAsked()) AskWarm();
     }
     if (job->IsAbandoned()) ::unlink(job->Output.c_str());
     Finish(job, outcome, why);
+  }
+
+  // Left unreaped: EndHelper reaps it.
+  bool HelperExited() {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid;
   }
 
   // Kills the helper and its group and reaps it; its wait status (0 when there was none).
@@ -365,6 +415,15 @@ struct TOfficeKit::TService {
     }
     Pid = 0;
     Kit.FPid = 0;
+    if (!Pipe.isEmpty()) {
+      // Only the user's own socket: a file of that name that someone else made stays.
+      const QByteArray socket = PipeSocketPath(Pipe);
+      struct stat st {};
+      if (::lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+        ::unlink(socket.constData());
+      Pipe.clear();
+    }
+    if (!TempFolder.isEmpty()) DeleteTree(TempFolder);
     return status;
   }
 
@@ -382,6 +441,8 @@ struct TOfficeKit::TService {
   int Socket = -1;
   int LockFd = -1;
   QString Profile;
+  QString TempFolder;
+  QByteArray Pipe;
   std::uint32_t LastId = 0;
   std::string StartFailure;
   office_helper::TFrameReader Reader;
@@ -402,6 +463,38 @@ void TOfficeKit::EnsureService() {
   if (!FService) FService = std::make_unique<TService>(*this);
 }
 
+void TOfficeKit::StartFailed() {
+  std::lock_guard lock(FRetryMutex);
+  // A helper that could not start is tried again at a later conversion; after failures in a row,
+  // at ever later ones, so that a machine without a working LibreOffice does not pay a failed
+  // start at every preview.
+  const int failures = ++FStartFailures;
+  FRetryAfter = (1 << std::min(failures - 1, 4)) - 1;
+  FAvailable = false;
+}
+
+void TOfficeKit::StartSucceeded() {
+  std::lock_guard lock(FRetryMutex);
+  FStartFailures = 0;
+}
+
+bool TOfficeKit::TryAgain() {
+  std::lock_guard lock(FRetryMutex);
+  if (FAvailable) return true;
+  if (FRetryAfter > 0) {
+    --FRetryAfter;
+    return false;
+  }
+  FAvailable = true;
+  return true;
+}
+
+bool TOfficeKit::ConvertsWorkbooks() const {
+  bool workbooks = false;
+  HelperProgram(&workbooks);
+  return workbooks;
+}
+
 void TOfficeKit::WarmUp() {
   std::lock_guard lock(FControl);
   if (!FAvailable) return;
@@ -416,9 +509,9 @@ TOfficeKit::TOutcome TOfficeKit::Convert(const std::shared_ptr<TJob>& job, const
   job->Input = QFile::encodeName(QFileInfo(input).absoluteFilePath()).toStdString();
   job->Output = QFile::encodeName(QFileInfo(output).absoluteFilePath()).toStdString();
   job->TimeoutMs = timeoutMs > 0 ? timeoutMs : 1;
+  if (!TryAgain()) return TOutcome::Unavailable;
   {
     std::lock_guard lock(FControl);
-    if (!FAvailable) return TOutcome::Unavailable;
     EnsureService();
     FService->Queue(job);
   }
@@ -436,7 +529,10 @@ void TOfficeKit::Shutdown() {
     service.swap(FService);
   }
   service.reset();  // joins the thread, which kills the helper
+  std::lock_guard lock(FRetryMutex);
   FAvailable = true;
+  FStartFailures = 0;
+  FRetryAfter = 0;
 }
 
 QString TOfficeKit::ProfileFolder() {

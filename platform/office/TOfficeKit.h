@@ -1,17 +1,20 @@
 #pragma once
-// The Office converter kept running: one helper program (QovOfficeHelper, beside this library) that
-// has LibreOffice loaded through LibreOfficeKit and converts documents to PDF one after another, on
-// one private profile of the user's. Starting LibreOffice costs seconds; a conversion in a running
-// helper costs a fraction of one.
+// The Office converter kept running: one helper program beside this library that has LibreOffice
+// loaded and converts documents to PDF one after another, on one private profile of the user's:
+// QovOfficeUnoHelper drives a headless LibreOffice over its UNO interface and converts every Office
+// type; where the build had no LibreOffice SDK, QovOfficeHelper has it loaded through
+// LibreOfficeKit, which opens no workbook. Starting LibreOffice costs seconds; a conversion in a
+// running helper costs a fraction of one.
 //
 // The helper starts at the first conversion or when warmed up ahead of need, lives as long as the
 // program and no longer (its socket, and a death signal tied to the thread that started it), and is
-// started again after it was killed: a conversion past its time limit, a helper that crashed on a
-// hostile document, or a reply that is not a well-formed frame ends that conversion with a failure
-// and the next conversion goes to a fresh helper. A document the kit would not convert also ends
-// the helper, whose state it may have spoiled. Where the kit cannot be loaded (no library in the
-// LibreOffice program folder, the helper missing, every profile in use by other programs), Convert
-// answers Unavailable and the caller converts some other way.
+// started again after it was killed: a conversion past its time limit, one whose caller stopped
+// waiting for it (a closed preview), a helper that crashed on a hostile document, or a reply that
+// is not a well-formed frame ends that conversion with a failure and the next conversion goes to a
+// fresh helper. A document that would not convert also ends the helper, whose state it may have
+// spoiled. Where no helper can be started (no LibreOffice, the helper missing, every profile in use
+// by other programs, a LibreOffice that falls over while it starts), Convert answers Unavailable
+// and the caller converts some other way; a later conversion tries the helper again.
 //
 // The LibreOffice program folder is the setting QOV_OFFICE_KIT_PATH (environment) when given, else
 // the folder of the soffice found on PATH.
@@ -64,8 +67,11 @@ class TOfficeKit {
   // (and looks for the kit again). Waiting conversions end Abandoned.
   void Shutdown();
 
-  // What the program and its tests may look at.
+  // What the program and its tests may look at. Unavailable after a helper failed to start, until a
+  // later conversion tries again.
   bool Available() const { return FAvailable.load(); }
+  // The helper converts workbooks too (the one on LibreOffice's UNO interface is there).
+  bool ConvertsWorkbooks() const;
   long long HelperPid() const { return FPid.load(); }
   // The helper has the kit loaded and waits for, or runs, conversions.
   bool Ready() const { return FReady.load(); }
@@ -81,6 +87,9 @@ class TOfficeKit {
   TOfficeKit();
   struct TService;
   void EnsureService();  // with FControl held
+  void StartFailed();    // a helper could not start
+  void StartSucceeded();
+  bool TryAgain();       // false while conversions skip the helper after a failed start
 
   std::mutex FControl;  // guards FService (its start and end)
   std::unique_ptr<TService> FService;
@@ -88,4 +97,7 @@ class TOfficeKit {
   std::atomic<long long> FPid{0};
   std::atomic<bool> FReady{false};
   std::atomic<bool> FBusy{false};
+  std::mutex FRetryMutex;  // guards the two below and the changes of FAvailable
+  int FStartFailures = 0;  // failed starts in a row
+  int FRetryAfter = 0;     // conversions that skip the helper before it is tried again
 };

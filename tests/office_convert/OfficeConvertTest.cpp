@@ -133,6 +133,40 @@ TEST(OfficeConverter, TimeOutKillsSofficeAndReports) {
   EXPECT_TRUE(QDir(TOfficeConverter::WorkFolder()).entryList({"run-*"}, QDir::Dirs).isEmpty());
 }
 
+// LibreOffice killed in the middle of a document leaves its lock file ".~lock.<name>#" beside it.
+// A program in soffice's place that does just that and fails: the lock file it made goes, one that
+// was there before (the document open in someone's LibreOffice) stays.
+TEST(OfficeConverter, AFailedConversionLeavesNoLockFileOfItsOwn) {
+  QTemporaryDir dir;
+  const QString program = dir.path() + "/soffice";
+  {
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // The document is the last argument.
+    script.write("#!/bin/sh\nfor doc; do :; done\n"
+                 "printf 'user' > \"$(dirname \"$doc\")/.~lock.$(basename \"$doc\")#\"\nexit 1\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+  for (const bool lockedBefore : {false, true}) {
+    SCOPED_TRACE(lockedBefore ? "lock file there before" : "no lock file before");
+    const QString doc = CopyOf(dir, Fixture("lesson.docx"), "课 #1.docx");
+    const QString lock = dir.path() + "/.~lock.课 #1.docx#";
+    QFile::remove(lock);
+    if (lockedBefore) {
+      QFile f(lock);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(false);
+    converter.SetProgram(program);
+    QString error;
+    EXPECT_FALSE(converter.ConvertToPdf(doc, nullptr, &error));
+    EXPECT_EQ(QFileInfo::exists(lock), lockedBefore);
+  }
+}
+
 TEST(OfficeConverter, CancelFromAnotherThreadStopsTheConversion) {
   QTemporaryDir dir;
   const QString docx = CopyOf(dir, Fixture("ten-pages.docx"), "cancelled.docx");
@@ -297,7 +331,7 @@ TEST_F(OfficeKit, HelperKilledDuringAConversionFailsItAndTheNextWorks) {
   EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
 }
 
-TEST_F(OfficeKit, WithoutTheKitSofficeConvertsAlone) {
+TEST_F(OfficeKit, WithoutTheKitSofficeConvertsAloneAndALaterConversionTriesTheKitAgain) {
   QTemporaryDir elsewhere;  // a LibreOffice folder without LibreOffice in it
   qputenv("QOV_OFFICE_KIT_PATH", elsewhere.path().toUtf8());
   TOfficeConverter converter;
@@ -309,6 +343,67 @@ TEST_F(OfficeKit, WithoutTheKitSofficeConvertsAlone) {
   EXPECT_FALSE(TOfficeKit::Instance().Available());
   EXPECT_EQ(TOfficeKit::Instance().HelperPid(), 0);
   EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
+
+  // LibreOffice is back where it belongs: the next conversion starts the helper and uses it.
+  qunsetenv("QOV_OFFICE_KIT_PATH");
+  TOfficeConverter later;
+  later.SetUseCache(false);
+  ASSERT_TRUE(later.ConvertToPdf(CopyOf(FDir, Fixture("slides.pptx")), &pdf, &error)) << error.toStdString();
+  EXPECT_TRUE(later.LastUsedKit());
+  EXPECT_TRUE(TOfficeKit::Instance().Available());
+  EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("第1张幻灯片")));
+}
+
+TEST_F(OfficeKit, WorkbooksConvertInTheHelperKeptRunning) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  ASSERT_TRUE(kit.ConvertsWorkbooks());
+  kit.WarmUp();
+  ASSERT_TRUE(WaitReady());
+  const long long pid = kit.HelperPid();
+  // The documents of the other types after the workbooks: the helper is none the worse for them.
+  const QList<QPair<QString, QString>> documents = {{"scores.xls", QStringLiteral("成绩统计")},
+                                                    {"scores.xlsx", QStringLiteral("成绩统计")},
+                                                    {"lesson.docx", QStringLiteral("课堂练习")},
+                                                    {"slides.pptx", QStringLiteral("第1张幻灯片")}};
+  for (const auto& [fixture, text] : documents) {
+    TOfficeConverter converter;
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture(fixture)), &pdf, &error)) << error.toStdString();
+    EXPECT_TRUE(converter.LastUsedKit()) << fixture.toStdString();
+    EXPECT_TRUE(FirstPageText(pdf).contains(text)) << fixture.toStdString() << FirstPageText(pdf).toStdString();
+  }
+  EXPECT_EQ(kit.HelperPid(), pid);
+}
+
+// LibreOffice's temporary folders ("lu" + random + ".tmp") of one helper's life, killed at its end
+// as every helper is, are gone with it; so is the socket of its pipe (the sockets of other
+// programs' converters, whose LibreOffice still runs, are theirs).
+TEST_F(OfficeKit, AHelperLifeLeavesNothingInTheTemporaryFolder) {
+  const auto leftovers = [] {
+    QStringList found;
+    QDirIterator it(QDir::tempPath(), {QStringLiteral("lu*.tmp")}, QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    const QString prefix = QStringLiteral("OSL_PIPE_%1_").arg(::getuid());
+    QDirIterator pipes(QStringLiteral("/tmp"), {prefix + QStringLiteral("qovoffice_*")}, QDir::System);
+    while (pipes.hasNext()) {
+      const QString socket = pipes.next();
+      if (!ProcessMentions("name=" + QFileInfo(socket).fileName().mid(prefix.size()))) found << socket;
+    }
+    return found;
+  };
+  const QStringList before = leftovers();
+  TOfficeKit& kit = TOfficeKit::Instance();
+  TOfficeConverter converter;
+  converter.SetUseCache(false);
+  QString pdf, error;
+  ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error)) << error.toStdString();
+  ASSERT_TRUE(converter.LastUsedKit());
+  const long long first = kit.HelperPid();
+  ::kill(pid_t(first), SIGKILL);  // the end a conversion past its time limit gets
+  kit.Shutdown();
+  ASSERT_TRUE(ProcessGone(first));
+  EXPECT_EQ(leftovers(), before);
 }
 
 TEST_F(OfficeKit, TheHelperEndsWithTheProgram) {
@@ -323,9 +418,15 @@ TEST_F(OfficeKit, TheHelperEndsWithTheProgram) {
   ASSERT_TRUE(program.waitForFinished(kStartWaitMs));
   QFile f(pidFile);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const long long pid = f.readAll().trimmed().toLongLong();
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 2);
+  const long long pid = lines[0].toLongLong();
   ASSERT_GT(pid, 0);
   EXPECT_TRUE(ProcessGone(pid));
+  // And so does the LibreOffice it drove, known by its profile.
+  const QString profile = QString::fromUtf8(lines[1]);
+  ASSERT_FALSE(profile.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessMentions(profile); }, 30000));
 }
 
 // Run only by the test above, in a process of its own.
@@ -336,21 +437,22 @@ TEST(OfficeKitChild, StartsTheHelperAndEnds) {
   ASSERT_TRUE(QTest::qWaitFor([] { return TOfficeKit::Instance().Ready(); }, 240000));
   QFile f(pidFile);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QByteArray::number(TOfficeKit::Instance().HelperPid()));
+  f.write(QByteArray::number(TOfficeKit::Instance().HelperPid()) + '\n' +
+          TOfficeKit::Instance().ProfileFolder().toUtf8());
   f.close();
   std::_Exit(0);  // no destructors: only the kernel's death signal can end the helper now
 }
 
-// The helper program itself, run by hand on a socket: a frame it cannot read ends it, by its own
-// exit and not by a crash, and it never answers one.
+// The helper programs themselves, run by hand on a socket: a frame one cannot read ends it, by its
+// own exit and not by a crash, and it never answers one.
 TEST(OfficeHelperProgram, GarbageEndsItQuietly) {
-  const QByteArray program = QFile::encodeName(qovtest::BinDir() + "/QovOfficeHelper");
   const QString soffice = QFileInfo(QStandardPaths::findExecutable("soffice")).canonicalFilePath();
   ASSERT_FALSE(soffice.isEmpty());
   const QByteArray kit = QFile::encodeName(QFileInfo(soffice).absolutePath());
-  QTemporaryDir profile;
-  const QByteArray url = QUrl::fromLocalFile(profile.path()).toEncoded();
   const QByteArray parent = QByteArray::number(qint64(::getpid()));
+  // The pipe of the one that drives LibreOffice over UNO.
+  const QByteArray pipe = "qovoffice_garbage" + parent;
+  qputenv("QOV_OFFICE_PIPE", pipe);
   struct TCase {
     const char* What;
     QByteArray Bytes;
@@ -359,33 +461,41 @@ TEST(OfficeHelperProgram, GarbageEndsItQuietly) {
       {"a length past the limit", QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(64, 'x')},
       {"a frame the helper only sends", QByteArray("\x01\x00\x00\x00R", 5)},
   };
-  for (const TCase& c : cases) {
-    int pair[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-    char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kit.constData()),
-                    const_cast<char*>(url.constData()), const_cast<char*>(parent.constData()), nullptr};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(pair[1], 3);
-      ::execv(argv[0], argv);
-      ::_exit(127);
+  for (const char* helper : {"QovOfficeHelper", "QovOfficeUnoHelper"}) {
+    const QByteArray program = QFile::encodeName(qovtest::BinDir() + "/" + helper);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(helper) + ": " + c.What);
+      QTemporaryDir profile;
+      const QByteArray url = QUrl::fromLocalFile(profile.path()).toEncoded();
+      int pair[2];
+      ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+      char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(kit.constData()),
+                      const_cast<char*>(url.constData()), const_cast<char*>(parent.constData()), nullptr};
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        ::dup2(pair[1], 3);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+      }
+      ::close(pair[1]);
+      ASSERT_GT(pid, 0);
+      // Its first frame says LibreOffice is loaded; then the garbage, and it ends without a word.
+      QByteArray got;
+      char buffer[256];
+      for (ssize_t n; got.size() < 5 && (n = ::recv(pair[0], buffer, sizeof buffer, 0)) > 0;)
+        got.append(buffer, int(n));
+      EXPECT_EQ(got, QByteArray("\x01\x00\x00\x00R", 5));
+      ::send(pair[0], c.Bytes.constData(), size_t(c.Bytes.size()), MSG_NOSIGNAL);
+      EXPECT_EQ(::recv(pair[0], buffer, sizeof buffer, 0), 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 4);
+      ::close(pair[0]);
     }
-    ::close(pair[1]);
-    ASSERT_GT(pid, 0);
-    // Its first frame says the kit is loaded; then the garbage, and it ends without a word.
-    QByteArray got;
-    char buffer[256];
-    for (ssize_t n; got.size() < 5 && (n = ::recv(pair[0], buffer, sizeof buffer, 0)) > 0;)
-      got.append(buffer, int(n));
-    EXPECT_EQ(got, QByteArray("\x01\x00\x00\x00R", 5)) << c.What;
-    ::send(pair[0], c.Bytes.constData(), size_t(c.Bytes.size()), MSG_NOSIGNAL);
-    EXPECT_EQ(::recv(pair[0], buffer, sizeof buffer, 0), 0) << c.What;
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << c.What;
-    EXPECT_EQ(WEXITSTATUS(status), 4) << c.What;
-    ::close(pair[0]);
   }
+  qunsetenv("QOV_OFFICE_PIPE");
+  QFile::remove("/tmp/OSL_PIPE_" + QString::number(::getuid()) + "_" + QString::fromLatin1(pipe));
 }
 
 // The control with the library's own Office handler, as the Office viewer uses it.
@@ -467,6 +577,36 @@ TEST_F(OfficePreview, WithoutSofficeThePreviewFails) {
   ASSERT_TRUE(reported);
   EXPECT_EQ(events, QList<int>{1});
   EXPECT_EQ(preview->ControlWidget()->property("PreviewResult").toInt(), -11);
+}
+
+// A preview closed while the converter kept running hangs on its document: the conversion ends at
+// once (its helper is killed and a fresh one started), and the next preview does not wait for the
+// hung one's time limit.
+TEST_F(OfficePreview, ClosingAPreviewWhoseConversionHangsFreesTheConverter) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  kit.Shutdown();
+  kit.WarmUp();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kit.Ready(); }, 240000));
+  const long long hung = kit.HelperPid();
+  TFilePreview* preview = nullptr;
+  QList<int> events;
+  auto host = Host(&preview, &events);
+  // Stopped, the helper never answers: the conversion hangs until its limit of a minute.
+  ASSERT_EQ(::kill(pid_t(hung), SIGSTOP), 0);
+  ASSERT_EQ(preview->Preview(CopyOf(FDir, Fixture("lesson.docx"), "hung.docx")), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kit.Busy(); }, 30000));
+  preview->ClearPreviewer();
+  // Well inside that limit the hung helper is gone and a fresh one waits.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(hung)); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return kit.Ready() && kit.HelperPid() != hung; }, 240000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(events.isEmpty());
+
+  ASSERT_EQ(preview->Preview(CopyOf(FDir, Fixture("scores.xlsx"), "next.xlsx")), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 90000));
+  EXPECT_EQ(events, QList<int>{0});
+  preview->ClearPreviewer();
+  kit.Shutdown();
 }
 
 TEST_F(OfficePreview, ClearingDuringTheConversionKillsIt) {

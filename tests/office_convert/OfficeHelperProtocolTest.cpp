@@ -128,3 +128,49 @@ TEST(OfficeHelperProtocol, AnUnfinishedFrameWaitsForItsBytes) {
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->Output, "/b.pdf");
 }
+
+// What the writer is given beyond the reader's bounds: a why text is cut to what the reader takes
+// (before a null, at a character's boundary, within the payload limit); paths it cannot carry give
+// no frame at all.
+TEST(OfficeHelperProtocol, TheWriterMakesNoFrameTheReaderRefuses) {
+  const std::size_t limit = office_helper::kMaxFramePayload;
+  TMessage fatal;
+  fatal.Kind = TKind::Fatal;
+  fatal.Text = std::string(limit, 'x');
+  TMessage unknown;
+  unknown.Kind = static_cast<TKind>('Z');
+  // "课" is three bytes: a cut inside one keeps none of it.
+  const std::string chinese = [&] {
+    std::string s = "a";
+    while (s.size() < limit) s += "课";
+    return s;
+  }();
+  struct TCase {
+    const char* What;
+    TMessage Message;
+    bool Written;
+    std::string ReadText;  // the why text read back
+  };
+  const std::vector<TCase> cases = {
+      {"a why text past the limit", Done(1, 1, std::string(limit * 2, 'e')), true, std::string(limit - 13, 'e')},
+      {"a fatal text past the limit", fatal, true, std::string(limit - 5, 'x')},
+      {"a cut inside a character", Done(2, 1, chinese), true, chinese.substr(0, 1 + (limit - 13 - 1) / 3 * 3)},
+      {"a why text with a null", Done(3, 2, std::string("bad\0tail", 8)), true, "bad"},
+      {"a path with a null", Convert(4, std::string("/a\0.docx", 8), "/b.pdf"), false, ""},
+      {"paths past the limit", Convert(5, "/" + std::string(limit / 2, 'a'), "/" + std::string(limit / 2, 'b')),
+       false, ""},
+      {"an unknown kind", unknown, false, ""},
+  };
+  for (const TCase& c : cases) {
+    const Bytes frame = Encode(c.Message);
+    EXPECT_EQ(!frame.empty(), c.Written) << c.What;
+    if (frame.empty()) continue;
+    TFrameReader reader;
+    reader.Append(frame.data(), frame.size());
+    const auto m = reader.Next();
+    ASSERT_TRUE(m.has_value()) << c.What;
+    EXPECT_FALSE(reader.Broken()) << c.What;
+    EXPECT_EQ(m->Text, c.ReadText) << c.What;
+    EXPECT_EQ(m->Id, c.Message.Id) << c.What;
+  }
+}

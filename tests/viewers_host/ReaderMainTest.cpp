@@ -251,6 +251,27 @@ TEST_F(ReaderMainTest, EachFileTypeDownloadsUnderItsIdAndOpensItsViewer) {
   EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('|').toStdString();
 }
 
+// An Office document whose preview fails (here the preview control is not registered, as on a
+// machine where the installation did not register it) says "打开文件失败" and leaves the host's own
+// page saying the preview failed, never an empty white viewer; the tab can be closed.
+TEST_F(ReaderMainTest, AnOfficeDocumentThatFailsToOpenLeavesTheHostsPage) {
+  for (const char* title : {"练习.docx", "成绩.xls", "课件.pptx"}) {
+    SCOPED_TRACE(title);
+    boxes_.clear();
+    const UploadData record = Store(QString::fromUtf8(title), "PK\x03\x04 not opened here");
+    ASSERT_GT(record.ID, 0);
+    TFormReaderMain* host = Open(record);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(Await([&] { return host->isclose; }));
+    EXPECT_EQ(boxes_, QStringList{kOfficeOpenFailed});
+    EXPECT_EQ(host->pg1->currentWidget(), host->tb_ini);
+    EXPECT_TRUE(host->lblInfo->text().startsWith(kPreviewFailedText)) << host->lblInfo->text().toStdString();
+    EXPECT_TRUE(host->Progress->isHidden());
+    EXPECT_TRUE(host->FormCloseQuery());
+    delete host->parentWidget();
+  }
+}
+
 TEST_F(ReaderMainTest, TheFactoryTakesEachCodeToOneViewer) {
   const struct {
     const char* name;

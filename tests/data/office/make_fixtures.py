@@ -5,11 +5,13 @@ lesson.docx      one page, Chinese text ("课堂练习 第一页")
 ten-pages.docx   ten pages, one heading and a paragraph each
 slides.pptx      two slides, from slides.fodp through LibreOffice
 ten-slides.pptx  ten slides, from ten-slides.fodp through LibreOffice
+scores.xls       the demo's workbook (standin/demo/scores.xls): "成绩统计", five pupils, three subjects
+scores.xlsx      the same workbook, from scores.xls through LibreOffice
 
 The .docx files are written directly (the smallest valid WordprocessingML package); the .fodp
 sources are flat-XML presentations committed beside this script. Run it here: python3 make_fixtures.py
 """
-import os, subprocess, tempfile, zipfile
+import os, shutil, subprocess, tempfile, zipfile
 
 CT = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
       '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -63,10 +65,14 @@ def slides_fodp(name, count):
         f.write(xml)
 
 
-def to_pptx(src):
+def convert(src, to):
     with tempfile.TemporaryDirectory() as profile:
         subprocess.run(['soffice', '--headless', '--norestore', f'-env:UserInstallation=file://{profile}',
-                        '--convert-to', 'pptx', '--outdir', '.', src], check=True)
+                        '--convert-to', to, '--outdir', '.', src], check=True)
+
+
+def to_pptx(src):
+    convert(src, 'pptx')
 
 
 if __name__ == '__main__':
@@ -78,3 +84,5 @@ if __name__ == '__main__':
     slides_fodp('ten-slides.fodp', 10)
     to_pptx('slides.fodp')
     to_pptx('ten-slides.fodp')
+    shutil.copy('../../../standin/demo/scores.xls', 'scores.xls')
+    convert('scores.xls', 'xlsx')

@@ -1,0 +1,256 @@
+// The Office converter helper on LibreOffice's UNO interface: a headless LibreOffice started once
+// and driven over a private pipe, converting documents of every Office type (workbooks too, which
+// LibreOfficeKit as Debian 12 ships it does not open) to PDF one after another for the program that
+// started it, for as long as that program lives.
+//
+//   QovOfficeUnoHelper <LibreOffice program folder> <profile folder URL> <parent pid>
+//
+// The pipe's name is QOV_OFFICE_PIPE (environment). Frames and ending as for the kit's helper
+// (HelperFrames.h). LibreOffice runs as this helper's child, in its process group and with a death
+// signal tied to it, with file mode creation mask 077: its pipe, profile and temporary files are
+// the user's alone. Documents open hidden, read-only, with macros never run and links never
+// updated.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/bridge/UnoUrlResolver.hpp>
+#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/document/MacroExecMode.hpp>
+#include <com/sun/star/document/UpdateDocMode.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <cppuhelper/bootstrap.hxx>
+#include <rtl/ustring.hxx>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "HelperFrames.h"
+
+using namespace com::sun::star;
+using rtl::OUString;
+using helper_frames::FileUrl;
+using office_helper::TMessage;
+
+namespace {
+
+pid_t gOffice = 0;
+
+OUString Text(const std::string& s) {
+  return OUString(s.data(), sal_Int32(s.size()), RTL_TEXTENCODING_UTF8);
+}
+
+std::string Utf8(const OUString& s) {
+  return OUStringToOString(s, RTL_TEXTENCODING_UTF8).getStr();
+}
+
+beans::PropertyValue Property(const char* name, const uno::Any& value) {
+  beans::PropertyValue p;
+  p.Name = OUString::createFromAscii(name);
+  p.Value = value;
+  return p;
+}
+
+int gOfficeStatus = 0;
+
+bool OfficeAlive() {
+  if (gOffice <= 0) return false;
+  if (::waitpid(gOffice, &gOfficeStatus, WNOHANG) == 0) return true;
+  gOffice = 0;
+  return false;
+}
+
+// LibreOffice ends with this status after its first start on a new profile, to be started again.
+constexpr int kRestartAsked = 81;
+
+// LibreOffice's pipe: a socket in /tmp named after the user and the pipe. Only one that this user
+// made, and nobody else may reach, is taken: a socket someone else planted under the name is never
+// talked to.
+enum class TPipe { Missing, Ours, Foreign };
+TPipe PipeState(const std::string& name) {
+  const std::string path = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + name;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return TPipe::Missing;
+  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return TPipe::Foreign;
+  return TPipe::Ours;
+}
+
+pid_t StartOffice(const std::string& folder, const std::string& profileUrl, const std::string& pipe) {
+  const std::string program = folder + "/soffice.bin";
+  const std::string profile = "-env:UserInstallation=" + profileUrl;
+  const std::string accept = "--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext";
+  std::vector<std::string> args{program,       "--headless",  "--invisible", "--nologo", "--nodefault",
+                                "--norestore", "--nolockcheck", profile,     accept};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::umask(077);
+    ::close(helper_frames::kSocket);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The office's component context over the pipe, waiting for LibreOffice to open it; nothing when
+// LibreOffice ended first or the pipe is not ours. The program bounds the wait.
+uno::Reference<uno::XComponentContext> Connect(const std::string& folder, const std::string& profileUrl,
+                                               const std::string& pipe, std::string* why) {
+  uno::Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
+  uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+  const OUString url = Text("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
+  int restarts = 0;
+  gOffice = StartOffice(folder, profileUrl, pipe);
+  for (;;) {
+    if (!OfficeAlive()) {
+      if (WIFEXITED(gOfficeStatus) && WEXITSTATUS(gOfficeStatus) == kRestartAsked && ++restarts <= 2) {
+        gOffice = StartOffice(folder, profileUrl, pipe);
+        continue;
+      }
+      *why = "LibreOffice ended while it started";
+      return {};
+    }
+    const TPipe state = PipeState(pipe);
+    if (state == TPipe::Foreign) {
+      *why = "the converter's pipe belongs to someone else";
+      return {};
+    }
+    if (state == TPipe::Ours) {
+      try {
+        return uno::Reference<uno::XComponentContext>(resolver->resolve(url), uno::UNO_QUERY_THROW);
+      } catch (const connection::NoConnectException&) {
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+const char* PdfFilter(const uno::Reference<lang::XComponent>& doc) {
+  uno::Reference<lang::XServiceInfo> info(doc, uno::UNO_QUERY);
+  if (!info.is()) return nullptr;
+  if (info->supportsService("com.sun.star.sheet.SpreadsheetDocument")) return "calc_pdf_Export";
+  if (info->supportsService("com.sun.star.presentation.PresentationDocument")) return "impress_pdf_Export";
+  if (info->supportsService("com.sun.star.drawing.DrawingDocument")) return "draw_pdf_Export";
+  if (info->supportsService("com.sun.star.text.TextDocument")) return "writer_pdf_Export";
+  return nullptr;
+}
+
+void CloseDocument(const uno::Reference<lang::XComponent>& doc) {
+  try {
+    uno::Reference<util::XCloseable> closeable(doc, uno::UNO_QUERY);
+    if (closeable.is())
+      closeable->close(true);
+    else
+      doc->dispose();
+  } catch (const uno::Exception&) {
+  }
+}
+
+TMessage Convert(const uno::Reference<frame::XDesktop2>& desktop, const TMessage& request) {
+  TMessage reply;
+  reply.Kind = office_helper::TKind::Done;
+  reply.Id = request.Id;
+  uno::Reference<lang::XComponent> doc;
+  try {
+    const beans::PropertyValue load[] = {
+        Property("Hidden", uno::Any(true)),
+        Property("ReadOnly", uno::Any(true)),
+        Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
+        Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
+    };
+    doc = desktop->loadComponentFromURL(Text(FileUrl(request.Text)), "_blank", 0,
+                                        uno::Sequence<beans::PropertyValue>(load, 4));
+  } catch (const uno::Exception& e) {
+    if (!OfficeAlive()) std::_Exit(5);
+    reply.Status = office_helper::kLoadFailed;
+    reply.Text = Utf8(e.Message);
+    return reply;
+  }
+  if (!doc.is()) {
+    reply.Status = office_helper::kLoadFailed;
+    reply.Text = "the document did not open";
+    return reply;
+  }
+  const char* filter = PdfFilter(doc);
+  try {
+    uno::Reference<frame::XStorable> storable(doc, uno::UNO_QUERY);
+    if (!filter || !storable.is()) {
+      CloseDocument(doc);
+      reply.Status = office_helper::kSaveFailed;
+      reply.Text = "no PDF export for this document";
+      return reply;
+    }
+    const beans::PropertyValue store[] = {Property("FilterName", uno::Any(OUString::createFromAscii(filter)))};
+    storable->storeToURL(Text(FileUrl(request.Output)), uno::Sequence<beans::PropertyValue>(store, 1));
+  } catch (const uno::Exception& e) {
+    if (!OfficeAlive()) std::_Exit(5);
+    CloseDocument(doc);
+    reply.Status = office_helper::kSaveFailed;
+    reply.Text = Utf8(e.Message);
+    return reply;
+  }
+  CloseDocument(doc);
+  reply.Status = office_helper::kConverted;
+  return reply;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!helper_frames::StartChecks(argc, argv)) return 2;
+  const char* pipeSet = std::getenv("QOV_OFFICE_PIPE");
+  const std::string pipe = pipeSet ? pipeSet : "";
+  if (pipe.empty() || pipe.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) {
+    helper_frames::SendFatal("no pipe name for the converter");
+    return 3;
+  }
+  const std::string folder = argv[1];
+  // The local side of the bridge reads LibreOffice's own type and service lists.
+  ::setenv("URE_BOOTSTRAP", ("vnd.sun.star.pathname:" + folder + "/fundamentalrc").c_str(), 1);
+  struct stat st {};
+  if (::stat((folder + "/soffice.bin").c_str(), &st) != 0) {
+    helper_frames::SendFatal("no LibreOffice in " + folder);
+    return 3;
+  }
+  uno::Reference<frame::XDesktop2> desktop;
+  std::string why;
+  try {
+    uno::Reference<uno::XComponentContext> context = Connect(folder, argv[2], pipe, &why);
+    if (context.is()) desktop = frame::Desktop::create(context);
+  } catch (const uno::Exception& e) {
+    why = Utf8(e.Message);
+  } catch (...) {
+    why = "LibreOffice's UNO runtime did not start";
+  }
+  if (!desktop.is()) {
+    helper_frames::SendFatal(why.empty() ? "LibreOffice did not answer" : why);
+    if (gOffice > 0) ::kill(gOffice, SIGKILL);
+    std::_Exit(3);
+  }
+  helper_frames::Serve([&](const TMessage& request) {
+    try {
+      return Convert(desktop, request);
+    } catch (...) {
+      // Whatever else LibreOffice threw: this document failed, and the program ends this helper.
+      TMessage reply;
+      reply.Kind = office_helper::TKind::Done;
+      reply.Id = request.Id;
+      reply.Status = office_helper::kLoadFailed;
+      reply.Text = "the conversion failed";
+      return reply;
+    }
+  });
+}
