@@ -2,14 +2,14 @@
 // page), beside pdftoppm on the same file:
 // - pages 1, 500 and 1,000 at 150 dpi, loading included (goal: ratio of wall times <= 1.1);
 // - from opening to the first page rendered (goal <= 1.1);
+// - the viewer as the preview host opens it, from its create routine to the first page painted;
 // - peak memory while paging through all pages at 100 % and 200 % beside paging through the first 50
 //   (goal: ratio <= 1.1 and below the cache bound plus 64 MiB).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPdfWriter>
@@ -19,6 +19,10 @@
 #include <functional>
 
 #include "TPdfDocument.h"
+#include "TPdfViewComponent.h"
+#include "UnitFileReader.h"
+#include "ViewerStartup.h"
+#include "uPDFForm.h"
 
 namespace {
 
@@ -139,6 +143,35 @@ void BM_OpenToFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_ViewerOpenToFirstPage(benchmark::State& state) {
+  QWidget panel;
+  panel.resize(1000, 800);
+  panel.show();
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    auto* viewer = qobject_cast<TPDFForm*>(CreatePDFReader(&panel, BigPdf(), true));
+    if (!viewer || !viewer->FPdfViewObject) {
+      state.SkipWithError("the viewer did not open");
+      break;
+    }
+    viewer->setGeometry(panel.rect());
+    bool rendered = false;
+    QObject::connect(viewer->FPdfViewObject, &TPdfViewComponent::PageRendered, [&] { rendered = true; });
+    WaitUntil([&] { return rendered; });
+    QCoreApplication::processEvents();  // the paint the last tile asked for
+    ours += timer.nsecsElapsed() / 1e9;
+    ClosePDFReader(viewer);
+    theirs += PdftoppmSeconds(
+        {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
+  }
+  state.counters["ours_ms"] = ours * 1000 / state.iterations();
+  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
+  state.counters["ratio"] = ours / theirs;
+}
+BENCHMARK(BM_ViewerOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 qint64 PeakKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -186,7 +219,8 @@ BENCHMARK(BM_PeakMemoryPagingThrough)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  PrepareViewersBeforeApplication();
+  QApplication app(argc, argv);
   BigPdf();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
