@@ -480,6 +480,7 @@ class OfficePreview : public ::testing::Test {
     ASSERT_NE(lumeno, nullptr);
     ASSERT_EQ(reinterpret_cast<TDllInstall>(dlsym(lumeno, "DllInstall"))(true, u"user"), S_OK);
   }
+  void SetUp() override { ForgetConversions(); }
 
   std::unique_ptr<QWidget> Host(TFilePreview** preview, QList<int>* events) {
     auto host = std::make_unique<QWidget>();
