@@ -79,6 +79,13 @@ double PdftoppmSeconds(const QStringList& args) {
   return timer.nsecsElapsed() / 1e9;
 }
 
+// Our seconds and pdftoppm's over all iterations, as milliseconds per iteration and their ratio.
+void ReportBesidePdftoppm(benchmark::State& state, double ours, double theirs) {
+  state.counters["ours_ms"] = ours * 1000 / state.iterations();
+  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
+  state.counters["ratio"] = ours / theirs;
+}
+
 QImage RenderWhole(int page, double dpi) {
   TPdfDocument doc;
   bool opened = false;
@@ -109,9 +116,7 @@ void BM_RenderPageAt150Dpi(benchmark::State& state) {
                                QString::number(page), QStringLiteral("-l"), QString::number(page),
                                QStringLiteral("-hide-annotations")});
   }
-  state.counters["ours_ms"] = ours * 1000 / state.iterations();
-  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
-  state.counters["ratio"] = ours / theirs;
+  ReportBesidePdftoppm(state, ours, theirs);
 }
 BENCHMARK(BM_RenderPageAt150Dpi)->Arg(1)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -137,9 +142,7 @@ void BM_OpenToFirstPage(benchmark::State& state) {
     theirs += PdftoppmSeconds(
         {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
   }
-  state.counters["ours_ms"] = ours * 1000 / state.iterations();
-  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
-  state.counters["ratio"] = ours / theirs;
+  ReportBesidePdftoppm(state, ours, theirs);
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -166,9 +169,7 @@ void BM_ViewerOpenToFirstPage(benchmark::State& state) {
     theirs += PdftoppmSeconds(
         {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
   }
-  state.counters["ours_ms"] = ours * 1000 / state.iterations();
-  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
-  state.counters["ratio"] = ours / theirs;
+  ReportBesidePdftoppm(state, ours, theirs);
 }
 BENCHMARK(BM_ViewerOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
