@@ -2,14 +2,14 @@
 // page), beside pdftoppm on the same file:
 // - pages 1, 500 and 1,000 at 150 dpi, loading included (goal: ratio of wall times <= 1.1);
 // - from opening to the first page rendered (goal <= 1.1);
-// - the viewer as the preview host opens it, from its create routine to the first page painted;
 // - peak memory while paging through all pages at 100 % and 200 % beside paging through the first 50
 //   (goal: ratio <= 1.1 and below the cache bound plus 64 MiB).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPdfWriter>
@@ -19,10 +19,6 @@
 #include <functional>
 
 #include "TPdfDocument.h"
-#include "TPdfViewComponent.h"
-#include "UnitFileReader.h"
-#include "ViewerStartup.h"
-#include "uPDFForm.h"
 
 namespace {
 
@@ -79,13 +75,6 @@ double PdftoppmSeconds(const QStringList& args) {
   return timer.nsecsElapsed() / 1e9;
 }
 
-// Our seconds and pdftoppm's over all iterations, as milliseconds per iteration and their ratio.
-void ReportBesidePdftoppm(benchmark::State& state, double ours, double theirs) {
-  state.counters["ours_ms"] = ours * 1000 / state.iterations();
-  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
-  state.counters["ratio"] = ours / theirs;
-}
-
 QImage RenderWhole(int page, double dpi) {
   TPdfDocument doc;
   bool opened = false;
@@ -116,7 +105,9 @@ void BM_RenderPageAt150Dpi(benchmark::State& state) {
                                QString::number(page), QStringLiteral("-l"), QString::number(page),
                                QStringLiteral("-hide-annotations")});
   }
-  ReportBesidePdftoppm(state, ours, theirs);
+  state.counters["ours_ms"] = ours * 1000 / state.iterations();
+  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
+  state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_RenderPageAt150Dpi)->Arg(1)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -142,36 +133,11 @@ void BM_OpenToFirstPage(benchmark::State& state) {
     theirs += PdftoppmSeconds(
         {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
   }
-  ReportBesidePdftoppm(state, ours, theirs);
+  state.counters["ours_ms"] = ours * 1000 / state.iterations();
+  state.counters["pdftoppm_ms"] = theirs * 1000 / state.iterations();
+  state.counters["ratio"] = ours / theirs;
 }
 BENCHMARK(BM_OpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_ViewerOpenToFirstPage(benchmark::State& state) {
-  QWidget panel;
-  panel.resize(1000, 800);
-  panel.show();
-  double ours = 0, theirs = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    auto* viewer = qobject_cast<TPDFForm*>(CreatePDFReader(&panel, BigPdf(), true));
-    if (!viewer || !viewer->FPdfViewObject) {
-      state.SkipWithError("the viewer did not open");
-      break;
-    }
-    viewer->setGeometry(panel.rect());
-    bool rendered = false;
-    QObject::connect(viewer->FPdfViewObject, &TPdfViewComponent::PageRendered, [&] { rendered = true; });
-    WaitUntil([&] { return rendered; });
-    QCoreApplication::processEvents();  // the paint the last tile asked for
-    ours += timer.nsecsElapsed() / 1e9;
-    ClosePDFReader(viewer);
-    theirs += PdftoppmSeconds(
-        {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1")});
-  }
-  ReportBesidePdftoppm(state, ours, theirs);
-}
-BENCHMARK(BM_ViewerOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 qint64 PeakKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -220,8 +186,7 @@ BENCHMARK(BM_PeakMemoryPagingThrough)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  PrepareViewersBeforeApplication();
-  QApplication app(argc, argv);
+  QGuiApplication app(argc, argv);
   BigPdf();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -42,16 +42,10 @@ bool SamePass(const TPdfTileKey& a, const TPdfTileKey& b) {
   return a.Page == b.Page && a.DpiX100 == b.DpiX100 && a.Rotation == b.Rotation;
 }
 
-// The tile's part of the pass's image, sharing its pixels; a copy where they cannot be shared.
+// The tile's part of the pass's image, copied out: the pass's image goes at once, where a large image
+// kept alive by one small tile in the cache would leave the heap holding far more than the cache.
 QImage TileOf(const QImage& pass, const QRect& area, const QRect& tile) {
-  const QRect inPass = tile.translated(-area.topLeft());
-  if (pass.depth() % 8 != 0) return pass.copy(inPass);
-  const uchar* bits = pass.constBits() + qsizetype(inPass.y()) * pass.bytesPerLine() +
-                      qsizetype(inPass.x()) * (pass.depth() / 8);
-  auto* owner = new QImage(pass);  // keeps the shared pixels alive as long as the tile lives
-  return QImage(
-      bits, inPass.width(), inPass.height(), pass.bytesPerLine(), pass.format(),
-      [](void* image) { delete static_cast<QImage*>(image); }, owner);
+  return pass.copy(tile.translated(-area.topLeft()));
 }
 
 void ReadOutline(const QVector<Poppler::OutlineItem>& items, int depth, int& budget,
@@ -240,9 +234,8 @@ void TPdfDocument::Worker::RenderPass(TPdfDocument* owner, quint64 generation,
         for (auto& [key, tile] : tiles) owner->FPendingTiles.remove(key);
         if (generation != owner->FGeneration) return;
         for (auto& [key, tile] : tiles) {
-          // The tile's own pixels, whatever row length it shares with the others of its pass.
-          const qint64 bytes = qint64(tile.width()) * tile.height() * (tile.depth() / 8);
-          owner->FCache.insert(key, new QImage(std::move(tile)), qMax<qint64>(1, bytes));
+          const qint64 bytes = tile.sizeInBytes();
+          owner->FCache.insert(key, new QImage(std::move(tile)), bytes);
           emit owner->TileReady(generation, key);
         }
       },
