@@ -1,12 +1,14 @@
 // From Preview of a ten-page DOCX and a ten-slide PPTX to the first page painted, beside soffice
 // converting the same file alone (goal: at most 1.2 times as long); and a second preview of the same
-// file, whose converted copy is cached, beside the first (goal: at most a tenth).
+// document downloaded again, whose converted copy is cached, beside the first (goal: at most a tenth).
 //
 // The converter kept running, for a presentation, a Word document and a workbook, each against a bare
 // `soffice --headless --convert-to pdf` of the same file timed in the same iteration:
 //   warm_vs_soffice   first preview of a document not converted before, the converter already
 //                     running, over soffice (goal: at most 0.2);
-//   first_vs_soffice  the same with the converter not yet running (goal: at most 1.1).
+//   first_vs_soffice  the same with the converter not yet running (goal: at most 1.1);
+//   again_vs_soffice  the document of the warm preview downloaded again, to another path, shown from
+//                     the conversion cache (goal: at most 0.1).
 // And the helper's resident memory after 50 conversions over that after one (goal: at most 1.5).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/preview_bench
@@ -50,12 +52,18 @@ std::string LabelOf(int kind) {
   return std::string(type) + " " + FixtureOf(kind);
 }
 
-// A fresh copy: a new path, so nothing is cached for it.
-QString FreshCopy(int kind) {
-  const QString src = QStringLiteral(QOV_OFFICE_FIXTURES "/") + QLatin1String(FixtureOf(kind));
+// The file downloaded anew: a copy at a new path.
+QString Download(const QString& src) {
   const QString dst = gRoot->path() + QStringLiteral("/copy%1.").arg(++gCopies) + QFileInfo(src).suffix();
   QFile::copy(src, dst);
   return dst;
+}
+
+// A copy of the fixture that nothing is converted from yet: the conversion cache, which knows
+// documents by their content, is emptied.
+QString FreshCopy(int kind) {
+  QDir(TOfficeConverter::CacheFolder()).removeRecursively();
+  return Download(QStringLiteral(QOV_OFFICE_FIXTURES "/") + QLatin1String(FixtureOf(kind)));
 }
 
 // Shows the document and waits for its first page to be painted; false when it failed.
@@ -127,12 +135,10 @@ bool WaitKitReady() {
 // converter ended before it; the ratios are averaged over the iterations.
 void BM_ConverterKeptRunning(benchmark::State& state) {
   THost host;
-  double soffice = 0, warm = 0, first = 0;
+  double soffice = 0, warm = 0, first = 0, again = 0;
   int runs = 0;
   for (auto _ : state) {
     const QString a = FreshCopy(int(state.range(0)));
-    const QString b = FreshCopy(int(state.range(0)));
-    const QString c = FreshCopy(int(state.range(0)));
     QElapsedTimer t;
     t.start();
     if (!SofficeAlone(a)) state.SkipWithError("soffice failed");
@@ -140,11 +146,18 @@ void BM_ConverterKeptRunning(benchmark::State& state) {
 
     TOfficeKit::Instance().WarmUp();
     if (!WaitKitReady()) state.SkipWithError("the converter did not start");
+    const QString b = FreshCopy(int(state.range(0)));
     t.restart();
     if (!PreviewToFirstPage(host.Preview, b)) state.SkipWithError("preview failed");
     const double warmMs = Ms(t);
 
+    const QString b2 = Download(b);
+    t.restart();
+    if (!PreviewToFirstPage(host.Preview, b2)) state.SkipWithError("preview failed");
+    const double againMs = Ms(t);
+
     TOfficeKit::Instance().Shutdown();
+    const QString c = FreshCopy(int(state.range(0)));
     t.restart();
     if (!PreviewToFirstPage(host.Preview, c)) state.SkipWithError("preview failed");
     const double firstMs = Ms(t);
@@ -152,6 +165,7 @@ void BM_ConverterKeptRunning(benchmark::State& state) {
     soffice += sofficeMs;
     warm += warmMs / sofficeMs;
     first += firstMs / sofficeMs;
+    again += againMs / sofficeMs;
     ++runs;
     state.SetIterationTime(warmMs / 1000.0);
   }
@@ -159,6 +173,7 @@ void BM_ConverterKeptRunning(benchmark::State& state) {
     state.counters["soffice_ms"] = soffice / runs;
     state.counters["warm_vs_soffice"] = warm / runs;
     state.counters["first_vs_soffice"] = first / runs;
+    state.counters["again_vs_soffice"] = again / runs;
   }
   state.SetLabel(LabelOf(int(state.range(0))));
 }
@@ -214,12 +229,17 @@ void BM_PreviewFirstPage(benchmark::State& state) {
   state.SetLabel(LabelOf(int(state.range(0))));
 }
 
+// The same document downloaded again each time, to a path of its own.
 void BM_PreviewCachedAgain(benchmark::State& state) {
   THost host;
   const QString file = FreshCopy(int(state.range(0)));
   if (!PreviewToFirstPage(host.Preview, file)) state.SkipWithError("first preview failed");
-  for (auto _ : state)
-    if (!PreviewToFirstPage(host.Preview, file)) state.SkipWithError("preview failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const QString again = Download(file);
+    state.ResumeTiming();
+    if (!PreviewToFirstPage(host.Preview, again)) state.SkipWithError("preview failed");
+  }
   state.SetLabel(LabelOf(int(state.range(0))));
 }
 

@@ -8,12 +8,17 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <csignal>
 #include <optional>
 
@@ -50,6 +55,59 @@ class TLockFileSweep {
   bool FWasThere;
 };
 
+std::atomic<int> gCacheEntries{TOfficeConverter::kDefaultCacheEntries};
+std::atomic<qint64> gCacheBytes{TOfficeConverter::kDefaultCacheBytes};
+// A half-written copy this old belongs to a process that died while converting.
+constexpr qint64 kLeftoverPartSecs = 3600;
+
+// A cached copy: the document's MD5 in hexadecimal, its extension, ".pdf".
+bool IsCacheEntry(const QString& name) {
+  static const QRegularExpression entry(QStringLiteral("^[0-9a-f]{32}(\\.[a-z0-9]{1,10})?\\.pdf$"));
+  return entry.match(name).hasMatch();
+}
+
+// Looking a copy up and trimming the cache take turns, across threads and processes: a copy that is
+// being handed out has been marked as used before a trim can see it as the oldest.
+class TCacheTurn {
+ public:
+  explicit TCacheTurn(const QString& folder) : FLock(folder + QStringLiteral("/.turn.lock")) {
+    FLock.setStaleLockTime(10000);  // held for a folder listing at most
+    FLock.tryLock(10000);           // a folder without locks goes on without taking turns
+  }
+
+ private:
+  QLockFile FLock;
+};
+
+// Removes the copies used longest ago until the cache is within its limits again; keep (the copy just
+// made) stays whatever its size.
+void TrimCache(const QString& folder, const QString& keep) {
+  TCacheTurn turn(folder);
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time);  // newest first
+  const int maxEntries = gCacheEntries.load();
+  const qint64 maxBytes = gCacheBytes.load();
+  const QDateTime leftover = QDateTime::currentDateTime().addSecs(-kLeftoverPartSecs);
+  int entries = 0;
+  qint64 bytes = 0;
+  bool full = false;
+  for (const QFileInfo& file : files) {
+    const QString name = file.fileName();
+    if (!IsCacheEntry(name)) {
+      if (name.contains(QLatin1String(".part-")) && file.lastModified() < leftover)
+        QFile::remove(file.absoluteFilePath());
+      continue;
+    }
+    const bool mine = file.absoluteFilePath() == keep;
+    full = full || entries + 1 > maxEntries || bytes + file.size() > maxBytes;
+    if (full && !mine && entries > 0) {
+      QFile::remove(file.absoluteFilePath());
+      continue;
+    }
+    ++entries;
+    bytes += file.size();
+  }
+}
+
 }  // namespace
 
 TOfficeConverter::TOfficeConverter() = default;
@@ -66,17 +124,45 @@ QString TOfficeConverter::WorkFolder() {
   return folder;
 }
 
+QString TOfficeConverter::CacheFolder() {
+  const QString work = WorkFolder();
+  if (work.isEmpty()) return {};
+  const QString folder = work + QStringLiteral("/cache");
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  return folder;
+}
+
+void TOfficeConverter::SetCacheLimits(int entries, qint64 bytes) {
+  gCacheEntries = qMax(1, entries);
+  gCacheBytes = qMax<qint64>(0, bytes);
+}
+
 QString TOfficeConverter::CachedPdfPath(const QString& fileName) {
   const QFileInfo info(fileName);
   if (!info.isFile()) return {};
-  const QString folder = WorkFolder();
+  QFile file(fileName);
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  if (!file.open(QIODevice::ReadOnly) || !md5.addData(&file)) return {};
+  const QString folder = CacheFolder();
   if (folder.isEmpty()) return {};
-  QCryptographicHash h(QCryptographicHash::Sha256);
-  h.addData(info.absoluteFilePath().toUtf8());
-  h.addData(QByteArray::number(info.size()));
-  h.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
-  return folder + QStringLiteral("/cache/") + QString::fromLatin1(h.result().toHex().left(32)) +
-         QStringLiteral(".pdf");
+  // The extension stays in the name: LibreOffice reads some contents (plain text) by their extension.
+  QString suffix = info.suffix().toLower();
+  suffix.removeIf([](QChar c) { return !((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')); });
+  suffix.truncate(10);
+  return folder + u'/' + QString::fromLatin1(md5.result().toHex()) +
+         (suffix.isEmpty() ? QString() : u'.' + suffix) + QStringLiteral(".pdf");
+}
+
+bool TOfficeConverter::TakeFromCache(const QString& cached, QString* pdfPath) {
+  TCacheTurn turn(QFileInfo(cached).absolutePath());
+  if (QFileInfo(cached).size() <= 0) return false;
+  // Marked as used now: the cache lets the copies used longest ago go first.
+  ::utimensat(AT_FDCWD, QFile::encodeName(cached).constData(), nullptr, 0);
+  FLastUsedKit = false;
+  FLastFromCache = true;
+  if (pdfPath) *pdfPath = cached;
+  return true;
 }
 
 bool TOfficeConverter::IsOfficeDocument(const QString& fileNameOrExtension) {
@@ -170,15 +256,15 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
     return false;
   };
   if (pdfPath) pdfPath->clear();
+  FLastFromCache = false;
   const QFileInfo info(fileName);
   if (!info.isFile() || !info.isReadable())
     return fail(QStringLiteral("文件不存在或无法读取: %1").arg(fileName));
   const QString cached = CachedPdfPath(fileName);
-  if (cached.isEmpty()) return fail(QStringLiteral("临时文件夹不可用"));
-  if (FUseCache && QFileInfo(cached).size() > 0) {
-    if (pdfPath) *pdfPath = cached;
-    return true;
-  }
+  if (cached.isEmpty())
+    return fail(CacheFolder().isEmpty() ? QStringLiteral("临时文件夹不可用")
+                                        : QStringLiteral("文件不存在或无法读取: %1").arg(fileName));
+  if (FUseCache && TakeFromCache(cached, pdfPath)) return true;
   if (FCancelled) return fail(QStringLiteral("转换已取消"));
 
   // One conversion of a document at a time, across every copy of this code in the process (the
@@ -198,11 +284,12 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
         break;
       }
     }
-    if (turn && QFileInfo(cached).size() > 0) {
-      if (pdfPath) *pdfPath = cached;
-      return true;
-    }
+    if (turn && TakeFromCache(cached, pdfPath)) return true;
   }
+  // Whichever way the conversion goes, the cache is kept within its limits afterwards.
+  const auto trim = qScopeGuard([&] {
+    if (FUseCache) TrimCache(QFileInfo(cached).absolutePath(), cached);
+  });
 
   FLastUsedKit = false;
   const TLockFileSweep sweep(info);

@@ -4,10 +4,10 @@
 // (which opens none) and for a document the helper would not convert, soffice runs headless per
 // conversion from an argument list (never a shell) with a profile of its own (two conversions on
 // one profile fail silently), an output folder of its own and a time-out that kills the whole
-// process group. Results
-// are cached by path, size and modification time in the private temporary folder, so a second look
-// at the same file does not convert again. GUI-free; ConvertToPdf blocks and is meant for a worker
-// thread.
+// process group. Results are cached by the document's content (its MD5) in the private temporary
+// folder, so a document that is downloaded again, to whatever path, does not convert again; the
+// cache keeps the documents used last, within a count and a size. GUI-free; ConvertToPdf blocks and
+// is meant for a worker thread.
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,8 @@
 class TOfficeConverter {
  public:
   static constexpr int kDefaultTimeoutMs = 60000;
+  static constexpr int kDefaultCacheEntries = 64;
+  static constexpr qint64 kDefaultCacheBytes = 256LL * 1024 * 1024;
 
   TOfficeConverter();
   ~TOfficeConverter();  // kills a running conversion
@@ -41,14 +43,22 @@ class TOfficeConverter {
   bool ConvertToPdf(const QString& fileName, QString* pdfPath, QString* error = nullptr);
   // Which way the last ConvertToPdf took: true when the converter kept running converted it.
   bool LastUsedKit() const { return FLastUsedKit; }
+  // True when the last ConvertToPdf gave a copy converted before.
+  bool LastFromCache() const { return FLastFromCache; }
   // Stops a running conversion from any thread; ConvertToPdf then fails.
   void Cancel();
   bool IsCancelled() const { return FCancelled.load(); }
 
   // Cancels every running conversion of the process (the program's exit).
   static void CancelAll();
-  // The cache file a conversion of this file would use (empty when the file is missing).
+  // The cache file a conversion of this file would use (empty when the file is missing or cannot be
+  // read): named by the MD5 of its bytes and its extension, whatever its path and time.
   static QString CachedPdfPath(const QString& fileName);
+  // The folder of the cached copies, private to the user like the folder it lives in.
+  static QString CacheFolder();
+  // The cache keeps at most this many copies and bytes; past either, the copies used longest ago
+  // go first (the newest one always stays). For this process.
+  static void SetCacheLimits(int entries, qint64 bytes);
   // <private temporary folder>/office.
   static QString WorkFolder();
   // Word, Excel and PowerPoint documents by their extension (doc, docx, xls, xlsx, ppt, pptx).
@@ -66,8 +76,11 @@ class TOfficeConverter {
   std::atomic<bool> FCancelled{false};
   std::atomic<long long> FPid{0};
   bool FLastUsedKit = false;
+  bool FLastFromCache = false;
   bool FKitRefused = false;  // the kit answered that the document did not convert
 
+  // A cached copy, marked as used now; false when there is none (or it went just now).
+  bool TakeFromCache(const QString& cached, QString* pdfPath);
   // Through the kit: 1 converted into target, 0 failed (why in *error), -1 unavailable.
   int ConvertWithKit(const QString& fileName, const QString& target, QString* error);
 };

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <atomic>
 
 size_t qHash(const TPdfTileKey& key, size_t seed) {
@@ -24,6 +25,27 @@ Poppler::Page::Rotation ToRotation(int quarterTurns) {
     default:
       return Poppler::Page::Rotate0;
   }
+}
+
+// Tiles of one page at one resolution and rotation are rendered together, in one pass over the
+// page: each pass of Poppler's sets up its renderer and the page's fonts anew, which costs more than
+// the drawing of a small tile. A pass covers at most this many pixels...
+constexpr qint64 kMaxPassPixels = 4LL * 1024 * 1024;
+// ...and at most this many times the tiles' own area, so that tiles far apart are not joined.
+constexpr double kMaxPassWaste = 1.25;
+
+qint64 Area(const QRect& r) {
+  return qint64(r.width()) * r.height();
+}
+
+bool SamePass(const TPdfTileKey& a, const TPdfTileKey& b) {
+  return a.Page == b.Page && a.DpiX100 == b.DpiX100 && a.Rotation == b.Rotation;
+}
+
+// The tile's part of the pass's image, copied out: the pass's image goes at once, where a large image
+// kept alive by one small tile in the cache would leave the heap holding far more than the cache.
+QImage TileOf(const QImage& pass, const QRect& area, const QRect& tile) {
+  return pass.copy(tile.translated(-area.topLeft()));
 }
 
 void ReadOutline(const QVector<Poppler::OutlineItem>& items, int depth, int& budget,
@@ -51,11 +73,11 @@ struct TPdfDocument::Worker {
   std::condition_variable Wake;
   bool Stop = false;
   std::deque<std::function<void()>> Jobs;
+  std::deque<std::function<void()>> LaterJobs;  // run when no wanted tile waits
   std::deque<TPdfTileKey> Tiles;
   QSet<TPdfTileKey> Queued;
   QSet<TPdfTileKey> Wanted;
-  TPdfTileKey Rendering;
-  bool IsRendering = false;
+  QSet<TPdfTileKey> Rendering;
   // Everything below is touched by the worker thread only.
   std::unique_ptr<Poppler::Document> Doc;
   std::unique_ptr<Poppler::Page> CurrentPage;
@@ -76,74 +98,146 @@ struct TPdfDocument::Worker {
     Doc = std::move(doc);
   }
 
-  bool IsWanted(const TPdfTileKey& key) {
+  // The tiles of the list still wanted.
+  QList<TPdfTileKey> StillWanted(const QList<TPdfTileKey>& keys) {
     std::lock_guard lock(Mutex);
-    return !Stop && Wanted.contains(key);
+    QList<TPdfTileKey> wanted;
+    if (!Stop)
+      for (const auto& key : keys)
+        if (Wanted.contains(key)) wanted.append(key);
+    return wanted;
+  }
+  bool AnyWanted(const QList<TPdfTileKey>& keys) {
+    std::lock_guard lock(Mutex);
+    return !Stop &&
+           std::any_of(keys.begin(), keys.end(), [this](const auto& key) { return Wanted.contains(key); });
   }
 
   struct AbortContext {
     Worker* Owner;
-    TPdfTileKey Key;
+    QList<TPdfTileKey> Keys;
+    bool Aborted = false;
   };
   static bool ShouldAbort(const QVariant& payload) {
     auto* context = static_cast<AbortContext*>(payload.value<void*>());
-    return !context->Owner->IsWanted(context->Key);
+    context->Aborted = context->Aborted || !context->Owner->AnyWanted(context->Keys);
+    return context->Aborted;
   }
 
+  // Takes the next wanted tile off the queue with the queued tiles that one pass renders with it.
+  // Called with the mutex held.
+  QList<TPdfTileKey> TakePass();
   void Run(TPdfDocument* owner);
-  void RenderTile(TPdfDocument* owner, quint64 generation, const TPdfTileKey& key);
+  void RenderPass(TPdfDocument* owner, quint64 generation, const QList<TPdfTileKey>& keys);
   std::atomic<quint64> Generation{0};
 };
+
+QList<TPdfTileKey> TPdfDocument::Worker::TakePass() {
+  QList<TPdfTileKey> pass;
+  while (pass.isEmpty() && !Tiles.empty()) {
+    const TPdfTileKey first = Tiles.front();
+    Tiles.pop_front();
+    Queued.remove(first);
+    if (Wanted.contains(first)) pass.append(first);
+  }
+  if (pass.isEmpty()) return pass;
+  QList<TPdfTileKey> others;
+  for (const auto& key : Tiles)
+    if (SamePass(key, pass.first()) && Wanted.contains(key)) others.append(key);
+  // Most often the tiles wanted make one rectangle (the view and its margin) and go in one pass;
+  // otherwise they join one by one as long as the pass stays small and dense.
+  QRect area = pass.first().Rect;
+  qint64 tilesArea = Area(area);
+  for (const auto& key : others) {
+    area |= key.Rect;
+    tilesArea += Area(key.Rect);
+  }
+  if (Area(area) <= kMaxPassPixels && Area(area) <= tilesArea * kMaxPassWaste) {
+    pass += others;
+  } else {
+    area = pass.first().Rect;
+    tilesArea = Area(area);
+    for (const auto& key : others) {
+      const QRect joined = area | key.Rect;
+      const qint64 joinedTiles = tilesArea + Area(key.Rect);
+      if (Area(joined) > kMaxPassPixels || Area(joined) > joinedTiles * kMaxPassWaste) continue;
+      area = joined;
+      tilesArea = joinedTiles;
+      pass.append(key);
+    }
+  }
+  for (qsizetype i = 1; i < pass.size(); ++i) {
+    Queued.remove(pass[i]);
+    Tiles.erase(std::find(Tiles.begin(), Tiles.end(), pass[i]));
+  }
+  return pass;
+}
 
 void TPdfDocument::Worker::Run(TPdfDocument* owner) {
   for (;;) {
     std::function<void()> job;
-    TPdfTileKey tile;
-    bool haveTile = false;
+    QList<TPdfTileKey> pass;
     {
       std::unique_lock lock(Mutex);
-      Wake.wait(lock, [this] { return Stop || !Jobs.empty() || !Tiles.empty(); });
+      Wake.wait(lock, [this] { return Stop || !Jobs.empty() || !Tiles.empty() || !LaterJobs.empty(); });
       if (Stop) break;
       if (!Jobs.empty()) {
         job = std::move(Jobs.front());
         Jobs.pop_front();
-      } else {
-        tile = Tiles.front();
-        Tiles.pop_front();
-        Queued.remove(tile);
-        haveTile = Wanted.contains(tile);
-        Rendering = tile;
-        IsRendering = haveTile;
+      } else if (pass = TakePass(); !pass.isEmpty()) {
+        Rendering = QSet<TPdfTileKey>(pass.begin(), pass.end());
+      } else if (!LaterJobs.empty()) {
+        job = std::move(LaterJobs.front());
+        LaterJobs.pop_front();
       }
     }
     if (job) {
       job();
-    } else if (haveTile) {
-      RenderTile(owner, Generation.load(), tile);
+    } else if (!pass.isEmpty()) {
+      RenderPass(owner, Generation.load(), pass);
       std::lock_guard lock(Mutex);
-      IsRendering = false;
+      Rendering.clear();
     }
   }
   Reset(nullptr);
 }
 
-void TPdfDocument::Worker::RenderTile(TPdfDocument* owner, quint64 generation, const TPdfTileKey& key) {
-  Poppler::Page* page = PageAt(key.Page);
+void TPdfDocument::Worker::RenderPass(TPdfDocument* owner, quint64 generation,
+                                      const QList<TPdfTileKey>& keys) {
+  const TPdfTileKey& first = keys.first();
+  Poppler::Page* page = PageAt(first.Page);
   if (!page) return;
-  AbortContext context{this, key};
-  const double dpi = key.DpiX100 / 100.0;
-  QImage image = page->renderToImage(dpi, dpi, key.Rect.x(), key.Rect.y(), key.Rect.width(),
-                                     key.Rect.height(), ToRotation(key.Rotation), nullptr, nullptr,
-                                     &Worker::ShouldAbort, QVariant::fromValue<void*>(&context));
-  if (image.isNull() || !IsWanted(key)) return;
+  QRect area;
+  for (const auto& key : keys) area |= key.Rect;
+  AbortContext context{this, keys};
+  const double dpi = first.DpiX100 / 100.0;
+  const QImage image = page->renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(),
+                                           ToRotation(first.Rotation), nullptr, nullptr, &Worker::ShouldAbort,
+                                           QVariant::fromValue<void*>(&context));
+  if (context.Aborted) {
+    // Stopped half-way: a tile wanted again meanwhile is rendered afresh.
+    std::lock_guard lock(Mutex);
+    for (const auto& key : keys)
+      if (Wanted.contains(key) && !Queued.contains(key)) {
+        Queued.insert(key);
+        Tiles.push_front(key);
+      }
+    return;
+  }
+  if (image.isNull() || image.size() != area.size()) return;
+  QList<QPair<TPdfTileKey, QImage>> tiles;
+  for (const auto& key : StillWanted(keys)) tiles.append({key, TileOf(image, area, key.Rect)});
+  if (tiles.isEmpty()) return;
   QMetaObject::invokeMethod(
       owner,
-      [owner, generation, key, image = std::move(image)]() mutable {
-        owner->FPendingTiles.remove(key);
+      [owner, generation, tiles = std::move(tiles)]() mutable {
+        for (auto& [key, tile] : tiles) owner->FPendingTiles.remove(key);
         if (generation != owner->FGeneration) return;
-        const qint64 bytes = image.sizeInBytes();
-        owner->FCache.insert(key, new QImage(std::move(image)), bytes);
-        emit owner->TileReady(generation, key);
+        for (auto& [key, tile] : tiles) {
+          const qint64 bytes = tile.sizeInBytes();
+          owner->FCache.insert(key, new QImage(std::move(tile)), bytes);
+          emit owner->TileReady(generation, key);
+        }
       },
       Qt::QueuedConnection);
 }
@@ -166,6 +260,14 @@ void TPdfDocument::Post(std::function<void()> job) {
   {
     std::lock_guard lock(FWorker->Mutex);
     FWorker->Jobs.push_back(std::move(job));
+  }
+  FWorker->Wake.notify_one();
+}
+
+void TPdfDocument::PostLater(std::function<void()> job) {
+  {
+    std::lock_guard lock(FWorker->Mutex);
+    FWorker->LaterJobs.push_back(std::move(job));
   }
   FWorker->Wake.notify_one();
 }
@@ -225,6 +327,7 @@ void TPdfDocument::Close() {
     FWorker->Wanted.clear();
     FWorker->Tiles.clear();
     FWorker->Queued.clear();
+    FWorker->LaterJobs.clear();  // their answers would belong to the document closed
   }
   Worker* worker = FWorker.get();
   Post([worker] { worker->Reset(nullptr); });
@@ -239,7 +342,7 @@ void TPdfDocument::RequestPageInfo(int page) {
   FInfoRequested.insert(page);
   const quint64 generation = FGeneration;
   Worker* worker = FWorker.get();
-  Post([this, worker, generation, page] {
+  PostLater([this, worker, generation, page] {
     Poppler::Page* p = worker->PageAt(page);
     TPdfPageInfo info;
     info.Page = page;
@@ -291,7 +394,7 @@ void TPdfDocument::RequestPageInfo(int page) {
 void TPdfDocument::RequestOutline() {
   const quint64 generation = FGeneration;
   Worker* worker = FWorker.get();
-  Post([this, worker, generation] {
+  PostLater([this, worker, generation] {
     QList<TPdfOutlineNode> outline;
     if (worker->Doc) {
       int budget = kMaxOutlineNodes;
@@ -309,7 +412,7 @@ void TPdfDocument::RequestOutline() {
 void TPdfDocument::RequestSearch(int page, const QString& text, bool caseSensitive, bool wholeWords) {
   const quint64 generation = FGeneration;
   Worker* worker = FWorker.get();
-  Post([this, worker, generation, page, text, caseSensitive, wholeWords] {
+  PostLater([this, worker, generation, page, text, caseSensitive, wholeWords] {
     QList<QRectF> matches;
     if (Poppler::Page* p = worker->PageAt(page)) {
       Poppler::Page::SearchFlags flags;
@@ -353,7 +456,7 @@ void TPdfDocument::SetWantedTiles(const QList<TPdfTileKey>& wanted) {
     FWorker->Wanted = fresh;
     for (const auto& key : wanted) {
       if (!fresh.contains(key) || FWorker->Queued.contains(key)) continue;
-      if (FWorker->IsRendering && FWorker->Rendering == key) continue;
+      if (FWorker->Rendering.contains(key)) continue;
       FWorker->Queued.insert(key);
       FWorker->Tiles.push_back(key);
     }

@@ -4,8 +4,9 @@
 // generation of the open they belong to, so the user-interface thread never waits on Poppler.
 //
 // Rendering is by tiles of the page at a resolution and rotation. A tile that nobody wants any more
-// (SetWantedTiles) is dropped before it starts or stopped through Poppler's abort callback. Finished
-// tiles sit in a cache bounded in bytes.
+// (SetWantedTiles) is dropped before it starts or stopped through Poppler's abort callback. The wanted
+// tiles of a page go through Poppler together, in one pass. Finished tiles sit in a cache bounded in
+// bytes.
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -114,7 +115,11 @@ class TPdfDocument : public QObject {
 
  private:
   struct Worker;
+  // Opening, closing and whole pages go before the tiles (Post); a page's text and links, the outline
+  // and searches after them (PostLater), so that only Poppler's drawing stands between a page and
+  // the screen.
   void Post(std::function<void()> job);
+  void PostLater(std::function<void()> job);
 
   std::unique_ptr<Worker> FWorker;
   quint64 FGeneration = 0;

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,7 +46,7 @@ QString FirstPageText(const QString& pdf) {
   return page ? page->text(QRectF()).remove(QRegularExpression(QStringLiteral("\\s"))) : QString();
 }
 
-// A private copy, so each test converts afresh (the cache is keyed by path, size and time).
+// A private copy under a name of the test's own.
 QString CopyOf(const QTemporaryDir& dir, const QString& fixture, const QString& as = {}) {
   const QString target = dir.path() + u'/' + (as.isEmpty() ? QFileInfo(fixture).fileName() : as);
   QFile::remove(target);
@@ -63,25 +64,35 @@ bool ProcessMentions(const QString& folder) {
   return false;
 }
 
+// Conversions made before are cached by the documents' content: a test that means to convert
+// forgets them first.
+void ForgetConversions() {
+  QDir(TOfficeConverter::CacheFolder()).removeRecursively();
+}
+
 }  // namespace
 
 TEST(OfficeConverter, DocxBecomesAPdfWithItsChineseTextAndIsCached) {
+  ForgetConversions();
   QTemporaryDir dir;
   const QString docx = CopyOf(dir, Fixture("lesson.docx"));
   TOfficeConverter converter;
   QString pdf, error;
   ASSERT_TRUE(converter.ConvertToPdf(docx, &pdf, &error)) << error.toStdString();
+  EXPECT_FALSE(converter.LastFromCache());
   EXPECT_TRUE(pdf.startsWith(TOfficeConverter::WorkFolder()));
   EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习"))) << FirstPageText(pdf).toStdString();
 
-  // A second look takes the cached copy: soffice cannot even be found now.
-  const QDateTime made = QFileInfo(pdf).lastModified();
+  // The same document downloaded again, to another path, takes the cached copy.
+  const QString download = CopyOf(dir, Fixture("lesson.docx"), QStringLiteral("1001_2.docx"));
   TOfficeConverter again;
+  again.SetUseKit(false);
   again.SetProgram(QStringLiteral("/nonexistent/soffice"));
   QString cached;
-  ASSERT_TRUE(again.ConvertToPdf(docx, &cached, &error)) << error.toStdString();
+  ASSERT_TRUE(again.ConvertToPdf(download, &cached, &error)) << error.toStdString();
   EXPECT_EQ(cached, pdf);
-  EXPECT_EQ(QFileInfo(cached).lastModified(), made);
+  EXPECT_TRUE(again.LastFromCache());
+  EXPECT_FALSE(again.LastUsedKit());
 }
 
 TEST(OfficeConverter, FailuresAreReported) {
@@ -235,7 +246,10 @@ class OfficeKit : public ::testing::Test {
  protected:
   static constexpr int kStartWaitMs = 240000;  // bounds a hang only: LibreOffice starts in seconds
 
-  void SetUp() override { TOfficeKit::Instance().Shutdown(); }
+  void SetUp() override {
+    TOfficeKit::Instance().Shutdown();
+    ForgetConversions();
+  }
   void TearDown() override {
     qunsetenv("QOV_OFFICE_KIT_PATH");
     TOfficeKit::Instance().Shutdown();
@@ -264,24 +278,93 @@ TEST_F(OfficeKit, ConversionsShareOneHelperOnOneProfile) {
   const QString profile = kit.ProfileFolder();
   EXPECT_TRUE(profile.startsWith(TOfficeConverter::WorkFolder() + "/kit-profile-")) << profile.toStdString();
 
-  const QList<QPair<QString, QString>> documents = {{"lesson.docx", QStringLiteral("课堂练习")},
-                                                    {"slides.pptx", QStringLiteral("第1张幻灯片")},
-                                                    {"lesson.docx", QStringLiteral("课堂练习")}};
+  const struct {
+    const char* Fixture;
+    QString Text;
+    bool Cached;  // converted before, under another name
+  } documents[] = {{"lesson.docx", QStringLiteral("课堂练习"), false},
+                   {"slides.pptx", QStringLiteral("第1张幻灯片"), false},
+                   {"ten-pages.docx", QStringLiteral("第1页"), false},
+                   {"lesson.docx", QStringLiteral("课堂练习"), true}};
   int n = 0;
-  for (const auto& [fixture, text] : documents) {
+  for (const auto& [fixture, text, cached] : documents) {
     // A name LibreOffice would read as a URL piece if it were not escaped.
     const QString copy = CopyOf(FDir, Fixture(fixture), QStringLiteral("%1 #%1 ").arg(++n) + fixture);
     TOfficeConverter converter;
     QString pdf, error;
     ASSERT_TRUE(converter.ConvertToPdf(copy, &pdf, &error)) << error.toStdString();
-    EXPECT_TRUE(converter.LastUsedKit());
+    EXPECT_EQ(converter.LastUsedKit(), !cached) << fixture;
+    EXPECT_EQ(converter.LastFromCache(), cached) << fixture;
     EXPECT_EQ(pdf, TOfficeConverter::CachedPdfPath(copy));
-    EXPECT_TRUE(FirstPageText(pdf).contains(text)) << fixture.toStdString();
+    EXPECT_TRUE(FirstPageText(pdf).contains(text)) << fixture;
   }
   EXPECT_EQ(kit.HelperPid(), pid);
   EXPECT_EQ(kit.ProfileFolder(), profile);
   // No profile per conversion.
   EXPECT_TRUE(QDir(TOfficeConverter::WorkFolder()).entryList({"run-*"}, QDir::Dirs).isEmpty());
+}
+
+// The cache keeps the copies used last within its limits: past the count or the size the copy used
+// longest ago goes, the one just made stays, and a copy taken from the cache counts as used then.
+TEST_F(OfficeKit, TheCacheKeepsTheCopiesUsedLastWithinItsLimits) {
+  const auto restore = qScopeGuard([] {
+    TOfficeConverter::SetCacheLimits(TOfficeConverter::kDefaultCacheEntries,
+                                     TOfficeConverter::kDefaultCacheBytes);
+  });
+  struct TCase {
+    const char* What;
+    int Entries;
+    qint64 Bytes;
+    QList<QPair<QString, bool>> Opened;  // each fixture downloaded anew in turn; from the cache?
+    QStringList Kept;
+  };
+  const QList<TCase> cases = {
+      {"two copies",
+       2,
+       TOfficeConverter::kDefaultCacheBytes,
+       {{"lesson.docx", false},
+        {"slides.pptx", false},
+        {"lesson.docx", true},
+        {"ten-pages.docx", false},
+        {"slides.pptx", false}},
+       {"ten-pages.docx", "slides.pptx"}},
+      {"one byte",
+       64,
+       1,
+       {{"lesson.docx", false}, {"slides.pptx", false}, {"lesson.docx", false}},
+       {"lesson.docx"}},
+  };
+  const QString folder = TOfficeConverter::CacheFolder();
+  // Private to the user, as the folder it lives in.
+  EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions());
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ForgetConversions();
+    TOfficeConverter::SetCacheLimits(c.Entries, c.Bytes);
+    for (const auto& [fixture, fromCache] : c.Opened) {
+      const QString download = CopyOf(FDir, Fixture(fixture), QStringLiteral("%1-").arg(++n) + fixture);
+      TOfficeConverter converter;
+      QString pdf, error;
+      ASSERT_TRUE(converter.ConvertToPdf(download, &pdf, &error)) << error.toStdString();
+      EXPECT_EQ(converter.LastFromCache(), fromCache) << fixture.toStdString();
+      const QFileInfoList entries = QDir(folder).entryInfoList({"*.pdf"}, QDir::Files);
+      qint64 bytes = 0;
+      for (const QFileInfo& e : entries) bytes += e.size();
+      EXPECT_LE(entries.size(), c.Entries);
+      EXPECT_TRUE(bytes <= c.Bytes || entries.size() == 1) << bytes;
+      EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    }
+    QStringList kept;
+    for (const QString& fixture : {"lesson.docx", "slides.pptx", "ten-pages.docx"})
+      if (QFileInfo::exists(TOfficeConverter::CachedPdfPath(Fixture(fixture)))) kept << fixture;
+    kept.sort();
+    QStringList expected = c.Kept;
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+  }
 }
 
 TEST_F(OfficeKit, TimeOutKillsAndRestartsTheHelper) {
@@ -507,6 +590,7 @@ class OfficePreview : public ::testing::Test {
     ASSERT_NE(lumeno, nullptr);
     ASSERT_EQ(reinterpret_cast<TDllInstall>(dlsym(lumeno, "DllInstall"))(true, u"user"), S_OK);
   }
+  void SetUp() override { ForgetConversions(); }
 
   std::unique_ptr<QWidget> Host(TFilePreview** preview, QList<int>* events) {
     auto host = std::make_unique<QWidget>();

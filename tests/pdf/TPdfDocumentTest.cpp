@@ -67,7 +67,9 @@ TEST(TPdfDocumentTiles, OnlyWantedTilesAreRenderedAndTheCacheStaysBounded) {
   EXPECT_EQ(doc.CachedTile(wanted.last())->size(), QSize(512, 512));
 }
 
-TEST(TPdfDocumentTiles, ARenderedTileMatchesTheWholePage) {
+// The tiles wanted together go through Poppler in one pass and are cut from it: each one shows its
+// own part of the page, a tile off the grid too.
+TEST(TPdfDocumentTiles, TilesRenderedTogetherEachShowTheirPartOfThePage) {
   TPdfDocument doc;
   ASSERT_TRUE(OpenAndWait(doc, Fixture("three-pages.pdf")));
   QSignalSpy whole(&doc, &TPdfDocument::PageImageReady);
@@ -75,16 +77,50 @@ TEST(TPdfDocumentTiles, ARenderedTileMatchesTheWholePage) {
   ASSERT_TRUE(whole.wait(10000));
   const QImage page = whole.at(0).at(2).value<QImage>();
   ASSERT_EQ(page.size(), QSize(612, 792));
-  const TPdfTileKey key{0, 7200, 0, QRect(40, 60, 300, 100)};
-  doc.SetWantedTiles({key});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.CachedTile(key) != nullptr; }, 10000));
-  const QImage tile = *doc.CachedTile(key);
-  const QImage part = page.copy(key.Rect).convertToFormat(tile.format());
-  int differing = 0;
-  for (int y = 0; y < tile.height(); ++y)
-    for (int x = 0; x < tile.width(); ++x)
-      differing += qAbs(qGray(tile.pixel(x, y)) - qGray(part.pixel(x, y))) > 40;
-  EXPECT_LT(differing, tile.width() * tile.height() / 100);
+  QList<TPdfTileKey> keys;
+  for (const QRect& r : TPdfDocument::TilesFor(page.size(), page.rect())) keys.append({0, 7200, 0, r});
+  keys.append({0, 7200, 0, QRect(40, 60, 300, 100)});
+  doc.SetWantedTiles(keys);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return doc.PendingTiles() == 0; }, 10000));
+  for (const TPdfTileKey& key : keys) {
+    SCOPED_TRACE(testing::Message() << key.Rect.x() << "," << key.Rect.y() << " " << key.Rect.width());
+    const QImage* tile = doc.CachedTile(key);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->size(), key.Rect.size());
+    const QImage part = page.copy(key.Rect).convertToFormat(tile->format());
+    int differing = 0, ink = 0;
+    for (int y = 0; y < tile->height(); ++y)
+      for (int x = 0; x < tile->width(); ++x) {
+        differing += qAbs(qGray(tile->pixel(x, y)) - qGray(part.pixel(x, y))) > 40;
+        ink += qGray(part.pixel(x, y)) < 128;
+      }
+    EXPECT_LT(differing, tile->width() * tile->height() / 100);
+    if (key.Rect.topLeft() == QPoint(0, 0)) EXPECT_GT(ink, 0);  // the page's text is in it
+  }
+  EXPECT_LE(doc.CacheBytes(), qint64(612 * 792 + 300 * 100) * 4);
+}
+
+// What the screen waits for goes first: a page's text, the outline and a search come after the
+// tiles wanted, even those of another page.
+TEST(TPdfDocumentTiles, WantedTilesGoBeforeTextOutlineAndSearch) {
+  TPdfDocument doc;
+  ASSERT_TRUE(OpenAndWait(doc, Fixture("three-pages.pdf")));
+  QStringList order;
+  QObject::connect(&doc, &TPdfDocument::TileReady, [&] { order << QStringLiteral("tile"); });
+  QObject::connect(&doc, &TPdfDocument::PageInfoReady, [&] { order << QStringLiteral("text"); });
+  QObject::connect(&doc, &TPdfDocument::OutlineReady, [&] { order << QStringLiteral("outline"); });
+  QObject::connect(&doc, &TPdfDocument::SearchReady, [&] { order << QStringLiteral("search"); });
+  QList<TPdfTileKey> keys;
+  for (int page : {0, 1})
+    for (const QRect& r : TPdfDocument::TilesFor(QSize(612, 792), QRect(0, 0, 612, 792)))
+      keys.append({page, 7200, 0, r});
+  doc.SetWantedTiles(keys);
+  doc.RequestPageInfo(2);
+  doc.RequestOutline();
+  doc.RequestSearch(2, QStringLiteral("Page"), false, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == keys.size() + 3; }, 10000));
+  EXPECT_EQ(order.mid(0, keys.size()), QStringList(keys.size(), QStringLiteral("tile")))
+      << order.join(' ').toStdString();
 }
 
 // A PDF whose outline nests depth levels deep, each level one entry.

@@ -22,9 +22,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <dlfcn.h>
+
 #include "CommonIntf.h"
+#include "CreateComponent.h"
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
+#include "TOfficeConverter.h"
+#include "TOfficeKit.h"
 #include "TPicView.h"
 #include "TestEnv.h"
 #include "TransEvents.h"
@@ -600,6 +605,56 @@ TEST_F(ReaderMainTest, ProgressReportsAreShownByALaterPaintNeverWhileTheTransfer
   host->Progress->removeEventFilter(&paints);
   standin().SetFileFault("");
   delete host->parentWidget();
+}
+
+// One document opened twice, the second time downloaded to another file: LibreOffice converts it
+// once, and the second preview shows the converted copy even with LibreOffice gone.
+TEST_F(ReaderMainTest, ADocumentOpenedAgainShowsItsConvertedCopy) {
+  constexpr int kConversionWaitMs = 120000;  // bounds a hang only: LibreOffice starts in seconds
+  using DllInstallFn = HRESULT (*)(bool, const char16_t*);
+  SetComponentFolder(qovtest::BinDir());
+  void* lumeno = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
+  ASSERT_TRUE(lumeno);
+  ASSERT_EQ(reinterpret_cast<DllInstallFn>(dlsym(lumeno, "DllInstall"))(true, u"user"), S_OK);
+  QDir(TOfficeConverter::CacheFolder()).removeRecursively();
+
+  const UploadData record = Store(QStringLiteral("课堂练习.docx"), DataFile("office/lesson.docx"));
+  ASSERT_GT(record.ID, 0);
+  // The host's viewer shows the document's first page (a failure says so in a box).
+  auto shown = [&](TFormReaderMain* host) {
+    if (!host || !Await([&] { return host->isclose; })) return false;
+    auto* reader = qobject_cast<TOfficeReader*>(host->FileWordForm.data());
+    if (!reader) return false;
+    return QTest::qWaitFor(
+               [&] {
+                 for (QObject* view : reader->findChildren<QObject*>(QStringLiteral("LumenoPdfView")))
+                   if (view->property("firstPageShown").toBool()) return true;
+                 return !boxes_.isEmpty();
+               },
+               kConversionWaitMs) &&
+           boxes_.isEmpty();
+  };
+  TFormReaderMain* first = Open(record);
+  ASSERT_TRUE(shown(first)) << boxes_.join('|').toStdString();
+  const QStringList converted = QDir(TOfficeConverter::CacheFolder()).entryList(QDir::Files);
+  ASSERT_EQ(converted.size(), 1);
+
+  // No LibreOffice to convert with any more, neither kept running nor on the path.
+  const QByteArray path = qgetenv("PATH");
+  const QString nowhere = qovtest::EnvRoot() + QStringLiteral("/no-office");
+  QDir().mkpath(nowhere);
+  qputenv("PATH", nowhere.toUtf8());
+  qputenv("QOV_OFFICE_KIT_PATH", nowhere.toUtf8());
+  TOfficeKit::Instance().Shutdown();
+  TFormReaderMain* second = Open(record);
+  const bool again = shown(second);
+  qputenv("PATH", path);
+  qunsetenv("QOV_OFFICE_KIT_PATH");
+  TOfficeKit::Instance().Shutdown();
+  ASSERT_TRUE(again) << boxes_.join('|').toStdString();
+  EXPECT_NE(second->sFilename, first->sFilename);
+  EXPECT_EQ(QDir(TOfficeConverter::CacheFolder()).entryList(QDir::Files), converted);
+  EXPECT_TRUE(boxes_.isEmpty()) << boxes_.join('|').toStdString();
 }
 
 }  // namespace

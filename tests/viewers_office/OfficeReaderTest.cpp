@@ -61,11 +61,12 @@ class OfficeReaderTest : public ::testing::Test {
       owners.append(RoutedMsgBoxOwner());
       return DefaultMsgBoxAnswer(call);
     });
-    // A folder of its own per test: the converter caches by path, so nothing is converted before.
+    // A folder of its own per test, and nothing converted before: the converter caches by content.
     folder = qovtest::EnvRoot() + QStringLiteral("/office/") +
              QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
+    QDir(TOfficeConverter::CacheFolder()).removeRecursively();
     panel.resize(900, 700);
     panel.show();
   }

@@ -74,7 +74,7 @@ QAction* AddAction(QWidget* owner, const char* name) {
 
 }  // namespace
 
-TPDFForm::TPDFForm(QWidget* parent) : QWidget(parent), FPrinter(std::make_unique<QPrinter>()) {
+TPDFForm::TPDFForm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PDFForm"));
   setWindowTitle(QStringLiteral("PDF"));
   setWindowFlag(Qt::FramelessWindowHint);
@@ -167,6 +167,11 @@ TPDFForm::~TPDFForm() {
   FPdfViewObject = nullptr;
 }
 
+QPrinter* TPDFForm::Printer() {
+  if (!FPrinter) FPrinter = std::make_unique<QPrinter>();
+  return FPrinter.get();
+}
+
 bool TPDFForm::InOpenPDFFile(const QString& PDFFileName, bool) {
   if (!PDFFileName.toLower().endsWith(QStringLiteral(".pdf"))) return false;
   if (!FPdfViewObject) FPdfViewObject = new TPdfViewComponent(this, this);
@@ -246,7 +251,7 @@ void TPDFForm::ExecuteCommand(const QString& name) {
     if (view->PageCount <= 0) return;
     // Made on first use: building it asks the print system for its printers.
     if (!PrintDialog1) {
-      PrintDialog1 = new QPrintDialog(FPrinter.get(), this);
+      PrintDialog1 = new QPrintDialog(Printer(), this);
       PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
       PrintDialog1->setOption(QAbstractPrintDialog::PrintToFile, false);
       PrintDialog1->setOption(QAbstractPrintDialog::PrintPageRange, true);
@@ -255,10 +260,10 @@ void TPDFForm::ExecuteCommand(const QString& name) {
     PrintDialog1->setFromTo(1, view->PageCount);
     if (PrintDialog1->exec() != QDialog::Accepted) return;
     int from = 1, to = view->PageCount;
-    if (FPrinter->printRange() == QPrinter::PageRange) {
-      from = qMax(1, FPrinter->fromPage());
-      to = qMin(view->PageCount, FPrinter->toPage());
+    if (Printer()->printRange() == QPrinter::PageRange) {
+      from = qMax(1, Printer()->fromPage());
+      to = qMin(view->PageCount, Printer()->toPage());
     }
-    view->Print(FPrinter->copyCount(), from, to);
+    view->Print(Printer()->copyCount(), from, to);
   }
 }

@@ -55,7 +55,9 @@ class TPDFForm : public QWidget {
   void ExecuteCommand(const QString& name);
   void UpdatePageButtons();
 
-  QPrinter* Printer() const { return FPrinter.get(); }
+  // Made on first use: the first printer of a program loads the print system and asks it for its
+  // printers, which takes longer than opening and showing a document.
+  QPrinter* Printer();
 
   QToolBar* ToolBar1 = nullptr;
   QToolButton* PDFFirstPage = nullptr;
