@@ -891,8 +891,15 @@ void TfrmTeaching::KeyboardToTree(QWidget* page) {
   tv->setFocus(Qt::OtherFocusReason);
 }
 
+void TfrmTeaching::StopReclaiming() {
+  reclaim_ = false;
+  qApp->removeEventFilter(this);
+}
+
 void TfrmTeaching::btnDisplayClick() {
   if (projecting_) return;
+  // A projection brings the student screen in front by the teacher's own wish.
+  StopReclaiming();
   projecting_ = true;
   projected_ = pgList->currentWidget();
   btnDisplay->setEnabled(false);
@@ -1017,7 +1024,11 @@ void TfrmTeaching::btnStudent2Click() {
     frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
     frmTeachingStudentNew->TeacherSide = this;
   }
+  // Shown behind the teacher's window, it has no use for the keyboard: a window manager that gave
+  // it the keyboard as it came up (as one of a second X screen does) would keep it from the teacher.
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, true);
   frmTeachingStudentNew->show();
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, false);
   frmTeachingStudentNew->SendBehind();
   raise();
   activateWindow();
@@ -1052,10 +1063,8 @@ void TfrmTeaching::ReInitStudent() {
 }
 
 bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
-  if (reclaim_ && e->spontaneous() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)) {
-    reclaim_ = false;
-    qApp->removeEventFilter(this);
-  }
+  if (reclaim_ && e->spontaneous() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress))
+    StopReclaiming();
   if (!built_) return QDialog::eventFilter(watched, e);
   if (watched == tv->viewport() && e->type() == QEvent::MouseButtonPress) ShowStyle = false;
   if (watched == pnlTeaching && e->type() == QEvent::Resize) pnlTeachingResize();
