@@ -874,14 +874,14 @@ QTreeWidgetItem* TfrmTeaching::NodeOfTab(QWidget* page) const {
   if (!page) return nullptr;
   const QString name = page->objectName();
   const bool link = name.startsWith(kWebPreviewTabPrefix);
-  const auto isTabs = [&](QTreeWidgetItem* node) {
+  const auto ofTab = [&](QTreeWidgetItem* node) {
     const tPacksNode data = NodeData(node);
     if (link) return data.ResourceKind == 50 && kWebPreviewTabPrefix + QString::number(NodeID(node)) == name;
     return data.ResourceKind == 40 && kPreviewTabPrefix + QString::number(data.SOURCEID) == name;
   };
-  if (tv->currentItem() && isTabs(tv->currentItem())) return tv->currentItem();
+  if (tv->currentItem() && ofTab(tv->currentItem())) return tv->currentItem();
   for (QTreeWidgetItemIterator it(tv); *it; ++it)
-    if (isTabs(*it)) return *it;
+    if (ofTab(*it)) return *it;
   return nullptr;
 }
 
@@ -1063,7 +1063,8 @@ void TfrmTeaching::ReInitStudent() {
 }
 
 bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
-  if (reclaim_ && e->spontaneous() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress))
+  if (reclaim_ && e->spontaneous() &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress))
     StopReclaiming();
   if (!built_) return QDialog::eventFilter(watched, e);
   if (watched == tv->viewport() && e->type() == QEvent::MouseButtonPress) ShowStyle = false;

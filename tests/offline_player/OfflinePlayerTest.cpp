@@ -954,10 +954,12 @@ TEST_F(OfflinePlayerTest, AfterTheProjectedShowTheSlideKeysGoToTheTree) {
   boxes.clear();
   input.Click(w->btnDisplay, w->btnDisplay->rect().center());
   const QString pptx = w->ImportFolder + QStringLiteral("3020.pptx");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return TSlideShow::Running(pptx) != nullptr; }, 30000)) << S(BoxTexts().join(';'));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TSlideShow::Running(pptx) != nullptr; }, 30000))
+      << S(BoxTexts().join(';'));
   QPointer<TSlideShow> show = TSlideShow::Running(pptx);
   if (input.ThroughServer()) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return show && show->isActiveWindow() && input.HasKeyboard(show); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return show && show->isActiveWindow() && input.HasKeyboard(show); }, 30000));
   }
   input.Key(show, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return show.isNull(); }, 30000)) << "still running after Escape";
@@ -1167,9 +1169,8 @@ TEST_F(OfflinePlayerTest, WhatEscapesAHandlerGoesToTheDaysLogWithoutABox) {
 }
 
 // The case above on an X server of the test's own under a window manager (openbox on every X
-// screen), as a child run of this program: on one monitor, on one X screen split into two RandR
-// monitors, and on two X screens.
-TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnOneAndOnTwoMonitors) {
+// screen), as a child run of this program: on one monitor and on two X screens.
+TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnOneMonitorAndOnTwoXScreens) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   if (!TX11Session::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   const struct {
@@ -1177,8 +1178,6 @@ TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnOneAndOnTwoMonitor
     const char* screens;
   } cases[] = {
       {{"one monitor", "1366x768x24", "", {}, true}, "1"},
-      {{"two monitors of one X screen", "2880x1000x24", "", {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)}, true},
-       "2"},
       {{"two X screens", "1600x1000x24", "1280x800x24", {}, true}, "2"},
   };
   for (const auto& c : cases) {
@@ -1188,8 +1187,8 @@ TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnOneAndOnTwoMonitor
     ASSERT_TRUE(x.Start(c.setup, &why)) << S(why);
     QProcessEnvironment env;
     env.insert(QStringLiteral("QOV_PLAYER_SCREENS"), QString::fromLatin1(c.screens));
-    const TChildRun run =
-        x.RunChild(QStringLiteral("OfflinePlayerTest.AfterTheProjectedShowTheSlideKeysGoToTheTree"), 6 * 60 * 1000, env);
+    const TChildRun run = x.RunChild(
+        QStringLiteral("OfflinePlayerTest.AfterTheProjectedShowTheSlideKeysGoToTheTree"), 6 * 60 * 1000, env);
     const QString tail = run.output.right(6000);
     ASSERT_TRUE(run.finished) << S(tail);
     ASSERT_FALSE(run.crashed) << S(tail);

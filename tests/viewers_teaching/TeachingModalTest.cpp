@@ -24,18 +24,17 @@
 #include <functional>
 #include <iostream>
 
-
 #include "CreateComponent.h"
 #include "PrepFixture.h"
 #include "TSlideShow.h"
 #include "TestEnv.h"
+#include "TreeKeys.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
 #include "UnitTeaching.h"
 #include "UnitTeachingLesson.h"
 #include "UnitTeachingStudentNew.h"
 #include "ViewerStartup.h"
-#include "TreeKeys.h"
 #include "X11Input.h"
 #include "X11Session.h"
 #include "iniconfig.h"
@@ -744,7 +743,8 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       {{"one monitor", "1600x1000x24", "", {}}, {modal, student, showEnds}},
       {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors}, {modal, student, showEnds}},
       {{"two X screens", "1600x1000x24", "1280x800x24", {}}, {student, showEnds}},
-      {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true}, {oneMonitor, showEnds}},
+      {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true},
+       {oneMonitor, showEnds}},
       {{"two monitors of one X screen under a window manager", "2880x1000x24", "", twoMonitors, true},
        {showEnds}},
       {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true}, {showEnds}},

@@ -12,10 +12,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPixmap>
 #include <QList>
-#include <QPointer>
+#include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QString>
@@ -40,7 +40,8 @@ class TX11Input {
     FButton = reinterpret_cast<KeyFn>(dlsym(FTest, "XTestFakeButtonEvent"));
     FMotion = reinterpret_cast<MotionFn>(dlsym(FTest, "XTestFakeMotionEvent"));
     FGetFocus = reinterpret_cast<GetFocusFn>(dlsym(FX11, "XGetInputFocus"));
-    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion && FGetFocus) FDisplay = FOpen(nullptr);
+    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion && FGetFocus)
+      FDisplay = FOpen(nullptr);
   }
   ~TX11Input() {
     if (FDisplay) FClose(FDisplay);

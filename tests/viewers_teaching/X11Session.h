@@ -19,9 +19,9 @@
 
 struct TX11Setup {
   const char* name;
-  const char* size;        // the first X screen's, "WIDTHxHEIGHTxDEPTH"
-  const char* second;      // a second X screen's, or ""
-  QList<QRect> monitors;   // the first X screen split into these RandR monitors, or none
+  const char* size;       // the first X screen's, "WIDTHxHEIGHTxDEPTH"
+  const char* second;     // a second X screen's, or ""
+  QList<QRect> monitors;  // the first X screen split into these RandR monitors, or none
   bool windowManager = false;
 };
 
@@ -83,7 +83,8 @@ class TX11Session {
       QByteArray said;
       while (!said.contains(ready)) {
         if (!manager->waitForReadyRead(60000)) {
-          *why = QStringLiteral("openbox did not take screen %1: ").arg(screen) + QString::fromLocal8Bit(said);
+          *why =
+              QStringLiteral("openbox did not take screen %1: ").arg(screen) + QString::fromLocal8Bit(said);
           return false;
         }
         said += manager->readAll();
