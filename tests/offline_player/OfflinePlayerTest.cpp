@@ -1170,7 +1170,7 @@ TEST_F(OfflinePlayerTest, WhatEscapesAHandlerGoesToTheDaysLogWithoutABox) {
 
 // The case above on an X server of the test's own under a window manager (openbox on every X
 // screen), as a child run of this program: on one monitor and on two X screens.
-TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnOneMonitorAndOnTwoXScreens) {
+TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnASingleMonitorAndOnTwoXScreens) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   if (!TX11Session::Installed()) GTEST_SKIP() << "Xvfb is not installed";
   const struct {
