@@ -173,6 +173,12 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   setWindowTitle(kTeachingCaption);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   resize(1280, 800);
+  // On two monitors of one X screen the window opens on the teacher's: a window manager puts a new
+  // window on the monitor of the active one, which once the class's screen has been in front is the
+  // class's. (Of two X screens a window opens on the first.)
+  const QList<QScreen*> monitors = QGuiApplication::screens();
+  if (monitors.size() >= 2 && monitors.at(0)->virtualSiblings().contains(monitors.at(1)))
+    move(monitors.at(0)->availableGeometry().topLeft());
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
   auto* body = new QHBoxLayout;

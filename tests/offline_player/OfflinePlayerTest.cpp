@@ -1169,15 +1169,18 @@ TEST_F(OfflinePlayerTest, WhatEscapesAHandlerGoesToTheDaysLogWithoutABox) {
 }
 
 // The case above on an X server of the test's own under a window manager (openbox on every X
-// screen), as a child run of this program: on one monitor and on two X screens.
+// screen), as a child run of this program: on one monitor, on one X screen split into two RandR
+// monitors, and on two X screens.
 TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnASingleMonitorAndOnTwoXScreens) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   if (!TX11Session::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const QList<QRect> twoMonitors = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)};
   const struct {
     TX11Setup setup;
     const char* screens;
   } cases[] = {
       {{"one monitor", "1366x768x24", "", {}, true}, "1"},
+      {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors, true}, "2"},
       {{"two X screens", "1600x1000x24", "1280x800x24", {}, true}, "2"},
   };
   for (const auto& c : cases) {

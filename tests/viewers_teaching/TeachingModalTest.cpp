@@ -87,6 +87,14 @@ class TeachingModalTest : public teachingtest::TeachingWindowTest {
     TeachingWindowTest::SetUpTestSuite();
     lumeno_ = InstallLumeno() == S_OK;
   }
+  void SetUp() override {
+    TeachingWindowTest::SetUp();
+    // A run on an X server of the test's own sees the monitors it was made with: a set-up that
+    // came up with fewer would pass through the one-monitor branches and test nothing of the others.
+    if (qEnvironmentVariableIsSet("QOV_TEST_SCREENS")) {
+      ASSERT_EQ(QGuiApplication::screens().size(), qEnvironmentVariableIntValue("QOV_TEST_SCREENS"));
+    }
+  }
   void TearDown() override {
     TransTimingsForTest() = TransTimings();
     TeachingWindowTest::TearDown();
@@ -721,7 +729,7 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true},
        {oneMonitor, showEnds}},
       {{"two monitors of one X screen under a window manager", "2880x1000x24", "", twoMonitors, true},
-       {showEnds}},
+       {modal, student, showEnds}},
       {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true}, {showEnds}},
   };
   for (const auto& c : cases) {

@@ -212,8 +212,10 @@ class TKeyLog : public QObject {
 // What the widget shows: on X11 what the X server holds for its place on the screen.
 inline QImage Shown(QWidget* w) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
-  const QPoint at = w->mapToGlobal(QPoint(0, 0));
-  return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+  // A grab of the whole screen counts from the monitor's corner, not from the X screen's.
+  QScreen* screen = w->screen();
+  const QPoint at = w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+  return screen->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
 }
 
 // The share of the widget's own pixels that the screen shows where the widget is: near 1 when no
@@ -228,65 +230,96 @@ inline double ShownShare(QWidget* w) {
   return all ? double(same) / all : 0;
 }
 
-// Splits the one X screen of display into monitors side by side (RandR 1.5 monitors, what a desktop
-// of two monitors on one X screen reports); false with nothing changed when the server or the
-// library cannot.
-inline bool SplitIntoMonitors(const QString& display, const QList<QRect>& monitors, QString* why) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-  void* randr = dlopen("libXrandr.so.2", RTLD_NOW);
-  if (!x11 || !randr) {
-    *why = QStringLiteral("libX11 or libXrandr is missing");
-    return false;
+// The connection that split an X screen into monitors, open as long as the object lives: the server
+// forgets the monitors when it resets, and it resets when its last client leaves, which before the
+// program starts would leave it one monitor again.
+class TMonitorSplit {
+ public:
+  TMonitorSplit() = default;
+  TMonitorSplit(const TMonitorSplit&) = delete;
+  TMonitorSplit& operator=(const TMonitorSplit&) = delete;
+  ~TMonitorSplit() {
+    if (FDisplay) FClose(FDisplay);
   }
-  // XRRMonitorInfo of Xrandr.h.
-  struct TMonitorInfo {
-    unsigned long name;
-    int primary, automatic, noutput, x, y, width, height, mwidth, mheight;
-    unsigned long* outputs;
-  };
-  using OpenFn = void* (*)(const char*);
+
+  // Splits the one X screen of display into monitors (RandR 1.5 monitors, what a desktop of two
+  // monitors on one X screen reports); false with nothing changed when the server or the library
+  // cannot.
+  bool Split(const QString& display, const QList<QRect>& monitors, QString* why) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    void* randr = dlopen("libXrandr.so.2", RTLD_NOW);
+    if (!x11 || !randr) {
+      *why = QStringLiteral("libX11 or libXrandr is missing");
+      return false;
+    }
+    // XRRMonitorInfo of Xrandr.h.
+    struct TMonitorInfo {
+      unsigned long name;
+      int primary, automatic, noutput, x, y, width, height, mwidth, mheight;
+      unsigned long* outputs;
+    };
+    using OpenFn = void* (*)(const char*);
+    using RootFn = unsigned long (*)(void*);
+    using AtomFn = unsigned long (*)(void*, const char*, int);
+    using AllocFn = TMonitorInfo* (*)(void*, int);
+    using GetFn = TMonitorInfo* (*)(void*, unsigned long, int, int*);
+    using SetFn = void (*)(void*, unsigned long, TMonitorInfo*);
+    using FreeMonitorsFn = void (*)(TMonitorInfo*);
+    using FreeFn = int (*)(void*);
+    using SyncFn = int (*)(void*, int);
+    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+    auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+    auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
+    auto sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
+    auto freeFn = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+    auto alloc = reinterpret_cast<AllocFn>(dlsym(randr, "XRRAllocateMonitor"));
+    auto get = reinterpret_cast<GetFn>(dlsym(randr, "XRRGetMonitors"));
+    auto set = reinterpret_cast<SetFn>(dlsym(randr, "XRRSetMonitor"));
+    auto freeMonitors = reinterpret_cast<FreeMonitorsFn>(dlsym(randr, "XRRFreeMonitors"));
+    if (!open || !close || !root || !atom || !sync || !freeFn || !alloc || !get || !set || !freeMonitors) {
+      *why = QStringLiteral("libXrandr has no monitors (RandR 1.5)");
+      return false;
+    }
+    void* dpy = open(display.toLocal8Bit().constData());
+    if (!dpy) {
+      *why = QStringLiteral("cannot open ") + display;
+      return false;
+    }
+    // The screen's own output goes to the first monitor: an output no monitor names keeps a monitor
+    // of the whole screen beside the new ones.
+    unsigned long output = 0;
+    int count = 0;
+    if (TMonitorInfo* whole = get(dpy, root(dpy), 1, &count)) {
+      if (count > 0 && whole[0].noutput > 0) output = whole[0].outputs[0];
+      freeMonitors(whole);
+    }
+    for (int i = 0; i < monitors.size(); ++i) {
+      const bool first = i == 0 && output != 0;
+      TMonitorInfo* m = alloc(dpy, first ? 1 : 0);
+      if (!m) break;
+      const QRect& r = monitors[i];
+      m->name = atom(dpy, QStringLiteral("QOV-%1").arg(i + 1).toLatin1().constData(), 0);
+      m->primary = i == 0;
+      m->automatic = 0;
+      if (first) m->outputs[0] = output;
+      m->x = r.x();
+      m->y = r.y();
+      m->width = r.width();
+      m->height = r.height();
+      m->mwidth = r.width() * 254 / 960;
+      m->mheight = r.height() * 254 / 960;
+      set(dpy, root(dpy), m);
+      freeFn(m);
+    }
+    sync(dpy, 0);
+    FDisplay = dpy;
+    FClose = close;
+    return true;
+  }
+
+ private:
   using CloseFn = int (*)(void*);
-  using RootFn = unsigned long (*)(void*);
-  using AtomFn = unsigned long (*)(void*, const char*, int);
-  using AllocFn = TMonitorInfo* (*)(void*, int);
-  using SetFn = void (*)(void*, unsigned long, TMonitorInfo*);
-  using FreeFn = int (*)(void*);
-  using SyncFn = int (*)(void*, int);
-  auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
-  auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
-  auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
-  auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
-  auto sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
-  auto freeFn = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
-  auto alloc = reinterpret_cast<AllocFn>(dlsym(randr, "XRRAllocateMonitor"));
-  auto set = reinterpret_cast<SetFn>(dlsym(randr, "XRRSetMonitor"));
-  if (!open || !close || !root || !atom || !sync || !freeFn || !alloc || !set) {
-    *why = QStringLiteral("libXrandr has no monitors (RandR 1.5)");
-    return false;
-  }
-  void* dpy = open(display.toLocal8Bit().constData());
-  if (!dpy) {
-    *why = QStringLiteral("cannot open ") + display;
-    return false;
-  }
-  for (int i = 0; i < monitors.size(); ++i) {
-    TMonitorInfo* m = alloc(dpy, 0);
-    if (!m) break;
-    const QRect& r = monitors[i];
-    m->name = atom(dpy, QStringLiteral("QOV-%1").arg(i + 1).toLatin1().constData(), 0);
-    m->primary = i == 0;
-    m->automatic = 0;
-    m->noutput = 0;
-    m->x = r.x();
-    m->y = r.y();
-    m->width = r.width();
-    m->height = r.height();
-    m->mwidth = r.width() * 254 / 960;
-    m->mheight = r.height() * 254 / 960;
-    set(dpy, root(dpy), m);
-    freeFn(m);
-  }
-  sync(dpy, 0);
-  close(dpy);
-  return true;
-}
+  void* FDisplay = nullptr;
+  CloseFn FClose = nullptr;
+};

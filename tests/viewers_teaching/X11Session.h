@@ -25,13 +25,6 @@ struct TX11Setup {
   bool windowManager = false;
 };
 
-struct TChildRun {
-  bool finished = false;
-  bool crashed = false;
-  int exitCode = -1;
-  QString output;
-};
-
 class TX11Session {
  public:
   TX11Session() = default;
@@ -51,11 +44,12 @@ class TX11Session {
   // False with the reason when the server, its monitors or a window manager did not come up.
   bool Start(const TX11Setup& setup, QString* why) {
     FWindowManager = setup.windowManager;
+    FScreens = !setup.monitors.isEmpty() ? int(setup.monitors.size()) : *setup.second ? 2 : 1;
     if (!FServer.Start(QString::fromLatin1(setup.size), QString::fromLatin1(setup.second))) {
       *why = FServer.Failure();
       return false;
     }
-    if (!setup.monitors.isEmpty() && !SplitIntoMonitors(FServer.Display(), setup.monitors, why)) return false;
+    if (!setup.monitors.isEmpty() && !FSplit.Split(FServer.Display(), setup.monitors, why)) return false;
     if (!setup.windowManager) return true;
     // The package lists install it: a machine without it cannot show what a teacher meets.
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -98,7 +92,8 @@ class TX11Session {
 
   // This test program with filter on the session's display, in a process group of its own (a
   // crashed child leaves its stand-in behind, which goes with the group); boundMs only bounds a
-  // hang. The child knows a window manager by QOV_TEST_WINDOW_MANAGER.
+  // hang. The child knows a window manager by QOV_TEST_WINDOW_MANAGER, and by QOV_TEST_SCREENS how
+  // many screens Qt has to see there.
   TChildRun RunChild(const QString& filter, int boundMs, const QProcessEnvironment& extra = {}) {
     TChildRun run;
     QProcess child;
@@ -106,6 +101,7 @@ class TX11Session {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), FServer.Display());
     if (FWindowManager) env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QOV_TEST_SCREENS"), QString::number(FScreens));
     for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
@@ -127,6 +123,8 @@ class TX11Session {
 
  private:
   TPrivateXvfb FServer;
+  TMonitorSplit FSplit;
   std::vector<std::unique_ptr<QProcess>> FManagers;
   bool FWindowManager = false;
+  int FScreens = 1;
 };
