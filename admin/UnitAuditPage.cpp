@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -47,6 +48,21 @@ QTreeWidget* ReportList(QWidget* owner, const char* name, const QStringList& cap
   lv->setUniformRowHeights(true);
   for (int c = hiddenFrom; c >= 0 && c < lv->columnCount(); ++c) lv->setColumnHidden(c, true);
   return lv;
+}
+
+// The content of a detail tab, in a scroll area of its own inside page: the tab keeps no more
+// height than the splitter leaves it, and what does not fit scrolls there.
+QWidget* ScrollingContent(QWidget* page) {
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* area = new QScrollArea(page);
+  area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  area->setWidget(content);
+  layout->addWidget(area);
+  return content;
 }
 
 // Watches the package list's viewport for a press beside the rows.
@@ -137,7 +153,8 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   btnOpen->setObjectName(QStringLiteral("btnOpen"));
   mainLayout->addLayout(actionRow);
 
-  auto* split = new QSplitter(Qt::Vertical, this);
+  auto* split = splitDetail = new QSplitter(Qt::Vertical, this);
+  split->setObjectName(QStringLiteral("splitDetail"));
   auto* listBox = new QWidget(split);
   auto* listLayout = new QVBoxLayout(listBox);
   listLayout->setContentsMargins(0, 0, 0, 0);
@@ -159,21 +176,22 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   pcPacksInfo->setObjectName(QStringLiteral("pcPacksInfo"));
   tabAudit = new QWidget;
   tabAudit->setObjectName(QStringLiteral("tabAudit"));
-  auto* audit = new QHBoxLayout(tabAudit);
+  QWidget* auditBox = ScrollingContent(tabAudit);
+  auto* audit = new QHBoxLayout(auditBox);
   auto* fields = new QFormLayout;
-  edtName = ReadOnlyBox(tabAudit, "edtName");
-  edtPackType = ReadOnlyBox(tabAudit, "edtPackType");
-  edtSubject = ReadOnlyBox(tabAudit, "edtSubject");
-  edtGrade = ReadOnlyBox(tabAudit, "edtGrade");
-  edtChapter = ReadOnlyBox(tabAudit, "edtChapter");
-  edtClassHour = ReadOnlyBox(tabAudit, "edtClassHour");
-  edtClass = ReadOnlyBox(tabAudit, "edtClass");
-  edtLessonType = ReadOnlyBox(tabAudit, "edtLessonType");
-  edtCurrency = ReadOnlyBox(tabAudit, "edtCurrency");
-  edtCost = ReadOnlyBox(tabAudit, "edtCost");
+  edtName = ReadOnlyBox(auditBox, "edtName");
+  edtPackType = ReadOnlyBox(auditBox, "edtPackType");
+  edtSubject = ReadOnlyBox(auditBox, "edtSubject");
+  edtGrade = ReadOnlyBox(auditBox, "edtGrade");
+  edtChapter = ReadOnlyBox(auditBox, "edtChapter");
+  edtClassHour = ReadOnlyBox(auditBox, "edtClassHour");
+  edtClass = ReadOnlyBox(auditBox, "edtClass");
+  edtLessonType = ReadOnlyBox(auditBox, "edtLessonType");
+  edtCurrency = ReadOnlyBox(auditBox, "edtCurrency");
+  edtCost = ReadOnlyBox(auditBox, "edtCost");
   edtCurrency->hide();
   edtCost->hide();
-  mmoDesc = ReadOnlyMemo(tabAudit, "mmoDesc");
+  mmoDesc = ReadOnlyMemo(auditBox, "mmoDesc");
   fields->addRow(QStringLiteral("备课包名称"), edtName);
   fields->addRow(QStringLiteral("备课类型"), edtPackType);
   fields->addRow(QStringLiteral("学科"), edtSubject);
@@ -187,14 +205,14 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   // short texts.
   audit->addLayout(fields, 1);
   lvAuditList =
-      ReportList(tabAudit, "lvAuditList",
+      ReportList(auditBox, "lvAuditList",
                  {QStringLiteral("序号"), QStringLiteral("提交人"), QStringLiteral("提交人操作"),
                   QStringLiteral("提交时间"), QStringLiteral("审核人"), QStringLiteral("审核人操作"),
                   QStringLiteral("审核时间"), QString(), QString(), QString(), QString(), QString()},
                  7);
   FitColumns(lvAuditList, 2);
   audit->addWidget(lvAuditList, 4);
-  auto* detail = new QGroupBox(QStringLiteral("审核详情"), tabAudit);
+  auto* detail = new QGroupBox(QStringLiteral("审核详情"), auditBox);
   auto* df = new QFormLayout(detail);
   edtSubmitUser = ReadOnlyBox(detail, "edtSubmitUser");
   edtSubmitDept = ReadOnlyBox(detail, "edtSubmitDept");
@@ -242,8 +260,13 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
   comments->addWidget(commentBox, 1);
   pcPacksInfo->addTab(tabComments, QStringLiteral("评论"));
   pcPacksInfo->setCurrentWidget(tabAudit);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 2);
+  // The list takes the room there is; the details keep the height they were given and stop at
+  // their least size instead of going.
+  split->setChildrenCollapsible(false);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  split->installEventFilter(this);
+  connect(split, &QSplitter::splitterMoved, this, [this] { detailMoved_ = true; });
   mainLayout->addWidget(split, 1);
 
   checks_ = new TCheckList(lvPacks, chkAll);
@@ -338,8 +361,25 @@ QList<QTreeWidgetItem*> TAuditListPage::CheckedRows() const {
   return rows;
 }
 
+void TAuditListPage::SizeDetails() {
+  // Until the reviewer moves the splitter, the details get a third of the height, at most what
+  // shows their fields; the list has the rest. Moved, the details keep their height and every
+  // change of the page's height goes to the list.
+  if (detailMoved_) return;
+  const int total = splitDetail->height() - splitDetail->handleWidth();
+  if (total <= 0) return;
+  const int details = qMin(total / 3, kDetailHeight);
+  splitDetail->setSizes({total - details, details});
+}
+
+bool TAuditListPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == splitDetail && event->type() == QEvent::Resize) SizeDetails();
+  return QWidget::eventFilter(watched, event);
+}
+
 void TAuditListPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  SizeDetails();
   repaint();
   // Every showing by the program (not by the window system) queries afresh.
   if (!event->spontaneous()) btnSearch->click();

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -53,6 +54,8 @@ class TAuditListPage : public QWidget {
   QTreeWidget* lvPacks;
   QLabel* lblNoData;
   QPushButton* btnOpen;
+  // The list above, the details below.
+  QSplitter* splitDetail;
   // Detail: "审核信息"
   QTabWidget* pcPacksInfo;
   QWidget* tabAudit;
@@ -139,8 +142,13 @@ class TAuditListPage : public QWidget {
   void OpenClick();
   void OpenPackage(QTreeWidgetItem* item);
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SizeDetails();
+  // The details' height at most until the reviewer moves the splitter (the list has the rest).
+  static constexpr int kDetailHeight = 230;
+  bool detailMoved_ = false;
   void ShowAuditRecord();
   void ShowIntrospection();
   TCheckList* checks_ = nullptr;

@@ -250,11 +250,22 @@ TEST(QuillonStart, TypingAtOnceGoesIntoTheDocumentAndCtrlSSavesIt) {
   quillon::TfrmPreTaskInfoLesson_new* w = program->Window.get();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   const QString before = w->RichViewEdit1->toPlainText();
+  // The font boxes of the tool bar are editable: a key that went there would change their text.
+  QList<QComboBox*> fontBoxes;
+  for (const char* name : {"cmbFont", "cmbFontSize"}) {
+    auto* box = w->findChild<QComboBox*>(QLatin1String(name));
+    ASSERT_TRUE(box) << name;
+    fontBoxes << box;
+  }
+  QStringList boxTexts;
+  for (QComboBox* box : fontBoxes) boxTexts << box->currentText();
   // Keys from the window system, to whatever has the keyboard.
   for (char c : QByteArray("xyz")) QTest::keyClick(w->windowHandle(), c);
   EXPECT_EQ(QApplication::focusWidget(), w->RichViewEdit1);
   EXPECT_EQ(w->RichViewEdit1->toPlainText().size(), before.size() + 3);
   EXPECT_TRUE(w->RichViewEdit1->toPlainText().contains(QStringLiteral("xyz")));
+  for (int i = 0; i < fontBoxes.size(); ++i)
+    EXPECT_EQ(S(fontBoxes[i]->currentText()), S(boxTexts[i])) << S(fontBoxes[i]->objectName());
   EXPECT_TRUE(w->windowTitle().contains(QStringLiteral("(*)"))) << S(w->windowTitle());
 
   QTest::keyClick(w->windowHandle(), Qt::Key_S, Qt::ControlModifier);

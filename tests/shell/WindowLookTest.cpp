@@ -8,9 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -24,6 +27,7 @@
 #include "UGuideFrm.h"
 #include "UUserInfoGuid.h"
 #include "UnitAdminForms.h"
+#include "UnitAuditPage.h"
 #include "UnitPreForms.h"
 #include "uFormHome.h"
 #include "uMessage.h"
@@ -313,6 +317,65 @@ TEST_F(WindowLookTest, ReviewListsAndCourseTypesGiveTheirColumnsTheRoomThereIs) 
   frmMain->mi_CourseType->trigger();
   EXPECT_TRUE(seen);
   EXPECT_EQ(Lines(faults), "");
+  EXPECT_TRUE(boxes.calls.isEmpty());
+}
+
+// In the main window on a 1366 x 768 screen, with the demo's packages: both review lists show a
+// dozen rows at least above their details; the details keep to their own area, where what does not
+// fit scrolls, and dragging the splitter down stops at a size between instead of closing them.
+TEST_F(WindowLookTest, ReviewListsShowADozenRowsAboveDetailsThatScroll) {
+  TBoxes boxes;
+  MainWindowFor(QStringLiteral("school01"), QStringLiteral("0100"), Param(), Password());
+  frmMain->btnAudit->click();
+  ASSERT_TRUE(frmPreAuditMain);
+  frmPreAuditMain->btnPreAuditPackge->click();
+  ASSERT_TRUE(frmPreAuditPackge);
+  frmPreAuditMain->btnPreAudit->click();
+  ASSERT_TRUE(frmPreAudit);
+  const struct {
+    const char* name;
+    QPushButton* button;
+    TAuditListPage* page;
+  } cases[] = {{"待审备课包", frmPreAuditMain->btnPreAudit, frmPreAudit},
+               {"已审备课包", frmPreAuditMain->btnPreAuditPackge, frmPreAuditPackge}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.button->click();
+    QApplication::processEvents();
+    TAuditListPage* page = c.page;
+    ASSERT_TRUE(page->isVisible());
+    QTreeWidget* packs = page->lvPacks;
+    ASSERT_GT(packs->topLevelItemCount(), 0);
+    const int row = packs->visualItemRect(packs->topLevelItem(0)).height();
+    ASSERT_GT(row, 0);
+    EXPECT_GE(packs->viewport()->height() / row, 12) << packs->viewport()->height() << " / " << row;
+    QTabWidget* details = page->pcPacksInfo;
+    const int detailsTop = details->mapTo(page, QPoint(0, 0)).y();
+    EXPECT_GE(detailsTop, packs->mapTo(page, QPoint(0, packs->height())).y());
+    EXPECT_LE(detailsTop + details->height(), page->height());
+    // Dragged down as far as the mouse goes, the details stop at their least size, still there.
+    QSplitterHandle* handle = page->splitDetail->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(0, 2000));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 2000));
+    QApplication::processEvents();
+    const int least = details->height();
+    EXPECT_GT(least, details->tabBar()->height()) << "the details closed";
+    EXPECT_LT(least, 200);
+    EXPECT_TRUE(details->tabBar()->isVisible());
+    // What the details no longer show whole scrolls in their area.
+    auto* area = page->tabAudit->findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    EXPECT_GT(area->height(), 0);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    // Dragged up as far as it goes, the list keeps its rows in sight.
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip - QPoint(0, 2000));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 2000));
+    QApplication::processEvents();
+    EXPECT_GT(packs->viewport()->height(), row);
+  }
   EXPECT_TRUE(boxes.calls.isEmpty());
 }
 
