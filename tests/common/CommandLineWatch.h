@@ -6,7 +6,9 @@
 // sample waits for a directory scan.
 //
 // Plain POSIX calls: the child runs only dup2, execve and _exit between fork and exec.
+#include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -150,11 +152,26 @@ inline TCommandLineWatch WatchCommandLine(const QByteArray& program, const QByte
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
+  // A program that ended by itself may have started another that shares its error output (a
+  // launcher starting the main program): keep reading it until the caller has seen enough or no one
+  // writes it any more, so that one is never ended by a closed pipe or held by a full one.
+  const bool waitForOthers = w.exited && enough && !enough(w);
+  timespec until{};
+  ::clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += 60;
   for (;;) {
     char chunk[4096];
     const ssize_t n = ::read(err[0], chunk, sizeof(chunk));
-    if (n <= 0) break;
-    w.errorOutput.append(chunk, n);
+    if (n > 0) {
+      w.errorOutput.append(chunk, n);
+      continue;
+    }
+    if (n == 0 || !waitForOthers || errno != EAGAIN) break;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > until.tv_sec || enough(w)) break;
+    pollfd p{err[0], POLLIN, 0};
+    ::poll(&p, 1, 20);
   }
   ::close(err[0]);
   return w;

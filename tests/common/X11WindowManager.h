@@ -13,16 +13,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QList>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 #include <QWidget>
 #include <functional>
-
-#include <signal.h>
-#include <unistd.h>
 
 #include "PrivateXvfb.h"
 
@@ -43,51 +37,16 @@ inline bool UnderWindowManager() {
 // beside it, and expects "[  PASSED  ] " + passed (for example "3 tests") in what it wrote.
 inline void RunUnderWindowManager(const QString& filter, const QString& passed) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
-  TPrivateXvfb x;
-  if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  // The package lists install it: a machine without it cannot show what a teacher meets.
-  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-  ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed";
-  ASSERT_TRUE(x.Start()) << x.Failure().toStdString();
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DISPLAY"), x.Display());
-  QProcess manager;
-  manager.setProcessEnvironment(env);
-  manager.setProcessChannelMode(QProcess::MergedChannels);
-  // The manager runs its start-up command once it has taken the screen: windows mapped from then
-  // on are managed.
-  const QByteArray ready = "qov-window-manager-ready";
-  manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                          QStringLiteral("echo ") + QString::fromLatin1(ready)});
-  ASSERT_TRUE(manager.waitForStarted());
-  const auto stopManager = qScopeGuard([&] {
-    manager.terminate();
-    if (!manager.waitForFinished(5000)) manager.kill();
-    manager.waitForFinished();
-  });
-  QByteArray said;
-  while (!said.contains(ready)) {
-    ASSERT_TRUE(manager.waitForReadyRead(60000)) << "openbox did not take the screen: " << said.toStdString();
-    said += manager.readAll();
-  }
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QString::fromLatin1(kWindowManagerVariable), QStringLiteral("openbox"));
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
-  child.setChildProcessModifier([] { setpgid(0, 0); });
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-  ASSERT_TRUE(child.waitForStarted());
-  const pid_t group = pid_t(child.processId());
-  const bool finished = child.waitForFinished(8 * 60 * 1000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (group > 0) ::kill(-group, SIGTERM);
-  const std::string tail = output.right(8000).toStdString();
-  ASSERT_TRUE(finished) << tail;
-  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << tail;
-  EXPECT_EQ(child.exitCode(), 0) << tail;
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] ") + passed)) << tail;
+  if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  // The package lists install openbox: a machine without it cannot show what a teacher meets.
+  TChildRun run;
+  QString why;
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(filter, &run, &why)) << why.toStdString();
+  const std::string tail = run.output.right(8000).toStdString();
+  ASSERT_TRUE(run.finished) << tail;
+  ASSERT_FALSE(run.crashed) << tail;
+  EXPECT_EQ(run.exitCode, 0) << tail;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] ") + passed)) << tail;
 }
 
 // Lets the event loop run until pred holds; false when limitMs passed first (a bound on a hang).

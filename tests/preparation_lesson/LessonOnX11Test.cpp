@@ -3,16 +3,12 @@
 // a save travels to the real stand-in, whose file server is slowed. What the stand-in stores is
 // read back; what was typed after the saved copy was written stays to be saved, and a press of
 // save never drops the save still under way.
-#include <signal.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -264,50 +260,15 @@ TEST_F(LessonTypingTest, ASecondPressAfterTheLocalSaveKeepsTheStalledSave) {
 // The cases above as a child run of this program on an X server of its own with openbox beside it.
 TEST(LessonOnX11, TypingWhileSavesRunUnderAWindowManager) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
-  TPrivateXvfb x;
-  if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-  ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed";
-  ASSERT_TRUE(x.Start()) << S(x.Failure());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QStringLiteral("DISPLAY"), x.Display());
-  QProcess manager;
-  manager.setProcessEnvironment(env);
-  manager.setProcessChannelMode(QProcess::MergedChannels);
-  // The manager runs its start-up command once it has taken the screen: windows mapped from then
-  // on are managed.
-  const QByteArray ready = "qov-window-manager-ready";
-  manager.start(openbox, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                          QStringLiteral("echo ") + QString::fromLatin1(ready)});
-  ASSERT_TRUE(manager.waitForStarted());
-  const auto stopManager = qScopeGuard([&] {
-    manager.terminate();
-    if (!manager.waitForFinished(10000)) manager.kill();
-    manager.waitForFinished();
-  });
-  QByteArray said;
-  while (!said.contains(ready)) {
-    ASSERT_TRUE(manager.waitForReadyRead(60000)) << "openbox did not take the screen: " << said.toStdString();
-    said += manager.readAll();
-  }
-  env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("openbox"));
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  // A group of its own: a crashed child leaves its stand-in behind, which goes with the group.
-  child.setChildProcessModifier([] { setpgid(0, 0); });
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LessonTypingTest.*")});
-  ASSERT_TRUE(child.waitForStarted());
-  const pid_t group = pid_t(child.processId());
-  const bool finished = child.waitForFinished(8 * 60 * 1000);
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  if (group > 0) ::kill(-group, SIGTERM);
-  const QString tail = output.right(8000);
-  ASSERT_TRUE(finished) << S(tail);
-  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << S(tail);
-  EXPECT_EQ(child.exitCode(), 0) << S(tail);
-  EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << S(tail);
+  if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  TChildRun run;
+  QString why;
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("LessonTypingTest.*"), &run, &why)) << S(why);
+  const QString tail = run.output.right(8000);
+  ASSERT_TRUE(run.finished) << S(tail);
+  ASSERT_FALSE(run.crashed) << S(tail);
+  EXPECT_EQ(run.exitCode, 0) << S(tail);
+  EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << S(tail);
 }
 
 }  // namespace

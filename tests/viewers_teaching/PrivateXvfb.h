@@ -137,3 +137,24 @@ inline TChildRun RunThisProgramOn(const QString& display, const QString& filter,
   run.exitCode = child.exitCode();
   return run;
 }
+
+// This test program run again as a child with filter on an X server of its own with openbox
+// managing its windows; the child knows the window manager by QOV_TEST_WINDOW_MANAGER. False with
+// the reason in why when the server or the window manager did not come up.
+inline bool RunThisProgramUnderOpenbox(const QString& filter, TChildRun* run, QString* why,
+                                       int timeoutMs = 8 * 60 * 1000) {
+  TPrivateXvfb x;
+  if (!x.Start()) {
+    *why = x.Failure();
+    return false;
+  }
+  TPrivateWindowManager manager;
+  if (!manager.Start(x.Display())) {
+    *why = manager.Failure();
+    return false;
+  }
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("openbox"));
+  *run = RunThisProgramOn(x.Display(), filter, env, timeoutMs);
+  return true;
+}
