@@ -469,6 +469,8 @@ void TfrmTeaching::btnStudent2Click() {
   frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, own);
   frmTeachingStudentNew->show();
   frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  // A window system that activates every window it shows gets the teacher's back at once.
+  if (own && isVisible()) activateWindow();
   btnStudent2->setText(kStudentClose);
 }
 

@@ -95,30 +95,10 @@ class TX11Session {
   // hang. The child knows a window manager by QOV_TEST_WINDOW_MANAGER, and by QOV_TEST_SCREENS how
   // many screens Qt has to see there.
   TChildRun RunChild(const QString& filter, int boundMs, const QProcessEnvironment& extra = {}) {
-    TChildRun run;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), FServer.Display());
+    QProcessEnvironment env = extra;
     if (FWindowManager) env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("1"));
     env.insert(QStringLiteral("QOV_TEST_SCREENS"), QString::number(FScreens));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([] { setpgid(0, 0); });
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    if (!child.waitForStarted()) return run;
-    const pid_t group = pid_t(child.processId());
-    run.finished = child.waitForFinished(boundMs);
-    run.output = QString::fromLocal8Bit(child.readAll());
-    if (group > 0) ::kill(-group, SIGTERM);
-    if (!run.finished) {
-      child.kill();
-      child.waitForFinished();
-    }
-    run.crashed = child.exitStatus() == QProcess::CrashExit;
-    run.exitCode = child.exitCode();
-    return run;
+    return RunThisProgramOn(FServer.Display(), filter, env, boundMs);
   }
 
  private:
