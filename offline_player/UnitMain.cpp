@@ -462,7 +462,15 @@ void TfrmTeaching::btnStudent2Click() {
   }
   if (!frmTeachingStudentNew) frmTeachingStudentNew = new TfrmTeachingStudentNew(nullptr);
   frmTeachingStudentNew->TeacherSide = this;
+  // On a monitor of its own the class's screen has no use for the keyboard: a window manager that
+  // gave it the keyboard as it came up (as one of a second X screen does) would keep it from the
+  // teacher.
+  const bool own = QGuiApplication::screens().size() >= 2;
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, own);
   frmTeachingStudentNew->show();
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  // A window system that activates every window it shows gets the teacher's back at once.
+  if (own && isVisible()) activateWindow();
   btnStudent2->setText(kStudentClose);
 }
 

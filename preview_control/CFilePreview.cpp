@@ -1,5 +1,6 @@
 #include "CFilePreview.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
@@ -211,6 +212,26 @@ std::int32_t TPreviewThread::CreatePreview(IPreviewHandler** handlerOut) {
 
 // ---- the control ----
 
+namespace {
+// Moves of the keyboard in the whole program (a widget gaining or losing it, a window activated);
+// counted on the user-interface thread.
+std::uint64_t gFocusMoves = 0;
+
+std::uint64_t FocusMoves() {
+  static const bool counting = [] {
+    if (qApp)
+      QObject::connect(qApp, &QApplication::focusChanged, qApp, [] { ++gFocusMoves; });
+    return true;
+  }();
+  (void)counting;
+  return gFocusMoves;
+}
+}  // namespace
+
+bool CFilePreview::MayTakeKeyboard() const {
+  return FocusMoves() == FFocusMovesAtStart;
+}
+
 CFilePreview::CFilePreview(TModuleLock& module) : FModule(module), FLink(std::make_shared<TPreviewLink>()) {
   FModule.Lock();
   setObjectName(QStringLiteral("FilePreview"));
@@ -284,6 +305,7 @@ HRESULT CFilePreview::Preview(const QString* fileName, std::int32_t* resultCode)
   const qsizetype nul = fileName->indexOf(QChar(u'\0'));
   FFileName = nul < 0 ? *fileName : fileName->left(nul);
   const std::uint64_t generation = FNextGeneration++;
+  FFocusMovesAtStart = FocusMoves();
   {
     std::lock_guard lock(FLink->Mutex);
     FLink->Current = generation;

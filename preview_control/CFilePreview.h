@@ -99,6 +99,10 @@ class CFilePreview final : public QWidget, public IFilePreview, public IPersistS
   // The posted result of a preview thread; fires an event only for the current preview.
   void PreviewResult(std::uint64_t generation, std::int32_t result);
   bool HasPreviewThread() const { return FThread != nullptr; }
+  // Whether a handler that has finished may take the keyboard: only while it has stayed where it was
+  // when the current preview started. A preview that comes in after the teacher has moved on (to the
+  // tree, to a slide show) leaves the keyboard where the teacher put it.
+  bool MayTakeKeyboard() const;
 
   static QString GetLowerExt(const QString& name);
   static QString FindPreviewHandler(const QString& ext);
@@ -123,6 +127,7 @@ class CFilePreview final : public QWidget, public IFilePreview, public IPersistS
   QPointer<TPreviewThread> FThread;
   QString FFileName;
   std::uint64_t FNextGeneration = 1;
+  std::uint64_t FFocusMovesAtStart = 0;
   std::uint32_t FCx = kNaturalExtent, FCy = kNaturalExtent;
   std::vector<std::pair<std::uint32_t, _IFilePreviewEvents*>> FSinks;
   std::uint32_t FNextCookie = 1;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "CFilePreview.h"
 #include "TPdfPagesView.h"
 
 void TDocumentPreviewHandler::TViewSlot::Finish(int state) {
@@ -119,8 +120,9 @@ HRESULT TDocumentPreviewHandler::Unload() {
 
 HRESULT TDocumentPreviewHandler::SetFocus() {
   if (FWindow)
-    FWindow->Post([slot = FSlot](QWidget*) {
-      if (slot->View) slot->View->setFocus();
+    FWindow->Post([slot = FSlot](QWidget* parent) {
+      const auto* control = qobject_cast<CFilePreview*>(parent);
+      if (slot->View && (!control || control->MayTakeKeyboard())) slot->View->setFocus();
     });
   return S_OK;
 }

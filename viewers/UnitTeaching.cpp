@@ -1,6 +1,7 @@
 #include "UnitTeaching.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <vector>
 
 #include "CommonIntfUi.h"
@@ -171,6 +173,12 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   setWindowTitle(kTeachingCaption);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   resize(1280, 800);
+  // On two monitors of one X screen the window opens on the teacher's: a window manager puts a new
+  // window on the monitor of the active one, which once the class's screen has been in front is the
+  // class's. (Of two X screens a window opens on the first.)
+  const QList<QScreen*> monitors = QGuiApplication::screens();
+  if (monitors.size() >= 2 && monitors.at(0)->virtualSiblings().contains(monitors.at(1)))
+    move(monitors.at(0)->availableGeometry().topLeft());
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
   auto* body = new QHBoxLayout;
@@ -353,6 +361,13 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnStudent, &QPushButton::clicked, this, &TfrmTeaching::btnStudentClick);
   connect(btnStudent2, &QPushButton::clicked, this, &TfrmTeaching::btnStudent2Click);
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+    TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+    if (reclaim_ && focus && s && focus == s->windowHandle() && isVisible()) {
+      raise();
+      activateWindow();
+    }
+  });
   connect(pgTeaching, &QStackedWidget::currentChanged, this, [this](int i) {
     if (pgTeaching->widget(i) != tabTeaching) return;
     // A splitter sized while its page was hidden shares its width out afresh when first shown: the
@@ -853,15 +868,53 @@ void TfrmTeaching::SlideShowEnded() {
     s->SendBehind();
   raise();
   activateWindow();
+  KeyboardToTree(projected_);
+  // The window system may hand the keyboard on by itself once the show's window has gone, to the
+  // student screen on the class's X screen: until the teacher's next key or click, this window
+  // takes it back.
+  reclaim_ = true;
+  qApp->installEventFilter(this);
+}
+
+QTreeWidgetItem* TfrmTeaching::NodeOfTab(QWidget* page) const {
+  if (!page) return nullptr;
+  const QString name = page->objectName();
+  const bool link = name.startsWith(kWebPreviewTabPrefix);
+  const auto ofTab = [&](QTreeWidgetItem* node) {
+    const tPacksNode data = NodeData(node);
+    if (link) return data.ResourceKind == 50 && kWebPreviewTabPrefix + QString::number(NodeID(node)) == name;
+    return data.ResourceKind == 40 && kPreviewTabPrefix + QString::number(data.SOURCEID) == name;
+  };
+  if (tv->currentItem() && ofTab(tv->currentItem())) return tv->currentItem();
+  for (QTreeWidgetItemIterator it(tv); *it; ++it)
+    if (ofTab(*it)) return *it;
+  return nullptr;
+}
+
+void TfrmTeaching::KeyboardToTree(QWidget* page) {
+  QTreeWidgetItem* node = NodeOfTab(page);
+  if (node && tv->currentItem() != node) tv->setCurrentItem(node);
+  tv->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTeaching::StopReclaiming() {
+  reclaim_ = false;
+  qApp->removeEventFilter(this);
 }
 
 void TfrmTeaching::btnDisplayClick() {
   if (projecting_) return;
+  // A projection brings the student screen in front by the teacher's own wish.
+  StopReclaiming();
   projecting_ = true;
+  projected_ = pgList->currentWidget();
   btnDisplay->setEnabled(false);
   ProjectActiveTab();
   btnDisplay->setEnabled(true);
   projecting_ = false;
+  // Disabled while it ran, the button has handed the keyboard on to its neighbours ("关闭学生界面",
+  // then "退出"), where the keys that move slides would close the class's screen or the lesson.
+  KeyboardToTree(projected_);
 }
 
 void TfrmTeaching::ProjectActiveTab() {
@@ -977,7 +1030,11 @@ void TfrmTeaching::btnStudent2Click() {
     frmTeachingStudentNew = new TfrmTeachingStudentNew(this);
     frmTeachingStudentNew->TeacherSide = this;
   }
+  // Shown behind the teacher's window, it has no use for the keyboard: a window manager that gave
+  // it the keyboard as it came up (as one of a second X screen does) would keep it from the teacher.
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, true);
   frmTeachingStudentNew->show();
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, false);
   frmTeachingStudentNew->SendBehind();
   raise();
   activateWindow();
@@ -1012,6 +1069,9 @@ void TfrmTeaching::ReInitStudent() {
 }
 
 bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
+  if (reclaim_ && e->spontaneous() &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress))
+    StopReclaiming();
   if (!built_) return QDialog::eventFilter(watched, e);
   if (watched == tv->viewport() && e->type() == QEvent::MouseButtonPress) ShowStyle = false;
   if (watched == pnlTeaching && e->type() == QEvent::Resize) pnlTeachingResize();

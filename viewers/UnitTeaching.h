@@ -158,8 +158,14 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   QString TabCaption(const QString& full) const;
   bool StartPptSlideShow(TFormReaderMain* host);
   // After a projected slide show: the teacher's window is the active one again, in front of the
-  // student screen where the two share one monitor.
+  // student screen where the two share one monitor, with the keyboard in the tree.
   void SlideShowEnded();
+  // The content node of a resource tab: the current node when it is the tab's, else the first one
+  // that is; null when the tree has none (or page is null).
+  QTreeWidgetItem* NodeOfTab(QWidget* page) const;
+  // The keyboard to the content tree, with the node of page current when the tree has one.
+  void KeyboardToTree(QWidget* page);
+  void StopReclaiming();
   virtual void ProjectActiveTab();
   void SetRightWidth();
 
@@ -176,6 +182,10 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   qint64 askedFor_ = 0;
   bool askedLoaded_ = false;
   bool projecting_ = false;
+  // The tab of the last projection, and, after its show ended, whether this window takes the
+  // keyboard back from the student screen until the teacher's next key or click.
+  QPointer<QWidget> projected_;
+  bool reclaim_ = false;
   bool built_ = false;  // the filtered children exist
 };
 extern QPointer<TfrmTeaching> frmTeaching;

@@ -51,6 +51,7 @@
 #include "TempFolder.h"
 #include "TessalyApp.h"
 #include "TestEnv.h"
+#include "TreeKeys.h"
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
 #include "UnitPreTaskInfo.h"
@@ -58,6 +59,8 @@
 #include "UnitTeachingLesson.h"
 #include "UnitTeachingStudentNew.h"
 #include "ViewerStartup.h"
+#include "X11Input.h"
+#include "X11Session.h"
 #include "uFileDialog.h"
 #include "uImportProgress.h"
 #include "uOfficeReader.h"
@@ -923,6 +926,50 @@ TEST_F(OfflinePlayerTest, TheProjectedShowBelongsToTheWindowAndTakesKeysAndClick
   EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
 }
 
+// A presentation projected by a click on "投放到学生端" through the window system, as a person gives
+// it: the button takes the keyboard and hands it on while it is disabled. When the show ends by
+// Escape, the keys that move slides go to the tree at the projected item, and neither the class's
+// screen nor the player closes.
+TEST_F(OfflinePlayerTest, AfterTheProjectedShowTheSlideKeysGoToTheTree) {
+  ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
+  TX11Input input;
+  Open();
+  Load(MakePack(QStringLiteral("放映键")));
+  if (!frmTeachingStudentNew->isVisible()) w->btnStudent2->click();
+  QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+  ASSERT_TRUE(s && s->isVisible());
+  DoubleClick(QStringLiteral("幻灯片.pptx"));
+  QTreeWidgetItem* projected = w->tv->currentItem();
+  // On the teacher's only monitor the class's screen has come in front: the teacher switches back
+  // by the window manager's switch, once more when the first came while it was still busy.
+  const auto buttonShown = [&] {
+    return QTest::qWaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnDisplay) > 0.95; }, 10000);
+  };
+  bool shown = buttonShown();
+  for (int attempt = 0; !shown && attempt < 2; ++attempt) {
+    input.Chord(s, Qt::Key_Alt, Qt::Key_Tab);
+    shown = buttonShown();
+  }
+  ASSERT_TRUE(shown) << ShownShare(w->btnDisplay);
+  boxes.clear();
+  input.Click(w->btnDisplay, w->btnDisplay->rect().center());
+  const QString pptx = w->ImportFolder + QStringLiteral("3020.pptx");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return TSlideShow::Running(pptx) != nullptr; }, 30000))
+      << S(BoxTexts().join(';'));
+  QPointer<TSlideShow> show = TSlideShow::Running(pptx);
+  if (input.ThroughServer()) {
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return show && show->isActiveWindow() && input.HasKeyboard(show); }, 30000));
+  }
+  input.Key(show, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return show.isNull(); }, 30000)) << "still running after Escape";
+  ExpectTheTreeTakesTheSlideKeys(input, w, w->tv, projected);
+  EXPECT_TRUE(s && s->isVisible()) << "the student screen closed";
+  EXPECT_EQ(w->btnStudent2->text(), kStudentClose);
+  EXPECT_TRUE(w->isVisible()) << "the player closed";
+  EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+}
+
 TEST_F(OfflinePlayerTest, LayoutButtonsAndTheViewStyleKeptInTheSettingsFile) {
   Open();
   const QString pack = MakePack(QStringLiteral("样式"));
@@ -1119,6 +1166,38 @@ TEST_F(OfflinePlayerTest, WhatEscapesAHandlerGoesToTheDaysLogWithoutABox) {
   EXPECT_TRUE(lines[0].endsWith(QStringLiteral("====TessalyMainException:viewer gave up"))) << S(lines[0]);
   EXPECT_TRUE(lines[1].endsWith(QStringLiteral("====TessalyMainException:unknown exception"))) << S(lines[1]);
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+// The case above on an X server of the test's own under a window manager (openbox on every X
+// screen), as a child run of this program: on one monitor, on one X screen split into two RandR
+// monitors, and on two X screens.
+TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnASingleMonitorAndOnTwoXScreens) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  if (!TX11Session::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const QList<QRect> twoMonitors = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)};
+  const struct {
+    TX11Setup setup;
+    const char* screens;
+  } cases[] = {
+      {{"one monitor", "1366x768x24", "", {}, true}, "1"},
+      {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors, true}, "2"},
+      {{"two X screens", "1600x1000x24", "1280x800x24", {}, true}, "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup.name);
+    TX11Session x;
+    QString why;
+    ASSERT_TRUE(x.Start(c.setup, &why)) << S(why);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QOV_PLAYER_SCREENS"), QString::fromLatin1(c.screens));
+    const TChildRun run = x.RunChild(
+        QStringLiteral("OfflinePlayerTest.AfterTheProjectedShowTheSlideKeysGoToTheTree"), 6 * 60 * 1000, env);
+    const QString tail = run.output.right(6000);
+    ASSERT_TRUE(run.finished) << S(tail);
+    ASSERT_FALSE(run.crashed) << S(tail);
+    EXPECT_EQ(run.exitCode, 0) << S(tail);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(tail);
+  }
 }
 
 // ---- The program itself ----

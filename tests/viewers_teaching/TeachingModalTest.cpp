@@ -7,7 +7,6 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -15,11 +14,9 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,15 +24,12 @@
 #include <functional>
 #include <iostream>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include "CreateComponent.h"
 #include "PrepFixture.h"
-#include "PrivateXvfb.h"
 #include "TSlideShow.h"
 #include "TeachingFixture.h"
 #include "TestEnv.h"
+#include "TreeKeys.h"
 #include "UnitFileUploading.h"
 #include "UnitReaderMain.h"
 #include "UnitTeaching.h"
@@ -43,6 +37,7 @@
 #include "UnitTeachingStudentNew.h"
 #include "ViewerStartup.h"
 #include "X11Input.h"
+#include "X11Session.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uEntity.h"
@@ -79,13 +74,6 @@ double LitShare(const QImage& shot) {
   return all ? double(lit) / all : 0;
 }
 
-// What the widget shows: on X11 what the X server holds for its place on the screen.
-QImage Shown(QWidget* w) {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
-  const QPoint at = w->mapToGlobal(QPoint(0, 0));
-  return w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
-}
-
 // Which window has the keyboard, for the failure messages.
 QString ActiveName() {
   QWidget* active = QApplication::activeWindow();
@@ -98,6 +86,14 @@ class TeachingModalTest : public teachingtest::TeachingWindowTest {
   static void SetUpTestSuite() {
     TeachingWindowTest::SetUpTestSuite();
     lumeno_ = InstallLumeno() == S_OK;
+  }
+  void SetUp() override {
+    TeachingWindowTest::SetUp();
+    // A run on an X server of the test's own sees the monitors it was made with: a set-up that
+    // came up with fewer would pass through the one-monitor branches and test nothing of the others.
+    if (qEnvironmentVariableIsSet("QOV_TEST_SCREENS")) {
+      ASSERT_EQ(QGuiApplication::screens().size(), qEnvironmentVariableIntValue("QOV_TEST_SCREENS"));
+    }
   }
   void TearDown() override {
     TransTimingsForTest() = TransTimings();
@@ -568,18 +564,6 @@ TEST_F(TeachingModalTest, TheStudentScreenTakesTheClassMonitorOrLeavesTheTeacher
   EXPECT_FALSE(s->isMinimized());
 }
 
-// The share of the widget's own pixels that the screen shows where the widget is: near 1 when no
-// other window covers it.
-double ShownShare(QWidget* w) {
-  const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage seen = Shown(w).convertToFormat(QImage::Format_RGB32);
-  if (own.size() != seen.size() || own.isNull()) return 0;
-  int same = 0, all = 0;
-  for (int y = 0; y < own.height(); y += 2)
-    for (int x = 0; x < own.width(); x += 2, ++all) same += own.pixel(x, y) == seen.pixel(x, y);
-  return all ? double(same) / all : 0;
-}
-
 // On the teacher's only monitor, under a window manager: the student screen shown, put away,
 // projected to, closed by the window manager and projected to again; after each step the teacher
 // gets back to the teaching window, by the window manager's window switch where the screen
@@ -655,8 +639,11 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
 }
 
 // A presentation projected as a slide show puts nothing on the student screen, which the
-// projection brought to the front. When the show ends by the teacher's Escape, the teaching window
-// has the keyboard again, and on one monitor it is in front of the empty student screen.
+// projection brought to the front. The teacher clicks "投放到学生端" as a person does, so the button
+// takes the keyboard and hands it on while it is disabled. When the show ends by the teacher's
+// Escape, the teaching window has the keyboard again, in its tree at the projected item, and on
+// one monitor it is in front of the empty student screen: the keys that move slides go on to the
+// tree and leave the class's screen and the lesson alone.
 TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindowBack) {
   ASSERT_TRUE(lumeno_) << "the preview library could not be registered";
   const bool oneMonitor = QGuiApplication::screens().size() == 1;
@@ -671,14 +658,20 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     ShowStudent();
     QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
     OpenNode(QStringLiteral("有理数的加法.ppt"));
+    QTreeWidgetItem* projected = w->tv->currentItem();
     ASSERT_TRUE(Opened(3002));
     ASSERT_TRUE(WaitFor([&] { return Host(3002)->FilePPTForm; }));
     w->pgList->setCurrentWidget(w->FindPreviewTab(Pid(3002)));
-    w->btnDisplayClick();
-    QPointer<TSlideShow> show = TSlideShow::Running(Host(3002)->sFilePath + Host(3002)->sFilename);
-    ASSERT_TRUE(show) << S(BoxTexts().join("|"));
+    // The click lands where the screen shows the button.
+    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnDisplay) > 0.95; }))
+        << S(ActiveName()) << " " << ShownShare(w->btnDisplay);
+    const QString document = Host(3002)->sFilePath + Host(3002)->sFilename;
+    input.Click(w->btnDisplay, w->btnDisplay->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return TSlideShow::Running(document) != nullptr; })) << S(BoxTexts().join("|"));
+    QPointer<TSlideShow> show = TSlideShow::Running(document);
     if (input.ThroughServer()) {
-      ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
+      ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow() && input.HasKeyboard(show); }))
+          << S(ActiveName());
     }
     input.Key(show, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
@@ -693,27 +686,10 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
             << ShownShare(w->btnQuit);
       }
     }
-    // The keyboard is the teaching window's: a key reaches its tree. Through the X server this
-    // does not hold yet on a busy machine (the keys stay short of the tree while the window is
-    // active and in front): checked where the toolkit delivers the keys.
-    if (input.ThroughServer()) return;
-    QTreeWidgetItem* before = w->tv->currentItem();
-    w->tv->setFocus();
-    ASSERT_TRUE(WaitFor([&] { return w->tv->hasFocus(); }));
-    // The key moves the tree's current item away from where the show left it: up, or down from
-    // the top. Given while the X server still hands its focus over from the show's window, a key
-    // may be lost, as a person's first key would be; like a person, the test presses again.
-    const Qt::Key key = before && w->tv->itemAbove(before) ? Qt::Key_Up : Qt::Key_Down;
-    QElapsedTimer lastPress;
-    EXPECT_TRUE(WaitFor([&] {
-      if (w->tv->currentItem() != before) return true;
-      if (!lastPress.isValid() || lastPress.elapsed() > 500) {
-        input.Key(w->tv, key);
-        lastPress.start();
-      }
-      return false;
-    })) << S(ActiveName())
-        << " at " << S(before ? before->text(0) : QStringLiteral("no item"));
+    ExpectTheTreeTakesTheSlideKeys(input, w, w->tv, projected);
+    EXPECT_TRUE(s && s->isVisible()) << "the student screen closed";
+    EXPECT_EQ(w->btnStudent2->text(), kStudentClose);
+    EXPECT_TRUE(w->isVisible()) << "the lesson ended";
     EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
   };
   WhenReady([&] { return QApplication::activeModalWidget() == w; },
@@ -732,82 +708,42 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
   EXPECT_TRUE(ran);
 }
 
-// The cases above on an X server of the test's own, as a child run of this program: once on one
-// monitor, once with the X screen split into two monitors side by side by RandR, once on two X
-// screens, and once on one monitor with a window manager (openbox) beside the server.
+// The cases above on an X server of the test's own, as a child run of this program: on one
+// monitor, with the X screen split into two monitors side by side by RandR and on two X screens,
+// each without a window manager and with one (openbox) on every X screen.
 TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
-  struct Case {
-    const char* name;
-    const char* size;
-    const char* second;  // a second X screen, or ""
-    QList<QRect> monitors;
-    const char* filter;
-    const char* passed;
-    bool windowManager = false;
-  } const cases[] = {
-      {"one monitor",
-       "1600x1000x24",
-       "",
-       {},
-       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*:"
-       "TeachingModalTest.WhenTheProjectedShowEnds*",
-       "3 tests"},
-      {"two monitors of one X screen",
-       "2880x1000x24",
-       "",
-       {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)},
-       "TeachingModalTest.InTheModalWindow*:TeachingModalTest.TheStudentScreenTakes*:"
-       "TeachingModalTest.WhenTheProjectedShowEnds*",
-       "3 tests"},
-      {"two X screens",
-       "1600x1000x24",
-       "1280x800x24",
-       {},
-       "TeachingModalTest.TheStudentScreenTakes*:TeachingModalTest.WhenTheProjectedShowEnds*",
-       "2 tests"},
-      {"one monitor of 1366 x 768 under a window manager",
-       "1366x768x24",
-       "",
-       {},
-       "TeachingModalTest.OnOneMonitor*:TeachingModalTest.WhenTheProjectedShowEnds*",
-       "2 tests",
-       true},
+  if (!TX11Session::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  const QList<QRect> twoMonitors = {QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 800)};
+  const char* const modal = "TeachingModalTest.InTheModalWindow*";
+  const char* const student = "TeachingModalTest.TheStudentScreenTakes*";
+  const char* const showEnds = "TeachingModalTest.WhenTheProjectedShowEnds*";
+  const char* const oneMonitor = "TeachingModalTest.OnOneMonitor*";
+  const struct {
+    TX11Setup setup;
+    QStringList tests;
+  } cases[] = {
+      {{"one monitor", "1600x1000x24", "", {}}, {modal, student, showEnds}},
+      {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors}, {modal, student, showEnds}},
+      {{"two X screens", "1600x1000x24", "1280x800x24", {}}, {student, showEnds}},
+      {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true},
+       {oneMonitor, showEnds}},
+      {{"two monitors of one X screen under a window manager", "2880x1000x24", "", twoMonitors, true},
+       {modal, student, showEnds}},
+      {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true}, {showEnds}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TPrivateXvfb x;
-    if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(x.Start(QString::fromLatin1(c.size), QString::fromLatin1(c.second))) << S(x.Failure());
-    if (!c.monitors.isEmpty()) {
-      QString why;
-      ASSERT_TRUE(SplitIntoMonitors(x.Display(), c.monitors, &why)) << S(why);
-    }
-    TPrivateWindowManager manager;
-    // The package lists install it: a machine without it cannot show what a teacher meets.
-    if (c.windowManager) {
-      ASSERT_TRUE(manager.Start(x.Display())) << S(manager.Failure());
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    if (c.windowManager) env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.setChildProcessModifier([] { setpgid(0, 0); });
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QString::fromLatin1(c.filter)});
-    ASSERT_TRUE(child.waitForStarted());
-    const pid_t group = pid_t(child.processId());
-    const bool finished = child.waitForFinished(8 * 60 * 1000);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (group > 0) ::kill(-group, SIGTERM);
-    const QString tail = output.right(6000);
-    ASSERT_TRUE(finished) << S(tail);
-    ASSERT_NE(child.exitStatus(), QProcess::CrashExit) << S(tail);
-    EXPECT_EQ(child.exitCode(), 0) << S(tail);
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] ") + QLatin1String(c.passed))) << S(tail);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup.name);
+    TX11Session x;
+    QString why;
+    ASSERT_TRUE(x.Start(c.setup, &why)) << S(why);
+    const TChildRun run = x.RunChild(c.tests.join(QLatin1Char(':')), 8 * 60 * 1000);
+    const QString tail = run.output.right(6000);
+    ASSERT_TRUE(run.finished) << S(tail);
+    ASSERT_FALSE(run.crashed) << S(tail);
+    EXPECT_EQ(run.exitCode, 0) << S(tail);
+    const QString passed = QStringLiteral("[  PASSED  ] %1 test").arg(c.tests.size());
+    EXPECT_TRUE(run.output.contains(passed)) << S(tail);
   }
 }
 

@@ -2,14 +2,22 @@
 // Input the way a person gives it, for the cases that run a window modally: on X11 through the X
 // server's test extension (the events come back from the server like a keyboard's and a mouse's),
 // elsewhere through Qt's window-system interface. Both reach a window only when no modal window
-// blocks it. Also the X server's monitors: one X screen split into two monitors by RandR, as a
-// desktop with two monitors side by side has it.
+// blocks it. Also where the X server has its keyboard focus, which widgets the toolkit gave the
+// keys, and the X server's monitors: one X screen split into two monitors by RandR, as a desktop
+// with two monitors side by side has it.
 //
 // The X libraries are opened at run time, so the tests need no development files of them.
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -31,7 +39,9 @@ class TX11Input {
     FKey = reinterpret_cast<KeyFn>(dlsym(FTest, "XTestFakeKeyEvent"));
     FButton = reinterpret_cast<KeyFn>(dlsym(FTest, "XTestFakeButtonEvent"));
     FMotion = reinterpret_cast<MotionFn>(dlsym(FTest, "XTestFakeMotionEvent"));
-    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion) FDisplay = FOpen(nullptr);
+    FGetFocus = reinterpret_cast<GetFocusFn>(dlsym(FX11, "XGetInputFocus"));
+    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion && FGetFocus)
+      FDisplay = FOpen(nullptr);
   }
   ~TX11Input() {
     if (FDisplay) FClose(FDisplay);
@@ -41,6 +51,16 @@ class TX11Input {
 
   // True when the events go through the X server.
   bool ThroughServer() const { return FDisplay != nullptr; }
+
+  // Whether the X server gives its keyboard to the window of w (asked of the server itself, not of
+  // the toolkit's idea of it); always true where the events do not go through a server.
+  bool HasKeyboard(QWidget* w) {
+    if (!FDisplay) return true;
+    unsigned long focus = 0;
+    int revert = 0;
+    FGetFocus(FDisplay, &focus, &revert);
+    return w && focus == (unsigned long)w->window()->winId();
+  }
 
   void Key(QWidget* target, Qt::Key key) {
     if (FDisplay) {
@@ -95,7 +115,7 @@ class TX11Input {
   void Click(QWidget* target, QPoint pos) {
     if (FDisplay) {
       const QPoint at = target->mapToGlobal(pos);
-      FMotion(FDisplay, -1, at.x(), at.y(), 0);
+      FMotion(FDisplay, XScreenOf(target->screen()), at.x(), at.y(), 0);
       FButton(FDisplay, 1, 1, 0);
       FButton(FDisplay, 1, 0, 0);
       FFlush(FDisplay);
@@ -111,6 +131,21 @@ class TX11Input {
   using KeycodeFn = unsigned char (*)(void*, unsigned long);
   using KeyFn = int (*)(void*, unsigned int, int, unsigned long);
   using MotionFn = int (*)(void*, int, int, int, unsigned long);
+  using GetFocusFn = int (*)(void*, unsigned long*, int*);
+
+  // The number of the X screen that shows screen: each X screen's monitors share one desktop.
+  static int XScreenOf(QScreen* screen) {
+    int number = -1;
+    QList<QScreen*> counted;
+    for (QScreen* s : QGuiApplication::screens()) {
+      if (!counted.contains(s)) {
+        ++number;
+        counted << s->virtualSiblings();
+      }
+      if (s == screen) return number;
+    }
+    return -1;
+  }
 
   static unsigned long KeySym(Qt::Key key) {
     switch (key) {
@@ -147,67 +182,144 @@ class TX11Input {
   KeyFn FKey = nullptr;
   KeyFn FButton = nullptr;
   MotionFn FMotion = nullptr;
+  GetFocusFn FGetFocus = nullptr;
 };
 
-// Splits the one X screen of display into monitors side by side (RandR 1.5 monitors, what a desktop
-// of two monitors on one X screen reports); false with nothing changed when the server or the
-// library cannot.
-inline bool SplitIntoMonitors(const QString& display, const QList<QRect>& monitors, QString* why) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-  void* randr = dlopen("libXrandr.so.2", RTLD_NOW);
-  if (!x11 || !randr) {
-    *why = QStringLiteral("libX11 or libXrandr is missing");
-    return false;
-  }
-  // XRRMonitorInfo of Xrandr.h.
-  struct TMonitorInfo {
-    unsigned long name;
-    int primary, automatic, noutput, x, y, width, height, mwidth, mheight;
-    unsigned long* outputs;
+// The key presses the toolkit hands out while it lives, each with the widget that had the keyboard
+// and took it first (before any parent it goes on to).
+class TKeyLog : public QObject {
+ public:
+  struct TKey {
+    QPointer<QWidget> to;
+    QString toName;
+    int key;
   };
-  using OpenFn = void* (*)(const char*);
-  using CloseFn = int (*)(void*);
-  using RootFn = unsigned long (*)(void*);
-  using AtomFn = unsigned long (*)(void*, const char*, int);
-  using AllocFn = TMonitorInfo* (*)(void*, int);
-  using SetFn = void (*)(void*, unsigned long, TMonitorInfo*);
-  using FreeFn = int (*)(void*);
-  using SyncFn = int (*)(void*, int);
-  auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
-  auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
-  auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
-  auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
-  auto sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
-  auto freeFn = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
-  auto alloc = reinterpret_cast<AllocFn>(dlsym(randr, "XRRAllocateMonitor"));
-  auto set = reinterpret_cast<SetFn>(dlsym(randr, "XRRSetMonitor"));
-  if (!open || !close || !root || !atom || !sync || !freeFn || !alloc || !set) {
-    *why = QStringLiteral("libXrandr has no monitors (RandR 1.5)");
+  TKeyLog() { qApp->installEventFilter(this); }
+  QList<TKey> keys;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    if (w && (w == focus || (!focus && w->isWindow())))
+      keys << TKey{w, QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName(),
+                   static_cast<QKeyEvent*>(e)->key()};
     return false;
   }
-  void* dpy = open(display.toLocal8Bit().constData());
-  if (!dpy) {
-    *why = QStringLiteral("cannot open ") + display;
-    return false;
-  }
-  for (int i = 0; i < monitors.size(); ++i) {
-    TMonitorInfo* m = alloc(dpy, 0);
-    if (!m) break;
-    const QRect& r = monitors[i];
-    m->name = atom(dpy, QStringLiteral("QOV-%1").arg(i + 1).toLatin1().constData(), 0);
-    m->primary = i == 0;
-    m->automatic = 0;
-    m->noutput = 0;
-    m->x = r.x();
-    m->y = r.y();
-    m->width = r.width();
-    m->height = r.height();
-    m->mwidth = r.width() * 254 / 960;
-    m->mheight = r.height() * 254 / 960;
-    set(dpy, root(dpy), m);
-    freeFn(m);
-  }
-  sync(dpy, 0);
-  close(dpy);
-  return true;
+};
+
+// What the widget shows: on X11 what the X server holds for its place on the screen.
+inline QImage Shown(QWidget* w) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
+  // A grab of the whole screen counts from the monitor's corner, not from the X screen's.
+  QScreen* screen = w->screen();
+  const QPoint at = w->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+  return screen->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
 }
+
+// The share of the widget's own pixels that the screen shows where the widget is: near 1 when no
+// other window covers it.
+inline double ShownShare(QWidget* w) {
+  const QImage own = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage seen = Shown(w).convertToFormat(QImage::Format_RGB32);
+  if (own.size() != seen.size() || own.isNull()) return 0;
+  int same = 0, all = 0;
+  for (int y = 0; y < own.height(); y += 2)
+    for (int x = 0; x < own.width(); x += 2, ++all) same += own.pixel(x, y) == seen.pixel(x, y);
+  return all ? double(same) / all : 0;
+}
+
+// The connection that split an X screen into monitors, open as long as the object lives: the server
+// forgets the monitors when it resets, and it resets when its last client leaves, which before the
+// program starts would leave it one monitor again.
+class TMonitorSplit {
+ public:
+  TMonitorSplit() = default;
+  TMonitorSplit(const TMonitorSplit&) = delete;
+  TMonitorSplit& operator=(const TMonitorSplit&) = delete;
+  ~TMonitorSplit() {
+    if (FDisplay) FClose(FDisplay);
+  }
+
+  // Splits the one X screen of display into monitors (RandR 1.5 monitors, what a desktop of two
+  // monitors on one X screen reports); false with nothing changed when the server or the library
+  // cannot.
+  bool Split(const QString& display, const QList<QRect>& monitors, QString* why) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    void* randr = dlopen("libXrandr.so.2", RTLD_NOW);
+    if (!x11 || !randr) {
+      *why = QStringLiteral("libX11 or libXrandr is missing");
+      return false;
+    }
+    // XRRMonitorInfo of Xrandr.h.
+    struct TMonitorInfo {
+      unsigned long name;
+      int primary, automatic, noutput, x, y, width, height, mwidth, mheight;
+      unsigned long* outputs;
+    };
+    using OpenFn = void* (*)(const char*);
+    using RootFn = unsigned long (*)(void*);
+    using AtomFn = unsigned long (*)(void*, const char*, int);
+    using AllocFn = TMonitorInfo* (*)(void*, int);
+    using GetFn = TMonitorInfo* (*)(void*, unsigned long, int, int*);
+    using SetFn = void (*)(void*, unsigned long, TMonitorInfo*);
+    using FreeMonitorsFn = void (*)(TMonitorInfo*);
+    using FreeFn = int (*)(void*);
+    using SyncFn = int (*)(void*, int);
+    auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+    auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+    auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
+    auto sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
+    auto freeFn = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+    auto alloc = reinterpret_cast<AllocFn>(dlsym(randr, "XRRAllocateMonitor"));
+    auto get = reinterpret_cast<GetFn>(dlsym(randr, "XRRGetMonitors"));
+    auto set = reinterpret_cast<SetFn>(dlsym(randr, "XRRSetMonitor"));
+    auto freeMonitors = reinterpret_cast<FreeMonitorsFn>(dlsym(randr, "XRRFreeMonitors"));
+    if (!open || !close || !root || !atom || !sync || !freeFn || !alloc || !get || !set || !freeMonitors) {
+      *why = QStringLiteral("libXrandr has no monitors (RandR 1.5)");
+      return false;
+    }
+    void* dpy = open(display.toLocal8Bit().constData());
+    if (!dpy) {
+      *why = QStringLiteral("cannot open ") + display;
+      return false;
+    }
+    // The screen's own output goes to the first monitor: an output no monitor names keeps a monitor
+    // of the whole screen beside the new ones.
+    unsigned long output = 0;
+    int count = 0;
+    if (TMonitorInfo* whole = get(dpy, root(dpy), 1, &count)) {
+      if (count > 0 && whole[0].noutput > 0) output = whole[0].outputs[0];
+      freeMonitors(whole);
+    }
+    for (int i = 0; i < monitors.size(); ++i) {
+      const bool first = i == 0 && output != 0;
+      TMonitorInfo* m = alloc(dpy, first ? 1 : 0);
+      if (!m) break;
+      const QRect& r = monitors[i];
+      m->name = atom(dpy, QStringLiteral("QOV-%1").arg(i + 1).toLatin1().constData(), 0);
+      m->primary = i == 0;
+      m->automatic = 0;
+      if (first) m->outputs[0] = output;
+      m->x = r.x();
+      m->y = r.y();
+      m->width = r.width();
+      m->height = r.height();
+      m->mwidth = r.width() * 254 / 960;
+      m->mheight = r.height() * 254 / 960;
+      set(dpy, root(dpy), m);
+      freeFn(m);
+    }
+    sync(dpy, 0);
+    FDisplay = dpy;
+    FClose = close;
+    return true;
+  }
+
+ private:
+  using CloseFn = int (*)(void*);
+  void* FDisplay = nullptr;
+  CloseFn FClose = nullptr;
+};
