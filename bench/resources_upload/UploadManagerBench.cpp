@@ -24,8 +24,7 @@
 #include <functional>
 #include <memory>
 
-#include "QuorinCryptUit.h"
-#include "StandinFixture.h"
+#include "BenchSupport.h"
 #include "TransEvents.h"
 #include "UApiIntf.h"
 #include "UUploadMain.h"
@@ -34,10 +33,6 @@
 #include "uDataCache.h"
 #include "uDataModule.h"
 #include "uManager.h"
-
-namespace qovtest {
-void SetEnvRoot(const QString& root);
-}
 
 namespace {
 
@@ -67,37 +62,13 @@ void RunUntil(const std::function<bool()>& done) {
   }
 }
 
-struct Env {
-  QTemporaryDir root{QDir::tempPath() + QStringLiteral("/qovbench-XXXXXX")};
-  qovtest::Standin standin;
-  std::unique_ptr<TIniOptions> ini;
+struct Env : qovtest::TBenchSignIn {
   qint64 folder = 0;
   QString work;
-  QString error;
   int run = 0;
 
-  Env() {
-    qovtest::SetEnvRoot(root.path());
-    qputenv("QOV_STANDIN", QOV_BENCH_STANDIN);
-    // The build's program folder holds the transport's cipher library.
-    if (qEnvironmentVariableIsEmpty("QOV_BIN_DIR"))
-      qputenv("QOV_BIN_DIR", QFileInfo(QStringLiteral(QOV_BENCH_STANDIN)).absolutePath().toUtf8());
-    if (!standin.Start(&error) || !standin.OpenClientDatabase(&error)) {
-      error = QStringLiteral("stand-in: ") + error;
-      return;
-    }
-    standin.PointClients();
-    ini = std::make_unique<TIniOptions>(root.path() + "/ini/");
-    IniOptions = ini.get();
-    ini->iSvrIP = "127.0.0.1";
-    ini->iSvrPort = standin.FilePort();
-    SingleSignOn = false;
-    if (!ResApi.login("teacher01", EncryptStr(standin.Keys().InitialPassword, standin.Keys().DefaultKey),
-                      error)) {
-      error = QStringLiteral("login: ") + error;
-      return;
-    }
-    CurLoginInfo.UserName = "teacher01";
+  Env() : TBenchSignIn(QOV_BENCH_STANDIN) {
+    if (!error.isEmpty()) return;
     TDirInfo space;
     error = ResApi.QueryDirectoryInfo(space, SPACETYPE);
     folder = space.DirID;
@@ -113,11 +84,7 @@ struct Env {
     work = root.path() + "/work";
     QDir().mkpath(work);
   }
-  ~Env() {
-    SetMsgBoxHook({});
-    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
-    IniOptions = nullptr;
-  }
+  ~Env() { SetMsgBoxHook({}); }
   bool Ready() const { return folder > 0; }
 
   // Five files of their own for one run (names are unique per user in the table).
