@@ -84,6 +84,19 @@ class PrepTest : public hometest::SignedInTest {
 
 // Runs act once ready() holds, from the event loop (a modal window's loop, for example); the
 // window's own web calls wait in nested loops, so a single shot could come too early.
+// The task window as the task list opens it for a task in preparation, with packing hidden; the
+// caller runs it (exec) and frees it through frmPreTaskInfo.
+inline TfrmPreTaskInfo* NewTaskWindow(qint64 task) {
+  frmPreTaskInfo = new TfrmPreTaskInfo;
+  TfrmPreTaskInfo* w = frmPreTaskInfo;
+  w->lblTaskState->setText(TfrmPreTaskInfo::kStateRunning);
+  w->btnExportPacks->hide();
+  w->btnLoadPacks->hide();
+  w->OptState = sNormal;
+  w->CurrentTaskID = task;
+  return w;
+}
+
 inline void WhenReady(std::function<bool()> ready, std::function<void()> act) {
   auto* timer = new QTimer;
   QObject::connect(timer, &QTimer::timeout, [timer, ready, act] {

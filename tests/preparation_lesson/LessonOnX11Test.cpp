@@ -86,13 +86,7 @@ class LessonTypingTest : public preptest::PrepTest {
   // one comes, answered by close).
   void InPlan(qint64 task, QMessageBox::StandardButton close,
               const std::function<void(TfrmPreTaskInfoLesson_new*)>& act) {
-    frmPreTaskInfo = new TfrmPreTaskInfo;
-    TfrmPreTaskInfo* w = frmPreTaskInfo;
-    w->lblTaskState->setText(TfrmPreTaskInfo::kStateRunning);
-    w->btnExportPacks->hide();
-    w->btnLoadPacks->hide();
-    w->OptState = sNormal;
-    w->CurrentTaskID = task;
+    TfrmPreTaskInfo* w = preptest::NewTaskWindow(task);
     bool ran = false;
     WhenReady([w] { return w->FormShown && QApplication::activeModalWidget() == w; },
               [&, w] {

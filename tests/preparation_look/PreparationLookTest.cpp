@@ -477,13 +477,7 @@ TEST_F(PreparationLookTest, TheUploadManagerBelongsToTheModalTaskWindowForTheWin
   QMainWindow main;
   main.setGeometry(60, 40, 1000, 700);
   main.show();
-  frmPreTaskInfo = new TfrmPreTaskInfo;
-  TfrmPreTaskInfo* w = frmPreTaskInfo;
-  w->lblTaskState->setText(TfrmPreTaskInfo::kStateRunning);
-  w->btnExportPacks->hide();
-  w->btnLoadPacks->hide();
-  w->OptState = sNormal;
-  w->CurrentTaskID = 1001;
+  TfrmPreTaskInfo* w = preptest::NewTaskWindow(1001);
   QPointer<TFormUploadTask> manager;
   WId taskWindow = 0, ownerWhileModal = 0;
   preptest::WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
@@ -512,13 +506,7 @@ TEST_F(PreparationLookTest, TheUploadManagerHasASingleBorder) {
   QMainWindow main;
   main.setGeometry(60, 40, 1000, 700);
   main.show();
-  frmPreTaskInfo = new TfrmPreTaskInfo;
-  TfrmPreTaskInfo* w = frmPreTaskInfo;
-  w->lblTaskState->setText(TfrmPreTaskInfo::kStateRunning);
-  w->btnExportPacks->hide();
-  w->btnLoadPacks->hide();
-  w->OptState = sNormal;
-  w->CurrentTaskID = 1001;
+  TfrmPreTaskInfo* w = preptest::NewTaskWindow(1001);
   const bool managed = qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER");
   Qt::WindowFlags seen;
   QSize minimum, maximum, size;

@@ -111,14 +111,7 @@ TEST_F(DownloadStallTest, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive
         EXPECT_TRUE(WaitFor([&] { return host->FilePicForm && host->FilePicForm->isVisible(); }));
         w->btnQuit->click();
       });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, w, [w] {
-    ADD_FAILURE() << "the lesson did not end";
-    w->QDialog::reject();
-  });
-  guard.start(6 * 60 * 1000);
-  w->exec();
+  teachingtest::ExecLesson(w);
   ASSERT_TRUE(ran);
   EXPECT_GT(probe.Handled(), 0);
   std::printf("longest stall during the download: %.1f ms (%d probes)\n", probe.LongestMs(), probe.Handled());
@@ -129,14 +122,13 @@ TEST_F(DownloadStallTest, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive
 // The case above on an X server of the test's own with openbox beside it, OpenGL in software.
 TEST(DownloadStallOnX11, ADownloadAfterAnOfficePreviewLeavesTheWindowResponsive) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
-  TPrivateXvfb x;
-  if (!x.Installed()) GTEST_SKIP() << "Xvfb is not installed";
-  ASSERT_TRUE(x.Start()) << S(x.Failure());
-  TPrivateWindowManager manager;
-  ASSERT_TRUE(manager.Start(x.Display())) << S(manager.Failure());
+  if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
   QProcessEnvironment env;
   env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-  const TChildRun run = RunThisProgramOn(x.Display(), QStringLiteral("DownloadStallTest.*"), env);
+  TChildRun run;
+  QString why;
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("DownloadStallTest.*"), &run, &why, 8 * 60 * 1000, env))
+      << S(why);
   const QString tail = run.output.right(6000);
   ASSERT_TRUE(run.finished) << S(tail);
   ASSERT_FALSE(run.crashed) << S(tail);

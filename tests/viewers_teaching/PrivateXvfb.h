@@ -142,7 +142,7 @@ inline TChildRun RunThisProgramOn(const QString& display, const QString& filter,
 // managing its windows; the child knows the window manager by QOV_TEST_WINDOW_MANAGER. False with
 // the reason in why when the server or the window manager did not come up.
 inline bool RunThisProgramUnderOpenbox(const QString& filter, TChildRun* run, QString* why,
-                                       int timeoutMs = 8 * 60 * 1000) {
+                                       int timeoutMs = 8 * 60 * 1000, const QProcessEnvironment& extra = {}) {
   TPrivateXvfb x;
   if (!x.Start()) {
     *why = x.Failure();
@@ -153,7 +153,7 @@ inline bool RunThisProgramUnderOpenbox(const QString& filter, TChildRun* run, QS
     *why = manager.Failure();
     return false;
   }
-  QProcessEnvironment env;
+  QProcessEnvironment env = extra;
   env.insert(QStringLiteral("QOV_TEST_WINDOW_MANAGER"), QStringLiteral("openbox"));
   *run = RunThisProgramOn(x.Display(), filter, env, timeoutMs);
   return true;

@@ -2,7 +2,10 @@
 // What the teaching window's tests share: the preview library registered per user in the test's
 // private folders, and a signed-in teacher with the settings the window reads (the stand-in's file
 // server, the tree's view style).
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <dlfcn.h>
 
@@ -33,6 +36,19 @@ inline HRESULT InstallLumeno() {
   if (!lib) return E_FAIL;
   auto fn = reinterpret_cast<DllInstallFn>(dlsym(lib, "DllInstall"));
   return fn ? fn(true, u"user") : E_FAIL;
+}
+
+// Runs the teaching window modally, as the program opens it; boundMs only bounds a hang (the
+// lesson is ended as failed).
+inline void ExecLesson(TfrmTeaching* w, int boundMs = 6 * 60 * 1000) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, w, [w] {
+    ADD_FAILURE() << "the lesson did not end";
+    w->QDialog::reject();
+  });
+  guard.start(boundMs);
+  w->exec();
 }
 
 class TeachingWindowTest : public preptest::PrepTest {

@@ -218,14 +218,7 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
               // "退出" ends the lesson through its close checks.
               w->btnQuit->click();
             });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, w, [w] {
-    ADD_FAILURE() << "the lesson did not end";
-    w->QDialog::reject();
-  });
-  guard.start(6 * 60 * 1000);
-  w->exec();
+  teachingtest::ExecLesson(w);
   EXPECT_TRUE(ran);
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
@@ -626,14 +619,7 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
               lesson();
               w->btnQuit->click();
             });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, w, [w] {
-    ADD_FAILURE() << "the lesson did not end";
-    w->QDialog::reject();
-  });
-  guard.start(4 * 60 * 1000);
-  w->exec();
+  teachingtest::ExecLesson(w, 4 * 60 * 1000);
   EXPECT_TRUE(ran);
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
 }
@@ -697,14 +683,7 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
               lesson();
               w->btnQuit->click();
             });
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, w, [w] {
-    ADD_FAILURE() << "the lesson did not end";
-    w->QDialog::reject();
-  });
-  guard.start(6 * 60 * 1000);
-  w->exec();
+  teachingtest::ExecLesson(w);
   EXPECT_TRUE(ran);
 }
 
