@@ -84,6 +84,18 @@ class PrepTest : public hometest::SignedInTest {
 
 // Runs act once ready() holds, from the event loop (a modal window's loop, for example); the
 // window's own web calls wait in nested loops, so a single shot could come too early.
+// A task made from package template 2, whose plan was never saved; its ID (a failure is the test's).
+inline qint64 TemplateTask(const QString& name) {
+  rTask t;
+  t.PreparingName = name;
+  t.ResourceKind = 1;
+  t.TemplateID = 2;
+  QString error;
+  const qint64 id = RuvApi.CreateTaskByTemplate(t, error);
+  EXPECT_GT(id, 0) << S(error);
+  return id;
+}
+
 // The task window as the task list opens it for a task in preparation, with packing hidden; the
 // caller runs it (exec) and frees it through frmPreTaskInfo.
 inline TfrmPreTaskInfo* NewTaskWindow(qint64 task) {

@@ -63,17 +63,6 @@ class LessonTest : public preptest::PrepTest {
     delete actions_;
   }
 
-  // A task made from package template 2, whose plan was never saved.
-  qint64 TemplateTask(const QString& name) {
-    rTask t;
-    t.PreparingName = name;
-    t.ResourceKind = 1;
-    t.TemplateID = 2;
-    QString error;
-    const qint64 id = RuvApi.CreateTaskByTemplate(t, error);
-    EXPECT_GT(id, 0) << S(error);
-    return id;
-  }
   // The task window with its plan node selected and the editor shown.
   TfrmPreTaskInfoLesson_new* OpenPlan(qint64 task, FormOptState opt = sNormal) {
     TfrmPreTaskInfo* w = OpenInfo(task, TfrmPreTaskInfo::kStateRunning, opt);
@@ -175,7 +164,7 @@ class LessonTest : public preptest::PrepTest {
 };
 
 TEST_F(LessonTest, TemplatePlanIsOutlinedUploadedThenReplacedAndReopens) {
-  const qint64 task = TemplateTask(QStringLiteral("模板任务"));
+  const qint64 task = preptest::TemplateTask(QStringLiteral("模板任务"));
   TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
   ASSERT_TRUE(e);
   QStringList listed;
@@ -260,7 +249,7 @@ TEST_F(LessonTest, EveryFailedSaveOffersTheLocalSaveAndKeepsTheEdit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const qint64 task = TemplateTask(QStringLiteral("失败任务"));
+    const qint64 task = preptest::TemplateTask(QStringLiteral("失败任务"));
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
     ASSERT_TRUE(e);
     Type(e, QStringLiteral("不能丢"));
@@ -289,7 +278,7 @@ TEST_F(LessonTest, EveryFailedSaveOffersTheLocalSaveAndKeepsTheEdit) {
 }
 
 TEST_F(LessonTest, TemplateReadFailuresAreReported) {
-  const qint64 task = TemplateTask(QStringLiteral("模板失败"));
+  const qint64 task = preptest::TemplateTask(QStringLiteral("模板失败"));
   ASSERT_TRUE(
       standin().SetFault(QStringLiteral("/RuvAPI/Template/GetTemplateDetail"), QStringLiteral("envelope")));
   TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
@@ -550,7 +539,7 @@ TEST_F(LessonTest, SavesNameThePlanNodeWhateverTheTaskIsCalledOrSelected) {
   const QString names[] = {QStringLiteral("../x"), QStringLiteral("a/b"), QString(127, QChar(0x6559))};
   for (const QString& name : names) {
     SCOPED_TRACE(S(name));
-    const qint64 task = TemplateTask(name);
+    const qint64 task = preptest::TemplateTask(name);
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
     ASSERT_TRUE(e);
     const qint64 plan = plan_;
@@ -627,7 +616,7 @@ TEST_F(LessonTest, AStalledTransferTimesOutAndStillCompletesLater) {
   ShortWatchdog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const qint64 task = c.save ? TemplateTask(QStringLiteral("慢速任务")) : 1001;
+    const qint64 task = c.save ? preptest::TemplateTask(QStringLiteral("慢速任务")) : 1001;
     ASSERT_TRUE(standin().SetFileFault(c.save ? QString() : QStringLiteral("slow:1200")));
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
     ASSERT_TRUE(e);
@@ -666,7 +655,7 @@ TEST_F(LessonTest, AStalledTransferTimesOutAndStillCompletesLater) {
 // A first upload whose completion names no new resource made nothing the plan could point to:
 // it fails with the local save offered, and the plan node is not touched.
 TEST_F(LessonTest, AnUploadCompletedWithoutANewResourceIsAFailedSave) {
-  const qint64 task = TemplateTask(QStringLiteral("无资源任务"));
+  const qint64 task = preptest::TemplateTask(QStringLiteral("无资源任务"));
   TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
   ASSERT_TRUE(e);
   Type(e, QStringLiteral("内容"));
@@ -728,7 +717,7 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
   ShortWatchdog();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const qint64 task = TemplateTask(QStringLiteral("关闭任务"));
+    const qint64 task = preptest::TemplateTask(QStringLiteral("关闭任务"));
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
     ASSERT_TRUE(e);
     Type(e, QStringLiteral("未保存的修改"));
@@ -778,11 +767,11 @@ TEST_F(LessonTest, AReadOnlyPlanTakesNoOtherFileAndNeverReachesTheServer) {
   actions_->PickColor = [](const QColor&, const QString&) { return QColor(Qt::red); };
   // teacher01's never-saved plan that teacher02 takes part in; a task of teacher01 whose plan
   // names his stored plan and which he then stopped.
-  const qint64 joined = TemplateTask(QStringLiteral("参与的模板任务"));
+  const qint64 joined = preptest::TemplateTask(QStringLiteral("参与的模板任务"));
   QString error;
   rTaskTeacherParam invite{joined, CurUserInfo.ID, {102}, 1, 0, QStringLiteral("邀请")};
   ASSERT_TRUE(RuvApi.InviterTeacherList(invite, error)) << S(error);
-  const qint64 stopped = TemplateTask(QStringLiteral("中止的任务"));
+  const qint64 stopped = preptest::TemplateTask(QStringLiteral("中止的任务"));
   rTask plan = StoredPlan(stopped);
   plan.CreateMethod = 1;
   plan.SOURCEID = 5001;
@@ -873,7 +862,7 @@ TEST_F(LessonTest, AReadOnlyPlanTakesNoOtherFileAndNeverReachesTheServer) {
 // The outline built from the template is where undo starts; through undo and redo of what the
 // teacher then does, the section list shows the document's sections.
 TEST_F(LessonTest, UndoStartsAfterTheBuiltOutlineAndTheListFollowsUndoAndRedo) {
-  const qint64 task = TemplateTask(QStringLiteral("撤销任务"));
+  const qint64 task = preptest::TemplateTask(QStringLiteral("撤销任务"));
   InPlanFromTaskPage(task, true, [&](TfrmPreTaskInfoLesson_new* e) {
     TRvDocument* doc = e->RichViewEdit1->RvDocument();
     ASSERT_EQ(doc->CheckpointNames(), kTemplateSections);
@@ -941,7 +930,7 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
 
   {
     SCOPED_TRACE("pressed while the save runs");
-    TfrmPreTaskInfoLesson_new* e = OpenPlan(TemplateTask(QStringLiteral("保存中任务")));
+    TfrmPreTaskInfoLesson_new* e = OpenPlan(preptest::TemplateTask(QStringLiteral("保存中任务")));
     ASSERT_TRUE(e);
     Type(e, QStringLiteral("内容"));
     boxes_->calls.clear();
@@ -964,7 +953,7 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
                         {"the close question after the watchdog", true}};
   for (const Case& c : replaced) {
     SCOPED_TRACE(c.name);
-    const qint64 task = TemplateTask(QStringLiteral("停滞任务"));
+    const qint64 task = preptest::TemplateTask(QStringLiteral("停滞任务"));
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
     ASSERT_TRUE(e);
     Type(e, QStringLiteral("停滞后重存"));
@@ -1018,7 +1007,7 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
     SCOPED_TRACE(c.name);
     // The real dialog, as the program opens it, when the end comes inside it.
     if (c.realDialog) SetFileDialogHook({});
-    const qint64 task = TemplateTask(QStringLiteral("迟到任务"));
+    const qint64 task = preptest::TemplateTask(QStringLiteral("迟到任务"));
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
     ASSERT_TRUE(e);
     Type(e, QStringLiteral("迟到"));

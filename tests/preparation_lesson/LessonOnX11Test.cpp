@@ -71,16 +71,6 @@ class LessonTypingTest : public preptest::PrepTest {
     TfrmFileUploading::DefaultTickMs = 50;
     TfrmFileUploading::DefaultStallLimitMs = on ? 500 : 10 * 60 * 1000;
   }
-  qint64 TemplateTask(const QString& name) {
-    rTask t;
-    t.PreparingName = name;
-    t.ResourceKind = 1;
-    t.TemplateID = 2;
-    QString error;
-    const qint64 id = RuvApi.CreateTaskByTemplate(t, error);
-    EXPECT_GT(id, 0) << S(error);
-    return id;
-  }
   // The task window as its opener runs it, modally; act runs in its loop once the plan is in the
   // editor, and the window is closed after it through the window manager (the close question, if
   // one comes, answered by close).
@@ -159,7 +149,7 @@ TEST_F(LessonTypingTest, WhatIsTypedWhileTheSaveRunsStaysToBeSaved) {
   Watchdog(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const qint64 task = c.stored ? 1001 : TemplateTask(QStringLiteral("输入中保存"));
+    const qint64 task = c.stored ? 1001 : preptest::TemplateTask(QStringLiteral("输入中保存"));
     qint64 resource = 0;
     bool typedDuringSave = false;
     InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {

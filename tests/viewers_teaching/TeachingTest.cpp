@@ -621,20 +621,17 @@ TEST_F(TeachingTest, ThePaneInNormalModeOutlinesAddsDeletesAndSavesTheNode) {
   }
 
   // A never-saved plan of a task in progress, outlined from its lesson-plan template.
-  rTask made;
-  made.PreparingName = QStringLiteral("混合运算/../备课");
-  made.ResourceKind = 1;
-  made.TemplateID = 2;
+  const QString name = QStringLiteral("混合运算/../备课");
+  const qint64 task = preptest::TemplateTask(name);
+  ASSERT_GT(task, 0);
   QString failure;
-  const qint64 task = RuvApi.CreateTaskByTemplate(made, failure);
-  ASSERT_GT(task, 0) << S(failure);
   ASSERT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, CurTaskInfo, failure)) << S(failure);
   const rTask* plan = nullptr;
   for (const rTask& t : CurTaskInfo.ResourceList)
     if (t.ResourceKind == 10) plan = &t;
   ASSERT_TRUE(plan);
   CurTaskInfo.TaskID = task;
-  CurTaskInfo.TaskName = made.PreparingName;
+  CurTaskInfo.TaskName = name;
   CurTaskInfo.SelectPreparingID = plan->ID;
   CurTaskInfo.SelectSOURCEID = plan->SOURCEID;
   CurTaskInfo.SelectTemplateID = plan->TemplateID;
@@ -708,13 +705,10 @@ TEST_F(TeachingTest, ThePaneInNormalModeOutlinesAddsDeletesAndSavesTheNode) {
 // a press while the save runs answers with the transfer window's hint and drops nothing; a save with
 // nothing typed meanwhile leaves the plan saved. A first upload, then replacements.
 TEST_F(TeachingTest, ThePaneKeepsWhatIsTypedWhileItsSaveRuns) {
-  rTask made;
-  made.PreparingName = QStringLiteral("保存中输入");
-  made.ResourceKind = 1;
-  made.TemplateID = 2;
+  const QString name = QStringLiteral("保存中输入");
+  const qint64 task = preptest::TemplateTask(name);
+  ASSERT_GT(task, 0);
   QString error;
-  const qint64 task = RuvApi.CreateTaskByTemplate(made, error);
-  ASSERT_GT(task, 0) << S(error);
   ASSERT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, CurTaskInfo, error)) << S(error);
   for (const rTask& t : CurTaskInfo.ResourceList)
     if (t.ResourceKind == 10) {
@@ -723,7 +717,7 @@ TEST_F(TeachingTest, ThePaneKeepsWhatIsTypedWhileItsSaveRuns) {
       CurTaskInfo.SelectTemplateID = t.TemplateID;
     }
   CurTaskInfo.TaskID = task;
-  CurTaskInfo.TaskName = made.PreparingName;
+  CurTaskInfo.TaskName = name;
   CurTaskInfo.SelectResourceKind = 10;
   TfrmTeachingLesson pane;
   pane.show();
