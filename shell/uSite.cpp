@@ -834,14 +834,17 @@ void TfrmSite::btn_FullScreenClick() {
 }
 
 void TfrmSite::btnRuvClick() {
-  hide();
-  if (!frmMain) return;
+  if (!frmMain) return hide();
   frmMain->move(0, 0);
   frmMain->setWindowState(frmMain->windowState() | Qt::WindowMaximized);
+  // The main window loads its first page as it shows, before it is on screen: the portal stays up
+  // until then, so that a box of that load stands over the window the teacher pressed in rather
+  // than on an empty screen.
   if (frmMain->isVisible())
     frmMain->raise();
   else
     frmMain->showMaximized();
+  hide();
 }
 
 void TfrmSite::cbb_CurrentDeptRightButtonClick() {
