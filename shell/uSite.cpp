@@ -834,17 +834,14 @@ void TfrmSite::btn_FullScreenClick() {
 }
 
 void TfrmSite::btnRuvClick() {
-  if (!frmMain) return hide();
+  hide();
+  if (!frmMain) return;
   frmMain->move(0, 0);
   frmMain->setWindowState(frmMain->windowState() | Qt::WindowMaximized);
-  // The main window loads its first page as it shows, before it is on screen: the portal stays up
-  // until then, so that a box of that load stands over the window the teacher pressed in rather
-  // than on an empty screen.
   if (frmMain->isVisible())
     frmMain->raise();
   else
     frmMain->showMaximized();
-  hide();
 }
 
 void TfrmSite::cbb_CurrentDeptRightButtonClick() {

@@ -242,14 +242,21 @@ TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
                   d->edtTaskName->setText(QStringLiteral("同窗任务"));
                   d->SelectGradeSubject(
                       d->rgGradeSubjectItems->buttons().first()->property("Value").toString());
+                  d->edtChapter->setText(QStringLiteral("1.3 有理数的加减法"));
+                  d->edtChapter->setProperty("Tag", 3101);
                   if (c.opener == TOpener::NewFromPackage) {
                     d->rbRefPackage->click();
                     d->edtChoice->setText(QStringLiteral("数轴"));
                     d->edtChoice->setProperty("Tag", 3003);
                   }
                   d->btnCreate->click();
-                  // A refusal leaves the dialog up: it ends here.
-                  if (d->isVisible() && !frmPreTaskInfo) d->reject();
+                  // A refusal gives the button back with no task window: the dialog ends then. (The
+                  // reference package's plan is copied first, on the file server.)
+                  QPointer<TfrmPreTaskNew1> dialog = d;
+                  WhenReady([dialog] { return !dialog || (dialog->btnCreate->isEnabled() && !frmPreTaskInfo); },
+                            [dialog] {
+                              if (dialog && dialog->isVisible()) dialog->reject();
+                            });
                 });
       d->exec();
       delete frmPreTaskNew1.data();

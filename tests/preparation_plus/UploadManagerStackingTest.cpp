@@ -108,7 +108,12 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                              return dialog && dialog->windowTitle() == QString::fromUtf8(title);
                            }) &&
                            Until([&] { return x11wm::Topmost({w, manager, dialog}) == dialog; }, kPersonMs);
-      if (!dialog) return;
+      if (!dialog) {
+        ADD_FAILURE() << "no dialog " << title << " active: "
+                      << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString()
+                                                            : std::string("none"));
+        return;
+      }
       QPointer<QWidget> gone = dialog;
       input.Key(dialog, key);
       seen.dialogTookKey = Until([&] { return !gone || !gone->isVisible(); }, kPersonMs);
@@ -142,7 +147,8 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                 }
                 switch (c.step) {
                   case TStep::Click:
-                    input.Click(w->tv, w->tv->rect().center());
+                    // Beside the manager, which stands over the middle of the window.
+                    input.Click(w->tv, QPoint(12, w->tv->height() - 12));
                     seen.stepDone = Until([&] { return Active(w); });
                     break;
                   case TStep::Box:
@@ -159,9 +165,22 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     break;
                   case TStep::RestoreThenFileDialog:
                     x11wm::Minimise(w, x11wm::TMinimise::ChangeState);
-                    if (!Until([&] { return x11wm::Iconic(w) && x11wm::Iconic(manager); })) break;
+                    if (!Until([&] { return x11wm::Iconic(w) && x11wm::Iconic(manager); })) {
+                      ADD_FAILURE() << "not minimised";
+                      break;
+                    }
                     x11wm::Activate(&main);
-                    if (!Until([&] { return x11wm::Mapped(w) && x11wm::Mapped(manager) && Active(w); })) break;
+                    if (!Until([&] { return x11wm::Mapped(w) && x11wm::Mapped(manager); })) {
+                      ADD_FAILURE() << "not restored";
+                      break;
+                    }
+                    // The restore leaves the keyboard where the window manager puts it; the teacher
+                    // works on in the task window.
+                    if (!Active(w)) x11wm::Activate(w);
+                    if (!Until([&] { return Active(w); })) {
+                      ADD_FAILURE() << "task window not active";
+                      break;
+                    }
                     QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "选择上传文件"); });
                     w->actLocalUpload->trigger();
                     seen.stepDone = Until([&] { return Active(w); });

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -604,16 +605,19 @@ TEST_F(SignInTest, ABoxOfAFailedLoadIsInFrontOfTheLoadingBoxAndTakesEnter) {
   const struct {
     const char* name;
     std::function<QWidget*()> button;
-    std::function<QWidget*()> pressedIn;
+    std::function<QWidget*()> pressedIn;  // the window the box belongs to
   } cases[] = {
-      {"进入备授课 from the portal", [] { return frmSite->btnRuv; }, [] { return frmSite.data(); }},
-      {"首页 in the main window", [] { return frmMain->btnHome; }, [] { return frmMain.data(); }},
+      // The main window's first load runs as it reaches the screen: its box is the main window's.
+      {"进入备授课 from the portal", [] { return static_cast<QWidget*>(frmSite->btnRuv); },
+       [] { return static_cast<QWidget*>(frmMain.data()); }},
+      {"首页 in the main window", [] { return static_cast<QWidget*>(frmMain->btnHome); },
+       [] { return static_cast<QWidget*>(frmMain.data()); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QWidget* pressedIn = c.pressedIn();
     QWidget* button = c.button();
-    ASSERT_TRUE(WaitFor([&] { return x11wm::ActiveWindow() == pressedIn->winId() && !frmLoading; }));
+    ASSERT_TRUE(WaitFor([&] { return x11wm::ActiveWindow() == button->window()->winId() && !frmLoading; }));
     ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetFirstAllList"), QStringLiteral("envelope")));
     QString text;
     QWidget* owner = nullptr;
