@@ -53,7 +53,7 @@ constexpr int kOverflowAfterMs = 3000;
 constexpr int kExtraIdleMs = 15000;
 // The address space of one converter, its LibreOffice included: a document that makes LibreOffice
 // grow without end fails that conversion instead of taking the machine's memory.
-constexpr rlim_t kConverterAddressSpace = rlim_t(6) << 30;
+constexpr rlim_t kConverterAddressSpace = rlim_t(4) << 30;
 
 QString ModuleFolder() {
   Dl_info info{};
