@@ -111,9 +111,12 @@ void TrimCache(const QString& folder, const QString& keep) {
 // The PDF export of the family an Office extension names: a document that LibreOffice opens as
 // another family has no such export and gives no PDF. Any family for other names.
 QString PdfExportFor(const QString& suffix) {
-  if (suffix == QLatin1String("doc") || suffix == QLatin1String("docx")) return QStringLiteral("pdf:writer_pdf_Export");
-  if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx")) return QStringLiteral("pdf:calc_pdf_Export");
-  if (suffix == QLatin1String("ppt") || suffix == QLatin1String("pptx")) return QStringLiteral("pdf:impress_pdf_Export");
+  if (suffix == QLatin1String("doc") || suffix == QLatin1String("docx"))
+    return QStringLiteral("pdf:writer_pdf_Export");
+  if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx"))
+    return QStringLiteral("pdf:calc_pdf_Export");
+  if (suffix == QLatin1String("ppt") || suffix == QLatin1String("pptx"))
+    return QStringLiteral("pdf:impress_pdf_Export");
   return QStringLiteral("pdf");
 }
 
@@ -344,8 +347,8 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   proc.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
                      QStringLiteral("--nolockcheck"),
                      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                     QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"),
-                     outDir, info.absoluteFilePath()});
+                     QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"), outDir,
+                     info.absoluteFilePath()});
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TMPDIR"), tmp);
   proc.setProcessEnvironment(env);

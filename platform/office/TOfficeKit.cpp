@@ -216,7 +216,8 @@ struct TOfficeKit::TService {
   // (-1: no limit). Anything the idle helper says, or its socket closing, ends it.
   void WaitIdle(long long limitMs) {
     pollfd fds[2] = {{WakePipe[0], POLLIN, 0}, {Socket, POLLIN, 0}};
-    const int n = ::poll(fds, Socket >= 0 ? 2 : 1, limitMs < 0 ? 1000 : int(std::min<long long>(limitMs, 1000)));
+    const int n =
+        ::poll(fds, Socket >= 0 ? 2 : 1, limitMs < 0 ? 1000 : int(std::min<long long>(limitMs, 1000)));
     if (n <= 0) return;
     if (fds[0].revents) DrainWake();
     if (Socket >= 0 && fds[1].revents) {
@@ -424,7 +425,7 @@ struct TOfficeKit::TService {
       TMessage reply;
       const TWait wait = WaitMessage(job->TimeoutMs, &reply, job);
       if (wait == TWait::Message && reply.Kind == TKind::Done && reply.Id == request.Id) {
-        outcome = reply.Status == office_helper::kConverted    ? TOutcome::Converted
+        outcome = reply.Status == office_helper::kConverted      ? TOutcome::Converted
                   : reply.Status == office_helper::kNotOfItsKind ? TOutcome::Refused
                                                                  : TOutcome::Failed;
         why = reply.Text;
@@ -498,7 +499,7 @@ struct TOfficeKit::TService {
   std::atomic<bool> Warm{false};
   std::atomic<bool> Stop{false};
   std::atomic<bool> Busy{false};
-  std::atomic<bool> Alive{false};  // a helper runs
+  std::atomic<bool> Alive{false};   // a helper runs
   std::atomic<bool> Ending{false};  // an extra converter that takes no more documents
   std::atomic<bool> Done{false};    // the thread has ended
   int WakePipe[2] = {-1, -1};

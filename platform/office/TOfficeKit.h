@@ -99,11 +99,11 @@ class TOfficeKit {
   bool TryAgain();       // false while conversions skip the helper after a failed start
   // For the converters' threads.
   bool JobWaiting();
-  std::shared_ptr<TJob> TakeJob();  // the next waiting job; abandoned ones are finished on the way
+  std::shared_ptr<TJob> TakeJob();     // the next waiting job; abandoned ones are finished on the way
   bool EndIdleExtra(TService& extra);  // false when a job waits for it after all
   void AddConverterIfStuck(const TService& busy);
 
-  std::mutex FControl;  // guards FServices (their start and end) and FJobs
+  std::mutex FControl;                               // guards FServices (their start and end) and FJobs
   std::vector<std::unique_ptr<TService>> FServices;  // the first one is the converter kept running
   std::deque<std::shared_ptr<TJob>> FJobs;           // documents waiting for a converter
   std::atomic<bool> FAvailable{true};

@@ -118,8 +118,10 @@ QList<TNamedInput> NamedInputs(const QTemporaryDir& dir) {
         {"a document of another kind", words ? workbook : wordDocument},
     };
     for (const auto& [what, bytes] : damaged)
-      inputs.append({what + " as ." + e, WriteFile(dir, QString(what).replace(u' ', u'-') + u'.' + e, bytes),
-                     false, {}});
+      inputs.append({what + " as ." + e,
+                     WriteFile(dir, QString(what).replace(u' ', u'-') + u'.' + e, bytes),
+                     false,
+                     {}});
   }
   inputs.append({"RTF as .doc",
                  WriteFile(dir, "rtf.doc", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 RTF lesson text\\par}"),
@@ -143,7 +145,8 @@ long long ChildOf(long long pid) {
     const QByteArray line = stat.readAll();
     // pid (comm) state ppid ...: the name may hold blanks and parentheses.
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() > 1 && fields[1].toLongLong() == pid) return QFileInfo(it.filePath()).fileName().toLongLong();
+    if (fields.size() > 1 && fields[1].toLongLong() == pid)
+      return QFileInfo(it.filePath()).fileName().toLongLong();
   }
   return 0;
 }
@@ -558,7 +561,8 @@ TEST_F(OfficeKit, AHelperLifeLeavesNothingInTheTemporaryFolder) {
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(ChildOf(first)));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     for (const QByteArray& arg : cmdline.readAll().split('\0'))
-      if (arg.startsWith("--accept=pipe,name=")) pipe = QString::fromLatin1(arg.mid(19, arg.indexOf(';') - 19));
+      if (arg.startsWith("--accept=pipe,name="))
+        pipe = QString::fromLatin1(arg.mid(19, arg.indexOf(';') - 19));
   }
   ASSERT_FALSE(temporary.isEmpty());
   ASSERT_FALSE(pipe.isEmpty());
@@ -671,7 +675,8 @@ TEST_F(OfficeKit, AConverterThatDiesWhileIdleIsReplacedAtOnce) {
     TOfficeConverter converter;
     converter.SetUseCache(false);
     QString pdf, error;
-    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error)) << error.toStdString();
+    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error))
+        << error.toStdString();
     EXPECT_TRUE(converter.LastUsedKit());
     EXPECT_EQ(kit.HelperPid(), replacement);
   }

@@ -215,8 +215,9 @@ TMessage Convert(const uno::Reference<frame::XDesktop2>& desktop, const TMessage
     };
     if (const char* service = DocumentService(family))
       load.push_back(Property("DocumentService", uno::Any(OUString::createFromAscii(service))));
-    doc = desktop->loadComponentFromURL(Text(FileUrl(request.Text)), "_blank", 0,
-                                        uno::Sequence<beans::PropertyValue>(load.data(), sal_Int32(load.size())));
+    doc = desktop->loadComponentFromURL(
+        Text(FileUrl(request.Text)), "_blank", 0,
+        uno::Sequence<beans::PropertyValue>(load.data(), sal_Int32(load.size())));
   } catch (const uno::Exception& e) {
     if (!OfficeAlive()) std::_Exit(5);
     reply.Status = office_helper::kLoadFailed;
