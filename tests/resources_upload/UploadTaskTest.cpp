@@ -805,6 +805,7 @@ TEST_F(UploadTaskTest, AnUploadSlowerThanARunPerStallCompletesAndAQuietOneIsPaus
         Tick(*m);
         for (const auto& t : m->TaskThreadlist) paused = paused || t.Status == CommonIntf::STOP;
         QTest::qWait(5);
+        if (AllComplete(*m)) now_ += kShowDoneMs;
       }
       EXPECT_FALSE(paused);
       EXPECT_EQ(m->gridUploading->rowCount(), 0) << boxes_.join('|').toStdString();
