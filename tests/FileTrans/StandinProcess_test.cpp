@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -272,9 +273,10 @@ TEST_F(StandinTransfers, AnUploadCompletesWhateverItsServerAnswersToHeartbeats) 
       ASSERT_TRUE(WaitUntil([&] { return !first.error.isEmpty(); }));
       // The server keeps the twelve blocks it read for the next session of the ticket.
       QList<qint64> parts;
-      for (const QFileInfo& f :
-           QDir(Stored(QString())).entryInfoList({QStringLiteral("*.part")}, QDir::Files))
-        parts << f.size();
+      for (QDirIterator it(Stored(QString()), {QStringLiteral("*.part")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+           it.hasNext();)
+        parts << QFileInfo(it.next()).size();
       ASSERT_TRUE(parts.contains(12 * 8192)) << parts.size();
     }
     ASSERT_TRUE(standin().SetFileFault(QString::fromLatin1(row.fault)));
