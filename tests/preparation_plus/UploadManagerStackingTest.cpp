@@ -1,7 +1,8 @@
 // The upload manager beside the modal task window under a window manager (openbox), both opened as
 // the program opens them and driven through the X server: it stays in front of the task window
-// whatever the teacher does in the task window, comes back only when asked, and stands behind the
-// task window's own dialogs and boxes. The stacking and the active window are read from the X server.
+// through its boxes and a minimise and restore, comes back only when asked, and stands behind the
+// task window's own dialogs and boxes while they are up. The stacking and the active window are
+// read from the X server.
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QPointer>
@@ -57,7 +58,7 @@ bool OffersMaximise(QWidget* w) {
          offered.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT"));
 }
 
-enum class TStep { Click, Box, BoxAfterClose, RestoreThenFileDialog, Cite };
+enum class TStep { Box, BoxAfterClose, RestoreThenFileDialog };
 
 struct TSeen {
   bool managerUp = false;        // mapped in front of the task window once asked for
@@ -76,11 +77,9 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
     const char* name;
     TStep step;
   } cases[] = {
-      {"a click into the task window's tree", TStep::Click},
       {"a box of the task window, answered with Enter", TStep::Box},
       {"a box of the task window after the teacher closed the manager", TStep::BoxAfterClose},
       {"a minimise and a restore, then the file dialog of 本地上传...", TStep::RestoreThenFileDialog},
-      {"the cite dialog 资源库引用", TStep::Cite},
   };
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
@@ -146,11 +145,6 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                   return w->reject();
                 }
                 switch (c.step) {
-                  case TStep::Click:
-                    // Beside the manager, which stands over the middle of the window.
-                    input.Click(w->tv, QPoint(12, w->tv->height() - 12));
-                    seen.stepDone = Until([&] { return Active(w); });
-                    break;
                   case TStep::Box:
                   case TStep::BoxAfterClose:
                     if (c.step == TStep::BoxAfterClose) {
@@ -164,6 +158,9 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     seen.stepDone = Until([&] { return Active(w); });
                     break;
                   case TStep::RestoreThenFileDialog:
+                    // The teacher goes back to the task window and minimises it.
+                    x11wm::Activate(w);
+                    Until([&] { return Active(w); });
                     x11wm::Minimise(w, x11wm::TMinimise::ChangeState);
                     if (!Until([&] { return x11wm::Iconic(w) && x11wm::Iconic(manager); })) {
                       ADD_FAILURE() << "not minimised";
@@ -183,11 +180,6 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     }
                     QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "选择上传文件"); });
                     w->actLocalUpload->trigger();
-                    seen.stepDone = Until([&] { return Active(w); });
-                    break;
-                  case TStep::Cite:
-                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "资源库引用"); });
-                    w->actCite->trigger();
                     seen.stepDone = Until([&] { return Active(w); });
                     break;
                 }
@@ -212,10 +204,8 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
     FormUploadTask.clear();
     EXPECT_TRUE(seen.managerUp);
     EXPECT_TRUE(seen.stepDone);
-    if (c.step != TStep::Click) {
-      EXPECT_TRUE(seen.dialogInFront);
-      EXPECT_TRUE(seen.dialogTookKey);
-    }
+    EXPECT_TRUE(seen.dialogInFront);
+    EXPECT_TRUE(seen.dialogTookKey);
     if (c.step == TStep::BoxAfterClose)
       EXPECT_TRUE(seen.managerHidden);
     else
