@@ -18,10 +18,12 @@
 //
 // The LibreOffice program folder is the setting QOV_OFFICE_KIT_PATH (environment) when given, else
 // the folder of the soffice found on PATH.
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,6 +81,9 @@ class TOfficeKit {
   bool Busy() const { return FBusy.load(); }
   // The helper's profile folder (empty before the first start).
   QString ProfileFolder();
+  // Where the names of the helper's pipes come from: each start asks once; an empty answer, or no
+  // source (the default), gives a random name.
+  static void SetPipeNameSource(std::function<QByteArray()> source);
 
   TOfficeKit(const TOfficeKit&) = delete;
   TOfficeKit& operator=(const TOfficeKit&) = delete;
