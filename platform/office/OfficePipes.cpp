@@ -67,13 +67,14 @@ bool TPrivateTmp::Prepare(const QString& folder) {
   FFolderText = folder;
   FFolder = QFile::encodeName(QDir(folder).canonicalPath());
   FKeep.clear();
-  FKeepParts.clear();
+  FKeepLevels.clear();
   const QString root = QovTempRoot();
   const QString real = root.isEmpty() ? QString() : QDir(root).canonicalPath();
   if (real.startsWith(QLatin1String("/tmp/"))) {
     FKeep = QFile::encodeName(real);
-    FKeepParts = FKeep.mid(5);
-    FKeepParts.replace('/', '\0');
+    // Each level of its path below /tmp, to be made inside the private folder.
+    for (qsizetype at = 5; at <= FKeep.size(); ++at)
+      if (at == FKeep.size() || FKeep[at] == '/') FKeepLevels += FKeep.left(at) + '\0';
   }
   FUidMap = QByteArray::number(qulonglong(::getuid())) + ' ' + QByteArray::number(qulonglong(::getuid())) + " 1";
   FGidMap = QByteArray::number(qulonglong(::getgid())) + ' ' + QByteArray::number(qulonglong(::getgid())) + " 1";
@@ -81,14 +82,15 @@ bool TPrivateTmp::Prepare(const QString& folder) {
 }
 
 bool TPrivateTmp::Enter() const {
+  // Runs on whatever small stack the process starter gives the child: no large buffers here.
   if (FFolder.isEmpty()) return false;
-  // The suite's root is opened before /tmp is covered and bound again afterwards: it holds the
-  // profile, the documents and the results LibreOffice works on.
   if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
   if (!WriteWhole("/proc/self/uid_map", FUidMap.constData(), std::size_t(FUidMap.size()))) return false;
   WriteWhole("/proc/self/setgroups", "deny", 4);
   if (!WriteWhole("/proc/self/gid_map", FGidMap.constData(), std::size_t(FGidMap.size()))) return false;
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  // The suite's root is opened before /tmp is covered and bound again afterwards: it holds the
+  // profile, the documents and the results LibreOffice works on.
   int keep = -1;
   if (!FKeep.isEmpty()) {
     keep = ::open(FKeep.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -96,28 +98,18 @@ bool TPrivateTmp::Enter() const {
   }
   if (::mount(FFolder.constData(), "/tmp", nullptr, MS_BIND, nullptr) != 0) return false;
   if (keep >= 0) {
-    // The root's path below /tmp, made part by part inside the private folder.
-    char path[4096] = "/tmp";
-    std::size_t length = 4;
-    for (const char* part = FKeepParts.constData(); part < FKeepParts.constData() + FKeepParts.size();
-         part += std::strlen(part) + 1) {
-      const std::size_t n = std::strlen(part);
-      if (n == 0) continue;
-      if (length + 1 + n + 1 > sizeof path) return false;
-      path[length++] = '/';
-      std::memcpy(path + length, part, n);
-      length += n;
-      path[length] = '\0';
-      if (::mkdir(path, 0700) != 0 && errno != EEXIST) return false;
-    }
-    char source[64] = "/proc/self/fd/";
+    for (const char* level = FKeepLevels.constData(); level < FKeepLevels.constData() + FKeepLevels.size();
+         level += std::strlen(level) + 1)
+      if (::mkdir(level, 0700) != 0 && errno != EEXIST) return false;
+    // The folder opened above, by its descriptor: its path now leads into the private folder.
+    char source[32] = "/proc/self/fd/";
     std::size_t at = std::strlen(source);
-    char digits[16];
+    char digits[12];
     int d = 0;
     for (int v = keep; v > 0 || d == 0; v /= 10) digits[d++] = char('0' + v % 10);
     while (d > 0) source[at++] = digits[--d];
     source[at] = '\0';
-    if (::mount(source, path, nullptr, MS_BIND, nullptr) != 0) return false;
+    if (::mount(source, FKeep.constData(), nullptr, MS_BIND, nullptr) != 0) return false;
     ::close(keep);
   }
   // A working folder below the old /tmp would be out of reach now.

@@ -43,7 +43,7 @@ class TPrivateTmp {
   QString FFolderText;
   QByteArray FFolder;
   QByteArray FKeep;          // the suite's temporary root, when it lies below /tmp
-  QByteArray FKeepParts;     // its path below /tmp, its parts separated by null bytes
+  QByteArray FKeepLevels;    // each level of its path below /tmp, each ended by a null byte
   QByteArray FUidMap, FGidMap;
 };
 

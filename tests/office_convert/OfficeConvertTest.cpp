@@ -712,10 +712,13 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryLibreOfficesPipesStayTheUsers) {
   child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
                         QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+  // What an earlier run of such a user's LibreOffice left behind is not this run's.
+  const QStringList before = SocketsOf(user, QStringLiteral("/tmp"), false);
   ASSERT_TRUE(child.waitForStarted());
   QStringList inTmp, reachable, seen;
   while (!child.waitForFinished(20)) {
-    inTmp << SocketsOf(user, QStringLiteral("/tmp"), false);
+    for (const QString& socket : SocketsOf(user, QStringLiteral("/tmp"), false))
+      if (!before.contains(socket)) inTmp << socket;
     for (const QString& socket : SocketsOf(user, home, true)) {
       if (seen.contains(socket)) continue;
       seen << socket;
