@@ -16,6 +16,10 @@
 // by other programs, a LibreOffice that falls over while it starts), Convert answers Unavailable
 // and the caller converts some other way; a later conversion tries the helper again.
 //
+// Its LibreOffice listens on a pipe that is the user's alone (OfficePipes.h): a start whose pipe name
+// was not the user's to use (someone else's socket under it, or a socket LibreOffice opened to
+// others) is made again under a new name.
+//
 // The LibreOffice program folder is the setting QOV_OFFICE_KIT_PATH (environment) when given, else
 // the folder of the soffice found on PATH.
 #include <QByteArray>
