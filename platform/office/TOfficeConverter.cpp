@@ -167,9 +167,10 @@ struct TSnapshot {
 };
 
 bool TakeSnapshot(const QString& fileName, TSnapshot* out) {
+  const QString work = TOfficeConverter::WorkFolder();
   QFile source(fileName);
-  if (!source.open(QIODevice::ReadOnly)) return false;
-  auto folder = std::make_unique<QTemporaryDir>(TOfficeConverter::WorkFolder() + QStringLiteral("/doc-XXXXXX"));
+  if (work.isEmpty() || !source.open(QIODevice::ReadOnly)) return false;
+  auto folder = std::make_unique<QTemporaryDir>(work + QStringLiteral("/doc-XXXXXX"));
   if (!folder->isValid()) return false;
   const QString path = folder->path() + u'/' + QFileInfo(fileName).fileName();
   QFile copy(path);
