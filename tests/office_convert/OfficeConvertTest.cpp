@@ -5,6 +5,7 @@
 #include <poppler-qt6.h>
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <dlfcn.h>
 #include <grp.h>
 #include <pwd.h>
@@ -31,14 +34,18 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 
+#include "AnsiCodec.h"
 #include "CreateComponent.h"
 #include "LumenoLib_TLB.h"
 #include "TOfficeConverter.h"
 #include "TOfficeKit.h"
 #include "TestEnv.h"
+
+extern char** environ;
 
 namespace {
 
@@ -734,6 +741,101 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryLibreOfficesPipesStayTheUsers) {
   EXPECT_TRUE(reachable.isEmpty()) << reachable.join(u' ').toStdString();
   // LibreOffice's pipes were there all along, where only the user reaches them.
   EXPECT_FALSE(seen.isEmpty());
+}
+
+// The same user on a machine that gives its processes no namespace of their own (here: a user
+// namespace whose limit of further namespaces is 0): no LibreOffice is started, either way, and
+// the conversion fails as one that cannot run, with the reason in the program's log of the day.
+TEST(OfficeKitAccount, WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarted) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as a user without an account entry";
+  const uid_t user = UidWithoutAccount(42000);
+  const QString home = QStringLiteral("/tmp/qov-nonamespace-%1-%2").arg(user).arg(::getpid());
+  ASSERT_TRUE(QDir().mkpath(home));
+  const auto tidy = qScopeGuard([&] { QDir(home).removeRecursively(); });
+  // The program in a folder of the user's, where its log of the day goes.
+  const QString program = home + QStringLiteral("/office_convert_test");
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+  const QString doc = home + QStringLiteral("/lesson.docx");
+  ASSERT_TRUE(QFile::copy(Fixture("lesson.docx"), doc));
+  for (const QString& path : {home, program, doc})
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0);
+  ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+  const QByteArray path = QFile::encodeName(program);
+  const QByteArray filter = "--gtest_filter=OfficeKitAccountChild.RefusesToStartLibreOffice";
+  const QByteArray out = QFile::encodeName(home + QStringLiteral("/output.txt"));
+  std::vector<QByteArray> envText;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "HOME=", 5) != 0) envText.emplace_back(*e);
+  envText.push_back("TMPDIR=" + QFile::encodeName(home));
+  envText.push_back("HOME=" + QFile::encodeName(home));
+  envText.push_back("QOV_NO_ACCOUNT_DOC=" + QFile::encodeName(doc));
+  std::vector<char*> envp;
+  for (QByteArray& t : envText) envp.push_back(t.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(filter.constData()), nullptr};
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char c = 0;
+    if (::unshare(CLONE_NEWUSER) != 0 || ::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(90);
+    const int limit = ::open("/proc/sys/user/max_user_namespaces", O_WRONLY | O_CLOEXEC);
+    if (limit < 0 || ::write(limit, "0", 1) != 1) ::_exit(91);
+    const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(92);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+      ::_exit(93);
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(ready[1]);
+  ::close(go[0]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  // The namespace maps every ID to itself.
+  for (const char* map : {"uid_map", "gid_map"}) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(map)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    ASSERT_EQ(f.write("0 0 4294967295"), 14);
+  }
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  QFile output(QFile::decodeName(out));
+  output.open(QIODevice::ReadOnly);
+  const QByteArray text = output.readAll();
+  ASSERT_TRUE(WIFEXITED(status)) << text.toStdString();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text.right(4000).toStdString();
+  EXPECT_TRUE(text.contains("[  PASSED  ] 1 test")) << text.right(4000).toStdString();
+}
+
+// Run only by the test above.
+TEST(OfficeKitAccountChild, RefusesToStartLibreOffice) {
+  const QString doc = qEnvironmentVariable("QOV_NO_ACCOUNT_DOC");
+  if (doc.isEmpty()) GTEST_SKIP() << "run by WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarted";
+  ASSERT_EQ(::getpwuid(::getuid()), nullptr);
+  const QString log = QCoreApplication::applicationDirPath() + QStringLiteral("/logs/") +
+                      QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+  for (const bool kit : {true, false}) {
+    SCOPED_TRACE(kit ? "kept running" : "per conversion");
+    QFile::remove(log);
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(kit);
+    QString pdf, error;
+    EXPECT_FALSE(converter.ConvertToPdf(doc, &pdf, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("LibreOffice 不启动"))) << error.toStdString();
+    EXPECT_EQ(TOfficeKit::Instance().HelperPid(), 0);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString line = Ansi::ToUnicode(f.readAll());
+    EXPECT_TRUE(line.contains(QStringLiteral("====OfficeConverter:") + error)) << line.toStdString();
+  }
 }
 
 // Run only by the test above, as the user without an account entry.
