@@ -3,8 +3,8 @@
 // local copy needs the published one.
 #include <QByteArray>
 #include <QList>
-#include <optional>
 #include <QString>
+#include <optional>
 
 class QIODevice;
 

@@ -76,8 +76,10 @@ bool TPrivateTmp::Prepare(const QString& folder) {
     for (qsizetype at = 5; at <= FKeep.size(); ++at)
       if (at == FKeep.size() || FKeep[at] == '/') FKeepLevels += FKeep.left(at) + '\0';
   }
-  FUidMap = QByteArray::number(qulonglong(::getuid())) + ' ' + QByteArray::number(qulonglong(::getuid())) + " 1";
-  FGidMap = QByteArray::number(qulonglong(::getgid())) + ' ' + QByteArray::number(qulonglong(::getgid())) + " 1";
+  FUidMap =
+      QByteArray::number(qulonglong(::getuid())) + ' ' + QByteArray::number(qulonglong(::getuid())) + " 1";
+  FGidMap =
+      QByteArray::number(qulonglong(::getgid())) + ' ' + QByteArray::number(qulonglong(::getgid())) + " 1";
   return !FFolder.isEmpty();
 }
 
@@ -150,8 +152,9 @@ QString RefusalToStart() {
   if (UserHasAccountEntry()) return {};
   QString why;
   if (PrivateTmpWorks(&why)) return {};
-  return QStringLiteral("LibreOffice 不启动: 用户 %1 没有账户记录 (LibreOffice 会让本机其他用户连上它的管道), "
-                        "且本机不能给它一个私有的临时文件夹 (%2)")
+  return QStringLiteral(
+             "LibreOffice 不启动: 用户 %1 没有账户记录 (LibreOffice 会让本机其他用户连上它的管道), "
+             "且本机不能给它一个私有的临时文件夹 (%2)")
       .arg(::getuid())
       .arg(why);
 }

@@ -42,8 +42,8 @@ class TPrivateTmp {
  private:
   QString FFolderText;
   QByteArray FFolder;
-  QByteArray FKeep;          // the suite's temporary root, when it lies below /tmp
-  QByteArray FKeepLevels;    // each level of its path below /tmp, each ended by a null byte
+  QByteArray FKeep;        // the suite's temporary root, when it lies below /tmp
+  QByteArray FKeepLevels;  // each level of its path below /tmp, each ended by a null byte
   QByteArray FUidMap, FGidMap;
 };
 

@@ -152,8 +152,8 @@ QString CacheFileOf(const QByteArray& digest, const QString& fileName) {
   QString suffix = QFileInfo(fileName).suffix().toLower();
   suffix.removeIf([](QChar c) { return !((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')); });
   suffix.truncate(10);
-  return folder + u'/' + QString::fromLatin1(digest.toHex()) + (suffix.isEmpty() ? QString() : u'.' + suffix) +
-         QStringLiteral(".pdf");
+  return folder + u'/' + QString::fromLatin1(digest.toHex()) +
+         (suffix.isEmpty() ? QString() : u'.' + suffix) + QStringLiteral(".pdf");
 }
 
 // The document as it was when its preview asked: a private copy under its own name, made while its

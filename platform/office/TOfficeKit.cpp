@@ -294,7 +294,8 @@ struct TOfficeKit::TService {
     std::vector<QByteArray> envText;
     for (char** e = environ; e && *e; ++e)
       if (std::strncmp(*e, "SAL_USE_VCLPLUGIN=", 18) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0 &&
-          std::strncmp(*e, "QOV_OFFICE_PIPE=", 16) != 0 && std::strncmp(*e, "QOV_OFFICE_PRIVATE_TMP=", 23) != 0)
+          std::strncmp(*e, "QOV_OFFICE_PIPE=", 16) != 0 &&
+          std::strncmp(*e, "QOV_OFFICE_PRIVATE_TMP=", 23) != 0)
         envText.emplace_back(*e);
     envText.emplace_back("SAL_USE_VCLPLUGIN=svp");
     envText.emplace_back("TMPDIR=" + QFile::encodeName(TempFolder));

@@ -98,7 +98,7 @@ class TOfficeKit {
   void EnsureService();  // with FControl held
   void StartFailed();    // a helper could not start
   void StartSucceeded();
-  bool TryAgain();       // false while conversions skip the helper after a failed start
+  bool TryAgain();  // false while conversions skip the helper after a failed start
 
   std::mutex FControl;  // guards FService (its start and end)
   std::unique_ptr<TService> FService;

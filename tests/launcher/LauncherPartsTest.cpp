@@ -264,7 +264,8 @@ QString ReadelfVersion(const QString& path) {
   const QStringList lines = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'));
   for (int i = 0; i + 1 < lines.size(); ++i) {
     // The version is the note of type 1 (readelf names it NT_VERSION); a front has one of type 2.
-    if (!lines[i].trimmed().startsWith(QLatin1String("Qov ")) || !lines[i].contains(QLatin1String("NT_VERSION")))
+    if (!lines[i].trimmed().startsWith(QLatin1String("Qov ")) ||
+        !lines[i].contains(QLatin1String("NT_VERSION")))
       continue;
     const QString data = lines[i + 1].section(QLatin1Char(':'), 1).trimmed();
     QByteArray bytes = QByteArray::fromHex(data.toLatin1());
@@ -355,7 +356,8 @@ TEST(LauncherParts, AFrontIsKnownByItsNote) {
     bool Front;
   } cases[] = {
       {"the front's note", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("front\0", 6), 2), true},
-      {"a version note that reads front", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("front\0", 6), 1), false},
+      {"a version note that reads front", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("front\0", 6), 1),
+       false},
       {"another owner's note", ElfWithNote(QByteArray("GNU\0", 4), QByteArray("front\0", 6), 2), false},
       {"another text", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("image\0", 6), 2), false},
       {"a script", "#!/bin/sh\necho front\n", false},

@@ -741,9 +741,9 @@ TEST_F(LauncherProgram, AnUpdateUnderAFrontsNameInstallsTheImageAndKeepsTheFront
     const QByteArray path = QFile::encodeName(frontPath);
     QByteArrayList envList;
     for (const QString& e : Env().toStringList()) envList << e.toLocal8Bit();
-    const qovtest::TCommandLineWatch w = qovtest::WatchCommandLine(
-        path, {path, secret, "30"}, envList, secret, QByteArray(),
-        [](const qovtest::TCommandLineWatch& seen) { return seen.gone; });
+    const qovtest::TCommandLineWatch w =
+        qovtest::WatchCommandLine(path, {path, secret, "30"}, envList, secret, QByteArray(),
+                                  [](const qovtest::TCommandLineWatch& seen) { return seen.gone; });
     EXPECT_TRUE(w.started);
     EXPECT_TRUE(w.gone);
     EXPECT_FALSE(w.seenAfterGone);

@@ -21,11 +21,11 @@
 #include <QVBoxLayout>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sched.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -578,7 +578,8 @@ TEST_F(OfficeKit, APipeThatIsNotTheUsersAloneIsNeverUsedAndTheHelperStartsUnderA
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TOfficeKit::Instance().Shutdown();
-    const QByteArray name = "qovoffice_planted" + QByteArray::number(::getpid()) + "_" + QByteArray::number(++n);
+    const QByteArray name =
+        "qovoffice_planted" + QByteArray::number(::getpid()) + "_" + QByteArray::number(++n);
     const QByteArray path = c.WithUserId ? "/tmp/OSL_PIPE_" + QByteArray::number(::getuid()) + "_" + name
                                          : "/tmp/OSL_PIPE_" + name;
     TPlantedPipe planted(path, c.Strangers ? stranger : ::getuid(), c.Mode);
@@ -589,7 +590,8 @@ TEST_F(OfficeKit, APipeThatIsNotTheUsersAloneIsNeverUsedAndTheHelperStartsUnderA
     TOfficeConverter converter;
     converter.SetUseCache(false);
     QString pdf, error;
-    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error)) << error.toStdString();
+    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error))
+        << error.toStdString();
     EXPECT_TRUE(converter.LastUsedKit());
     EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
     EXPECT_GE(asked.load(), 2);
@@ -780,12 +782,14 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarte
   const pid_t pid = ::fork();
   if (pid == 0) {
     char c = 0;
-    if (::unshare(CLONE_NEWUSER) != 0 || ::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(90);
+    if (::unshare(CLONE_NEWUSER) != 0 || ::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+      ::_exit(90);
     const int limit = ::open("/proc/sys/user/max_user_namespaces", O_WRONLY | O_CLOEXEC);
     if (limit < 0 || ::write(limit, "0", 1) != 1) ::_exit(91);
     const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(92);
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0)
       ::_exit(93);
     ::execve(argv[0], argv, envp.data());
     ::_exit(127);

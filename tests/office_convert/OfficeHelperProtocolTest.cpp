@@ -62,8 +62,9 @@ TEST(OfficeHelperProtocol, MessagesComeBackWholeHoweverTheStreamIsSplit) {
   TMessage again;
   again.Kind = TKind::Again;
   again.Text = "the pipe's name is taken";
-  const std::vector<TMessage> sent = {TMessage{}, Convert(7, "/tmp/课件 #1.pptx", "/tmp/out.pdf"),
-                                      Done(7, 0, ""), Done(8, 1, "load failed"), fatal, again};
+  const std::vector<TMessage> sent = {TMessage{},     Convert(7, "/tmp/课件 #1.pptx", "/tmp/out.pdf"),
+                                      Done(7, 0, ""), Done(8, 1, "load failed"),
+                                      fatal,          again};
   Bytes stream;
   for (const TMessage& m : sent) {
     const Bytes b = Encode(m);

@@ -63,7 +63,8 @@ void RegisterForPdf(const char* name) {
   TComponentRegistry user(TRegistryScope::User);
   ASSERT_TRUE(user.Load());
   for (const THandlerLib& lib : HandlerLibs())
-    if (qstrcmp(lib.Name, name) == 0) user.SetDefault(PreviewHandlerKey(QStringLiteral(".pdf")), QLatin1String(lib.Clsid));
+    if (qstrcmp(lib.Name, name) == 0)
+      user.SetDefault(PreviewHandlerKey(QStringLiteral(".pdf")), QLatin1String(lib.Clsid));
   ASSERT_TRUE(user.Save());
 }
 
@@ -216,8 +217,8 @@ TEST_F(PreviewControl, OnlyThePdfReadersHandlerLibraryIsKeptLoaded) {
     EXPECT_EQ(FPreview->Preview(name), 0) << c.Lib;
     EXPECT_EQ(AwaitResult(++events), 0) << c.Lib;
     FPreview->ClearPreviewer();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return State(c.Lib)->Released.load() == State(c.Lib)->Created.load(); }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return State(c.Lib)->Released.load() == State(c.Lib)->Created.load(); }, 10000))
         << c.Lib;
     const int loads = State(c.Lib)->Loads.load();
     // What the handler left queued for the window (its clean-up, its view's deletion) runs first,

@@ -136,7 +136,8 @@ struct TPipeWatch {
 
 void RemoveOwnSocket(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid()) ::unlink(path.c_str());
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+    ::unlink(path.c_str());
 }
 
 pid_t StartOffice(const std::string& folder, const std::string& profileUrl, const std::string& pipe) {
