@@ -86,11 +86,18 @@ TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   for (const TPage& p : pages) {
     SCOPED_TRACE(p.name);
     As(QString::fromLatin1(p.account));
+    // Docked as the main window docks its pages: into its page area, filling it.
     auto main = std::make_unique<QMainWindow>();
     main->resize(1280, 860);
-    main->setCentralWidget(p.open());
+    auto* area = new QWidget;
+    main->setCentralWidget(area);
     main->show();
     ASSERT_TRUE(Until([&] { return x11wm::Mapped(main.get()) && main->isActiveWindow(); }));
+    QWidget* page = p.open();
+    page->setParent(area);
+    page->setWindowFlags(Qt::Widget);
+    page->setGeometry(area->rect());
+    page->show();
     QTreeWidget* list = p.list();
     ASSERT_TRUE(Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); }));
     QTreeWidgetItem* first = list->topLevelItem(0);

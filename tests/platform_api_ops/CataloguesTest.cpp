@@ -211,7 +211,7 @@ TEST_F(CataloguesTest, ARefreshThatCannotBeStoredKeepsTheOldCatalogueAndAGoodOne
   const Case cases[] = {
       {"the media catalogue is refused", "new.EntryID = 400", false, 3, 3},
       {"the deepest entry is refused", "new.EntryID = 10211", false, 3, 3},
-      {"nothing is refused", "", true, 0, 25},
+      {"nothing is refused", "", true, 0, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -231,7 +231,7 @@ TEST_F(CataloguesTest, ARefreshThatCannotBeStoredKeepsTheOldCatalogueAndAGoodOne
     EXPECT_EQ(CacheCount(kAll), c.allRows);
     if (c.stored) {
       EXPECT_EQ(CacheCount("select count(*) from cataloginfo where user_name = :u", {{"u", "teacher01"}}),
-                25);
+                32);
     }
   }
 }
@@ -241,9 +241,9 @@ TEST_F(CataloguesTest, ARefreshThatCannotBeStoredKeepsTheOldCatalogueAndAGoodOne
 TEST_F(CataloguesTest, ResourceCataloguesComeAsGroupsDownToTheirFilings) {
   QString e;
   TCatalogInfos firstUnit = {{10211, ""}};
-  ASSERT_TRUE(ResApi.AddResourceCatalogInfo(3004, firstUnit, e)) << e.toStdString();
+  ASSERT_TRUE(ResApi.AddResourceCatalogInfo(3003, firstUnit, e)) << e.toStdString();
   TResourceCataLogInfos infos;
-  ASSERT_TRUE(ResApi.QueryResourceCatalogInfos({3004, 3101}, e, infos));
+  ASSERT_TRUE(ResApi.QueryResourceCatalogInfos({3003, 3101}, e, infos));
   ASSERT_EQ(infos.size(), 2);
   const auto groups = [](const TResourceCataLogInfo& info) {
     QMap<qint64, QList<qint64>> out;
@@ -251,7 +251,7 @@ TEST_F(CataloguesTest, ResourceCataloguesComeAsGroupsDownToTheirFilings) {
       for (const CatalogInfo& c : cl.CatalogInfos) out[cl.ID] << c.CataLogId;
     return out;
   };
-  EXPECT_EQ(infos[0].Resource, 3004);
+  EXPECT_EQ(infos[0].Resource, 3003);
   const QMap<qint64, QList<qint64>> filed = groups(infos[0]);
   EXPECT_EQ(filed.keys(), (QList<qint64>{100, 200, 400, 500, 600}));
   EXPECT_EQ(filed[100], (QList<qint64>{202}));
@@ -261,7 +261,7 @@ TEST_F(CataloguesTest, ResourceCataloguesComeAsGroupsDownToTheirFilings) {
   EXPECT_EQ(infos[0].CatalogInfos[0].Text, QStringLiteral("学科"));
   EXPECT_EQ(infos[1].Resource, 3101);
   EXPECT_EQ(groups(infos[1])[500], (QList<qint64>{513}));
-  EXPECT_TRUE(ResApi.DeleteResourceCatalogInfo(3004, firstUnit, e));
+  EXPECT_TRUE(ResApi.DeleteResourceCatalogInfo(3003, firstUnit, e));
   TCatalogInfos eighth = {{102, ""}};
 
   // Somebody else's resource cannot be filed.
