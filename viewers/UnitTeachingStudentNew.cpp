@@ -60,6 +60,10 @@ TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent) : QWidget(parent
   lblCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
   btnState = new QPushButton(kStudentFullScreen, pnl1);
   btnClose = new QPushButton(QStringLiteral("关闭"), pnl1);
+  // The class's buttons are for the mouse: the keys the teacher gives to move slides must never
+  // shrink or close the class's screen, should it ever hold the keyboard.
+  btnState->setFocusPolicy(Qt::NoFocus);
+  btnClose->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(lblCaption, 1);
   bar->addWidget(btnState);
   bar->addWidget(btnClose);
@@ -275,7 +279,10 @@ void TfrmTeachingStudentNew::BringToFront() {
     if (btnState->text() == kStudentLeaveFullScreen) FormShow();
   }
   raise();
-  activateWindow();
+  // On a monitor of its own the class only has to see it: the teacher goes on typing in the
+  // teaching window. Sharing the teacher's monitor, it covers the teacher and takes the keyboard
+  // with it, until the window manager's switch brings the teacher back.
+  if (!TwoMonitors()) activateWindow();
 }
 
 void TfrmTeachingStudentNew::btnStateClick() {
