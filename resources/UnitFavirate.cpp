@@ -27,6 +27,8 @@ TFormFavirate::TFormFavirate(QWidget* parent) : QDialog(parent) {
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  // Enter in the tree files the resource, as "确定" does.
+  btnOK->setDefault(true);
   bottom->addStretch();
   bottom->addWidget(btnOK);
   bottom->addWidget(btnCancel);

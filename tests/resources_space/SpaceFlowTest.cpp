@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -279,6 +280,10 @@ TEST_F(SpaceFlowTest, CollectByKeysFilesIntoTheFolderSelected) {
         [&] {
           auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
           seen = true;
+          // A check that stops the case early still ends the dialog's loop.
+          const auto end = qScopeGuard([d] {
+            if (d->isVisible()) d->reject();
+          });
           const QList<QTreeWidgetItem*> maths =
               d->tv_dir->findItems(QStringLiteral("数学收藏"), Qt::MatchRecursive);
           ASSERT_EQ(maths.size(), 1);
@@ -297,7 +302,6 @@ TEST_F(SpaceFlowTest, CollectByKeysFilesIntoTheFolderSelected) {
           ASSERT_EQ(d->tv_dir->currentItem(), maths.front());
           input.Key(d->tv_dir, Qt::Key_Return);
           EXPECT_TRUE(x11wm::Until([&] { return !d->isVisible(); }, 5000));
-          if (d->isVisible()) d->reject();
         });
     w->CollectResource(row);
     ASSERT_TRUE(seen);
