@@ -240,6 +240,8 @@ TEST_F(KeysTest, EscapeInTheGuidesOfAFirstSignInEndsNothing) {
 // After the sign-in the portal's region chooser, opened by its button, takes the keyboard at once
 // in its search box: the first letters typed land there.
 TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsSearchBox) {
+  // The portal is what the signed-in user sees first; the main window waits for its button.
+  TfrmLogin::EnterSystemHook = [this] { ++entered_; };
   TBoxes boxes;
   frmLogin = new TfrmLogin;
   QPointer<TfrmLogin> login = frmLogin.data();
@@ -251,7 +253,7 @@ TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsSearchBox) {
   login->exec();
   ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
   ASSERT_TRUE(WaitFor([&] { return frmSite->isVisible() && !frmLoading; }));
-  ASSERT_TRUE(WaitFor([&] { return ShownShare(frmSite->btn_DeptDrop) > 0.95; }));
+  ASSERT_TRUE(WaitFor([&] { return frmSite->isActiveWindow(); }));
   input_.Click(frmSite->btn_DeptDrop, frmSite->btn_DeptDrop->rect().center());
   ASSERT_TRUE(WaitFor([&] { return frmSelectDept && frmSelectDept->isVisible(); }));
   EXPECT_TRUE(
