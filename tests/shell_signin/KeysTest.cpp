@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -126,6 +127,11 @@ TEST_F(KeysTest, TheForgottenPasswordDialogStartsInTheFirstAnswerTabsByRowsAndEn
     WhenModal("TFormForget", [&](QDialog* d) {
       ran = true;
       auto* f = static_cast<TFormForget*>(d);
+      // A check that stops the case early still ends the dialog's loop.
+      const auto end = qScopeGuard([f, &asked] {
+        if (f->isVisible()) f->reject();
+        asked = true;
+      });
       const struct {
         QLineEdit* box;
         const char* typed;
@@ -150,8 +156,6 @@ TEST_F(KeysTest, TheForgottenPasswordDialogStartsInTheFirstAnswerTabsByRowsAndEn
       EXPECT_EQ(boxes.Texts(), QStringList{UForget::kWrongAnswers});
       input_.Click(f->btn_cancle, f->btn_cancle->rect().center());
       EXPECT_TRUE(WaitFor([&] { return !f->isVisible(); }, kKeyboardMs));
-      if (f->isVisible()) f->reject();
-      asked = true;
     });
     input_.Click(login->lbl_ForgetPassword, login->lbl_ForgetPassword->rect().center());
     EXPECT_TRUE(WaitFor([&] { return asked; }, 60000));
