@@ -31,11 +31,13 @@ bool TwoMonitors() {
   return QGuiApplication::screens().size() >= 2;
 }
 
-// On a monitor of its own the class's screen stays on top; sharing the teacher's one monitor, it
-// must be able to go out of the teacher's way.
+// On a monitor of its own the class's screen stays on top, and never takes the keyboard: the
+// teacher types in the teaching window, and a window manager would otherwise hand it the keyboard
+// whenever its window is made anew (as a web page or a movie in it makes it). Sharing the teacher's
+// one monitor, it must be able to go out of the teacher's way.
 Qt::WindowFlags StudentFlags() {
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint;
+  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
   return flags;
 }
 
