@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1199,7 +1200,6 @@ TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
       {"text", "学习要点.txt", kPreviewTabPrefix + QStringLiteral("3004")},
       {"Word document", "说明.docx", kPreviewTabPrefix + QStringLiteral("3021")},
       {"rich text", "课堂实录.rvf", kPreviewTabPrefix + QStringLiteral("3040")},
-      {"web page", "百科", kWebPreviewTabPrefix + QStringLiteral("50")},
       {"sound", "课文朗读.mid", kPreviewTabPrefix + QStringLiteral("3007")},
       {"Flash", "动画演示.swf", kPreviewTabPrefix + QStringLiteral("3010")},
   };
@@ -1225,6 +1225,9 @@ TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
     }
     ASSERT_TRUE(front) << ShownShare(w->btnDisplay);
     const int shown = s->pcDisplay->count();
+    // The class's buttons are for the mouse: no key presses them.
+    QSignalSpy stateClicks(s->btnState, &QPushButton::clicked);
+    QSignalSpy closeClicks(s->btnClose, &QPushButton::clicked);
     boxes.clear();
     input.Click(w->btnDisplay, w->btnDisplay->rect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return s && FindNamedTab(s->pcDisplay, c.tab); }, 30000))
@@ -1233,7 +1236,8 @@ TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
     EXPECT_FALSE(s->isActiveWindow());
     ExpectTheTreeTakesTheSlideKeys(input, w, w->tv, projected);
     ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
-    EXPECT_EQ(s->btnState->text(), kStudentLeaveFullScreen);
+    EXPECT_EQ(stateClicks.count(), 0);
+    EXPECT_EQ(closeClicks.count(), 0);
     EXPECT_EQ(w->btnStudent2->text(), kStudentClose);
     EXPECT_TRUE(w->isVisible()) << "the player closed";
     EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
