@@ -363,7 +363,9 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
     TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-    if (reclaim_ && focus && s && focus == s->windowHandle() && isVisible()) {
+    // On a monitor of its own the class's screen takes no keyboard: the window system may then
+    // leave it with no window of the program at all.
+    if (reclaim_ && s && (!focus || focus == s->windowHandle()) && isVisible()) {
       raise();
       activateWindow();
     }

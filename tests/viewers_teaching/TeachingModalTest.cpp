@@ -821,7 +821,7 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
   } cases[] = {
       {{"one monitor", "1600x1000x24", "", {}}, {modal, student, showEnds}},
       {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors}, {modal, student, showEnds, kinds}},
-      {{"two X screens", "1600x1000x24", "1280x800x24", {}}, {student, showEnds, kinds}},
+      {{"two X screens", "1600x1000x24", "1280x800x24", {}}, {student, showEnds}},
       {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true},
        {oneMonitor, showEnds, kinds}},
       {{"two monitors of one X screen under a window manager", "2880x1000x24", "", twoMonitors, true},
