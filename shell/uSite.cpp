@@ -925,8 +925,7 @@ void TfrmSelectDept::showEvent(QShowEvent* event) {
     tv_DeptTree->collapseAll();
     tv_DeptTree->topLevelItem(0)->setExpanded(true);
   }
-  // The user opens the chooser to search a region by name: the search box has the keyboard.
-  edt_DeptName->setFocus();
+  tv_DeptTree->setFocus();
   QWidget::showEvent(event);
 }
 

@@ -242,8 +242,8 @@ TEST_F(KeysTest, EscapeInTheGuidesOfAFirstSignInEndsNothing) {
 }
 
 // After the sign-in the portal's region chooser, opened by its button, takes the keyboard at once
-// in its search box: the first letters typed land there.
-TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsSearchBox) {
+// in its tree of departments: the first key pressed moves through the tree.
+TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
   // The portal is what the signed-in user sees first; the main window waits for its button.
   TfrmLogin::EnterSystemHook = [this] { ++entered_; };
   TBoxes boxes;
@@ -264,10 +264,11 @@ TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsSearchBox) {
       WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); }, kKeyboardMs))
       << "the chooser has not the keyboard";
   QWidget* focus = QApplication::focusWidget();
-  EXPECT_EQ(focus, frmSelectDept->edt_DeptName) << (focus ? focus->objectName().toStdString() : "no widget");
-  input_.Type(frmSelectDept, QStringLiteral("qing"));
-  EXPECT_TRUE(WaitFor([&] { return frmSelectDept->edt_DeptName->text() == QStringLiteral("qing"); }, kKeyboardMs))
-      << frmSelectDept->edt_DeptName->text().toStdString();
+  EXPECT_EQ(focus, frmSelectDept->tv_DeptTree) << (focus ? focus->objectName().toStdString() : "no widget");
+  QTreeWidgetItem* before = frmSelectDept->tv_DeptTree->currentItem();
+  input_.Key(frmSelectDept, Qt::Key_Down);
+  EXPECT_TRUE(WaitFor([&] { return frmSelectDept->tv_DeptTree->currentItem() != before; }, kKeyboardMs))
+      << "Down did not move through the tree";
 }
 
 // The cases above on a private X server with openbox.
