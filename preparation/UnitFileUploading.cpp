@@ -210,9 +210,9 @@ void TfrmFileUploading::Detach() {
 }
 
 bool TfrmFileUploading::LessonSave() const {
-  // Only the editor that started the save is offered its local save.
+  // A save whose window has gone offers no editor the local save: what it sends is not theirs.
   return OptObj == 10 && (OptType == uVars::UPLOAD || OptType == uVars::UPDATE) && frmPreTaskInfoLesson_new &&
-         CallHandle == frmPreTaskInfoLesson_new.data();
+         !detached_;
 }
 
 // A failed completion or transfer frees the box; a lesson-plan save also offers the local save, so

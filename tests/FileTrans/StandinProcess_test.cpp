@@ -246,7 +246,8 @@ TEST_F(StandinTransfers, AReplacementNeverResumesAtAnotherTicketsBytes) {
       << error.toStdString();
   ASSERT_TRUE(WaitUntil([&] { return b.finished > 0 || !b.error.isEmpty(); }));
   EXPECT_TRUE(b.error.isEmpty()) << b.error.toStdString();
-  EXPECT_TRUE(Get(Stored(QStringLiteral("res-79"))) == second) << "the stored file is not the second one whole";
+  EXPECT_TRUE(Get(Stored(QStringLiteral("res-79"))) == second)
+      << "the stored file is not the second one whole";
   EXPECT_TRUE(Ticket(next)->Done);
   EXPECT_FALSE(Ticket(stalled)->Done);
 }

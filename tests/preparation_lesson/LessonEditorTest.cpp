@@ -981,7 +981,7 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
       frmPreTaskInfo->reject();
       EXPECT_TRUE(frmPreTaskInfo->isVisible()) << "closed with the edit unsaved";
       EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("是否保存对教案的修改？"),
-                                          QStringLiteral("正在上传教案，请稍候...")}));
+                                         QStringLiteral("正在上传教案，请稍候...")}));
     } else {
       e->btnSaveToServer->click();
       EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在上传教案，请稍候...")});

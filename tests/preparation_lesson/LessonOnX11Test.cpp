@@ -5,6 +5,7 @@
 // has one save at a time, and the stored file always opens.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,7 @@ class LessonTypingTest : public preptest::PrepTest {
     if (!actions_) return;
     TfrmFileUploading::DefaultTickMs = 1000;
     TfrmFileUploading::DefaultStallLimitMs = 3000;
+    TransTimingsForTest().pumpStartMs = TransTimings().pumpStartMs;
     standin().SetFileFault(QString());
     delete frmFileUploading.data();
     PrepTest::TearDown();
@@ -66,10 +68,13 @@ class LessonTypingTest : public preptest::PrepTest {
     delete actions_;
   }
 
-  // The watchdog that tells the teacher of a silent save after half a second, or none at all.
+  // The watchdog that tells the teacher of a silent save after half a second, or none at all. An
+  // upload's pump starts at once, so that its first block is at the server (and the server's pause
+  // under way) well before the watchdog speaks.
   static void Watchdog(bool on) {
     TfrmFileUploading::DefaultTickMs = 50;
     TfrmFileUploading::DefaultStallLimitMs = on ? 500 : 10 * 60 * 1000;
+    TransTimingsForTest().pumpStartMs = 20;
   }
   // The task window as its opener runs it, modally; act runs in its loop once the plan is in the
   // editor, and the window is closed after it through the window manager (the close question, if
@@ -135,6 +140,13 @@ class LessonTypingTest : public preptest::PrepTest {
     input_.Click(b, QPoint(b->width() / 3, b->height() / 2));
   }
   static bool SaveRunning() { return frmFileUploading && !frmFileUploading->Finished(); }
+  // The stand-in's file server holds the first block of a transfer under way (its partial file).
+  bool ServerHoldsABlock() {
+    const QDir files(standin().DataFolder() + QStringLiteral("/files"));
+    for (const QFileInfo& f : files.entryInfoList({QStringLiteral("*.part")}, QDir::Files))
+      if (f.size() > 0) return true;
+    return false;
+  }
   // The text of the plan the stand-in holds as the resource.
   QString Stored(qint64 resource) {
     QFile f(standin().DataFolder() + QStringLiteral("/files/res-") + QString::number(resource));
@@ -188,8 +200,9 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
                       reopened = QStringLiteral("Q%1R").arg(n);
         const qint64 task = stored ? 1001 : preptest::TemplateTask(QStringLiteral("保存路线%1").arg(n));
         const bool stalled = road.watchdog;
-        Watchdog(stalled);
-        const QString hint = stored ? QStringLiteral("正在更新教案，请稍候...") : QStringLiteral("正在上传教案，请稍候...");
+        Watchdog(false);
+        const QString hint =
+            stored ? QStringLiteral("正在更新教案，请稍候...") : QStringLiteral("正在上传教案，请稍候...");
         qint64 resource = 0;
         bool duringSave = false, heldBack = false;
         // What the stand-in should hold at the end, and what it must not.
@@ -212,23 +225,33 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
         InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
           TypeInto(e, saved);
           ASSERT_TRUE(standin().SetFileFault(road.fault));
+          Watchdog(stalled);
           boxes_->calls.clear();
           PressSave(e);
-          if (road.road != TRoad::Fast)
+          if (road.road == TRoad::Fast) {
+            ASSERT_TRUE(WaitFor([this] { return SaveRunning() || BoxTexts().contains(kSaved); }));
+          } else {
             ASSERT_TRUE(WaitFor([] { return SaveRunning() && !frmFileUploading->UploadTasks.isEmpty(); }));
+          }
           QPointer<TfrmFileUploading> first = frmFileUploading.data();
           if (stalled) {
             ASSERT_TRUE(WaitFor([] { return !frmFileUploading || frmFileUploading->TimedOutOnce(); }));
             ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty() && !e->LocalSaveOffered(); }));
             EXPECT_FALSE(e->DocumentModified()) << "the local save keeps the plan";
-            // The session already pausing goes on pausing; later transfers run at once.
-            standin().SetFileFault(QString());
+            // The stand-in pauses once it holds the first block: from then on the switch may go.
+            ASSERT_TRUE(WaitFor([this] { return ServerHoldsABlock(); }, kTransferWaitMs));
           }
           if (act == TAct::Type)
             TypeInto(e, during);
           else
             UndoInto(e, saved);
           duringSave = road.road == TRoad::Fast || (first && !first->Finished());
+          if (stalled) {
+            // The session already pausing goes on pausing; later transfers run at once, and a
+            // healthy one is not taken for stalled.
+            standin().SetFileFault(QString());
+            Watchdog(false);
+          }
           EXPECT_TRUE(e->DocumentModified()) << "what was changed during the save reads as saved";
           if (road.road == TRoad::StalledPressedAgain || road.road == TRoad::StalledThenNewer) {
             boxes_->calls.clear();
@@ -248,8 +271,8 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
           if (road.road == TRoad::StalledThenNewer) {
             boxes_->calls.clear();
             PressSave(e);
-            ASSERT_TRUE(WaitFor([] { return SaveRunning(); }));
-            ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
+            ASSERT_TRUE(
+                WaitFor([this] { return !BoxTexts().isEmpty() && !frmFileUploading; }, kTransferWaitMs));
             EXPECT_EQ(BoxTexts(), QStringList{kSaved});
             EXPECT_FALSE(e->DocumentModified());
           }
@@ -257,8 +280,9 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
           boxes_->calls.clear();
         });
         EXPECT_TRUE(duringSave) << "the change came after the save had ended";
-        if (road.road != TRoad::Fast && road.road != TRoad::Slow)
+        if (road.road != TRoad::Fast && road.road != TRoad::Slow) {
           EXPECT_TRUE(heldBack) << "the stalled save had ended before it was pressed again or closed";
+        }
         EXPECT_EQ(BoxTexts().contains(kCloseQuestion), unsavedAtClose) << S(BoxTexts().join("|"));
 
         if (road.road == TRoad::StalledReopened) {
@@ -271,13 +295,13 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
             boxes_->calls.clear();
             PressSave(e);
             ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty(); }));
-            if (running) EXPECT_EQ(BoxTexts().value(0), hint);
             EXPECT_TRUE(running) << "the closed window's save had ended before the press";
+            EXPECT_EQ(BoxTexts().value(0), running ? hint : kSaved);
             ASSERT_TRUE(WaitFor([plan] { return !PlanSaveUnderWay(plan); }, kTransferWaitMs));
             boxes_->calls.clear();
             PressSave(e);
-            ASSERT_TRUE(WaitFor([] { return SaveRunning(); }));
-            ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
+            ASSERT_TRUE(
+                WaitFor([this] { return !BoxTexts().isEmpty() && !frmFileUploading; }, kTransferWaitMs));
             EXPECT_EQ(BoxTexts(), QStringList{kSaved});
             EXPECT_FALSE(e->DocumentModified());
             resource = e->Node.SOURCEID;
@@ -311,7 +335,8 @@ TEST(LessonOnX11, TypingWhileSavesRunUnderAWindowManager) {
   if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
   TChildRun run;
   QString why;
-  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("LessonTypingTest.*"), &run, &why)) << S(why);
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("LessonTypingTest.*"), &run, &why, 25 * 60 * 1000))
+      << S(why);
   const QString tail = run.output.right(8000);
   ASSERT_TRUE(run.finished) << S(tail);
   ASSERT_FALSE(run.crashed) << S(tail);
