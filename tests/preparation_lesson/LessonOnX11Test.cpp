@@ -181,7 +181,7 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
     bool watchdog;
   } const roads[] = {
       {"fast", TRoad::Fast, QString(), false},
-      {"slow", TRoad::Slow, QStringLiteral("slow:5000"), false},
+      {"slow", TRoad::Slow, kSlowServer, false},
       {"stalled, local save, pressed again", TRoad::StalledPressedAgain, kSlowServer, true},
       {"stalled, closed, opened again, saved", TRoad::StalledReopened, QStringLiteral("slow:15000"), true},
       {"stalled, ends before a newer save", TRoad::StalledThenNewer, kSlowServer, true},
