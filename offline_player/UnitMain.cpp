@@ -368,7 +368,8 @@ void TfrmTeaching::OpenResourcePreview(const UploadData& record) {
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  const int index = pgList->addTab(page, TabCaption(record.Title));
+  const int index = pgList->addTab(page, QString());
+  SetPlainTabText(pgList, index, TabCaption(record.Title));
   pgList->setTabToolTip(index, PlainTipText(record.Title));
   btnDisplay->setEnabled(true);
   auto* host = new TFormReaderMain(page);

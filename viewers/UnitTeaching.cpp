@@ -719,7 +719,7 @@ void TfrmTeaching::OpenResourcePreview(const UploadData& record) {
   TFormReaderMain* host = OpenPreviewHost(pgList, record, &error);
   if (!host) return MsgInfo(kPreviewFailedText);
   QWidget* page = host->parentWidget();
-  pgList->setTabText(pgList->indexOf(page), TabCaption(record.Title));
+  SetPlainTabText(pgList, pgList->indexOf(page), TabCaption(record.Title));
   if (!error.isEmpty()) {
     // A refused ticket names the server's reason; a transfer that could not start says so.
     host->sTaskId.isEmpty() ? MsgError(error) : MsgInfo(kPreviewFailedText);
@@ -739,7 +739,8 @@ void TfrmTeaching::OpenWebLink(qint64 id, const QString& title, const QString& u
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  const int index = pgList->addTab(page, TabCaption(title));
+  const int index = pgList->addTab(page, QString());
+  SetPlainTabText(pgList, index, TabCaption(title));
   pgList->setTabToolTip(index, PlainTipText(url));
   btnDisplay->setEnabled(true);
   auto* web = new TfrmWeb(page);
@@ -931,7 +932,7 @@ void TfrmTeaching::ProjectActiveTab() {
   if (!s || !s->isVisible()) return MsgInfo(kShowStudentFirst);
   s->BringToFront();
   const QString name = page->objectName();
-  const QString caption = pgList->tabText(pgList->indexOf(page));
+  const QString caption = PlainTabText(pgList, pgList->indexOf(page));
   if (name.startsWith(kWebPreviewTabPrefix)) {
     s->ShowFile(name, PlainToolTip(page), caption, 2);
     return;

@@ -126,7 +126,8 @@ QWidget* TfrmTeachingStudentNew::AddTab(const QString& aTabName, const QString& 
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panel->setProperty("Tag", panelTag < 0 ? index : panelTag);
   tabLayout->addWidget(panel);
-  const int at = pcDisplay->addTab(tab, aTitle);
+  const int at = pcDisplay->addTab(tab, QString());
+  SetPlainTabText(pcDisplay, at, aTitle);
   pcDisplay->setTabToolTip(at, PlainTipText(aFile));
   pcDisplay->setCurrentIndex(at);
   fTab[index] = tab;

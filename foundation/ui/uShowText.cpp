@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -53,6 +54,26 @@ QString PlainToHtml(const QString& text) {
   html.replace(QLatin1Char('\r'), QLatin1String("<br>"));
   html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
   return html;
+}
+
+QString PlainCaption(QString text) {
+  text.replace(QLatin1Char('&'), QLatin1String("&&"));
+  text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return text;
+}
+
+void SetPlainTabText(QTabWidget* tabs, int index, const QString& text) {
+  QWidget* page = tabs ? tabs->widget(index) : nullptr;
+  if (!page) return;
+  page->setProperty("plainTabText", text);
+  tabs->setTabText(index, PlainCaption(text));
+}
+
+QString PlainTabText(const QTabWidget* tabs, int index) {
+  const QWidget* page = tabs ? tabs->widget(index) : nullptr;
+  if (!page) return QString();
+  const QVariant given = page->property("plainTabText");
+  return given.isValid() ? given.toString() : tabs->tabText(index);
 }
 
 void SetPasswordMask(QLineEdit* edit, QChar mask) {
