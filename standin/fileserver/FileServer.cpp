@@ -400,7 +400,7 @@ class FileServerSession : public QObject {
   // also carries the ticket. A new replacement never resumes at bytes another ticket sent (the two
   // files would be spliced); a session that resumes the same ticket finds its own bytes.
   QString PartPath() const {
-    if (opttype != OPT_UPDATE) return S->StoredPath(stored) + QStringLiteral(".part");
+    if (opttype != OPT_UPDATE || stored == ticket) return S->StoredPath(stored) + QStringLiteral(".part");
     const QByteArray key = QCryptographicHash::hash(ticket.toUtf8(), QCryptographicHash::Md5).toHex();
     return S->StoredPath(stored) + QLatin1Char('.') + QString::fromLatin1(key) + QStringLiteral(".part");
   }
