@@ -173,6 +173,8 @@ class TX11Input {
         return 0xffe3;
       case Qt::Key_Z:
         return 0x7a;
+      case Qt::Key_Return:
+        return 0xff0d;
       default:
         return 0;
     }
