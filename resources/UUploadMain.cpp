@@ -55,7 +55,7 @@ const QString kAttachFailed = QStringLiteral("创建备课任务内容失败！"
 
 // The caption of the manager's questions: the application's title.
 QString AppTitle() {
-  return IniOptions ? IniOptions->iAppTitle : QApplication::applicationDisplayName();
+  return IniOptions ? IniOptions->iAppTitle : ProgramTitle();
 }
 
 enum Column { cStatus, cName, cProgress, cSpeed, cRemain, cSourceId, cKey };

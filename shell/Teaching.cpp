@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   }
 
   IniOptions = new TIniOptions(AppDir);
-  QApplication::setApplicationDisplayName(IniOptions->iAppTitle);
+  SetProgramTitle(IniOptions->iAppTitle);
   QApplication::setQuitOnLastWindowClosed(false);
   ShellTerminate = [] { QCoreApplication::exit(0); };
 

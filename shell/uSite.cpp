@@ -560,7 +560,7 @@ bool TfrmSite::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmSite::closeEvent(QCloseEvent* event) {
-  if (!MsgBoxOkCancel(kAskExit, QGuiApplication::applicationDisplayName())) {
+  if (!MsgBoxOkCancel(kAskExit, ProgramTitle())) {
     event->ignore();
     return;
   }

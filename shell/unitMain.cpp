@@ -67,7 +67,7 @@ class TShellTransport : public qovtransport::ITransportShell {
 TShellTransport g_transportShell;
 
 QString AppTitle() {
-  return IniOptions ? IniOptions->iAppTitle : QApplication::applicationDisplayName();
+  return IniOptions ? IniOptions->iAppTitle : ProgramTitle();
 }
 
 QToolButton* ToolButton(QWidget* parent, const char* name, QAction* action, const QString& caption) {

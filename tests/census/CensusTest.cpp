@@ -1,0 +1,240 @@
+// The census of the suite's windows under a window manager: each window of Teaching, Tessaly,
+// Quillon and Vardel opened from its real opener as its program opens it, against the real
+// stand-in, with keys through the X server. The table is printed; a row that falls short fails.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <iostream>
+
+#include "Census.h"
+#include "CommonIntf.h"
+#include "PrivateXvfb.h"
+#include "QovKeys.h"
+#include "ShellTestSupport.h"
+#include "StandinFixture.h"
+#include "UnitFunctionsUi.h"
+#include "UnitPreForms.h"
+#include "UnitPreTaskInfoLesson_new.h"
+#include "UnitPromptBox.h"
+#include "UnitResForms.h"
+#include "X11WindowManager.h"
+#include "dmActionsAlpha.h"
+#include "iniconfig.h"
+#include "uDataCacheUi.h"
+#include "uDataModule.h"
+#include "uDesktop.h"
+#include "uLogin.h"
+#include "uShellGlobals.h"
+#include "uSite.h"
+#include "uStartupParam.h"
+#include "uVars.h"
+#include "unitMain.h"
+
+namespace {
+
+using census::MovesTo;
+using census::NoDefault;
+using census::Presses;
+using census::TAwaiting;
+using census::TCheck;
+using census::TEscape;
+using census::TRow;
+
+// Checks that fail until the change of another branch is merged; emptied once they are.
+const QList<TAwaiting> kAwaitingOtherBranches = {
+    {"登录", TCheck::Escape, "wt-keys: Escape in the login window ends the program"},
+};
+
+class WindowCensus : public qovtest::StandinTest {
+ protected:
+  static void SetUpTestSuite() {
+    // The stand-in only where the census runs: the run that starts the X server needs none.
+    if (x11wm::UnderWindowManager()) StandinTest::SetUpTestSuite();
+  }
+  void SetUp() override {
+    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (WindowCensusOnX11)";
+    StandinTest::SetUp();
+    PrepareDesktop();
+  }
+
+  // A start-up parameter for the stand-in, as the launcher writes it.
+  QString Param() const {
+    QStringList f(11, QStringLiteral(" "));
+    f[7] = QStringLiteral("http://127.0.0.1");
+    f[8] = QString::number(standin().HttpPort());
+    f[9] = QStringLiteral("127.0.0.1");
+    f[10] = QString::number(standin().FilePort());
+    return uStartupParam::MakeStartupParam(f, QovKeys().StartupKey);
+  }
+
+  // Teaching's state as its program block builds it before the login window runs.
+  void StartTeaching() {
+    const QString dir = shelltest::CopyProgramFolder(false);
+    AppDir = AppPath = TransAppPath = dir;
+    IniOptions = new TIniOptions(dir);
+    SetProgramTitle(IniOptions->iAppTitle);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ShellTerminate = [this] { ++terminated_; };
+    InstallDataModuleMessages();
+    DataModuleMain = new TDataModuleMain(nullptr, false);
+    DataModuleMain->AppDir = dir;
+    DataModuleMain->Password = shelltest::ProgramKeys().DbPassword;
+    ASSERT_TRUE(DataModuleMain->ConnectDataBase());
+    DataModuleMain->ExecuteSQL(QStringLiteral("delete from LoginList"));
+    CurLoginInfo = TLoginInfo();
+    CurUserInfo = TUserInfo();
+    rvActionsResource = new TrvActionsResource(qApp);
+    rvActionsResource->setObjectName(QStringLiteral("rvActionsResource"));
+    ConfigureLessonActions(rvActionsResource);
+    frmSite = new TfrmSite;
+    frmMain = new TfrmMain({Param()});
+    ASSERT_TRUE(frmMain->StartupOk());
+    Form_PromptBox = new TForm_PromptBox;
+  }
+
+  bool TeachingRuns() const { return terminated_ == 0; }
+
+  // The login window as the program runs it: created once, modal.
+  static void RunLogin() {
+    if (!frmLogin) frmLogin = new TfrmLogin;
+    frmLogin->exec();
+  }
+
+  // teacher01 signs in through the login window; its portal comes up.
+  void SignIn() {
+    WhenLoginShows([this] {
+      frmLogin->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+      frmLogin->edt_UserPassword->setText(standin().Keys().InitialPassword);
+      frmLogin->btn_Login->click();
+    });
+    RunLogin();
+  }
+
+  // Runs act once the login window shows.
+  static void WhenLoginShows(std::function<void()> act) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+      if (!frmLogin || !frmLogin->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      act();
+    });
+    timer->start(20);
+  }
+
+  QList<census::TRowResult> results_;
+  int terminated_ = 0;
+};
+
+// The window of a global pointer, for the rows' openers.
+template <class T>
+std::function<QWidget*()> Global(QPointer<T>& global) {
+  return [&global]() -> QWidget* { return global.data(); };
+}
+
+TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
+  const auto alive = [this] { return TeachingRuns(); };
+  StartTeaching();
+  if (HasFatalFailure()) return;
+
+  // The login window at the program's start.
+  const QList<TRow> login = {
+      {.window = QStringLiteral("登录"),
+       .opener = QStringLiteral("程序启动"),
+       .caption = QStringLiteral("在线Orvanta"),
+       .open = &RunLogin,
+       .className = "TfrmLogin",
+       .typedInto = "cbb_UserAccount",
+       .escape = TEscape::Stays,
+       .enter = MovesTo("edt_UserPassword")},
+  };
+  results_ << census::RunRows(login, kAwaitingOtherBranches, alive);
+
+  // After the sign-in: the portal, the main window and what they open.
+  const QList<TRow> teaching = {
+      {.window = QStringLiteral("门户"),
+       .opener = QStringLiteral("登录"),
+       .caption = QStringLiteral("门户"),
+       .open = [this] { SignIn(); },
+       .find = []() -> QWidget* {
+         return frmSite && frmSite->isVisible() && !(frmLogin && frmLogin->isVisible()) ? frmSite.data()
+                                                                                      : nullptr;
+       },
+       .escape = TEscape::Stays,
+       .staysOpen = true},
+      {.window = QStringLiteral("主窗口"),
+       .opener = QStringLiteral("门户 备课"),
+       .caption = QStringLiteral("在线Orvanta"),
+       .openerWindow = Global(frmSite),
+       .open = [] { frmSite->btnRuv->click(); },
+       .className = "TfrmMain",
+       .escape = TEscape::Stays,
+       .staysOpen = true},
+      {.window = QStringLiteral("关于"),
+       .opener = QStringLiteral("主窗口 帮助 关于..."),
+       .caption = QStringLiteral("关于"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->mi_About2->trigger(); },
+       .className = "TfrmAbout",
+       .escape = TEscape::Closes,
+       .enter = Presses("btnOK")},
+      {.window = QStringLiteral("个人中心"),
+       .opener = QStringLiteral("主窗口 个人信息"),
+       .caption = QStringLiteral("个人中心"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->btn_PerInfo->click(); },
+       .className = "TfrmUserCenter",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("消息"),
+       .opener = QStringLiteral("主窗口 消息"),
+       .caption = QStringLiteral("消息"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->btn_optset->click(); },
+       .className = "TfrmMessage",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("教案模板管理"),
+       .opener = QStringLiteral("主窗口 设置 教案模板管理"),
+       .caption = QStringLiteral("教案模板管理"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->mn2->trigger(); },
+       .className = "TfrmPreTempLesson",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("备课包模板管理"),
+       .opener = QStringLiteral("主窗口 设置 备课包模板管理"),
+       .caption = QStringLiteral("备课包模板管理"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->mn1->trigger(); },
+       .className = "TfrmPreTempPacks",
+       .escape = TEscape::Closes},
+  };
+  results_ << census::RunRows(teaching, kAwaitingOtherBranches, alive);
+
+  const QString table = census::Table(results_);
+  std::cout << "\nWINDOW CENSUS\n" << table.toStdString() << "END OF CENSUS\n" << std::flush;
+  const QStringList failures = census::Failures(results_);
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+}
+
+// The census on a private X server with openbox; the table it printed is shown here too.
+TEST(WindowCensusOnX11, EveryWindowOfTheSuiteUnderOpenbox) {
+  if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
+  if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
+  TChildRun run;
+  QString why;
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("WindowCensus.*"), &run, &why)) << why.toStdString();
+  const qsizetype from = run.output.indexOf(QStringLiteral("WINDOW CENSUS"));
+  const qsizetype to = run.output.indexOf(QStringLiteral("END OF CENSUS"));
+  if (from >= 0 && to > from) std::cout << run.output.mid(from, to - from).toStdString() << std::flush;
+  const std::string tail = run.output.right(6000).toStdString();
+  ASSERT_TRUE(run.finished) << tail;
+  ASSERT_FALSE(run.crashed) << tail;
+  EXPECT_EQ(run.exitCode, 0) << tail;
+  EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << tail;
+}
+
+}  // namespace
