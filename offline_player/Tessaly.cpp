@@ -14,6 +14,7 @@
 #include "dmActionsAlpha.h"
 #include "uDesktop.h"
 #include "uOfficeReader.h"
+#include "uProgramTitle.h"
 #include "uVars.h"
 
 int main(int argc, char** argv) {

@@ -38,6 +38,7 @@
 #include "uDataCache.h"
 #include "uDataModule.h"
 #include "uManager.h"
+#include "uProgramTitle.h"
 #include "uShowText.h"
 #include "uVars.h"
 

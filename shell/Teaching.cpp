@@ -22,6 +22,7 @@
 #include "uDataModule.h"
 #include "uDesktop.h"
 #include "uLogin.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
 #include "uStartupParam.h"

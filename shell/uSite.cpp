@@ -36,6 +36,7 @@
 #include "UnitPreForms.h"
 #include "uDataModule.h"
 #include "uLoading.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uShowText.h"
 #include "uVars.h"

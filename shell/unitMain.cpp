@@ -38,6 +38,7 @@
 #include "uInviterTask.h"
 #include "uLogin.h"
 #include "uMessage.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uShowText.h"
 #include "uSite.h"

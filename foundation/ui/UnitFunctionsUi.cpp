@@ -1,4 +1,5 @@
 #include "UnitFunctionsUi.h"
+#include "uProgramTitle.h"
 
 #include <QApplication>
 #include <QComboBox>

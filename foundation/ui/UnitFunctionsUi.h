@@ -53,11 +53,6 @@ void MsgBoxError(const QString& text, const QString& caption);
 // says "错误"); every other box keeps "提示".
 void MsgError(const QString& text);
 void SetErrorBoxCaption(const QString& caption);
-// The program's own title ("在线Orvanta", the player's caption) for the boxes that name the program.
-// Kept here and not as Qt's application display name: on X11 Qt adds that name to every title bar,
-// so a box captioned "提示" would read "提示 — 在线Orvanta".
-void SetProgramTitle(const QString& title);
-QString ProgramTitle();
 // True only for OK.
 bool MsgBoxOkCancel(const QString& text, const QString& caption);
 bool MsgOkCancel(const QString& text);

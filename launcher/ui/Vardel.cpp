@@ -13,6 +13,7 @@
 #include "uDesktop.h"
 #include "uFormInfo.h"
 #include "uMorvaneUpdateFrm.h"
+#include "uProgramTitle.h"
 
 namespace {
 

@@ -124,7 +124,8 @@ class TBoxCloser {
 
 class TRowRun {
  public:
-  TRowRun(const TRow& row, const TAlive& alive, TRowResult& result) : FRow(row), FAlive(alive), FResult(result) {}
+  TRowRun(const TRow& row, const TAlive& alive, TRowResult& result)
+      : FRow(row), FAlive(alive), FResult(result) {}
 
   void Run() {
     Open([this](QWidget* shown) {
@@ -255,8 +256,9 @@ class TRowRun {
       ok = changed.size() == 1 && took->objectName() == QLatin1String(FRow.typedInto) &&
            after.value(took).contains(QLatin1Char('q'));
     Set(TCheck::Typed, ok,
-        changed.isEmpty() ? QStringLiteral("went nowhere (focus: ") + Describe(QApplication::focusWidget()) + ")"
-                          : QStringLiteral("went to ") + changed.join(QStringLiteral(", ")));
+        changed.isEmpty()
+            ? QStringLiteral("went nowhere (focus: ") + Describe(QApplication::focusWidget()) + ")"
+            : QStringLiteral("went to ") + changed.join(QStringLiteral(", ")));
     // The letter goes again: the later checks meet the window as it opened.
     if (took) {
       FReleases.Clear();
@@ -305,7 +307,9 @@ class TRowRun {
     const bool down = Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
     x11wm::Activate(w);
     const bool back = Until(
-        [&] { return guard && Every(chain, x11wm::Mapped) && ActiveOnScreen(w) && x11wm::Topmost(chain) == w; },
+        [&] {
+          return guard && Every(chain, x11wm::Mapped) && ActiveOnScreen(w) && x11wm::Topmost(chain) == w;
+        },
         kAnswerMs);
     QStringList up;
     if (!down)
@@ -313,7 +317,8 @@ class TRowRun {
         if (!x11wm::Iconic(c)) up << Describe(c);
     QString note;
     if (!down) note = QStringLiteral("still shown: ") + up.join(QStringLiteral(", "));
-    if (!back) note += QStringLiteral(" not back in front (active: ") + Describe(QApplication::activeWindow()) + ")";
+    if (!back)
+      note += QStringLiteral(" not back in front (active: ") + Describe(QApplication::activeWindow()) + ")";
     Set(TCheck::Minimise, down && back, note.trimmed());
   }
 
@@ -327,7 +332,8 @@ class TRowRun {
     if (FRow.escape == TEscape::Closes)
       Set(TCheck::Escape, !open, QStringLiteral("stayed open"));
     else
-      Set(TCheck::Escape, open && FAlive(), open ? QStringLiteral("ended the program") : QStringLiteral("closed it"));
+      Set(TCheck::Escape, open && FAlive(),
+          open ? QStringLiteral("ended the program") : QStringLiteral("closed it"));
   }
 
   void CheckEnter(QWidget* w) {
@@ -437,7 +443,8 @@ QString Table(const QList<TRowResult>& results) {
     }
     return QString();
   };
-  QString text = QStringLiteral("%1 | %2").arg(QStringLiteral("window"), -24).arg(QStringLiteral("opener"), -20);
+  QString text =
+      QStringLiteral("%1 | %2").arg(QStringLiteral("window"), -24).arg(QStringLiteral("opener"), -20);
   for (int i = 0; i < kCheckCount; ++i) text += QStringLiteral(" | %1").arg(CheckName(TCheck(i)), -8);
   text += QLatin1Char('\n');
   for (const TRowResult& r : results) {
@@ -446,8 +453,9 @@ QString Table(const QList<TRowResult>& results) {
     if (!r.failure.isEmpty()) text += QStringLiteral("  (") + r.failure + QLatin1Char(')');
     text += QLatin1Char('\n');
   }
-  text += QStringLiteral("awaited: fails until another branch's change is merged; ok*: passes now, to be taken "
-                         "off the list of awaited checks\n");
+  text += QStringLiteral(
+      "awaited: fails until another branch's change is merged; ok*: passes now, to be taken "
+      "off the list of awaited checks\n");
   for (const TRowResult& r : results)
     for (int i = 0; i < kCheckCount; ++i)
       if (r.checks[i].state == TOutcome::TState::Awaited || r.checks[i].state == TOutcome::TState::Failed)

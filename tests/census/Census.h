@@ -39,8 +39,8 @@ inline TEnter MovesTo(const char* field) {
 }
 
 struct TRow {
-  QString window;  // how the table names the window
-  QString opener;  // what the user acts in to open it
+  QString window;   // how the table names the window
+  QString opener;   // what the user acts in to open it
   QString caption;  // what its title bar reads
   // The window it opens from; null for a window that opens at the program's start.
   std::function<QWidget*()> openerWindow;

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <iostream>
 
@@ -17,8 +19,12 @@
 #include "QovKeys.h"
 #include "ShellTestSupport.h"
 #include "StandinFixture.h"
+#include "TestEnv.h"
+#include "Unit3Unicode.h"
 #include "UnitFunctionsUi.h"
+#include "UnitMain.h"
 #include "UnitPreForms.h"
+#include "UnitPreTask.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPromptBox.h"
 #include "UnitResForms.h"
@@ -28,12 +34,18 @@
 #include "uDataCacheUi.h"
 #include "uDataModule.h"
 #include "uDesktop.h"
+#include "uFormInfo.h"
 #include "uLogin.h"
+#include "uPicButton.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
 #include "uStartupParam.h"
 #include "uVars.h"
 #include "unitMain.h"
+
+// A row names only what it needs; the rest keeps the row type's defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace {
 
@@ -163,7 +175,7 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .open = [this] { SignIn(); },
        .find = []() -> QWidget* {
          return frmSite && frmSite->isVisible() && !(frmLogin && frmLogin->isVisible()) ? frmSite.data()
-                                                                                      : nullptr;
+                                                                                        : nullptr;
        },
        .escape = TEscape::Stays,
        .staysOpen = true},
@@ -211,8 +223,93 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .open = [] { frmMain->mn1->trigger(); },
        .className = "TfrmPreTempPacks",
        .escape = TEscape::Closes},
+      {.window = QStringLiteral("新建备课任务"),
+       .opener = QStringLiteral("主窗口 新建备课"),
+       .caption = QStringLiteral("新建备课任务"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->actStart->trigger(); },
+       .className = "TfrmPreTaskNew1",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("备课任务详情"),
+       .opener = QStringLiteral("备课任务页 编辑"),
+       .caption = QStringLiteral("备课任务详情"),
+       .openerWindow = Global(frmMain),
+       .open =
+           [] {
+             frmMain->actTask->trigger();
+             if (!x11wm::Until([] { return frmPreTask && frmPreTask->tlTask->topLevelItemCount() > 0; }))
+               return;
+             frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(0));
+             frmPreTask->btnOpen->click();
+           },
+       .className = "TfrmPreTaskInfo",
+       .escape = TEscape::Closes},
   };
   results_ << census::RunRows(teaching, kAwaitingOtherBranches, alive);
+
+  // Tessaly, started from the desktop without a package, as its program block starts it.
+  QPointer<tessaly::TfrmTeaching> player;
+  bool playerEnded = false;
+  const QList<TRow> tessalyRows = {
+      {.window = QStringLiteral("离线授课工具"),
+       .opener = QStringLiteral("桌面 Tessaly"),
+       .caption = QStringLiteral("离线授课工具"),
+       .open =
+           [&] {
+             SetProgramTitle(tessaly::kPlayerCaption);
+             SetErrorBoxCaption(tessaly::kErrorCaption);
+             player = new tessaly::TfrmTeaching(QStringList());
+             QObject::connect(player, &QDialog::finished, [&] { playerEnded = true; });
+             player->show();
+           },
+       .find = [&]() -> QWidget* { return player.data(); },
+       .escape = TEscape::Stays,
+       .end = [&](QWidget*) { delete player.data(); }},
+  };
+  results_ << census::RunRows(tessalyRows, kAwaitingOtherBranches, [&] { return !playerEnded; });
+  delete player.data();
+  SetErrorBoxCaption(kMsgCaption);
+
+  // Quillon, started with the name of a document that does not exist yet.
+  std::unique_ptr<TQuillonProgram> quillon;
+  const QString document = qovtest::EnvRoot() + QStringLiteral("/教案.rvf");
+  const QList<TRow> quillonRows = {
+      {.window = QStringLiteral("Rvf文档编辑器"),
+       .opener = QStringLiteral("桌面 教案.rvf"),
+       .caption = QStringLiteral("教案.rvf - Rvf文档编辑器"),
+       .open =
+           [&] {
+             quillon = StartQuillon({QStringLiteral("Quillon"), document});
+           },
+       .find = [&]() -> QWidget* { return quillon ? quillon->Window.get() : nullptr; },
+       .typedInto = "RichViewEdit1",
+       .escape = TEscape::Stays,
+       // Closed without its save question: the census wrote nothing worth keeping.
+       .end = [&](QWidget*) { quillon.reset(); }},
+  };
+  results_ << census::RunRows(quillonRows, kAwaitingOtherBranches, [&] { return quillon != nullptr; });
+  quillon.reset();
+
+  // Vardel's start window, as the launcher shows it while it picks its servers.
+  QPointer<vardel::TFormInfo> start;
+  const QList<TRow> vardelRows = {
+      {.window = QStringLiteral("启动窗口"),
+       .opener = QStringLiteral("桌面 Vardel"),
+       .caption = QStringLiteral("在线Orvanta"),
+       .open =
+           [&] {
+             SetProgramTitle(QStringLiteral("在线Orvanta"));
+             start =
+                 new vardel::TFormInfo(qovtest::BinDir() + QLatin1Char('/'), QStringLiteral("在线Orvanta"));
+             start->setAttribute(Qt::WA_DeleteOnClose);
+             start->show();
+           },
+       .find = [&]() -> QWidget* { return start.data(); },
+       .escape = TEscape::Stays,
+       .end = [&](QWidget*) { delete start.data(); }},
+  };
+  results_ << census::RunRows(vardelRows, kAwaitingOtherBranches, [&] { return !start.isNull(); });
+  delete start.data();
 
   const QString table = census::Table(results_);
   std::cout << "\nWINDOW CENSUS\n" << table.toStdString() << "END OF CENSUS\n" << std::flush;
