@@ -19,6 +19,7 @@
 #include "UnitFunctionsUi.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
+#include "uLoading.h"
 
 namespace census {
 
@@ -32,6 +33,24 @@ constexpr int kAnswerMs = 5000;
 constexpr int kOpeningMs = 120000;
 
 const QString kBoxText = QStringLiteral("窗口清点：这个提示框在窗口前面吗？");
+
+// How the X server and the window manager hold a window that did not come up.
+QString XState(QWidget* w) {
+  QString text =
+      QStringLiteral("WM_STATE ") + QString::number(x11wm::Values(w->winId(), "WM_STATE").value(0));
+#if QOV_HAVE_XCB
+  if (xcb_connection_t* c = x11wm::Connection()) {
+    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(w->winId())),
+                                                  nullptr)) {
+      text += QStringLiteral(", map state ") + QString::number(a->map_state);
+      free(a);
+    }
+  }
+  text += QStringLiteral(", managed ") +
+          QString::number(x11wm::Values(x11wm::Root(), "_NET_CLIENT_LIST").contains(quint32(w->winId())));
+#endif
+  return text;
+}
 
 QString Describe(QWidget* w) {
   if (!w) return QStringLiteral("nothing");
@@ -179,6 +198,11 @@ class TRowRun {
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QWidget* w = Find();
       if (!w || !w->isVisible() || before.contains(w)) return;
+      // A window that loads its lists shows the loading box first: it is open once that has gone
+      // and the window manager has taken it (a window shown from inside a load is mapped once the
+      // load returns).
+      if (frmLoading && frmLoading->isVisible()) return;
+      if (x11wm::Values(w->winId(), "WM_STATE").isEmpty()) return;
       poll.stop();
       QPointer<QWidget> window = w;
       body(w);
@@ -222,8 +246,9 @@ class TRowRun {
       inFront = Until([&] { return x11wm::Topmost({opener->window(), w}) == w; }, kAnswerMs);
     QString note;
     if (!active)
-      note = QStringLiteral("active: ") + Describe(QApplication::activeWindow()) +
-             QStringLiteral(", mapped ") + QString::number(x11wm::Mapped(w));
+      note = QStringLiteral("active: ") + Describe(QApplication::activeWindow()) + QStringLiteral(", ") +
+             XState(w) + QStringLiteral(", visible ") + QString::number(w->isVisible()) +
+             QStringLiteral(", state ") + QString::number(int(w->windowState()));
     if (!inFront) note += QStringLiteral(" behind its opener");
     Set(TCheck::Front, active && inFront, note.trimmed());
   }
@@ -303,7 +328,13 @@ class TRowRun {
     QPointer<QWidget> guard = w;
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
     const QList<QWidget*> chain = Chain(w, opener);
-    x11wm::Minimise(w, x11wm::TMinimise::ChangeState);
+    // A dialog that offers no minimise of its own goes down with the window it belongs to, as a
+    // task bar's entry of that window minimises it.
+    QWidget* target = w;
+    if (!x11wm::AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS")
+             .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+      target = chain.last();
+    x11wm::Minimise(target, x11wm::TMinimise::ChangeState);
     const bool down = Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
     x11wm::Activate(w);
     const bool back = Until(
@@ -317,6 +348,7 @@ class TRowRun {
         if (!x11wm::Iconic(c)) up << Describe(c);
     QString note;
     if (!down) note = QStringLiteral("still shown: ") + up.join(QStringLiteral(", "));
+    if (target != w) note += QStringLiteral(" (minimised through ") + Describe(target) + QLatin1Char(')');
     if (!back)
       note += QStringLiteral(" not back in front (active: ") + Describe(QApplication::activeWindow()) + ")";
     Set(TCheck::Minimise, down && back, note.trimmed());

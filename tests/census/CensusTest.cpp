@@ -229,6 +229,7 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .openerWindow = Global(frmMain),
        .open = [] { frmMain->actStart->trigger(); },
        .className = "TfrmPreTaskNew1",
+       .typedInto = "edtTaskName",
        .escape = TEscape::Closes},
       {.window = QStringLiteral("备课任务详情"),
        .opener = QStringLiteral("备课任务页 编辑"),
@@ -243,7 +244,8 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
              frmPreTask->btnOpen->click();
            },
        .className = "TfrmPreTaskInfo",
-       .escape = TEscape::Closes},
+       // The window holds the task's lesson plan and its uploads: Escape keeps them.
+       .escape = TEscape::Stays},
   };
   results_ << census::RunRows(teaching, kAwaitingOtherBranches, alive);
 
@@ -270,13 +272,13 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
   delete player.data();
   SetErrorBoxCaption(kMsgCaption);
 
-  // Quillon, started with the name of a document that does not exist yet.
+  // Quillon, started with the name of a document that does not exist yet: a new, untitled one.
   std::unique_ptr<TQuillonProgram> quillon;
-  const QString document = qovtest::EnvRoot() + QStringLiteral("/教案.rvf");
+  const QString document = qovtest::EnvRoot() + QStringLiteral("/新文档.rvf");
   const QList<TRow> quillonRows = {
       {.window = QStringLiteral("Rvf文档编辑器"),
-       .opener = QStringLiteral("桌面 教案.rvf"),
-       .caption = QStringLiteral("教案.rvf - Rvf文档编辑器"),
+       .opener = QStringLiteral("桌面 新文档.rvf"),
+       .caption = QStringLiteral("未命名.rvf - Rvf文档编辑器"),
        .open =
            [&] {
              quillon = StartQuillon({QStringLiteral("Quillon"), document});
