@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -24,10 +25,12 @@
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
 #include "UnitPreForms.h"
+#include "UnitPrePacks.h"
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPromptBox.h"
 #include "UnitResForms.h"
+#include "X11Input.h"
 #include "X11WindowManager.h"
 #include "dmActionsAlpha.h"
 #include "iniconfig.h"
@@ -43,6 +46,7 @@
 #include "uStartupParam.h"
 #include "uVars.h"
 #include "unitMain.h"
+#include "unitSharePrepare.h"
 
 // A row names only what it needs; the rest keeps the row type's defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -60,6 +64,17 @@ using census::TRow;
 // Checks that fail until the change of another branch is merged; emptied once they are.
 const QList<TAwaiting> kAwaitingOtherBranches = {
     {"登录", TCheck::Escape, "wt-keys: Escape in the login window ends the program"},
+    {"忘记密码", TCheck::Typed, "wt-keys: the dialog starts in the first answer box"},
+    {"忘记密码", TCheck::Enter, "wt-keys: Enter presses 确定"},
+    {"共享备课包", TCheck::Typed, "wt-keys: the dialog starts in its 说明 memo"},
+    // The chooser opens without the keyboard; every check after that meets a window that is not
+    // active.
+    {"选择区域", TCheck::Front, "wt-keys: the region chooser opens active"},
+    {"选择区域", TCheck::Typed, "wt-keys: the region chooser's search box has the keyboard"},
+    {"选择区域", TCheck::Escape, "wt-keys: the region chooser opens active"},
+    {"选择区域", TCheck::Enter, "wt-keys: the region chooser opens active"},
+    {"选择区域", TCheck::Box, "wt-keys: the region chooser opens active"},
+    {"选择区域", TCheck::Minimise, "wt-keys: the region chooser opens active"},
 };
 
 class WindowCensus : public qovtest::StandinTest {
@@ -143,6 +158,15 @@ class WindowCensus : public qovtest::StandinTest {
   int terminated_ = 0;
 };
 
+// The package page with its first package selected, as a teacher picks one before acting on it.
+bool OnPackagePage() {
+  frmMain->actPacks->trigger();
+  if (!x11wm::Until([] { return frmPrePacks && frmPrePacks->trlPacks->topLevelItemCount() > 0; }))
+    return false;
+  frmPrePacks->trlPacks->setCurrentItem(frmPrePacks->trlPacks->topLevelItem(0));
+  return x11wm::Until([] { return SelectedPackageID != -1; });
+}
+
 // The window of a global pointer, for the rows' openers.
 template <class T>
 std::function<QWidget*()> Global(QPointer<T>& global) {
@@ -164,6 +188,32 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .typedInto = "cbb_UserAccount",
        .escape = TEscape::Stays,
        .enter = MovesTo("edt_UserPassword")},
+      {.window = QStringLiteral("忘记密码"),
+       .opener = QStringLiteral("登录 忘记密码"),
+       .caption = QStringLiteral("忘记密码"),
+       .openerWindow = Global(frmLogin),
+       .open =
+           [] {
+             WhenLoginShows([] {
+               frmLogin->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+               TX11Input().Click(frmLogin->lbl_ForgetPassword, frmLogin->lbl_ForgetPassword->rect().center());
+             });
+             // Once the dialog has gone, however it went, the login window goes too: the sign-in
+             // follows as a row of its own.
+             QTimer watch;
+             bool seen = false;
+             QObject::connect(&watch, &QTimer::timeout, [&] {
+               const bool shows = census::VisibleWindow("TFormForget") != nullptr;
+               seen = seen || shows;
+               if (seen && !shows && frmLogin) frmLogin->hide();
+             });
+             watch.start(20);
+             RunLogin();
+           },
+       .className = "TFormForget",
+       .typedInto = "lbledt_a1",
+       .escape = TEscape::Closes,
+       .enter = Presses("btn_ok")},
   };
   results_ << census::RunRows(login, kAwaitingOtherBranches, alive);
 
@@ -223,6 +273,29 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .open = [] { frmMain->mn1->trigger(); },
        .className = "TfrmPreTempPacks",
        .escape = TEscape::Closes},
+      // The system administrator's settings, as the settings menu opens them.
+      {.window = QStringLiteral("系统设置"),
+       .opener = QStringLiteral("主窗口 设置 系统设置"),
+       .caption = QStringLiteral("系统设置"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->mi_SystemConfig->trigger(); },
+       .className = "TfrmSystemConfig",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("课程类型"),
+       .opener = QStringLiteral("主窗口 设置 课程类型设置"),
+       .caption = QStringLiteral("课程类型"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->mi_CourseType->trigger(); },
+       .className = "TfrmCourseType",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("教材章节"),
+       .opener = QStringLiteral("主窗口 设置 教材章节"),
+       .caption = QStringLiteral("教材章节"),
+       .openerWindow = Global(frmMain),
+       .open = [] { frmMain->N4->trigger(); },
+       .className = "TfrmBooks",
+       .typedInto = "edtFilter",
+       .escape = TEscape::Closes},
       {.window = QStringLiteral("新建备课任务"),
        .opener = QStringLiteral("主窗口 新建备课"),
        .caption = QStringLiteral("新建备课任务"),
@@ -246,6 +319,64 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .className = "TfrmPreTaskInfo",
        // The window holds the task's lesson plan and its uploads: Escape keeps them.
        .escape = TEscape::Stays},
+      {.window = QStringLiteral("备课包详情"),
+       .opener = QStringLiteral("备课包页 查看"),
+       .caption = QStringLiteral("备课包详情"),
+       .openerWindow = Global(frmMain),
+       .open =
+           [] {
+             if (OnPackagePage()) frmPrePacks->btnView->click();
+           },
+       .className = "TfrmPreTaskInfo",
+       .escape = TEscape::Stays},
+      {.window = QStringLiteral("发表评论"),
+       .opener = QStringLiteral("备课包页 发表评论"),
+       .caption = QStringLiteral("发表评论"),
+       .openerWindow = Global(frmMain),
+       .open =
+           [] {
+             if (OnPackagePage()) frmPrePacks->btnPublish->click();
+           },
+       .className = "TfrmComment",
+       .typedInto = "mmoContent",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("共享备课包"),
+       .opener = QStringLiteral("备课包页 共享"),
+       .caption = QStringLiteral("共享备课包"),
+       .openerWindow = Global(frmMain),
+       .open =
+           [] {
+             if (OnPackagePage()) frmPrePacks->btnShare->click();
+           },
+       .className = "TfrmSharePackage",
+       .typedInto = "mmoDesc",
+       .escape = TEscape::Closes},
+      {.window = QStringLiteral("备课包授课"),
+       .opener = QStringLiteral("主窗口 授课"),
+       .caption = QStringLiteral("备课包授课"),
+       .openerWindow = Global(frmMain),
+       .open =
+           [] {
+             if (OnPackagePage()) frmMain->actTeach->trigger();
+           },
+       .className = "TfrmTeaching",
+       // The lesson goes on: Escape never ends it.
+       .escape = TEscape::Stays},
+      // Last of Teaching's: the portal comes forward over the main window for it.
+      {.window = QStringLiteral("选择区域"),
+       .opener = QStringLiteral("门户 区域"),
+       .caption = QStringLiteral("选择区域"),
+       .openerWindow = Global(frmSite),
+       .open =
+           [] {
+             x11wm::Activate(frmSite);
+             x11wm::Until([] { return frmSite->isActiveWindow(); });
+             frmSite->cbb_CurrentDeptRightButtonClick();
+           },
+       .className = "TfrmSelectDept",
+       .typedInto = "edt_DeptName",
+       .escape = TEscape::Closes,
+       .enter = Presses("btn_Query")},
   };
   results_ << census::RunRows(teaching, kAwaitingOtherBranches, alive);
 
