@@ -150,11 +150,15 @@ class TRowRun {
     Open([this](QWidget* shown) {
       FResult.opened = true;
       QPointer<QWidget> w = shown;
-      // A check that closed the window leaves the ones after it failed, with the reason.
+      // A check that closed the window leaves the ones after it failed, with the reason. Enter
+      // goes before Escape: a default button that only checks the entries leaves the dialog open
+      // for Escape, and one that closes it has Escape tried in a second opening.
       const std::pair<TCheck, void (TRowRun::*)(QWidget*)> checks[] = {
-          {TCheck::Front, &TRowRun::CheckFront},       {TCheck::Title, &TRowRun::CheckTitle},
-          {TCheck::Typed, &TRowRun::CheckTyped},       {TCheck::Box, &TRowRun::CheckBox},
-          {TCheck::Minimise, &TRowRun::CheckMinimise}, {TCheck::Escape, &TRowRun::CheckEscape}};
+          {TCheck::Front, &TRowRun::CheckFront},
+          {TCheck::Title, &TRowRun::CheckTitle},
+          {TCheck::Typed, &TRowRun::CheckTyped},
+          {TCheck::Box, &TRowRun::CheckBox},
+          {TCheck::Minimise, &TRowRun::CheckMinimise}};
       for (const auto& [check, run] : checks) {
         if (!w || !w->isVisible()) {
           Set(check, false, QStringLiteral("the window had closed"));
@@ -163,16 +167,16 @@ class TRowRun {
         (this->*run)(w);
       }
       if (w && w->isVisible()) CheckEnter(w);
+      if (w && w->isVisible()) CheckEscape(w);
     });
     if (!FResult.opened) return;
-    // Escape closed it: Enter is tried in a second opening.
-    if (FRow.enter.kind != TEnter::TKind::None && Of(TCheck::Enter).state == TOutcome::TState::NotRun) {
+    if (Of(TCheck::Escape).state == TOutcome::TState::NotRun) {
       Open([this](QWidget* w) {
         Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
-        CheckEnter(w);
+        CheckEscape(w);
       });
-      if (Of(TCheck::Enter).state == TOutcome::TState::NotRun)
-        Set(TCheck::Enter, false, QStringLiteral("did not open again"));
+      if (Of(TCheck::Escape).state == TOutcome::TState::NotRun)
+        Set(TCheck::Escape, false, QStringLiteral("did not open again"));
     }
   }
 
@@ -196,6 +200,18 @@ class TRowRun {
     bool done = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+      // A box that comes up before the window is a fault of the row (a load that failed): it is
+      // noted and answered, so that the row goes on.
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box || !box->isVisible() || box->text() == kBoxText || before.contains(box)) continue;
+        FResult.failure += QStringLiteral("a box as it opened: ") + box->windowTitle() +
+                           QStringLiteral(": ") + box->text().simplified() + QLatin1Char(' ');
+        if (box->escapeButton())
+          box->escapeButton()->click();
+        else
+          box->done(QMessageBox::Cancel);
+      }
       QWidget* w = Find();
       if (!w || !w->isVisible() || before.contains(w)) return;
       // A window that loads its lists shows the loading box first: it is open once that has gone

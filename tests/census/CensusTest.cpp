@@ -142,11 +142,12 @@ class WindowCensus : public qovtest::StandinTest {
     RunLogin();
   }
 
-  // Runs act once the login window shows.
+  // Runs act once the login window shows and is active.
   static void WhenLoginShows(std::function<void()> act) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-      if (!frmLogin || !frmLogin->isVisible()) return;
+      // Shown, placed and given the keyboard: a click through the X server lands where it aims.
+      if (!frmLogin || !frmLogin->isVisible() || !frmLogin->isActiveWindow()) return;
       timer->stop();
       timer->deleteLater();
       act();
