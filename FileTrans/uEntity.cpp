@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -293,17 +294,20 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
       }
       sourceobj->sResSize = sourceobj->sTransEnd = fsize;
       range.iOffsetEnd = fsize;
+      if (!FHeldKnown) {
+        // The ".tmp" of an earlier attempt holds the file's start, as far as it reaches.
+        FHeldKnown = true;
+        if (range.iOffsetDownload > 0) Hold(range.iOffsetBegin, range.iOffsetBegin + range.iOffsetDownload);
+      }
       // Bytes held beyond the file are not the file's: start over.
-      if (range.iOffsetDownload < 0 || range.iOffsetDownload > fsize || fs.size() > fsize) {
+      if (range.iOffsetDownload < 0 || range.iOffsetDownload > fsize || fs.size() > fsize ||
+          (!FHeld.empty() && FHeld.rbegin()->second > fsize)) {
         range.iOffsetDownload = 0;
+        FHeld.clear();
         fs.resize(0);
       }
       FState = Receiving;
-      TBSONDocument req;
-      req.AppendString("uid", Ansi::FromUnicode(sourceobj->sUid))
-          .AppendInt64("csize", range.iOffsetDownload)
-          .AppendInt64("feof", range.iOffsetEnd);
-      SendFrame(CMD_DOWNLOAD_RANGE, &req);
+      AskFrom(FirstGap());
       return;
     }
     case CMD_DOWNLOAD_DATA: {
@@ -328,11 +332,13 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
       range.iOffsetDownload = csize;
       const qint64 span = range.iOffsetEnd - range.iOffsetBegin;
       // The offsets are the server's word: the percentage is taken in a wider type, so no announced
-      // size can overflow it.
-      range.iprogress = span > 0
-                            ? int(qBound<__int128>(
-                                  0, __int128(range.iOffsetDownload - range.iOffsetBegin) * 100 / span, 100))
-                            : 0;
+      // size can overflow it. Blocks asked for again lie behind those already counted: the bar
+      // never goes back for them.
+      const int progress =
+          span > 0 ? int(qBound<__int128>(
+                         0, __int128(range.iOffsetDownload - range.iOffsetBegin) * 100 / span, 100))
+                   : 0;
+      range.iprogress = qMax(range.iprogress, progress);
       sourceobj->sProgress = sourceobj->MeanProgress();
       sourceobj->SendProgress(range.iprogress, sourceobj->sUid);
       return;
@@ -346,10 +352,64 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
 }
 
 bool TSourceDownload::WriteBlock(qint64 at, const QByteArray& bytes) {
-  if (!FPending.Empty() && at != FPending.End() && !FlushBlocks()) return false;
-  // The bytes live in the receive buffer; HandleReadDone writes them before the next read.
-  FPending.Add(at, bytes.constData(), bytes.size());
+  // Only the bytes not held yet are written: a block sent again over a resume, a reconnection or a
+  // gap asked for again never rewrites what the file already has.
+  const qint64 end = at + bytes.size();
+  qint64 pos = at;
+  auto next = FHeld.upper_bound(pos);
+  if (next != FHeld.begin() && std::prev(next)->second > pos) pos = std::prev(next)->second;
+  while (pos < end) {
+    const qint64 stop = next == FHeld.end() ? end : qMin(end, next->first);
+    if (stop > pos) {
+      if (!FPending.Empty() && pos != FPending.End() && !FlushBlocks()) return false;
+      // The bytes live in the receive buffer; HandleReadDone writes them before the next read.
+      FPending.Add(pos, bytes.constData() + (pos - at), stop - pos);
+    }
+    if (next == FHeld.end()) break;
+    pos = qMax(pos, next->second);
+    ++next;
+  }
+  Hold(at, end);
   return true;
+}
+
+void TSourceDownload::Hold(qint64 from, qint64 to) {
+  if (from >= to) return;
+  auto it = FHeld.upper_bound(from);
+  if (it != FHeld.begin() && std::prev(it)->second >= from) {
+    --it;
+    from = it->first;
+    to = qMax(to, it->second);
+    it = FHeld.erase(it);
+  }
+  while (it != FHeld.end() && it->first <= to) {
+    to = qMax(to, it->second);
+    it = FHeld.erase(it);
+  }
+  FHeld.emplace(from, to);
+}
+
+qint64 TSourceDownload::FirstGap() {
+  const qint64 begin = Range().iOffsetBegin;
+  auto it = FHeld.upper_bound(begin);
+  if (it != FHeld.begin() && std::prev(it)->second > begin) return std::prev(it)->second;
+  return begin;
+}
+
+qint64 TSourceDownload::HeldBytes() const {
+  qint64 n = 0;
+  for (const auto& [from, to] : FHeld) n += to - from;
+  return n;
+}
+
+void TSourceDownload::AskFrom(qint64 csize) {
+  // From the first byte missing to the file's end: a server that reads "feof" as the file size
+  // sends that, and what it sends again of bytes already held is not written twice.
+  TBSONDocument req;
+  req.AppendString("uid", Ansi::FromUnicode(sourceobj->sUid))
+      .AppendInt64("csize", csize)
+      .AppendInt64("feof", Range().iOffsetEnd);
+  SendFrame(CMD_DOWNLOAD_RANGE, &req);
 }
 
 bool TSourceDownload::FlushBlocks() {
@@ -366,6 +426,19 @@ void TSourceDownload::Finish() {
   TSOURCEThread& range = Range();
   if (!FlushBlocks()) {
     Fail(TransText::kCannotWrite + sourceobj->sFileName);
+    return;
+  }
+  const qint64 gap = FirstGap();
+  if (gap < range.iOffsetEnd) {
+    // The server ended with bytes missing: they are asked for once more, and when that brings
+    // nothing new the download fails, its ".tmp" kept for a later resume.
+    const qint64 held = HeldBytes();
+    if (FAskedAgainAt >= 0 && held <= FAskedAgainAt) {
+      Fail(TransText::kIncomplete);
+      return;
+    }
+    FAskedAgainAt = held;
+    AskFrom(gap);
     return;
   }
   fs.flush();
@@ -397,9 +470,14 @@ void TSourceDownload::Finish() {
 void TSourceDownload::Release() {
   TSourceSession::Release();
   checktimer.stop();
-  // A stopped download keeps every byte received in its ".tmp" for a later resume.
+  // A stopped or failed download keeps the bytes received in its ".tmp" for a later resume. A
+  // resume takes the whole ".tmp" as held, so it ends where the bytes held first stop: a hole is
+  // never taken for the file's bytes.
   FlushBlocks();
-  if (fs.isOpen()) fs.close();
+  if (fs.isOpen()) {
+    if (sourceobj && FHeldKnown && FState != Finished && fs.size() > FirstGap()) fs.resize(FirstGap());
+    fs.close();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,35 +531,15 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
     const int wait = FUpdate ? TransTiming().updateInfoWaitMs : TransTiming().uploadInfoWaitMs;
     QTimer::singleShot(wait, this, [this] { StartPump(); });
   } else if (frame.cmd == CMD_HEARTBEAT) {
-    // An answer that no heartbeat of ours asked for says nothing.
-    if (code != 0 || FUpdate || !FPumpStarted || FHanded.empty()) return;
-    // "csize": the bytes of the file the server holds. Each answer belongs to the heartbeat behind
-    // one block and counts for no more than was sent before that heartbeat, whatever it claims.
-    const qint64 held = doc.GetValue("csize").AsInt64();
-    const qint64 sent = FHanded.front();
-    FHanded.pop_front();
-    const TSOURCEThread& range = Range();
-    if (held < 0 || held > range.iOffsetEnd - range.iOffsetBegin) {
-      Fail(TransText::kServerSizeWrong);
-      return;
-    }
-    const qint64 reached = qMin(held, sent);
-    if (reached <= FServerHeld) return;
-    FServerHeld = reached;
-    Progressed(reached);
+    if (code != 0 || FUpdate || !FPumpStarted) return;
+    HeartbeatAnswered(doc.GetValue("csize").AsInt64());
   } else if (frame.cmd == Cmd(CMD_UPLOAD_END)) {
     // Only the answer to our own end frame ends the transfer; one that comes before it is a
-    // server's word on a file it cannot have yet.
+    // server's word on a file it cannot have yet. After it, the server's code 0 is its word that
+    // the file is stored: heartbeat answers are no part of that, since a server need not give them.
     if (!FPumpStarted || !FEndSent) return;
     if (code != 0) {
       Fail(TransText::kRefused + QString::number(code));
-      return;
-    }
-    // An upload's server has said block by block how much it holds: less than the whole file is
-    // no finished upload, whatever the end answer says.
-    const TSOURCEThread& range = Range();
-    if (!FUpdate && FServerHeld != range.iOffsetEnd - range.iOffsetBegin) {
-      Fail(TransText::kServerSizeWrong);
       return;
     }
     // "FilePaths" names the stored copies; nothing here needs them.
@@ -496,6 +554,33 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
     job->sStatus = uVars::TRANSFINISH;
     job->FinishJob();
   }
+}
+
+void TSourceUpload::HeartbeatAnswered(qint64 claim) {
+  // "csize": the bytes of the file the server says it holds.
+  const TSOURCEThread& range = Range();
+  if (claim < 0 || claim > range.iOffsetEnd - range.iOffsetBegin) {
+    Fail(TransText::kServerSizeWrong);
+    return;
+  }
+  // The answers come in the order of the heartbeats, but a server may leave heartbeats unanswered
+  // and says not which one it answers. This answer belongs to the oldest unanswered heartbeat that
+  // had the claimed bytes sent before it; the older ones went unanswered. When no heartbeat had,
+  // the server claims bytes it was never sent.
+  auto paired = std::find_if(FHanded.begin(), FHanded.end(), [claim](qint64 sent) { return sent >= claim; });
+  if (paired == FHanded.end()) {
+    // Words on bytes already counted ask for nothing.
+    if (claim > FServerHeld) Fail(TransText::kServerSizeWrong);
+    return;
+  }
+  // Which heartbeat it answers is a guess when some went unanswered, so the progress moves no
+  // further than what was sent before the oldest of them: a server that claims, one block in, the
+  // bytes still on their way never shows them as read.
+  const qint64 reached = qMin(claim, FHanded.front());
+  FHanded.erase(FHanded.begin(), paired + 1);
+  if (reached <= FServerHeld) return;
+  FServerHeld = reached;
+  Progressed(reached);
 }
 
 void TSourceUpload::StartPump() {
@@ -524,8 +609,8 @@ void TSourceUpload::PumpFrames(const QByteArray& frames, const std::vector<qint6
   if (!idleTimer.isActive()) idleTimer.start(TransTiming().idleMs);
   if (!FUpdate) {
     // What the socket took may wait in buffers for a long time on a slow server, and a stalled
-    // upload would show 100 %: the heartbeat behind each block is answered with the server's
-    // offset once the server has read the block, and only that answer counts as progress.
+    // upload would show 100 %: the heartbeat behind each block may be answered with the server's
+    // offset once the server has read the block, and only such an answer moves the progress.
     FHanded.insert(FHanded.end(), reached.begin(), reached.end());
     return;
   }
@@ -631,7 +716,7 @@ void TSourceSend::run() {
   doc.AppendString("uid", uuid);
   TDataFrameRun run;
   std::vector<qint64> reached;
-  // An upload follows every block with a heartbeat, which the server answers with its offset once
+  // An upload follows every block with a heartbeat, which a server may answer with its offset once
   // it has read the block: a slow server's progress then counts block by block.
   const quint32 step = FUpdate ? 1 : 2;
   QByteArray beats;

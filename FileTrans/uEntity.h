@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "uTransFrame.h"
@@ -108,12 +109,24 @@ class TSourceDownload : public TSourceSession {
   // buffer: one write call per read instead of one or two per block, and no copy in between.
   bool WriteBlock(qint64 at, const QByteArray& bytes);
   bool FlushBlocks();
+  void Hold(qint64 from, qint64 to);
+  // The first byte of the range not held; the range's end when all is held.
+  qint64 FirstGap();
+  qint64 HeldBytes() const;
+  // A range request from csize to the file's end.
+  void AskFrom(qint64 csize);
   QString TmpPath() const;
   QString FinalPath() const;
 
   State FState = Connecting;
   QFile fs;
   TBlockRun FPending;  // blocks received and not yet written
+  // The byte ranges of the file held in the ".tmp" (written or pending), [begin, end) by begin,
+  // none touching another: those of the ".tmp" resumed from and those received since.
+  std::map<qint64, qint64> FHeld;
+  bool FHeldKnown = false;
+  // The bytes held when missing ones were last asked for again; -1 while none were.
+  qint64 FAskedAgainAt = -1;
   QTimer checktimer;
 };
 
@@ -148,6 +161,8 @@ class TSourceUpload : public TSourceSession {
   void StartPump();
   void StopPump();
   void Progressed(qint64 transferred);
+  // An upload's server answered a heartbeat with the bytes it holds.
+  void HeartbeatAnswered(qint64 claim);
   qint32 Cmd(qint32 uploadCmd) const { return FUpdate ? uploadCmd + 10 : uploadCmd; }
 
   bool FUpdate;
@@ -157,8 +172,8 @@ class TSourceUpload : public TSourceSession {
   // An upload's offsets after each data frame handed to the socket whose heartbeat, sent behind
   // it, the server has not answered yet.
   std::deque<qint64> FHanded;
-  // The bytes of the file the server has said it holds (an upload: its resume offset, then its
-  // answers to the heartbeats, each bounded by what was sent before it).
+  // The bytes of the file the server has said it holds, as far as the progress shows them (an
+  // upload: its resume offset, then its answers to the heartbeats).
   qint64 FServerHeld = 0;
   // The end frame has been handed to the socket.
   bool FEndSent = false;

@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -767,6 +768,24 @@ void TFormUploadTask::AddTask(const TUploadTask& task) {
   gridUploading->setItem(r, cSourceId, new QTableWidgetItem(t.SourceID));
 }
 
+void TFormUploadTask::ShowSpeed(int row, const QString& text) {
+  gridUploading->item(row, cSpeed)->setText(text);
+  // A fast upload's speed has more digits than the column was made for: the column grows to show
+  // it whole and the name column gives the room, its names cut again to their narrower cells.
+  const int margin =
+      2 * (gridUploading->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, gridUploading) + 1);
+  const int need = QFontMetrics(gridUploading->font()).horizontalAdvance(text) + margin + 2;
+  const int have = gridUploading->columnWidth(cSpeed);
+  if (need <= have) return;
+  const int nameWidth = qMax(60, gridUploading->columnWidth(cName) - (need - have));
+  gridUploading->setColumnWidth(cSpeed, need);
+  gridUploading->setColumnWidth(cName, nameWidth);
+  const QFontMetrics fm(gridUploading->font());
+  for (int r = 0; r < gridUploading->rowCount(); ++r)
+    if (QTableWidgetItem* key = gridUploading->item(r, cKey))
+      gridUploading->item(r, cName)->setText(CutToWidth(fm, key->text(), nameWidth - 30));
+}
+
 int TFormUploadTask::RowOf(const QString& key) const {
   for (int r = 0; r < gridUploading->rowCount(); ++r)
     if (auto* it = gridUploading->item(r, cKey); it && it->text() == key) return r;
@@ -939,7 +958,7 @@ void TFormUploadTask::UpdateRow(const QString& key) {
       if (bar) bar->setValue(100);
       t.progress = 100;
       // The row shows how the upload went until it leaves the page.
-      gridUploading->item(r, cSpeed)->setText(t.speed);
+      ShowSpeed(r, t.speed);
       gridUploading->item(r, cRemain)->setText(t.lastTime);
       TUploadData data(1);
       data[0].Title = BareName(t.filename);
@@ -958,6 +977,7 @@ void TFormUploadTask::UpdateRow(const QString& key) {
       }
       live.CompleteTime = Now();
       SetRowStatus(key, COMPLETE);
+      doneAt_.insert(key, Clock());
       PopMessage.MsgTimeOut = 3;
       PopMessage.MsgTitle = kPromptBoxCaption;
       PopMessage.MsgText = BareName(live.filename) + kDone;
@@ -974,7 +994,7 @@ void TFormUploadTask::UpdateRow(const QString& key) {
     }
     if (t.Status != WORKING) t.lastTime = kNoTimeYet;
     if (bar && bar->value() != qBound(0, t.progress, 100)) bar->setValue(qBound(0, t.progress, 100));
-    gridUploading->item(r, cSpeed)->setText(t.speed);
+    ShowSpeed(r, t.speed);
     gridUploading->item(r, cRemain)->setText(t.lastTime);
   } catch (const std::exception& e) {
     WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), QString::fromUtf8(e.what()));
@@ -1026,6 +1046,7 @@ void TFormUploadTask::RemoveRow(int row) {
   TaskThreadlist.remove(key);
   parentOf_.remove(key);
   levelOf_.remove(key);
+  doneAt_.remove(key);
   renewRefusedAt_.remove(key);
   gridUploading->removeRow(row);
   if (gridUploading->rowCount() == 0) {
@@ -1164,7 +1185,9 @@ void TFormUploadTask::ControlTick() {
     if (!TaskThreadlist.contains(key)) continue;
     const TUploadTask t = TaskThreadlist[key];
     if (t.Status == COMPLETE) {
-      gDelAutoQueue.enqueue(t);
+      // A quick upload's row would be gone before its speed could be read.
+      const auto done = doneAt_.constFind(key);
+      if (done == doneAt_.cend() || Clock() - *done >= kShowDoneMs) gDelAutoQueue.enqueue(t);
     } else if (t.Status == WORKING && Clock() - t.LastTransTime > kStallMs) {
       gStopQueue.enqueue(t);
       if (lblStatus->text() == StatusText(WORKING) && SelectedTasks().size() == 1 &&

@@ -27,6 +27,8 @@ inline constexpr int kMaxWorking = 5;
 inline constexpr int kTickMs = 10;
 inline constexpr quint32 kStallMs = 10000;
 inline constexpr quint32 kRenewRetryMs = 10000;
+// A completed upload stays on the uploading page this long, so that its speed can be read.
+inline constexpr quint32 kShowDoneMs = 1000;
 
 // One run of a transfer, from its start to its end: when it started (the manager's clock), the
 // progress it started from, and whether a sampling window has closed in it yet.
@@ -155,6 +157,8 @@ class TFormUploadTask : public QWidget {
   void HandleStart(const TUploadTask& copy);
   void HandleDelete(const TUploadTask& copy);
   void UpdateRow(const QString& key);
+  // The speed cell of a row, its column wide enough for the text.
+  void ShowSpeed(int row, const QString& text);
   bool StartTransfer(TUploadTask& task, QString* error);
   void Store(const TUploadTask& task);
   void SetRowStatus(const QString& key, CommonIntf::TransStatus status);
@@ -171,6 +175,7 @@ class TFormUploadTask : public QWidget {
   QHash<QString, qint64> parentOf_;         // key -> receiving node
   QHash<QString, int> levelOf_;             // key -> place among the receiving node's children
   QHash<QString, uploadtask::TUploadRun> runs_;  // key -> the transfer's run under way
+  QHash<QString, quint32> doneAt_;               // key -> clock when its upload was completed
   QPointer<QWidget> owner_;                 // the window the manager stands in front of
   bool placed_ = false;
   QPointer<QObject> alive_;

@@ -30,6 +30,9 @@ enum TStatus : std::uint32_t {
   kLoadFailed = 1,  // the document did not open
   kSaveFailed = 2,  // it opened but no PDF was written
   kBadRequest = 3,  // paths refused
+  // It opened, but not as the kind of document its name says (a workbook named .docx, bytes that
+  // only the plain-text import takes): no other converter is to try it.
+  kNotOfItsKind = 4,
 };
 
 struct TMessage {

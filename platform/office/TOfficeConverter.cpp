@@ -108,6 +108,18 @@ void TrimCache(const QString& folder, const QString& keep) {
   }
 }
 
+// The PDF export of the family an Office extension names: a document that LibreOffice opens as
+// another family has no such export and gives no PDF. Any family for other names.
+QString PdfExportFor(const QString& suffix) {
+  if (suffix == QLatin1String("doc") || suffix == QLatin1String("docx"))
+    return QStringLiteral("pdf:writer_pdf_Export");
+  if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx"))
+    return QStringLiteral("pdf:calc_pdf_Export");
+  if (suffix == QLatin1String("ppt") || suffix == QLatin1String("pptx"))
+    return QStringLiteral("pdf:impress_pdf_Export");
+  return QStringLiteral("pdf");
+}
+
 }  // namespace
 
 TOfficeConverter::TOfficeConverter() = default;
@@ -230,8 +242,12 @@ int TOfficeConverter::ConvertWithKit(const QString& fileName, const QString& tar
       return fail(QStringLiteral("LibreOffice 转换超时 (%1 毫秒)").arg(FTimeoutMs));
     case TOfficeKit::TOutcome::HelperLost:
       return fail(QStringLiteral("LibreOffice 转换进程意外结束: %1").arg(why));
+    case TOfficeKit::TOutcome::Refused:
+      return fail(QStringLiteral("文件不是有效的 %1 文档: %2").arg(QFileInfo(fileName).suffix(), why));
     case TOfficeKit::TOutcome::Failed:
-      FKitRefused = true;
+      // The helper on LibreOfficeKit opens less than soffice does; the one on UNO is the same
+      // LibreOffice, which would only read the document as something it is not.
+      FKitRefused = !TOfficeKit::Instance().ConvertsWorkbooks();
       return fail(QStringLiteral("LibreOffice 转换失败: %1").arg(why));
     case TOfficeKit::TOutcome::Converted:
       break;
@@ -260,6 +276,8 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   const QFileInfo info(fileName);
   if (!info.isFile() || !info.isReadable())
     return fail(QStringLiteral("文件不存在或无法读取: %1").arg(fileName));
+  // LibreOffice opens an empty file as a new, blank document: no conversion, and nothing cached.
+  if (info.size() == 0) return fail(QStringLiteral("文件为空: %1").arg(fileName));
   const QString cached = CachedPdfPath(fileName);
   if (cached.isEmpty())
     return fail(CacheFolder().isEmpty() ? QStringLiteral("临时文件夹不可用")
@@ -329,8 +347,8 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   proc.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
                      QStringLiteral("--nolockcheck"),
                      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                     QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                     outDir, info.absoluteFilePath()});
+                     QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"), outDir,
+                     info.absoluteFilePath()});
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TMPDIR"), tmp);
   proc.setProcessEnvironment(env);

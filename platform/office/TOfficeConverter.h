@@ -39,7 +39,9 @@ class TOfficeConverter {
   void SetUseKit(bool use) { FUseKit = use; }
 
   // The PDF of fileName (cached or converted now) in *pdfPath; false with the reason in *error for a
-  // missing file, a missing soffice, a non-zero exit, a time-out, a cancel or an empty output.
+  // missing or empty file, a Word, Excel or PowerPoint name on something that is no document of
+  // that kind, a missing soffice, a non-zero exit, a time-out, a cancel or an empty output. A
+  // failure is never cached.
   bool ConvertToPdf(const QString& fileName, QString* pdfPath, QString* error = nullptr);
   // Which way the last ConvertToPdf took: true when the converter kept running converted it.
   bool LastUsedKit() const { return FLastUsedKit; }
@@ -77,7 +79,7 @@ class TOfficeConverter {
   std::atomic<long long> FPid{0};
   bool FLastUsedKit = false;
   bool FLastFromCache = false;
-  bool FKitRefused = false;  // the kit answered that the document did not convert
+  bool FKitRefused = false;  // the kit would not open the document, and soffice may still read it
 
   // A cached copy, marked as used now; false when there is none (or it went just now).
   bool TakeFromCache(const QString& cached, QString* pdfPath);

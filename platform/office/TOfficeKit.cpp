@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -42,6 +43,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStartLimitMs = 180000;
 // Profiles one user's programs may hold at once (two converters on one profile fail silently).
 constexpr int kProfiles = 4;
+// Converters of this program at once: the one kept running and the extra ones that take documents
+// waiting behind a conversion that runs long (a hostile document holds its converter until its
+// limit); each is a LibreOffice of its own on a profile of its own.
+constexpr int kMaxConverters = 3;
+// A document waits this long behind a running conversion before an extra converter takes it.
+constexpr int kOverflowAfterMs = 3000;
+// An extra converter with nothing to do for this long is ended.
+constexpr int kExtraIdleMs = 15000;
+// The address space of one converter, its LibreOffice included: a document that makes LibreOffice
+// grow without end fails that conversion instead of taking the machine's memory.
+constexpr rlim_t kConverterAddressSpace = rlim_t(4) << 30;
 
 QString ModuleFolder() {
   Dl_info info{};
@@ -102,45 +114,43 @@ bool TOfficeKit::TJob::IsAbandoned() {
   return Abandoned;
 }
 
-// The thread that owns the helper: it starts it, hands it one job at a time, reads its answers and
-// kills it. Callers only queue jobs and wait for them.
+// One converter: the thread that owns a helper, starts it, hands it one job at a time from the
+// program's queue, reads its answers and kills it. Callers only queue jobs and wait for them. The
+// first converter is kept running (and replaced at once when its helper dies, busy or idle); extra
+// ones come while it is stuck on a document and end when idle.
 struct TOfficeKit::TService {
-  explicit TService(TOfficeKit& kit) : Kit(kit) {
+  TService(TOfficeKit& kit, bool extra) : Kit(kit), Extra(extra) {
     if (::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0) WakePipe[0] = WakePipe[1] = -1;
     Thread = std::thread([this] { Run(); });
   }
 
   ~TService() {
-    {
-      std::lock_guard lock(Mutex);
-      Stop = true;
-    }
-    Wake.notify_all();
-    if (WakePipe[1] >= 0) {
-      const char c = 0;
-      [[maybe_unused]] ssize_t n = ::write(WakePipe[1], &c, 1);
-    }
+    AskStop();
     if (Thread.joinable()) Thread.join();
     for (int fd : WakePipe)
       if (fd >= 0) ::close(fd);
     if (LockFd >= 0) ::close(LockFd);
   }
 
-  void Queue(const std::shared_ptr<TJob>& job) {
-    {
-      std::lock_guard lock(Mutex);
-      Jobs.push_back(job);
+  void Poke() {
+    if (WakePipe[1] >= 0) {
+      const char c = 0;
+      [[maybe_unused]] ssize_t n = ::write(WakePipe[1], &c, 1);
     }
-    Wake.notify_all();
+  }
+
+  void AskStop() {
+    Stop = true;
+    Poke();
   }
 
   void AskWarm() {
-    {
-      std::lock_guard lock(Mutex);
-      Warm = true;
-    }
-    Wake.notify_all();
+    Warm = true;
+    Poke();
   }
+
+  // Free to take a waiting document now or as soon as its helper is up.
+  bool Free() const { return !Busy && !Ending && !Done; }
 
   static void Finish(const std::shared_ptr<TJob>& job, TOutcome outcome, std::string why = {}) {
     {
@@ -153,49 +163,76 @@ struct TOfficeKit::TService {
   }
 
   void Run() {
-    for (;;) {
-      std::shared_ptr<TJob> job;
-      {
-        std::unique_lock lock(Mutex);
-        Wake.wait(lock, [this] { return Stop || !Jobs.empty() || (Warm && Pid == 0 && Kit.Available()); });
-        if (Stop) break;
-        Warm = false;
-        if (!Jobs.empty()) {
-          job = Jobs.front();
-          Jobs.pop_front();
-        }
-      }
-      if (job && job->IsAbandoned()) {
-        Finish(job, TOutcome::Abandoned);
-        continue;
-      }
-      // A helper that died while it waited (killed from outside) is replaced before the job.
-      if (Pid != 0 && HelperExited()) EndHelper();
-      if (Pid == 0 && Kit.Available()) StartHelper();
-      if (!job) continue;
-      if (job->IsAbandoned()) {
-        Finish(job, TOutcome::Abandoned);
-        continue;
+    bool started = false;
+    Clock::time_point idleSince = Clock::now();
+    while (!StopAsked()) {
+      // A helper that died, idle or killed from outside, is seen at once: the converter kept
+      // running is replaced now, not when the next document comes; an extra one ends.
+      if (Pid != 0 && HelperExited()) {
+        EndHelper();
+        if (!Extra) Warm = true;
       }
       if (Pid == 0) {
-        Finish(job, TOutcome::Unavailable, StartFailure);
+        if (Extra) {
+          if (started) break;
+          started = true;
+          StartHelper();
+          idleSince = Clock::now();
+          continue;
+        }
+        const bool waiting = Kit.JobWaiting();
+        if ((Warm.exchange(false) || waiting) && Kit.Available()) StartHelper();
+        if (Pid == 0 && waiting && !StopAsked()) {
+          if (std::shared_ptr<TJob> job = Kit.TakeJob()) Finish(job, TOutcome::Unavailable, StartFailure);
+          continue;
+        }
+        if (Pid == 0) {
+          WaitIdle(-1);
+          continue;
+        }
+      }
+      if (std::shared_ptr<TJob> job = Kit.TakeJob()) {
+        RunJob(job);
+        idleSince = Clock::now();
         continue;
       }
-      RunJob(job);
+      long long waitMs = -1;
+      if (Extra) {
+        const long long idle = Millis(Clock::now() - idleSince);
+        if (idle >= kExtraIdleMs && Kit.EndIdleExtra(*this)) break;
+        waitMs = std::max<long long>(kExtraIdleMs - idle, 50);
+      }
+      WaitIdle(waitMs);
     }
     EndHelper();
-    std::deque<std::shared_ptr<TJob>> left;
-    {
-      std::lock_guard lock(Mutex);
-      left.swap(Jobs);
+    if (Extra && LockFd >= 0) {
+      ::close(LockFd);  // the profile is free for another converter
+      LockFd = -1;
     }
-    for (const auto& job : left) Finish(job, TOutcome::Abandoned);
+    Done = true;
   }
 
-  bool StopAsked() {
-    std::lock_guard lock(Mutex);
-    return Stop;
+  // Waits for a wake-up (a job, a warm-up, the stop) or the idle helper's end, at most limitMs
+  // (-1: no limit). Anything the idle helper says, or its socket closing, ends it.
+  void WaitIdle(long long limitMs) {
+    pollfd fds[2] = {{WakePipe[0], POLLIN, 0}, {Socket, POLLIN, 0}};
+    const int n =
+        ::poll(fds, Socket >= 0 ? 2 : 1, limitMs < 0 ? 1000 : int(std::min<long long>(limitMs, 1000)));
+    if (n <= 0) return;
+    if (fds[0].revents) DrainWake();
+    if (Socket >= 0 && fds[1].revents) {
+      EndHelper();
+      if (!Extra) Warm = true;
+    }
   }
+
+  void DrainWake() {
+    char buffer[64];
+    while (WakePipe[0] >= 0 && ::read(WakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+  }
+
+  bool StopAsked() const { return Stop; }
 
   // A profile folder of this user that no other program of theirs uses now; its lock is held for
   // the life of this service.
@@ -220,7 +257,20 @@ struct TOfficeKit::TService {
 
   void MarkUnavailable(std::string why) {
     StartFailure = std::move(why);
-    Kit.StartFailed();
+    // An extra converter that cannot start only leaves the documents to the others.
+    if (!Extra) Kit.StartFailed();
+  }
+
+  void ShowReady(bool ready) {
+    if (!Extra) Kit.FReady = ready;
+  }
+  void ShowBusy(bool busy) {
+    Busy = busy;
+    if (!Extra) Kit.FBusy = busy;
+  }
+  void ShowPid(pid_t pid) {
+    Alive = pid != 0;
+    if (!Extra) Kit.FPid = pid;
   }
 
   void StartHelper() {
@@ -271,6 +321,7 @@ struct TOfficeKit::TService {
     if (pid == 0) {
       // The death signal belongs to this thread: it lives as long as the service.
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      BoundMemory();
       ::setpgid(0, 0);
       if (pair[1] == 3) {
         ::fcntl(3, F_SETFD, 0);
@@ -295,14 +346,14 @@ struct TOfficeKit::TService {
     }
     Socket = pair[0];
     Pid = pid;
-    Kit.FPid = pid;
+    ShowPid(pid);
     Reader = office_helper::TFrameReader();
 
     TMessage first;
     const TWait wait = WaitMessage(kStartLimitMs, &first);
     if (wait == TWait::Message && first.Kind == TKind::Ready) {
-      Kit.FReady = true;
-      Kit.StartSucceeded();
+      ShowReady(true);
+      if (!Extra) Kit.StartSucceeded();
       return;
     }
     const int status = EndHelper();
@@ -325,6 +376,8 @@ struct TOfficeKit::TService {
       if (Reader.Broken()) return TWait::Garbage;
       if (StopAsked()) return TWait::Stopped;
       if (job && job->IsAbandoned()) return TWait::Abandoned;
+      // Documents that wait behind this one long enough go to an extra converter.
+      if (job && Millis(Clock::now() - JobStarted) >= kOverflowAfterMs) Kit.AddConverterIfStuck(*this);
       const long long left = Millis(deadline - Clock::now());
       if (left <= 0) return TWait::TimedOut;
       pollfd fds[2] = {{Socket, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
@@ -332,7 +385,9 @@ struct TOfficeKit::TService {
       const int n = ::poll(fds, WakePipe[0] >= 0 ? 2 : 1, int(std::min<long long>(left, job ? 50 : 1000)));
       if (n < 0 && errno != EINTR) return TWait::Closed;
       if (n <= 0) continue;
-      if (fds[1].revents) return TWait::Stopped;
+      // The wake-up pipe also tells of queued documents: only a stop ends the wait.
+      if (fds[1].revents) DrainWake();
+      if (StopAsked()) return TWait::Stopped;
       if (fds[0].revents) {
         std::uint8_t buffer[4096];
         const ssize_t got = ::recv(Socket, buffer, sizeof buffer, 0);
@@ -362,14 +417,17 @@ struct TOfficeKit::TService {
     request.Output = job->Output;
     const std::vector<std::uint8_t> frame = office_helper::Encode(request);
     if (frame.empty()) return Finish(job, TOutcome::Failed, "paths refused");
-    Kit.FBusy = true;
+    JobStarted = Clock::now();
+    ShowBusy(true);
     TOutcome outcome = TOutcome::HelperLost;
     std::string why = "the Office converter ended during the conversion";
     if (SendAll(frame)) {
       TMessage reply;
       const TWait wait = WaitMessage(job->TimeoutMs, &reply, job);
       if (wait == TWait::Message && reply.Kind == TKind::Done && reply.Id == request.Id) {
-        outcome = reply.Status == office_helper::kConverted ? TOutcome::Converted : TOutcome::Failed;
+        outcome = reply.Status == office_helper::kConverted      ? TOutcome::Converted
+                  : reply.Status == office_helper::kNotOfItsKind ? TOutcome::Refused
+                                                                 : TOutcome::Failed;
         why = reply.Text;
       } else if (wait == TWait::TimedOut) {
         outcome = TOutcome::TimedOut;
@@ -380,15 +438,15 @@ struct TOfficeKit::TService {
         why = "the Office converter answered garbage";
       }
     }
-    Kit.FBusy = false;
+    ShowBusy(false);
     // A document that failed may have left LibreOffice in a state the next one trips over (a
-    // workbook that would not open brings it down at the next load): only a converted document
-    // keeps the helper.
+    // workbook that would not open brings it down at the next load): only a converted document,
+    // or one that opened cleanly as another kind and was closed again, keeps the helper.
     // An abandoned one would run on to its time limit and hold up every preview after it.
-    if (outcome != TOutcome::Converted) {
+    if (outcome != TOutcome::Converted && outcome != TOutcome::Refused) {
       EndHelper();
       // The next document goes to a fresh helper, started now so that it does not wait for it.
-      if (!StopAsked()) AskWarm();
+      if (!StopAsked() && !Extra) AskWarm();
     }
     if (job->IsAbandoned()) ::unlink(job->Output.c_str());
     Finish(job, outcome, why);
@@ -402,8 +460,8 @@ struct TOfficeKit::TService {
 
   // Kills the helper and its group and reaps it; its wait status (0 when there was none).
   int EndHelper() {
-    Kit.FReady = false;
-    Kit.FBusy = false;
+    ShowReady(false);
+    ShowBusy(false);
     int status = 0;
     if (Socket >= 0) ::close(Socket);
     Socket = -1;
@@ -414,7 +472,7 @@ struct TOfficeKit::TService {
       }
     }
     Pid = 0;
-    Kit.FPid = 0;
+    ShowPid(0);
     if (!Pipe.isEmpty()) {
       // Only the user's own socket: a file of that name that someone else made stays.
       const QByteArray socket = PipeSocketPath(Pipe);
@@ -427,15 +485,25 @@ struct TOfficeKit::TService {
     return status;
   }
 
+  // Bounds the helper and the LibreOffice it starts (run in the child between fork and exec).
+  static void BoundMemory() {
+    const rlimit limit{kConverterAddressSpace, kConverterAddressSpace};
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+
   TOfficeKit& Kit;
+  const bool Extra;
   std::thread Thread;
-  std::mutex Mutex;  // guards Jobs, Warm, Stop, ProfileText
-  std::condition_variable Wake;
-  std::deque<std::shared_ptr<TJob>> Jobs;
-  bool Warm = false;
-  bool Stop = false;
+  std::mutex Mutex;  // guards ProfileText
   QString ProfileText;
+  std::atomic<bool> Warm{false};
+  std::atomic<bool> Stop{false};
+  std::atomic<bool> Busy{false};
+  std::atomic<bool> Alive{false};   // a helper runs
+  std::atomic<bool> Ending{false};  // an extra converter that takes no more documents
+  std::atomic<bool> Done{false};    // the thread has ended
   int WakePipe[2] = {-1, -1};
+  Clock::time_point JobStarted;
   // Touched by the service thread only.
   pid_t Pid = 0;
   int Socket = -1;
@@ -460,7 +528,59 @@ TOfficeKit::~TOfficeKit() {
 }
 
 void TOfficeKit::EnsureService() {
-  if (!FService) FService = std::make_unique<TService>(*this);
+  ReapEnded();
+  if (FServices.empty()) FServices.push_back(std::make_unique<TService>(*this, false));
+}
+
+void TOfficeKit::ReapEnded() {
+  // An ended extra converter's thread has nothing left to do but return: joined at once.
+  for (auto it = FServices.begin(); it != FServices.end();)
+    if ((*it)->Extra && (*it)->Done)
+      it = FServices.erase(it);
+    else
+      ++it;
+}
+
+bool TOfficeKit::JobWaiting() {
+  std::lock_guard lock(FControl);
+  return !FJobs.empty();
+}
+
+std::shared_ptr<TOfficeKit::TJob> TOfficeKit::TakeJob() {
+  std::lock_guard lock(FControl);
+  while (!FJobs.empty()) {
+    std::shared_ptr<TJob> job = FJobs.front();
+    FJobs.pop_front();
+    if (!job->IsAbandoned()) return job;
+    TService::Finish(job, TOutcome::Abandoned);
+  }
+  return {};
+}
+
+bool TOfficeKit::EndIdleExtra(TService& extra) {
+  std::lock_guard lock(FControl);
+  if (!FJobs.empty()) return false;
+  extra.Ending = true;
+  return true;
+}
+
+void TOfficeKit::AddConverterIfStuck(const TService& busy) {
+  std::lock_guard lock(FControl);
+  if (busy.StopAsked()) return;  // the kit is being shut down: its converters are no longer listed
+  ReapEnded();
+  int waiting = 0;
+  for (const auto& job : FJobs) waiting += job->IsAbandoned() ? 0 : 1;
+  int free = 0;
+  for (const auto& service : FServices) free += service->Free() ? 1 : 0;
+  if (waiting <= free || int(FServices.size()) >= kMaxConverters) return;
+  FServices.push_back(std::make_unique<TService>(*this, true));
+}
+
+int TOfficeKit::ConverterCount() {
+  std::lock_guard lock(FControl);
+  int alive = 0;
+  for (const auto& service : FServices) alive += service->Alive ? 1 : 0;
+  return alive;
 }
 
 void TOfficeKit::StartFailed() {
@@ -499,7 +619,7 @@ void TOfficeKit::WarmUp() {
   std::lock_guard lock(FControl);
   if (!FAvailable) return;
   EnsureService();
-  FService->AskWarm();
+  FServices.front()->AskWarm();
 }
 
 TOfficeKit::TOutcome TOfficeKit::Convert(const std::shared_ptr<TJob>& job, const QString& input,
@@ -513,7 +633,8 @@ TOfficeKit::TOutcome TOfficeKit::Convert(const std::shared_ptr<TJob>& job, const
   {
     std::lock_guard lock(FControl);
     EnsureService();
-    FService->Queue(job);
+    FJobs.push_back(job);
+    for (const auto& service : FServices) service->Poke();
   }
   std::unique_lock lock(job->Mutex);
   job->Changed.wait(lock, [&] { return job->Finished || job->Abandoned; });
@@ -523,12 +644,16 @@ TOfficeKit::TOutcome TOfficeKit::Convert(const std::shared_ptr<TJob>& job, const
 }
 
 void TOfficeKit::Shutdown() {
-  std::unique_ptr<TService> service;
+  std::vector<std::unique_ptr<TService>> services;
+  std::deque<std::shared_ptr<TJob>> left;
   {
     std::lock_guard lock(FControl);
-    service.swap(FService);
+    services.swap(FServices);
+    left.swap(FJobs);
+    for (const auto& service : services) service->AskStop();
   }
-  service.reset();  // joins the thread, which kills the helper
+  services.clear();  // joins the threads, which kill their helpers
+  for (const auto& job : left) TService::Finish(job, TOutcome::Abandoned);
   std::lock_guard lock(FRetryMutex);
   FAvailable = true;
   FStartFailures = 0;
@@ -537,7 +662,7 @@ void TOfficeKit::Shutdown() {
 
 QString TOfficeKit::ProfileFolder() {
   std::lock_guard control(FControl);
-  TService* service = FService.get();
+  TService* service = FServices.empty() ? nullptr : FServices.front().get();
   if (!service) return {};
   std::lock_guard lock(service->Mutex);
   return service->ProfileText;

@@ -22,15 +22,18 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TOfficeKit {
  public:
   enum class TOutcome {
     Converted,
     Failed,       // the document did not open or could not be saved as PDF
+    Refused,      // it opened, but not as the kind of document its name says: damage, not a document
     TimedOut,     // past its time limit: the helper was killed
     HelperLost,   // the helper died or answered garbage during the conversion
     Unavailable,  // no helper could be started: convert some other way
@@ -79,6 +82,9 @@ class TOfficeKit {
   bool Busy() const { return FBusy.load(); }
   // The helper's profile folder (empty before the first start).
   QString ProfileFolder();
+  // Converters with a helper running: the one kept running and the extra ones that take documents
+  // waiting behind a conversion that runs long (ended again when idle).
+  int ConverterCount();
 
   TOfficeKit(const TOfficeKit&) = delete;
   TOfficeKit& operator=(const TOfficeKit&) = delete;
@@ -87,12 +93,19 @@ class TOfficeKit {
   TOfficeKit();
   struct TService;
   void EnsureService();  // with FControl held
+  void ReapEnded();      // with FControl held: forgets the extra converters that have ended
   void StartFailed();    // a helper could not start
   void StartSucceeded();
   bool TryAgain();       // false while conversions skip the helper after a failed start
+  // For the converters' threads.
+  bool JobWaiting();
+  std::shared_ptr<TJob> TakeJob();     // the next waiting job; abandoned ones are finished on the way
+  bool EndIdleExtra(TService& extra);  // false when a job waits for it after all
+  void AddConverterIfStuck(const TService& busy);
 
-  std::mutex FControl;  // guards FService (its start and end)
-  std::unique_ptr<TService> FService;
+  std::mutex FControl;                               // guards FServices (their start and end) and FJobs
+  std::vector<std::unique_ptr<TService>> FServices;  // the first one is the converter kept running
+  std::deque<std::shared_ptr<TJob>> FJobs;           // documents waiting for a converter
   std::atomic<bool> FAvailable{true};
   std::atomic<long long> FPid{0};
   std::atomic<bool> FReady{false};

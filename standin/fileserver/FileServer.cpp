@@ -51,6 +51,7 @@ struct FileServer::Impl {
   FileTransferDone done;
   QHash<QString, QString> uids;  // ticket -> transfer identifier, kept so that a resumed upload keeps it
   int heartbeats = 0;
+  bool skippedOnce = false;  // "skip-block-once" has left its block out
 
   QString FilesDir() const { return QDir(config.dataDir).filePath(QStringLiteral("files")); }
   QString StoredPath(const QString& name) const { return FilesDir() + QLatin1Char('/') + name; }
@@ -306,7 +307,10 @@ class FileServerSession : public QObject {
         TBSONDocument r = Reply(0);
         // An upload or replacement hears how much of its file is here: the blocks read so far.
         const bool upload = opttype == OPT_UPLOAD || opttype == OPT_UPDATE;
+        if (upload && !UploadBeatAnswered()) break;
         qint64 held = !upload ? 0 : wholeHeld ? fsize : partHeld;
+        // The bytes of this session alone, as a server that counts per connection says them.
+        if (upload && S->fault == QLatin1String("heartbeat-session")) held -= sessionFrom;
         // The lying servers: the whole file at once, a byte short of what was read, a byte beyond
         // the file.
         if (upload && S->FaultIs(QStringLiteral("lie-held-whole"))) held = fsize;
@@ -319,6 +323,14 @@ class FileServerSession : public QObject {
       default:
         break;
     }
+  }
+
+  // Whether an upload's heartbeat gets its answer: not at all, or only every K-th one.
+  bool UploadBeatAnswered() {
+    ++uploadBeats;
+    if (S->fault == QLatin1String("heartbeat-none")) return false;
+    const int every = S->FaultCount(QStringLiteral("heartbeat-every"));
+    return every <= 0 || uploadBeats % every == 0;
   }
 
   void Login(const TBSONDocument& doc) {
@@ -414,7 +426,7 @@ class FileServerSession : public QObject {
       return;
     }
     if (part.size() > fsize) part.resize(0);
-    partHeld = part.size();
+    partHeld = sessionFrom = part.size();
     part.seek(partHeld);
     TBSONDocument r = Reply(0);
     r.AddInt64("csize", partHeld).AddString("uid", uid.toLatin1());
@@ -499,6 +511,17 @@ class FileServerSession : public QObject {
     Pump();
   }
 
+  // "skip-block:OFFSET" leaves out the download block that starts at OFFSET every time it is due,
+  // "skip-block-once:OFFSET" only the first time since the switch was set.
+  bool SkipBlock() {
+    if (S->FaultCount(QStringLiteral("skip-block")) == sendPos) return true;
+    if (!S->skippedOnce && S->FaultCount(QStringLiteral("skip-block-once")) == sendPos) {
+      S->skippedOnce = true;
+      return true;
+    }
+    return false;
+  }
+
   // Streams download blocks while the socket keeps up. Without fault switches a run of kRunBlocks
   // blocks goes at once: its frames are built in one array, the blocks read from the file straight
   // into them, and the run is sealed together and written at once; with a fault switch the blocks
@@ -512,6 +535,10 @@ class FileServerSession : public QObject {
         return;
       }
       const bool plain = S->fault.isEmpty();
+      if (SkipBlock()) {
+        sendPos = qMin(sendEnd, sendPos + kTransBlockSize);
+        continue;
+      }
       const qint64 want = qMin((plain ? kRunBlocks : 1) * kTransBlockSize, sendEnd - sendPos);
       run.Clear(want + kRunBlocks * (kFrameOverhead + 64));
       TBSONDocument r = Reply(0);
@@ -558,10 +585,11 @@ class FileServerSession : public QObject {
   quint32 seq = 0;
   bool closed = false, silent = false, loggedIn = false, sending = false, slowed = false;
   bool whole = false, wholeHeld = false;  // the upload's file is held whole; its size matched
-  int framesRead = 0, blocks = 0;
+  int framesRead = 0, blocks = 0, uploadBeats = 0;
   QString ticket, stored, copyTarget, uid, fileName;
   int opttype = -1;
   qint64 fsize = 0, partHeld = 0, sendPos = 0, sendEnd = 0;
+  qint64 sessionFrom = 0;  // the bytes an upload held when this session began
   QFile part, src;
   TBlockRun partRun;  // upload blocks not yet written to the ".part", in the receive buffer
   QList<QByteArray> pieces;
@@ -620,6 +648,7 @@ void FileServer::SetTransferDone(FileTransferDone done) {
 
 void FileServer::SetFault(const QString& fault) {
   d->fault = fault;
+  d->skippedOnce = false;
 }
 
 }  // namespace standin

@@ -94,6 +94,12 @@ class FileServer : public QObject {
   //                       (each of the three with ":MS": also pause as "slow:MS")
   //   "lie-end-early"     answer an upload's information with an end reply (code 0) too, before
   //                       any data; the session then goes on as usual
+  //   "heartbeat-none"    answer no heartbeat of an upload or a replacement
+  //   "heartbeat-every:K" answer only every K-th heartbeat of an upload's session, with its size
+  //   "heartbeat-session" answer an upload's heartbeats with the bytes received in this session
+  //                       alone (a resumed upload's count starts at 0 again)
+  //   "skip-block:OFFSET" leave out the download block that starts at byte OFFSET, every time
+  //   "skip-block-once:OFFSET"  leave it out the first time only (since the switch was set)
   void SetFault(const QString& fault);
 
  private:

@@ -4,11 +4,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QEventLoop>
 #include <QTimer>
@@ -110,11 +112,31 @@ class Window : public QObject {
  public:
   int finished = 0;
   QString error;
+  std::vector<int> values;  // every report, in order
+
+  // Progress before 105 or the failure report never goes back and stays inside 0..100.
+  bool Orderly() const {
+    int last = 0;
+    for (int v : values) {
+      if (v == TTransferProgressEvent::Finished || v == TTransferProgressEvent::Failed) continue;
+      if (v < last || v > 100) return false;
+      last = v;
+    }
+    return true;
+  }
+  // The last report before 105; -1 when there was none.
+  int LastBeforeEnd() const {
+    int last = -1;
+    for (int v : values)
+      if (v >= 0 && v <= 100) last = v;
+    return last;
+  }
 
  protected:
   bool event(QEvent* e) override {
     if (e->type() != WM_TRANSFER_PROGRESS) return QObject::event(e);
     const auto* p = static_cast<TTransferProgressEvent*>(e);
+    values.push_back(p->progress);
     if (p->progress == TTransferProgressEvent::Finished) ++finished;
     if (p->progress == TTransferProgressEvent::Failed) error = p->error;
     return true;
@@ -210,6 +232,132 @@ TEST_F(StandinTransfers, EverySessionKindMovesTheFileAndCompletesItsTicket) {
     QString error, uid;
     EXPECT_FALSE(TransUploadFile(ticket, "local.bin", work, host, port, 0, &w, &error, &uid));
     EXPECT_EQ(error, QStringLiteral("传输凭证与操作不符"));
+  }
+}
+
+QString Md5(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+// Uploads to file servers that answer their heartbeats otherwise than one answer per block read:
+// none at all, every fourth with its true size, or with the bytes of the session alone on a
+// resumed upload. Each ends with the server's end reply: 105 once, the whole file stored, its
+// ticket completed with the file's size and digest.
+TEST_F(StandinTransfers, AnUploadCompletesWhateverItsServerAnswersToHeartbeats) {
+  const QString host = QStringLiteral("127.0.0.1");
+  const int port = standin().FilePort();
+  const QByteArray local = Bytes(327685, 11);
+  ASSERT_TRUE(Put(work + QStringLiteral("/beats.bin"), local));
+  struct Row {
+    const char* name;
+    const char* before;  // a first session that leaves part of the file at the server
+    const char* fault;
+    int lastAtLeast;  // the last progress before 105 (-1: none)
+    int lastAtMost;
+  } rows[] = {
+      {"no heartbeat answered", nullptr, "heartbeat-none", -1, -1},
+      // Answers paired with the heartbeats they answer, not one after the other: the progress
+      // follows the file to its last blocks.
+      {"every fourth heartbeat answered", nullptr, "heartbeat-every:4", 80, 99},
+      {"answers counting this session alone", "drop-after:12", "heartbeat-session", -1, 99},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString ticket = Issue(QStringLiteral("upload"), 0);
+    if (row.before) {
+      ASSERT_TRUE(standin().SetFileFault(QString::fromLatin1(row.before)));
+      Window first;
+      QString error, uid;
+      ASSERT_TRUE(TransUploadFile(ticket, "beats.bin", work, host, port, 0, &first, &error, &uid))
+          << error.toStdString();
+      ASSERT_TRUE(WaitUntil([&] { return !first.error.isEmpty(); }));
+      // The server keeps the twelve blocks it read for the next session of the ticket.
+      QList<qint64> parts;
+      for (QDirIterator it(Stored(QString()), {QStringLiteral("*.part")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+           it.hasNext();)
+        parts << QFileInfo(it.next()).size();
+      ASSERT_TRUE(parts.contains(12 * 8192)) << parts.size();
+    }
+    ASSERT_TRUE(standin().SetFileFault(QString::fromLatin1(row.fault)));
+    Window w;
+    QString error, uid;
+    ASSERT_TRUE(TransUploadFile(ticket, "beats.bin", work, host, port, 0, &w, &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.finished > 0 || !w.error.isEmpty(); }));
+    // Once its job is gone nothing more can come.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !TThreadManager::Instance().HasJob(TThreadManager::JobKey(ticket, "beats.bin")); }));
+    EXPECT_TRUE(w.error.isEmpty()) << w.error.toStdString();
+    EXPECT_EQ(w.finished, 1);
+    ASSERT_FALSE(w.values.empty());
+    EXPECT_EQ(w.values.back(), TTransferProgressEvent::Finished);
+    EXPECT_TRUE(w.Orderly());
+    EXPECT_GE(w.LastBeforeEnd(), row.lastAtLeast);
+    EXPECT_LE(w.LastBeforeEnd(), row.lastAtMost);
+    EXPECT_EQ(Md5(Get(Stored(QStringLiteral("upload-") + ticket))), Md5(local));
+    const auto t = Ticket(ticket);
+    ASSERT_TRUE(t.has_value());
+    EXPECT_TRUE(t->Done);
+    EXPECT_EQ(t->FileSize, local.size());
+    EXPECT_EQ(t->Md5, Md5(local));
+  }
+}
+
+// A file server that leaves out one block of a download and sends the rest and its end frame: the
+// download asks for the missing bytes again and ends whole when they come; when they never come
+// it fails through the failure report, keeps its ".tmp" without the hole, and a later download
+// resumes from it and ends whole.
+TEST_F(StandinTransfers, ADownloadWithAHoleAsksAgainAndNeverEndsWithIt) {
+  const QString host = QStringLiteral("127.0.0.1");
+  const int port = standin().FilePort();
+  const QByteArray stored = Bytes(100000, 13);
+  ASSERT_TRUE(Put(Stored(QStringLiteral("res-91")), stored));
+  struct Row {
+    const char* name;
+    const char* fault;
+    bool whole;
+  } rows[] = {
+      {"block sent when asked again", "skip-block-once:8192", true},
+      {"block never sent", "skip-block:8192", false},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString name = QStringLiteral("hole%1.bin").arg(++n);
+    const QString final = work + QLatin1Char('/') + name, tmp = final + QStringLiteral(".tmp");
+    ASSERT_TRUE(standin().SetFileFault(QString::fromLatin1(row.fault)));
+    Window w;
+    QString error, uid;
+    const QString ticket = Issue(QStringLiteral("download"), 91);
+    ASSERT_TRUE(TransDownloadFile(ticket, name, work, host, port, &w, &error, &uid)) << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return w.finished > 0 || !w.error.isEmpty(); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !TThreadManager::Instance().HasJob(TThreadManager::JobKey(ticket, name)); }));
+    EXPECT_TRUE(w.Orderly());
+    if (row.whole) {
+      EXPECT_TRUE(w.error.isEmpty()) << w.error.toStdString();
+      EXPECT_EQ(w.finished, 1);
+      EXPECT_EQ(Get(final), stored);
+      EXPECT_FALSE(QFile::exists(tmp));
+      continue;
+    }
+    EXPECT_EQ(w.error, TransText::kIncomplete);
+    EXPECT_EQ(w.finished, 0);
+    EXPECT_FALSE(QFile::exists(final));
+    // What is kept ends where the bytes held first stop.
+    EXPECT_EQ(Get(tmp), stored.left(8192));
+
+    ASSERT_TRUE(standin().SetFileFault(QString()));
+    Window again;
+    ASSERT_TRUE(TransDownloadFile(Issue(QStringLiteral("download"), 91), name, work, host, port, &again,
+                                  &error, &uid))
+        << error.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return again.finished > 0 || !again.error.isEmpty(); }));
+    EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+    EXPECT_EQ(Get(final), stored);
+    ASSERT_FALSE(again.values.empty());
+    EXPECT_EQ(again.values.front(), 8192 * 100 / 100000);
   }
 }
 

@@ -431,10 +431,11 @@ TEST_F(Transfers, UploadReportsEachBlockTheServerHasRead) {
   }
 }
 
-// A file server that lies about an upload: its answers count for no more than it was sent, an end
-// reply before the client's own end frame is not the end, and a server that holds (or says it
-// holds) another size than the file's fails the upload. Beside each report the server's stored
-// bytes show that no report ran ahead of what the server had read.
+// A file server that lies about an upload: an answer that claims more than was sent before its
+// heartbeat, or a size beyond the file, fails the upload; an end reply before the client's own end
+// frame is not the end; one that claims less than it read only holds the progress back, and the
+// end reply finishes. Beside each report the server's stored bytes show that no report ran ahead
+// of what the server had read.
 TEST_F(Transfers, UploadBelievesALyingServerNoFurtherThanWhatItWasSent) {
   const qint64 size = 40 * 8192 + 5;
   const QByteArray bytes = Content(size, 22);
@@ -442,13 +443,14 @@ TEST_F(Transfers, UploadBelievesALyingServerNoFurtherThanWhatItWasSent) {
   struct Row {
     const char* fault;
     bool finishes;
+    bool blockByBlock;  // the reports are those of each block read
   } rows[] = {
-      {"", true},
+      {"", true, true},
       // Every answer: "I hold the whole file", from a server that reads a block at a time.
-      {"lie-held-whole:5", true},
-      {"lie-end-early", true},      // "finished" before any data
-      {"lie-held-short:5", false},  // a byte short of what it read, and then "finished"
-      {"lie-held-beyond", false},   // a byte more than the file
+      {"lie-held-whole:5", false, false},
+      {"lie-end-early", true, true},      // "finished" before any data
+      {"lie-held-short:5", true, false},  // a byte short of what it read, and then "finished"
+      {"lie-held-beyond", false, false},  // a byte more than the file
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -471,9 +473,13 @@ TEST_F(Transfers, UploadBelievesALyingServerNoFurtherThanWhatItWasSent) {
     for (const auto& [progress, held] : reports) EXPECT_GE(held, progress * size / 100) << progress << "%";
     if (row.finishes) {
       EXPECT_FALSE(r.Failed()) << r.error.toStdString();
-      std::vector<int> expected = PerBlockProgress(41, size);
-      expected.push_back(105);
-      EXPECT_EQ(r.values, expected);
+      if (row.blockByBlock) {
+        std::vector<int> expected = PerBlockProgress(41, size);
+        expected.push_back(105);
+        EXPECT_EQ(r.values, expected);
+      }
+      EXPECT_EQ(r.Finished(), 1);
+      EXPECT_TRUE(r.Orderly());
       EXPECT_EQ(ReadFile(Stored(ticket)), bytes);
     } else {
       EXPECT_EQ(r.error, TransText::kServerSizeWrong);

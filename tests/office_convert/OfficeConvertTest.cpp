@@ -23,7 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <random>
 #include <thread>
 
 #include "CreateComponent.h"
@@ -68,6 +70,85 @@ bool ProcessMentions(const QString& folder) {
 // forgets them first.
 void ForgetConversions() {
   QDir(TOfficeConverter::CacheFolder()).removeRecursively();
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  QFile f(dir.path() + u'/' + name);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+  return f.fileName();
+}
+
+QByteArray FixtureBytes(const QString& name) {
+  QFile f(Fixture(name));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+  return f.readAll();
+}
+
+// Files under Word, Excel and PowerPoint names that are no documents of their kind, and the
+// documents of other formats that such names often carry and that must still show.
+struct TNamedInput {
+  QString What;
+  QString File;
+  bool Shows;
+  QString Text;  // on the first page when it shows
+};
+
+QList<TNamedInput> NamedInputs(const QTemporaryDir& dir) {
+  QByteArray random(8192, 0);
+  std::mt19937 generator(61);
+  for (char& c : random) c = char(generator() & 0xFF);
+  // A ZIP archive holding one text file, notes.txt.
+  const QByteArray zip = QByteArray::fromHex(
+      "504b03041400000000000000215086a610360500000005000000090000006e6f7465732e74787468656c6c6f50"
+      "4b010214031400000000000000215086a610360500000005000000090000000000000000000000800100000000"
+      "6e6f7465732e747874504b05060000000001000100370000002c0000000000");
+  const QByteArray text = QStringLiteral("第一课 课堂练习\n这是一个普通的文本文件。\n").toUtf8();
+  const QByteArray workbook = FixtureBytes("scores.xlsx");
+  const QByteArray wordDocument = FixtureBytes("lesson.docx");
+  QList<TNamedInput> inputs;
+  for (const char* ext : {"doc", "docx", "xls", "xlsx", "ppt", "pptx"}) {
+    const QString e = QString::fromLatin1(ext);
+    const bool words = e.startsWith(u'd');
+    const QList<QPair<QString, QByteArray>> damaged = {
+        {"empty", QByteArray()},
+        {"random bytes", random},
+        {"a text file", text},
+        {"a ZIP that is no document", zip},
+        {"a document of another kind", words ? workbook : wordDocument},
+    };
+    for (const auto& [what, bytes] : damaged)
+      inputs.append({what + " as ." + e,
+                     WriteFile(dir, QString(what).replace(u' ', u'-') + u'.' + e, bytes),
+                     false,
+                     {}});
+  }
+  inputs.append({"RTF as .doc",
+                 WriteFile(dir, "rtf.doc", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 RTF lesson text\\par}"),
+                 true, QStringLiteral("RTFlessontext")});
+  inputs.append({"HTML as .doc",
+                 WriteFile(dir, "html.doc", "<html><body><p>HTML lesson text</p></body></html>"), true,
+                 QStringLiteral("HTMLlessontext")});
+  inputs.append({"an HTML table as .xls",
+                 WriteFile(dir, "html.xls",
+                           "<html><body><table><tr><td>Score</td><td>91</td></tr></table></body></html>"),
+                 true, QStringLiteral("Score")});
+  return inputs;
+}
+
+// A process whose parent is pid (0 when there is none).
+long long ChildOf(long long pid) {
+  QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    QFile stat(it.next() + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    // pid (comm) state ppid ...: the name may hold blanks and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[1].toLongLong() == pid)
+      return QFileInfo(it.filePath()).fileName().toLongLong();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -459,34 +540,146 @@ TEST_F(OfficeKit, WorkbooksConvertInTheHelperKeptRunning) {
 }
 
 // LibreOffice's temporary folders ("lu" + random + ".tmp") of one helper's life, killed at its end
-// as every helper is, are gone with it; so is the socket of its pipe (the sockets of other
-// programs' converters, whose LibreOffice still runs, are theirs).
+// as every helper is, are gone with it, and so is the socket of its pipe. Only this helper's own
+// are looked at: other programs of the user may run converters meanwhile.
 TEST_F(OfficeKit, AHelperLifeLeavesNothingInTheTemporaryFolder) {
-  const auto leftovers = [] {
-    QStringList found;
-    QDirIterator it(QDir::tempPath(), {QStringLiteral("lu*.tmp")}, QDir::Dirs | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) found << it.next();
-    const QString prefix = QStringLiteral("OSL_PIPE_%1_").arg(::getuid());
-    QDirIterator pipes(QStringLiteral("/tmp"), {prefix + QStringLiteral("qovoffice_*")}, QDir::System);
-    while (pipes.hasNext()) {
-      const QString socket = pipes.next();
-      if (!ProcessMentions("name=" + QFileInfo(socket).fileName().mid(prefix.size()))) found << socket;
-    }
-    return found;
-  };
-  const QStringList before = leftovers();
   TOfficeKit& kit = TOfficeKit::Instance();
+  ASSERT_TRUE(kit.ConvertsWorkbooks());  // the helper that drives a LibreOffice of its own over a pipe
   TOfficeConverter converter;
   converter.SetUseCache(false);
   QString pdf, error;
   ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error)) << error.toStdString();
   ASSERT_TRUE(converter.LastUsedKit());
   const long long first = kit.HelperPid();
+  // The helper's temporary folder is in its environment, its pipe on its LibreOffice's command line.
+  QString temporary, pipe;
+  {
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(first));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    for (const QByteArray& entry : environ.readAll().split('\0'))
+      if (entry.startsWith("TMPDIR=")) temporary = QFile::decodeName(entry.mid(7));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(ChildOf(first)));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    for (const QByteArray& arg : cmdline.readAll().split('\0'))
+      if (arg.startsWith("--accept=pipe,name="))
+        pipe = QString::fromLatin1(arg.mid(19, arg.indexOf(';') - 19));
+  }
+  ASSERT_FALSE(temporary.isEmpty());
+  ASSERT_FALSE(pipe.isEmpty());
+  const auto leftovers = [&] {
+    QStringList found;
+    QDirIterator it(temporary, {QStringLiteral("lu*.tmp")}, QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    QDirIterator pipes(QStringLiteral("/tmp"), {QStringLiteral("OSL_PIPE_*_") + pipe}, QDir::System);
+    while (pipes.hasNext()) found << pipes.next();
+    return found;
+  };
+  ASSERT_FALSE(leftovers().isEmpty());  // the pipe's socket, while LibreOffice runs
   ::kill(pid_t(first), SIGKILL);  // the end a conversion past its time limit gets
   kit.Shutdown();
   ASSERT_TRUE(ProcessGone(first));
-  EXPECT_EQ(leftovers(), before);
+  EXPECT_EQ(leftovers(), QStringList());
+}
+
+// What is no document of the kind its name says fails in the converter kept running, which it
+// does not bring down, and leaves nothing in the cache; what LibreOffice reads as that kind shows.
+TEST_F(OfficeKit, WhatIsNoDocumentOfItsKindFailsAndIsNeverCached) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  kit.WarmUp();
+  ASSERT_TRUE(WaitReady());
+  for (const TNamedInput& c : NamedInputs(FDir)) {
+    SCOPED_TRACE(c.What.toStdString());
+    TOfficeConverter converter;
+    QString pdf, error;
+    const bool ok = converter.ConvertToPdf(c.File, &pdf, &error);
+    EXPECT_EQ(ok, c.Shows) << error.toStdString();
+    if (ok) {
+      EXPECT_TRUE(FirstPageText(pdf).contains(c.Text)) << FirstPageText(pdf).toStdString();
+      continue;
+    }
+    EXPECT_TRUE(pdf.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+    // The converter's answer was the last word: soffice per conversion would read it as text.
+    EXPECT_TRUE(converter.LastUsedKit() || QFileInfo(c.File).size() == 0) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(TOfficeConverter::CachedPdfPath(c.File)));
+  }
+}
+
+// A document that hangs its converter holds up no other: a few seconds after it, the next document
+// goes to an extra converter, which ends again when idle; the hung one still ends at its limit.
+TEST_F(OfficeKit, ADocumentDoesNotWaitBehindAHungOne) {
+  constexpr int kHungLimitMs = 45000;  // the hung conversion's limit, far past an extra's start
+  TOfficeKit& kit = TOfficeKit::Instance();
+  kit.WarmUp();
+  ASSERT_TRUE(WaitReady());
+  const long long hung = kit.HelperPid();
+  const QString hungDoc = CopyOf(FDir, Fixture("lesson.docx"), "hung.docx");
+  const QString nextDoc = CopyOf(FDir, Fixture("slides.pptx"), "next.pptx");
+  // Stopped, the helper never answers: its conversion hangs until its limit.
+  ASSERT_EQ(::kill(pid_t(hung), SIGSTOP), 0);
+  TOfficeConverter hungConverter, next;
+  hungConverter.SetUseCache(false);
+  hungConverter.SetTimeout(kHungLimitMs);
+  next.SetUseCache(false);
+  std::atomic<bool> hungDone{false}, nextDone{false};
+  bool hungOk = true, nextOk = false;
+  QString hungError, nextPdf, nextError;
+  std::thread first([&] {
+    hungOk = hungConverter.ConvertToPdf(hungDoc, nullptr, &hungError);
+    hungDone = true;
+  });
+  const bool busy = QTest::qWaitFor([&] { return kit.Busy(); }, 30000);
+  std::thread second([&] {
+    nextOk = next.ConvertToPdf(nextDoc, &nextPdf, &nextError);
+    nextDone = true;
+  });
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return nextDone || hungDone; }, kHungLimitMs + 60000));
+  EXPECT_TRUE(nextDone && !hungDone) << "the next document waited for the hung one's limit";
+  second.join();
+  EXPECT_TRUE(nextOk) << nextError.toStdString();
+  EXPECT_TRUE(next.LastUsedKit());
+  EXPECT_TRUE(FirstPageText(nextPdf).contains(QStringLiteral("第1张幻灯片")));
+  EXPECT_EQ(kit.ConverterCount(), 2);
+  first.join();
+  EXPECT_FALSE(hungOk);
+  EXPECT_TRUE(hungError.contains(QStringLiteral("超时"))) << hungError.toStdString();
+  EXPECT_TRUE(ProcessGone(hung));
+  // The extra converter ends when idle, and a fresh one is kept running in the hung one's place.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return kit.ConverterCount() == 1 && kit.Ready() && kit.HelperPid() != hung; }, 120000));
+}
+
+// A converter kept running whose helper, or the LibreOffice it drives, dies while it waits for
+// documents is replaced then, before any document asks for it.
+TEST_F(OfficeKit, AConverterThatDiesWhileIdleIsReplacedAtOnce) {
+  TOfficeKit& kit = TOfficeKit::Instance();
+  ASSERT_TRUE(kit.ConvertsWorkbooks());  // the helper with a LibreOffice of its own
+  const struct {
+    const char* What;
+    bool Office;
+  } cases[] = {{"the helper killed", false}, {"its LibreOffice killed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    kit.WarmUp();
+    ASSERT_TRUE(WaitReady());
+    const long long helper = kit.HelperPid();
+    const long long victim = c.Office ? ChildOf(helper) : helper;
+    ASSERT_GT(victim, 0);
+    ASSERT_EQ(::kill(pid_t(victim), SIGKILL), 0);
+    EXPECT_TRUE(ProcessGone(helper));
+    // No conversion asks: the replacement comes by itself.
+    ASSERT_TRUE(WaitReady(helper));
+    const long long replacement = kit.HelperPid();
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error))
+        << error.toStdString();
+    EXPECT_TRUE(converter.LastUsedKit());
+    EXPECT_EQ(kit.HelperPid(), replacement);
+  }
 }
 
 TEST_F(OfficeKit, TheHelperEndsWithTheProgram) {
@@ -644,6 +837,25 @@ TEST_F(OfficePreview, TwoControlsPreviewAtOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !e1.isEmpty() && !e2.isEmpty(); }, 90000));
   EXPECT_EQ(e1, QList<int>{0});
   EXPECT_EQ(e2, QList<int>{0});
+}
+
+// Through the control as the Office viewer uses it: what is no document of the kind its name says
+// reports the failure, and nothing of it is cached.
+TEST_F(OfficePreview, WhatIsNoDocumentOfItsKindReportsTheFailure) {
+  TFilePreview* preview = nullptr;
+  QList<int> events;
+  auto host = Host(&preview, &events);
+  for (const TNamedInput& c : NamedInputs(FDir)) {
+    SCOPED_TRACE(c.What.toStdString());
+    events.clear();
+    ASSERT_EQ(preview->Preview(c.File), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 90000));
+    EXPECT_EQ(events, QList<int>{c.Shows ? 0 : 1});
+    if (c.Shows) continue;
+    EXPECT_EQ(preview->ControlWidget()->property("PreviewResult").toInt(), -11);
+    EXPECT_FALSE(QFileInfo::exists(TOfficeConverter::CachedPdfPath(c.File)));
+  }
+  preview->ClearPreviewer();
 }
 
 TEST_F(OfficePreview, WithoutSofficeThePreviewFails) {

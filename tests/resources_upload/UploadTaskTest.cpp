@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -201,13 +203,20 @@ class UploadTaskTest : public qovtest::StandinTest {
     for (const auto& t : m.TaskThreadlist) n += t.Status == CommonIntf::WORKING;
     return n;
   }
-  // Ticks with events until every listed task is complete and gone from the page.
-  static bool RunToEnd(TFormUploadTask& m) {
+  // Ticks with events until every listed task is complete and gone from the page; once all are
+  // complete the clock moves on past the time a completed row stays.
+  bool RunToEnd(TFormUploadTask& m) {
     for (int i = 0; i < 3000 && m.gridUploading->rowCount() > 0; ++i) {
       Tick(m);
       QTest::qWait(5);
+      if (AllComplete(m)) now_ += kShowDoneMs;
     }
     return m.gridUploading->rowCount() == 0;
+  }
+  static bool AllComplete(const TFormUploadTask& m) {
+    for (const auto& t : m.TaskThreadlist)
+      if (t.Status != CommonIntf::COMPLETE) return false;
+    return true;
   }
 
   static TIniOptions* ini_;
@@ -303,35 +312,75 @@ TEST_F(UploadTaskTest, SixRequestsRunFiveAtOnceAndAllComplete) {
   for (const QString& n : notices) EXPECT_TRUE(n.endsWith(QStringLiteral(" 上传完成！"))) << n.toStdString();
 }
 
-// An upload that takes half a second on the manager's clock: when it completes, its row shows
-// the average speed of the whole upload until it leaves the page.
-TEST_F(UploadTaskTest, AnUploadQuickerThanASecondShowsItsAverageSpeed) {
-  auto m = Manager();
-  struct SpeedAtDone : QObject {
-    std::function<void()> seen;
-    bool event(QEvent* e) override {
-      if (e->type() != WM_TRANSFER_DONE) return QObject::event(e);
-      seen();
-      return true;
-    }
-  } done;
-  QString shown;
-  done.seen = [&] {
-    for (int r = 0; r < m->gridUploading->rowCount(); ++r)
-      if (m->gridUploading->item(r, 6)->text() == "quick.doc") shown = m->gridUploading->item(r, 3)->text();
+// An upload quicker than a second's sampling: when it completes, its row shows the average speed of
+// the whole upload, whole in its column, for a second of the manager's clock before it leaves the
+// page; a fast one's speed is longer than the column was made for.
+TEST_F(UploadTaskTest, AQuickUploadShowsItsAverageSpeedWholeForASecond) {
+  struct Case {
+    const char* what;
+    int bytes;
+    const char* fault;    // blocks wait a little at the file server: none answered during the start
+    quint32 completesAt;  // the manager's clock when the upload completes (started at 1,000 ms)
+    QString speed;
+  } cases[] = {
+      {"64 KiB in half a second", 64 * 1024, "slow:20", 1500, "128.0 KB/S"},
+      {"3 MiB within the millisecond it started", 3 * 1024 * 1024, "", 1000, "3072000.0 KB/S"},
   };
-  m->CallHandle = &done;
-  const QString path = MakeFile("quick.doc", 64 * 1024);
-  // The blocks wait a little at the file server, so that none is answered while the start runs.
-  ASSERT_TRUE(standin().SetFileFault("slow:20"));
-  m->UploadFileResource(Request(path), 12);
-  Tick(*m);  // added
-  Tick(*m);  // started at 1,000 ms
-  ASSERT_EQ(Working(*m), 1) << boxes_.join('|').toStdString();
-  now_ = 1500;
-  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
-  standin().SetFileFault("");
-  EXPECT_EQ(shown, "128.0 KB/S");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = Manager();
+    now_ = 1000;
+    struct SpeedAtDone : QObject {
+      std::function<void()> seen;
+      bool event(QEvent* e) override {
+        if (e->type() != WM_TRANSFER_DONE) return QObject::event(e);
+        seen();
+        return true;
+      }
+    } done;
+    const QString name = QStringLiteral("quick%1.doc").arg(c.bytes);
+    auto row = [&] {
+      for (int r = 0; r < m->gridUploading->rowCount(); ++r)
+        if (m->gridUploading->item(r, 6)->text() == name) return r;
+      return -1;
+    };
+    QString shown;
+    bool whole = false;
+    done.seen = [&] {
+      const int r = row();
+      if (r < 0) return;
+      shown = m->gridUploading->item(r, 3)->text();
+      // What the cell's text has of room, as the view draws it.
+      const int margin = 2 * (m->gridUploading->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                                     m->gridUploading) +
+                              1);
+      const QFontMetrics fm(m->gridUploading->font());
+      whole = fm.horizontalAdvance(shown) <= m->gridUploading->columnWidth(3) - margin;
+    };
+    m->CallHandle = &done;
+    const QString path = MakeFile(name, c.bytes);
+    ASSERT_TRUE(standin().SetFileFault(c.fault));
+    m->UploadFileResource(Request(path), 12);
+    Tick(*m);  // added
+    Tick(*m);  // started at 1,000 ms
+    ASSERT_EQ(Working(*m), 1) << boxes_.join('|').toStdString();
+    now_ = c.completesAt;
+    for (int i = 0; i < 3000 && shown.isEmpty(); ++i) {
+      Tick(*m);
+      QTest::qWait(5);
+    }
+    standin().SetFileFault("");
+    EXPECT_EQ(shown, c.speed);
+    EXPECT_TRUE(whole) << m->gridUploading->columnWidth(3);
+    // Still there a moment short of the second, its speed unchanged.
+    now_ = c.completesAt + kShowDoneMs - 1;
+    Tick(*m, 3);
+    ASSERT_GE(row(), 0);
+    EXPECT_EQ(m->gridUploading->item(row(), 3)->text(), c.speed);
+    now_ = c.completesAt + kShowDoneMs;
+    Tick(*m, 3);
+    EXPECT_EQ(row(), -1);
+  }
 }
 
 TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
@@ -756,6 +805,7 @@ TEST_F(UploadTaskTest, AnUploadSlowerThanARunPerStallCompletesAndAQuietOneIsPaus
         Tick(*m);
         for (const auto& t : m->TaskThreadlist) paused = paused || t.Status == CommonIntf::STOP;
         QTest::qWait(5);
+        if (AllComplete(*m)) now_ += kShowDoneMs;
       }
       EXPECT_FALSE(paused);
       EXPECT_EQ(m->gridUploading->rowCount(), 0) << boxes_.join('|').toStdString();

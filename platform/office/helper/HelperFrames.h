@@ -63,6 +63,34 @@ inline bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
+// The kind of document the extension of a path promises. A Word, Excel or PowerPoint name is
+// loaded as that kind only: LibreOffice's own type detection would take random bytes, or a workbook
+// under a Word name, for whatever reads it, down to its plain-text import, and show mojibake.
+enum class TFamily { Any, Text, Spreadsheet, Presentation };
+
+inline TFamily FamilyOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return TFamily::Any;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (ext == "doc" || ext == "docx") return TFamily::Text;
+  if (ext == "xls" || ext == "xlsx") return TFamily::Spreadsheet;
+  if (ext == "ppt" || ext == "pptx") return TFamily::Presentation;
+  return TFamily::Any;
+}
+
+// The reply to a document that opened as another kind than its name says.
+inline office_helper::TMessage NotOfItsKind(const office_helper::TMessage& request, const std::string& why) {
+  office_helper::TMessage reply;
+  reply.Kind = office_helper::TKind::Done;
+  reply.Id = request.Id;
+  reply.Status = office_helper::kNotOfItsKind;
+  reply.Text = why;
+  return reply;
+}
+
 // The Done reply to a request whose paths are not absolute or whose output is no PDF; nothing when
 // the paths may be converted.
 inline bool RefusePaths(const office_helper::TMessage& request, office_helper::TMessage* reply) {

@@ -8,6 +8,7 @@
 // closes, when a frame is broken, and (set up by the program before it ran this) when the program's
 // thread that started it ends.
 #include <LibreOfficeKit/LibreOfficeKit.h>
+#include <LibreOfficeKit/LibreOfficeKitEnums.h>
 #include <LibreOfficeKit/LibreOfficeKitInit.h>
 
 #include <cstdlib>
@@ -31,6 +32,23 @@ std::string KitError(LibreOfficeKit* kit) {
   return text;
 }
 
+// The kit tells the family a document opened as, not the filter that read it: a document of
+// another family fails here, bytes that only the plain-text import of the right family takes do not.
+bool OfItsKind(LibreOfficeKitDocument* doc, helper_frames::TFamily family) {
+  const int type = doc->pClass->getDocumentType(doc);
+  switch (family) {
+    case helper_frames::TFamily::Text:
+      return type == LOK_DOCTYPE_TEXT;
+    case helper_frames::TFamily::Spreadsheet:
+      return type == LOK_DOCTYPE_SPREADSHEET;
+    case helper_frames::TFamily::Presentation:
+      return type == LOK_DOCTYPE_PRESENTATION;
+    case helper_frames::TFamily::Any:
+      break;
+  }
+  return true;
+}
+
 office_helper::TMessage Convert(LibreOfficeKit* kit, const office_helper::TMessage& request) {
   office_helper::TMessage reply;
   reply.Kind = office_helper::TKind::Done;
@@ -40,6 +58,10 @@ office_helper::TMessage Convert(LibreOfficeKit* kit, const office_helper::TMessa
     reply.Status = office_helper::kLoadFailed;
     reply.Text = KitError(kit);
     return reply;
+  }
+  if (!OfItsKind(doc, helper_frames::FamilyOf(request.Text))) {
+    doc->pClass->destroy(doc);
+    return helper_frames::NotOfItsKind(request, "the document is not of the kind its name says");
   }
   const int saved = doc->pClass->saveAs(doc, FileUrl(request.Output).c_str(), "pdf", nullptr);
   doc->pClass->destroy(doc);

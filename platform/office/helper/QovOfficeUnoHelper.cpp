@@ -22,6 +22,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
@@ -32,6 +33,7 @@
 #include <rtl/ustring.hxx>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -148,6 +150,45 @@ const char* PdfFilter(const uno::Reference<lang::XComponent>& doc) {
   return nullptr;
 }
 
+// The document service a family is loaded as: LibreOffice's type detection looks at the filters of
+// that service first, so that a ".doc" that is really RTF or HTML opens in Writer as it should.
+const char* DocumentService(helper_frames::TFamily family) {
+  switch (family) {
+    case helper_frames::TFamily::Text:
+      return "com.sun.star.text.TextDocument";
+    case helper_frames::TFamily::Spreadsheet:
+      return "com.sun.star.sheet.SpreadsheetDocument";
+    case helper_frames::TFamily::Presentation:
+      return "com.sun.star.presentation.PresentationDocument";
+    case helper_frames::TFamily::Any:
+      break;
+  }
+  return nullptr;
+}
+
+// LibreOffice's plain-text imports take any bytes at all: a document that only they opened is
+// damage or something else under an Office name, never the document.
+bool PlainTextImport(const OUString& filter) {
+  return filter == "Text" || filter.startsWith("Text (") || filter.startsWith("Text - ");
+}
+
+// Empty when the document opened as the family its name says, through a filter of that family's
+// own; else why not.
+std::string KindMismatch(const uno::Reference<lang::XComponent>& doc, helper_frames::TFamily family) {
+  const char* service = DocumentService(family);
+  if (!service) return {};
+  uno::Reference<lang::XServiceInfo> info(doc, uno::UNO_QUERY);
+  if (!info.is() || !info->supportsService(OUString::createFromAscii(service)))
+    return "the document is not of the kind its name says";
+  uno::Reference<frame::XModel> model(doc, uno::UNO_QUERY);
+  OUString filter;
+  if (model.is())
+    for (const beans::PropertyValue& arg : model->getArgs())
+      if (arg.Name == "FilterName") arg.Value >>= filter;
+  if (filter.isEmpty() || PlainTextImport(filter)) return "only the plain-text import reads the document";
+  return {};
+}
+
 void CloseDocument(const uno::Reference<lang::XComponent>& doc) {
   try {
     uno::Reference<util::XCloseable> closeable(doc, uno::UNO_QUERY);
@@ -164,15 +205,19 @@ TMessage Convert(const uno::Reference<frame::XDesktop2>& desktop, const TMessage
   reply.Kind = office_helper::TKind::Done;
   reply.Id = request.Id;
   uno::Reference<lang::XComponent> doc;
+  const helper_frames::TFamily family = helper_frames::FamilyOf(request.Text);
   try {
-    const beans::PropertyValue load[] = {
+    std::vector<beans::PropertyValue> load = {
         Property("Hidden", uno::Any(true)),
         Property("ReadOnly", uno::Any(true)),
         Property("MacroExecutionMode", uno::Any(document::MacroExecMode::NEVER_EXECUTE)),
         Property("UpdateDocMode", uno::Any(document::UpdateDocMode::NO_UPDATE)),
     };
-    doc = desktop->loadComponentFromURL(Text(FileUrl(request.Text)), "_blank", 0,
-                                        uno::Sequence<beans::PropertyValue>(load, 4));
+    if (const char* service = DocumentService(family))
+      load.push_back(Property("DocumentService", uno::Any(OUString::createFromAscii(service))));
+    doc = desktop->loadComponentFromURL(
+        Text(FileUrl(request.Text)), "_blank", 0,
+        uno::Sequence<beans::PropertyValue>(load.data(), sal_Int32(load.size())));
   } catch (const uno::Exception& e) {
     if (!OfficeAlive()) std::_Exit(5);
     reply.Status = office_helper::kLoadFailed;
@@ -183,6 +228,11 @@ TMessage Convert(const uno::Reference<frame::XDesktop2>& desktop, const TMessage
     reply.Status = office_helper::kLoadFailed;
     reply.Text = "the document did not open";
     return reply;
+  }
+  const std::string mismatch = KindMismatch(doc, family);
+  if (!mismatch.empty()) {
+    CloseDocument(doc);
+    return helper_frames::NotOfItsKind(request, mismatch);
   }
   const char* filter = PdfFilter(doc);
   try {
@@ -205,6 +255,19 @@ TMessage Convert(const uno::Reference<frame::XDesktop2>& desktop, const TMessage
   CloseDocument(doc);
   reply.Status = office_helper::kConverted;
   return reply;
+}
+
+// The helper ends as soon as its LibreOffice does, idle or not: the program sees the socket close
+// and puts a fresh converter in its place then, not when the next document comes.
+void EndWithOffice() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    if (gOffice > 0 && ::waitpid(gOffice, nullptr, WNOHANG) == gOffice) ::_exit(5);
+  };
+  action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(SIGCHLD, &action, nullptr);
+  if (!OfficeAlive()) std::_Exit(5);
 }
 
 }  // namespace
@@ -240,6 +303,7 @@ int main(int argc, char** argv) {
     if (gOffice > 0) ::kill(gOffice, SIGKILL);
     std::_Exit(3);
   }
+  EndWithOffice();
   helper_frames::Serve([&](const TMessage& request) {
     try {
       return Convert(desktop, request);
