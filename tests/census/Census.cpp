@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
+#include <iostream>
 
 #include "UnitFunctionsUi.h"
 #include "X11Input.h"
@@ -29,7 +30,8 @@ using x11wm::Until;
 
 // What a person waits for a window to answer; only a bound on a hang.
 constexpr int kAnswerMs = 5000;
-// The bound on one opening of a window, all of its checks included.
+// The bound on one opening of a window, all of its checks included (about ten of the waits above,
+// and a load of its lists; a sign-in downloads the dictionaries into a fresh database).
 constexpr int kOpeningMs = 120000;
 
 const QString kBoxText = QStringLiteral("窗口清点：这个提示框在窗口前面吗？");
@@ -466,6 +468,9 @@ QList<TRowResult> RunRows(const QList<TRow>& rows, const QList<TAwaiting>& await
       }
     }
     results << result;
+    // Each row as it ends: a run that hangs shows where.
+    std::cout << "census row: " << row.window.toStdString() << (result.failure.isEmpty() ? "" : " - ")
+              << result.failure.toStdString() << std::endl;
     // What the row closed goes before the next one opens.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
