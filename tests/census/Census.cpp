@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMap>
@@ -33,6 +34,8 @@ constexpr int kAnswerMs = 5000;
 // The bound on one opening of a window, all of its checks included (about ten of the waits above,
 // and a load of its lists; a sign-in downloads the dictionaries into a fresh database).
 constexpr int kOpeningMs = 120000;
+// How long a window's loading box may stand over it once the window shows.
+constexpr int kLoadMs = 20000;
 
 const QString kBoxText = QStringLiteral("窗口清点：这个提示框在窗口前面吗？");
 
@@ -200,6 +203,7 @@ class TRowRun {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->isVisible()) before << top;
     bool done = false;
+    QElapsedTimer waited;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       // A box that comes up before the window is a fault of the row (a load that failed): it is
@@ -219,8 +223,13 @@ class TRowRun {
       // A window that loads its lists shows the loading box first: it is open once that has gone
       // and the window manager has taken it (a window shown from inside a load is mapped once the
       // load returns).
-      if (frmLoading && frmLoading->isVisible()) return;
       if (x11wm::Values(w->winId(), "WM_STATE").isEmpty()) return;
+      if (frmLoading && frmLoading->isVisible()) {
+        // A loading box that outstays a load is the row's fault, not a reason to wait on.
+        if (!waited.isValid()) waited.start();
+        if (waited.elapsed() < kLoadMs) return;
+        FResult.failure += QStringLiteral("the loading box stayed up ");
+      }
       poll.stop();
       QPointer<QWidget> window = w;
       body(w);
@@ -312,7 +321,7 @@ class TRowRun {
 
   void CheckBox(QWidget* w) {
     QPointer<QWidget> guard = w;
-    bool shown = false, inFront = false, tookEnter = false;
+    bool shown = false, inFront = false, tookEnter = false, titled = false;
     QString note;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -324,6 +333,10 @@ class TRowRun {
       shown = true;
       inFront = Until([&] { return ActiveOnScreen(box) && x11wm::Topmost({w, box}) == box; }, kAnswerMs);
       if (!inFront) note = QStringLiteral("active: ") + Describe(QApplication::activeWindow());
+      // Its title bar reads its caption alone, not the program's name after it.
+      const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
+      titled = title == kMsgCaption;
+      if (!titled) note += QStringLiteral(" its title reads \"") + title + QLatin1Char('"');
       FReleases.Clear();
       FInput.Key(box, Qt::Key_Return);
       tookEnter = Until([box] { return !box->isVisible(); }, kAnswerMs);
@@ -339,7 +352,7 @@ class TRowRun {
     // The window it stood over has the keyboard again.
     const bool back = guard && w->isVisible() && Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
     if (!back) note += QStringLiteral(" the window did not get the keyboard back");
-    Set(TCheck::Box, shown && inFront && tookEnter && back, note.trimmed());
+    Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
   }
 
   void CheckMinimise(QWidget* w) {
