@@ -142,12 +142,12 @@ class WindowCensus : public qovtest::StandinTest {
     RunLogin();
   }
 
-  // Runs act once the login window shows and is active.
+  // Runs act once the login window shows.
   static void WhenLoginShows(std::function<void()> act) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-      // Shown, placed and given the keyboard: a click through the X server lands where it aims.
-      if (!frmLogin || !frmLogin->isVisible() || !frmLogin->isActiveWindow()) return;
+      // Shown and placed by the window manager: a click through the X server lands where it aims.
+      if (!frmLogin || !frmLogin->isVisible() || !x11wm::Mapped(frmLogin)) return;
       timer->stop();
       timer->deleteLater();
       act();
@@ -218,8 +218,8 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
   };
   results_ << census::RunRows(login, kAwaitingOtherBranches, alive);
 
-  // After the sign-in: the portal, the main window and what they open.
-  const QList<TRow> teaching = {
+  // The sign-in: the portal comes up.
+  const QList<TRow> signIn = {
       {.window = QStringLiteral("门户"),
        .opener = QStringLiteral("登录"),
        .caption = QStringLiteral("门户"),
@@ -230,6 +230,11 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        },
        .escape = TEscape::Stays,
        .staysOpen = true},
+  };
+  results_ << census::RunRows(signIn, kAwaitingOtherBranches, alive);
+
+  // After the sign-in: the main window and what it and the portal open.
+  const QList<TRow> teaching = {
       {.window = QStringLiteral("主窗口"),
        .opener = QStringLiteral("门户 备课"),
        .caption = QStringLiteral("在线Orvanta"),
@@ -379,7 +384,18 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .escape = TEscape::Closes,
        .enter = Presses("btn_Query")},
   };
-  results_ << census::RunRows(teaching, kAwaitingOtherBranches, alive);
+  // Without a session every later row would only wait on lists that never come.
+  if (CurLoginInfo.loginFlag) {
+    results_ << census::RunRows(teaching, kAwaitingOtherBranches, alive);
+  } else {
+    for (const TRow& row : teaching) {
+      census::TRowResult skipped;
+      skipped.window = row.window;
+      skipped.opener = row.opener;
+      skipped.failure = QStringLiteral("not reached: the sign-in did not succeed");
+      results_ << skipped;
+    }
+  }
 
   // Tessaly, started from the desktop without a package, as its program block starts it.
   QPointer<tessaly::TfrmTeaching> player;
