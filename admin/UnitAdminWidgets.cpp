@@ -22,6 +22,7 @@
 #include "UnitAuditRules.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "uItemClicks.h"
 
 void PlainLabel(QLabel* label) {
   label->setTextFormat(Qt::PlainText);
@@ -182,7 +183,10 @@ void TPageBar::GotoClick() {
 
 TCheckList::TCheckList(QAbstractItemView* view, QCheckBox* all) : QObject(view), view_(view), all_(all) {
   view->viewport()->installEventFilter(this);
-  connect(view, &QAbstractItemView::clicked, this, &TCheckList::Clicked);
+  // The row is made current before the page's details read it, whether the click was on its box
+  // or its text, and a key that moves the current row shows its details as a click does.
+  OnClickBeforeItemSignal(view, this, [this](const QModelIndex& index) { Clicked(index); });
+  ItemSignalOnKeyMove(view);
   // Item signals, not the model's: a dying view resets its model after its widget part is gone.
   if (auto* tree = qobject_cast<QTreeWidget*>(view))
     connect(tree, &QTreeWidget::itemChanged, this, &TCheckList::Follow);

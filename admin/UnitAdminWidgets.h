@@ -75,7 +75,9 @@ class TPageBar : public QWidget {
 // Check marks of a list view (QTreeWidget or QListWidget with checkable items): a click on an
 // item's text toggles its check once, checking also selects it, unchecking drops its focus; a
 // click on a checked item's box selects it. With an "all" box: it checks or unchecks every item
-// (ignored on an empty list and while an item's check is handled) and follows the items.
+// (ignored on an empty list and while an item's check is handled) and follows the items. The
+// view's item signal (itemClicked) goes out after the click is handled here, and also when a key
+// moves the current row, so that a page's details on it show the row that is current.
 class TCheckList : public QObject {
   Q_OBJECT
  public:

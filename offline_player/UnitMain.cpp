@@ -368,7 +368,8 @@ void TfrmTeaching::OpenResourcePreview(const UploadData& record) {
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  const int index = pgList->addTab(page, TabCaption(record.Title));
+  const int index = pgList->addTab(page, QString());
+  SetPlainTabText(pgList, index, TabCaption(record.Title));
   pgList->setTabToolTip(index, PlainTipText(record.Title));
   btnDisplay->setEnabled(true);
   auto* host = new TFormReaderMain(page);
@@ -468,7 +469,9 @@ void TfrmTeaching::btnStudent2Click() {
   const bool own = QGuiApplication::screens().size() >= 2;
   frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, own);
   frmTeachingStudentNew->show();
-  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  // Once shown it is never activated by being shown again: a Flash movie or a web page projected
+  // later makes its window anew, and a window manager would hand the new window the keyboard.
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, true);
   // A window system that activates every window it shows gets the teacher's back at once.
   if (own && isVisible()) activateWindow();
   btnStudent2->setText(kStudentClose);

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QTreeWidget>
 
+#include "uItemClicks.h"
+
 TCheckRows::TCheckRows(QTreeWidget* list, QCheckBox* all) : QObject(list), list_(list), all_(all) {
   list_->viewport()->installEventFilter(this);
   connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
@@ -11,7 +13,9 @@ TCheckRows::TCheckRows(QTreeWidget* list, QCheckBox* all) : QObject(list), list_
     boxToggled_ = true;
     UpdateAll();
   });
-  connect(list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+  // The row is made current before the page's details read it (see uItemClicks.h).
+  OnClickBeforeItemSignal(list_, this, [this](const QModelIndex& index) {
+    QTreeWidgetItem* item = list_->itemFromIndex(index);
     if (!item) return;
     if (!boxToggled_) {
       const bool tick = item->checkState(0) != Qt::Checked;
@@ -22,6 +26,7 @@ TCheckRows::TCheckRows(QTreeWidget* list, QCheckBox* all) : QObject(list), list_
     }
     boxToggled_ = false;
   });
+  ItemSignalOnKeyMove(list_);
   if (all_)
     connect(all_, &QCheckBox::toggled, this, [this](bool on) {
       if (guard_) return;

@@ -232,10 +232,6 @@ QString FavoriteNameCell(const QString& name, bool folder) {
          QStringLiteral("</font>");
 }
 
-QString PlainCaption(QString text) {
-  return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
 QString FavoriteNamesOf(const lFavoritesList& list, qint64 packageID) {
   QStringList names;
   for (const rFavoritesList& f : list)

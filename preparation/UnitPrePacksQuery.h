@@ -102,8 +102,5 @@ lFavorites SubFolders(const lFavorites& folders, qint64 folderID);
 // typed and loads nothing.
 QString FavoriteNameCell(const QString& name, bool folder);
 
-// A caption for a tool button or menu entry: "&" shows as itself instead of marking a shortcut.
-QString PlainCaption(QString text);
-
 // The folder names of a package from a page's favourites entries, joined by ",".
 QString FavoriteNamesOf(const lFavoritesList& list, qint64 packageID);

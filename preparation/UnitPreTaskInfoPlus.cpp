@@ -421,7 +421,8 @@ void TfrmPreTaskInfoPlus::PreViewRefURL(qint64 nodeID, const QString& name, cons
   web->setWindowFlags(Qt::Widget);
   frmWeb = web;
   layout->addWidget(web);
-  const int index = pgPreview->addTab(page, name);
+  const int index = pgPreview->addTab(page, QString());
+  SetPlainTabText(pgPreview, index, name);
   pgPreview->setTabToolTip(index, PlainTipText(url));
   pgPreview->setCurrentIndex(index);
   web->setWindowTitle(name);
@@ -439,7 +440,7 @@ void TfrmPreTaskInfoPlus::RefreshCaptions() {
         page->objectName().startsWith(QLatin1String("WEBPREVIEW"))
             ? (page->findChild<TfrmWeb*>() ? page->findChild<TfrmWeb*>()->windowTitle() : QString())
             : PlainToolTip(page);
-    pgPreview->setTabText(i, EllipsizeTabCaption(full, metrics, 200));
+    SetPlainTabText(pgPreview, i, EllipsizeTabCaption(full, metrics, 200));
   }
 }
 

@@ -269,9 +269,9 @@ void TfrmPreTaskNew1::FillGradeSubjects() {
   auto* g = new QGridLayout(rgGradeSubject);
   int i = 0;
   for (const rTeacherList& e : CurRuvUser.TeacherList) {
-    auto* b = new QRadioButton(
-        GradeNameByID(GradeList, e.GradeID, false) + SubjectNameByID(SubjectList, e.SubjectID, false),
-        rgGradeSubject);
+    auto* b = new QRadioButton(PlainCaption(GradeNameByID(GradeList, e.GradeID, false) +
+                                            SubjectNameByID(SubjectList, e.SubjectID, false)),
+                               rgGradeSubject);
     b->setObjectName(QStringLiteral("rgGradeSubject%1").arg(i));
     b->setProperty("Value", QStringLiteral("%1_%2").arg(e.GradeID).arg(e.SubjectID));
     rgGradeSubjectItems->addButton(b, i);

@@ -435,8 +435,8 @@ void TFormSource::BuildMediaTypeBoxes() {
   TCatalogInfos types;
   if (!DataCache->DC_QueryMediaType(types) || types.isEmpty()) MsgInfo(kNoMedia);
   for (int i = 0; i < types.size(); ++i) {
-    QCheckBox* box =
-        add(QStringLiteral("chkbox%1").arg(i + 1), types[i].CataLogText.trimmed(), types[i].CataLogId);
+    QCheckBox* box = add(QStringLiteral("chkbox%1").arg(i + 1), PlainCaption(types[i].CataLogText.trimmed()),
+                         types[i].CataLogId);
     connect(box, &QCheckBox::clicked, this, &TFormSource::MediaBoxClick);
   }
   pnlMedia->adjustSize();

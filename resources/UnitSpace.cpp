@@ -369,7 +369,7 @@ void TFormSpace::AddStep(bool fav, const QString& caption, qint64 dirID) {
   step.DirID = dirID;
   step.btn = new QToolButton(box);
   step.btn->setObjectName(QStringLiteral("dirstep%1").arg(index));
-  step.btn->setText(caption);
+  step.btn->setText(PlainCaption(caption));
   SetPlainToolTip(step.btn, caption);
   step.btn->setPopupMode(QToolButton::MenuButtonPopup);
   step.btn->setProperty("ButtonSkin", QStringLiteral("TOOLBUTTON"));
@@ -377,7 +377,7 @@ void TFormSpace::AddStep(bool fav, const QString& caption, qint64 dirID) {
   step.pop = new QMenu(step.btn);
   step.pop->setProperty("tag", index);
   for (const TDirInfo& sub : DataCache->GetChildDirList(CurLoginInfo.UserName, QString(), dirID)) {
-    QAction* a = step.pop->addAction(QIcon(PicSource()->imlMenu.value(2)), sub.DirName);
+    QAction* a = step.pop->addAction(QIcon(PicSource()->imlMenu.value(2)), PlainCaption(sub.DirName));
     a->setData(sub.DirID);
     connect(a, &QAction::triggered, this,
             [this, fav, index, id = sub.DirID, n = sub.DirName] { PopupItemClick(fav, index, id, n); });

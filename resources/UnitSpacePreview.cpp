@@ -44,6 +44,6 @@ void ClosePreviewPage(QTabWidget* pages, int index, bool keepFile) {
 void FitTabCaption(QTabWidget* pages, QWidget* page) {
   const int index = pages && page ? pages->indexOf(page) : -1;
   if (index < 0) return;
-  pages->setTabText(index, EllipsizeTabCaption(PlainToolTip(page), pages->tabBar()->fontMetrics(), 200));
+  SetPlainTabText(pages, index, EllipsizeTabCaption(PlainToolTip(page), pages->tabBar()->fontMetrics(), 200));
   pages->setTabToolTip(index, PlainTipText(PlainToolTip(page)));
 }

@@ -66,7 +66,8 @@ TResetHeadIconForm::~TResetHeadIconForm() {
 void TResetHeadIconForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
-  if (centre_) img_Head->setPixmap(QPixmap::fromImage(centre_->HeadPicture));
+  // The picture the centre shows, the default one for a user without a stored picture.
+  if (centre_) img_Head->setPixmap(centre_->img_Head->pixmap());
   picture_ = QImage();
   bytes_.clear();
   btn_OK->setEnabled(false);

@@ -527,7 +527,8 @@ TFormReaderMain* OpenPreviewHost(QTabWidget* pages, const UploadData& record, QS
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  const int index = pages->addTab(page, record.Title);
+  const int index = pages->addTab(page, QString());
+  SetPlainTabText(pages, index, record.Title);
   pages->setTabToolTip(index, PlainTipText(record.Title));
   SetTabCloseButton(pages, page, false);
   auto* host = new TFormReaderMain(page);

@@ -363,7 +363,9 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
     TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-    if (reclaim_ && focus && s && focus == s->windowHandle() && isVisible()) {
+    // On a monitor of its own the class's screen takes no keyboard: the window system may then
+    // leave it with no window of the program at all.
+    if (reclaim_ && s && (!focus || focus == s->windowHandle()) && isVisible()) {
       raise();
       activateWindow();
     }
@@ -719,7 +721,7 @@ void TfrmTeaching::OpenResourcePreview(const UploadData& record) {
   TFormReaderMain* host = OpenPreviewHost(pgList, record, &error);
   if (!host) return MsgInfo(kPreviewFailedText);
   QWidget* page = host->parentWidget();
-  pgList->setTabText(pgList->indexOf(page), TabCaption(record.Title));
+  SetPlainTabText(pgList, pgList->indexOf(page), TabCaption(record.Title));
   if (!error.isEmpty()) {
     // A refused ticket names the server's reason; a transfer that could not start says so.
     host->sTaskId.isEmpty() ? MsgError(error) : MsgInfo(kPreviewFailedText);
@@ -739,7 +741,8 @@ void TfrmTeaching::OpenWebLink(qint64 id, const QString& title, const QString& u
   page->setProperty("ButtonSkin", QStringLiteral("FORM"));
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  const int index = pgList->addTab(page, TabCaption(title));
+  const int index = pgList->addTab(page, QString());
+  SetPlainTabText(pgList, index, TabCaption(title));
   pgList->setTabToolTip(index, PlainTipText(url));
   btnDisplay->setEnabled(true);
   auto* web = new TfrmWeb(page);
@@ -892,7 +895,10 @@ QTreeWidgetItem* TfrmTeaching::NodeOfTab(QWidget* page) const {
 }
 
 void TfrmTeaching::KeyboardToTree(QWidget* page) {
-  QTreeWidgetItem* node = NodeOfTab(page);
+  KeyboardToTree(NodeOfTab(page));
+}
+
+void TfrmTeaching::KeyboardToTree(QTreeWidgetItem* node) {
   if (node && tv->currentItem() != node) tv->setCurrentItem(node);
   tv->setFocus(Qt::OtherFocusReason);
 }
@@ -908,13 +914,21 @@ void TfrmTeaching::btnDisplayClick() {
   StopReclaiming();
   projecting_ = true;
   projected_ = pgList->currentWidget();
+  // A movie's own tab goes as the class's copy starts: its node is known from the tab beforehand.
+  QTreeWidgetItem* node = NodeOfTab(projected_);
   btnDisplay->setEnabled(false);
   ProjectActiveTab();
   btnDisplay->setEnabled(true);
   projecting_ = false;
+  // On a monitor of its own the class's screen only shows what it was given: should the window
+  // system have handed it the keyboard all the same, the teacher takes it back at once.
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  if (QGuiApplication::screens().size() >= 2 && s && isVisible() &&
+      QGuiApplication::focusWindow() == s->windowHandle())
+    activateWindow();
   // Disabled while it ran, the button has handed the keyboard on to its neighbours ("关闭学生界面",
   // then "退出"), where the keys that move slides would close the class's screen or the lesson.
-  KeyboardToTree(projected_);
+  KeyboardToTree(projected_ ? NodeOfTab(projected_) : node);
 }
 
 void TfrmTeaching::ProjectActiveTab() {
@@ -931,7 +945,7 @@ void TfrmTeaching::ProjectActiveTab() {
   if (!s || !s->isVisible()) return MsgInfo(kShowStudentFirst);
   s->BringToFront();
   const QString name = page->objectName();
-  const QString caption = pgList->tabText(pgList->indexOf(page));
+  const QString caption = PlainTabText(pgList, pgList->indexOf(page));
   if (name.startsWith(kWebPreviewTabPrefix)) {
     s->ShowFile(name, PlainToolTip(page), caption, 2);
     return;

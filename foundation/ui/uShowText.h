@@ -13,6 +13,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTabWidget;
 
 class QWidget;
 
@@ -29,6 +30,14 @@ QString PlainToolTip(const QWidget* widget);
 QString PlainTipText(const QString& text);
 // Text escaped for a widget that takes only HTML; line breaks stay line breaks.
 QString PlainToHtml(const QString& text);
+// A name from outside as the caption of a button, a check box, a tab or a menu item, shown as it
+// stands: Qt takes "&" there as the mark of a shortcut key (and drops it), and a tab in a menu
+// item's text as the start of its shortcut's column. Markup needs nothing: these captions are
+// never rich text.
+QString PlainCaption(QString text);
+// The tab at index shows text as it stands (PlainCaption); PlainTabText gives it back as given.
+void SetPlainTabText(QTabWidget* tabs, int index, const QString& text);
+QString PlainTabText(const QTabWidget* tabs, int index);
 
 // The password box masks every character with mask ("*" in the sign-in windows, "·" in the
 // personal centre) whatever the style's own choice.

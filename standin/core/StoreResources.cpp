@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace standin::res {
 
@@ -178,6 +179,50 @@ Json CatalogChildren(TStore& store, qint64 parentId, bool recursive) {
   for (const TRow& r : rows)
     list.push_back(EntryObject(
         r, recursive ? CatalogChildren(store, r.value("EntryID").toLongLong(), true) : Json::array()));
+  return list;
+}
+
+namespace {
+
+Json FiledBelow(TStore& store, const TRow& entry, const QSet<qint64>& onPath) {
+  Json kids = Json::array();
+  for (const TRow& c :
+       store.Query(QStringLiteral("SELECT * FROM CatalogEntry WHERE ParentID = ? ORDER BY Seq, EntryID"),
+                   {entry.value("EntryID")}))
+    if (onPath.contains(c.value("EntryID").toLongLong())) kids.push_back(FiledBelow(store, c, onPath));
+  return EntryObject(entry, kids);
+}
+
+}  // namespace
+
+Json FiledCatalogues(TStore& store, qint64 resourceId) {
+  // Every entry on the way from a catalogue's top down to an entry the resource is filed under.
+  QSet<qint64> onPath;
+  for (const TRow& r : store.Query(
+           QStringLiteral("SELECT EntryID FROM ResourceCatalog WHERE ResourceID = ? ORDER BY EntryID"),
+           {resourceId})) {
+    QList<qint64> path;
+    qint64 id = r.value("EntryID").toLongLong();
+    bool known = true;
+    for (int depth = 0; depth < 32 && id > 0; ++depth) {
+      const QVariant parent =
+          store.Scalar(QStringLiteral("SELECT ParentID FROM CatalogEntry WHERE EntryID = ?"), {id});
+      if (!parent.isValid()) {
+        known = false;
+        break;
+      }
+      path << id;
+      id = parent.toLongLong();
+    }
+    // Filings under numbers that are no entry of the catalogue (the lesson-preparation dictionaries'
+    // subject and grade IDs) are no part of it.
+    if (known && id == 0)
+      for (qint64 e : path) onPath.insert(e);
+  }
+  Json list = Json::array();
+  for (const TRow& top :
+       store.Query(QStringLiteral("SELECT * FROM CatalogEntry WHERE ParentID = 0 ORDER BY Seq, EntryID")))
+    if (onPath.contains(top.value("EntryID").toLongLong())) list.push_back(FiledBelow(store, top, onPath));
   return list;
 }
 

@@ -44,6 +44,9 @@ Json FolderTree(TStore& store, qint64 userId);
 // One catalogue entry with its sub-tree under "ChildCatalogEntryInfos".
 Json CatalogEntry(TStore& store, qint64 entryId);
 Json CatalogChildren(TStore& store, qint64 parentId, bool recursive);
+// What a resource is filed under, one object per catalogue (a top entry: 100 subjects, 200 grades,
+// 500 textbooks, ...) with the entries down to each one it is filed under beneath it, nothing else.
+Json FiledCatalogues(TStore& store, qint64 resourceId);
 
 // A list of numbers; false when the member is no list or holds anything but integers.
 bool IdList(const Json& body, const char* member, QList<qint64>& ids);

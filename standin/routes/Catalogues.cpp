@@ -1,6 +1,6 @@
-// Catalogues: the resource catalogue (sorts at the top: grades 100, subjects 200, media types 400,
-// resource kinds 500), the grade and subject catalogues, what resources are filed under, and the
-// small queries of the same bases (departments, system settings, focus, space usage, statistics).
+// Catalogues: the resource catalogue (sorts at the top: subjects 100, grades 200, media types 400,
+// textbooks 500, resource kinds 600), the grade and subject catalogues, what resources are filed under, and
+// the small queries of the same bases (departments, system settings, focus, space usage, statistics).
 #include "StoreResources.h"
 
 namespace {
@@ -23,19 +23,21 @@ void Demo(TContext& ctx) {
     qint64 parent;
     const char* name;
   };
-  // A kind beyond 32 bits keeps catalogue IDs honest.
+  // The catalogues by their numbers: 100 subjects, 200 grades, 400 media types, 500 textbooks,
+  // 600 resource kinds. An entry's own number says nothing of its catalogue. A kind beyond 32 bits
+  // keeps catalogue IDs honest.
   const E entries[] = {
-      {100, 0, "年级"},
-      {101, 100, "七年级"},
-      {102, 100, "八年级"},
+      {100, 0, "学科"},
+      {201, 100, "语文"},
+      {202, 100, "数学"},
+      {203, 100, "英语"},
+      {204, 100, "物理"},
+      {200, 0, "年级"},
+      {101, 200, "七年级"},
+      {102, 200, "八年级"},
       {1021, 102, "上册"},
       {10211, 1021, "第一单元"},
-      {103, 100, "九年级"},
-      {200, 0, "学科"},
-      {201, 200, "语文"},
-      {202, 200, "数学"},
-      {203, 200, "英语"},
-      {204, 200, "物理"},
+      {103, 200, "九年级"},
       {400, 0, "媒体类型"},
       {401, 400, "文本"},
       {402, 400, "图片"},
@@ -44,12 +46,19 @@ void Demo(TContext& ctx) {
       {405, 400, "动画"},
       {406, 400, "演示文稿"},
       {407, 400, "文档"},
-      {500, 0, "资源类型"},
-      {501, 500, "教案"},
-      {502, 500, "课件"},
-      {503, 500, "习题"},
-      {504, 500, "素材"},
-      {5000000001LL, 500, "微课"},
+      {500, 0, "教材"},
+      {510, 500, "人教版数学七年级上册"},
+      {511, 500, "人教版语文七年级上册"},
+      {512, 500, "人教版英语八年级上册"},
+      {513, 500, "人教版物理八年级上册"},
+      {514, 500, "人教版语文九年级全一册"},
+      {515, 500, "人教版数学八年级上册"},
+      {600, 0, "资源类型"},
+      {501, 600, "教案"},
+      {502, 600, "课件"},
+      {503, 600, "习题"},
+      {504, 600, "素材"},
+      {5000000001LL, 600, "微课"},
   };
   int seq = 0;
   for (const E& e : entries)
@@ -84,10 +93,10 @@ Json Subtree(TCall& call, qint64 root) {
 }
 
 Json QueryGradeCatalogInfo(TCall& call) {
-  return Subtree(call, 100);
+  return Subtree(call, 200);
 }
 Json QuerySubjectCatalogInfo(TCall& call) {
-  return Subtree(call, 200);
+  return Subtree(call, 100);
 }
 
 // Filing a resource under entries (or taking it out) is the owner's business.
@@ -121,6 +130,9 @@ Json DeleteResourceCatalogInfo(TCall& call) {
   return ChangeResourceCatalog(call, false);
 }
 
+// Per resource, the catalogues it is filed under, each with the entries down to its filings: the
+// client reads a group per catalogue (100 subject, 200 grade, 500 textbook) and shows the first
+// entry below it.
 Json QueryResourceCatalogInfo(TCall& call) {
   TStore& s = call.ctx->store;
   QList<qint64> ids;
@@ -128,16 +140,9 @@ Json QueryResourceCatalogInfo(TCall& call) {
   Json list = Json::array();
   for (qint64 id : ids) {
     if (!res::CanRead(s, call.userId, res::Resource(s, id))) continue;
-    Json entries = Json::array();
-    const TRows rows =
-        s.Query("SELECT EntryID FROM ResourceCatalog WHERE ResourceID = ? ORDER BY EntryID", {id});
-    for (const TRow& r : rows) {
-      const Json e = res::CatalogEntry(s, r.value("EntryID").toLongLong());
-      if (e.is_object()) entries.push_back(e);
-    }
     Json m = Json::object();
     m["Resource"] = id;
-    m["CatalogInfos"] = entries;
+    m["CatalogInfos"] = res::FiledCatalogues(s, id);
     list.push_back(m);
   }
   Json reply = PlatformOk();

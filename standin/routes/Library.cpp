@@ -33,7 +33,8 @@ void Schema(TStore& store) {
 // for the mathematics node (three pages of eight), every media type among them, excellent and
 // free ones, and different sizes, points, views, scores and remarks for each sort order. They are
 // also filed under the teaching-pair subject and grade IDs of the lesson-preparation dictionaries
-// (mathematics 2, grades 7 and 8), which a search without a node sends.
+// (mathematics 2, grades 7 and 8), which a search without a node sends, and under the textbook
+// of seventh-grade mathematics (510).
 void DemoLibrary(TStore& s) {
   struct R {
     qint64 id;
@@ -81,7 +82,7 @@ void DemoLibrary(TStore& s) {
          QStringLiteral("2026-11-%1 09:00:00").arg(day, 2, 10, QLatin1Char('0')), sizeKB + day, stored,
          res::kPublic, r.cost, r.score, r.choiced ? 1 : 0, r.downloads, r.remarks});
     s.Exec("INSERT INTO ResourceViews (ResourceID, ViewCount) VALUES (?,?)", {r.id, r.views});
-    for (qint64 e : {qint64(202), qint64(101), r.media, qint64(504)})
+    for (qint64 e : {qint64(202), qint64(101), r.media, qint64(504), qint64(510)})
       s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
   }
   for (qint64 id :

@@ -66,6 +66,18 @@ const TDemoResource kTaskFiles[] = {
     {5003, 101, "课堂练习.docx", res::kPrivate, 202, 101, 407, 504, 0, false, 0, "class-exercises.docx"},
 };
 
+// The demo textbook (catalogue 500) of a subject and a grade; 0 when the demo has none.
+qint64 DemoTextbook(qint64 subject, qint64 grade) {
+  if (grade == 1021 || grade == 10211) grade = 102;
+  const struct {
+    qint64 subject, grade, book;
+  } books[] = {{202, 101, 510}, {201, 101, 511}, {203, 102, 512},
+               {204, 102, 513}, {201, 103, 514}, {202, 102, 515}};
+  for (const auto& b : books)
+    if (b.subject == subject && b.grade == grade) return b.book;
+  return 0;
+}
+
 QByteArray DemoContent(const TDemoResource& r, const QString& title) {
   if (r.demoFile) {
     QFile f(QStringLiteral(":/demo/") + QLatin1String(r.demoFile));
@@ -108,8 +120,8 @@ void AddDemoResource(TStore& s, const TDemoResource& r, qint64 dir, int day) {
        r.downloads,
        r.subject,
        r.grade});
-  for (qint64 e : {r.subject, r.grade, r.media, r.kind})
-    s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
+  for (qint64 e : {r.subject, r.grade, r.media, r.kind, DemoTextbook(r.subject, r.grade)})
+    if (e > 0) s.Exec("INSERT OR IGNORE INTO ResourceCatalog (ResourceID, EntryID) VALUES (?,?)", {r.id, e});
 }
 
 void Demo(TContext& ctx) {

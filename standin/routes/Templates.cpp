@@ -4,7 +4,8 @@
 // template is shared), sharing an administrator, stopping a share the creator who is an
 // administrator, deleting a shared template its creator and an unshared one its creator or an
 // administrator. An administrator's extra sight, sharing and deleting reach only the templates
-// whose creator lies in the departments it manages.
+// whose creator lies in the departments it manages; a share once set is changed only from the
+// department it was shared with or above.
 #include "LessonRest.h"
 
 namespace {
@@ -138,23 +139,38 @@ Json Delete(TCall& call, const QList<qint64>& ids) {
   }));
 }
 
+const QString kShareSetAbove = QStringLiteral("该模板的共享由您管理范围以外的单位设定，不能更改。");
+
+// Why the user may not set the template's share to dept (0 withdraws it), or nothing. An unshared
+// template is shared by an administrator that has it in reach, with its own department; a share
+// is withdrawn by its creator as an administrator. Once shared, the share belongs to the
+// department it was shared with: only an administrator whose managed departments hold that
+// department changes it, so that nobody below takes a template from the other schools a county
+// or a city administrator shared it with. Every route that changes a template's share asks here.
+std::optional<Json> ShareChangeRefusal(TStore& s, qint64 userId, const TRow& t, qint64 dept) {
+  const bool admin = TemplateAdmin(s, userId);
+  if (dept > 0) {
+    // Sight through a share from above is no reach: only the administrator's own templates and
+    // those of the departments it manages are its to share.
+    if (!admin || !InReach(s, userId, t)) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
+  } else {
+    if (!IsCreator(t, userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
+    if (!admin) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
+  }
+  if (IsShared(t) && !DeptWithin(s, t.value("ShareDeptID").toLongLong(), ManagedDept(s, userId)))
+    return RuvFail(kShareSetAbove, QStringLiteral("Forbidden"));
+  if (dept > 0 && dept != UserDept(s, userId)) return RuvFail(kOwnDeptOnly, QStringLiteral("Forbidden"));
+  return std::nullopt;
+}
+
 Json UpdateShareRange(TCall& call) {
   TStore& s = call.ctx->store;
   const TRow t = TemplateRow(s, IntMember(call.body, "ID"));
   if (t.isEmpty()) return RuvFail(kNoTemplate);
-  const bool admin = TemplateAdmin(s, call.userId);
   const qint64 dept = IntMember(call.body, "ShareDeptID");
   if (dept < 0 || (dept > 0 && DeptName(s, dept).isEmpty()))
     return RuvFail(QStringLiteral("共享的单位不存在。"));
-  if (dept > 0) {
-    // Sight through a share from above is no reach: only the administrator's own templates and
-    // those of the departments it manages are its to share.
-    if (!admin || !InReach(s, call.userId, t)) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
-    if (dept != UserDept(s, call.userId)) return RuvFail(kOwnDeptOnly, QStringLiteral("Forbidden"));
-  } else {
-    if (!IsCreator(t, call.userId)) return RuvFail(kNotCreator, QStringLiteral("Forbidden"));
-    if (!admin) return RuvFail(kNeedAdmin, QStringLiteral("Forbidden"));
-  }
+  if (auto refused = ShareChangeRefusal(s, call.userId, t, dept)) return *refused;
   return Result("updateResult",
                 s.Exec(QStringLiteral("UPDATE RuvTemplate SET ShareDeptID = ?, LastTime = ? WHERE ID = ?"),
                        {dept, Now(), t.value("ID")}));
@@ -257,7 +273,8 @@ void Routes(TRouter& r) {
     const auto ids = ParseIdList(qjson::Text(c.body, "IDList"));
     return ids ? Delete(c, *ids) : RuvFail(kBadIdList);
   });
-  // sharing: an administrator, with its own department; stopping: the creator
+  // sharing: an administrator, with its own department; stopping: the creator; once shared, only
+  // an administrator whose managed departments hold the department it is shared with
   r.Add(QStringLiteral("/RuvAPI/Template/UpdateTemplateShareRange"), TAccess::SignedIn, UpdateShareRange);
   // signed in: the templates it may see
   r.Add(QStringLiteral("/RuvAPI/Template/GetTemplateList"), TAccess::SignedIn, List);

@@ -28,6 +28,8 @@ const QString kNotCreator = QStringLiteral("只有模板的创建者才能执行
 const QString kOwnRoles = QStringLiteral("不能修改自己的角色和审核级别。");
 const QString kLevelAboveScope = QStringLiteral("审核级别不能高于您所管理部门的级别。");
 const QString kBadTeacherList = QStringLiteral("教师编号列表无效。");
+const QString kShareSetAbove = QStringLiteral("该模板的共享由您管理范围以外的单位设定，不能更改。");
+const QString kOwnDeptOnly = QStringLiteral("只能共享到本单位。");
 
 // A forged request: true when the stand-in accepted it, its reason in the out-parameter.
 using TAct = std::function<bool(QString&)>;
@@ -913,6 +915,150 @@ TEST_F(StandinRightsTest, EmptyingTakesItsTeachersAsIntegersWithOrWithoutParenth
     EXPECT_TRUE(RuvApi.EmptyTeacherInfo(param, emptied, error)) << S(error);
     EXPECT_TRUE(emptied);
     EXPECT_TRUE(Pairs(p.teacher, false).isEmpty());
+  }
+}
+
+// A share belongs to the department it was shared with: once set, it is changed (narrowed to a
+// department below, widened to one above, withdrawn) only by an administrator whose managed
+// departments hold that department. A fresh suite, because its administrators get new roles.
+class TemplateShareRightsTest : public StandinRightsTest {
+ protected:
+  // Administrators over the province, the city and the county beside school01 (school 111), and a
+  // second one over the county and over the city: teacher03 is moved into the province's office.
+  void Staff() {
+    As("admin01");
+    QString error;
+    rUser enrol;
+    enrol.UserID = 103;
+    enrol.UserName = QStringLiteral("teacher03");
+    enrol.UserPower = QStringLiteral("1000");
+    enrol.CreateID = CurRuvUser.UserID;
+    ASSERT_TRUE(RuvApi.CreateRuvUser(enrol, error)) << S(error);
+    const struct {
+      qint64 user;
+      const char* power;
+      int level;
+      qint64 auditDept, manageDept;
+    } roles[] = {{103, "0010", 0, 0, 100},
+                 {401, "0110", 5, 1, 1},
+                 {301, "0110", 4, 11, 11},
+                 {102, "1010", 0, 0, 11},
+                 {105, "1010", 0, 0, 1}};
+    for (const auto& r : roles)
+      ASSERT_TRUE(RuvApi.UpdateRuvUserList(
+          rUpdateUser{
+              {r.user}, QString::fromLatin1(r.power), r.level, CurRuvUser.UserID, r.auditDept, r.manageDept},
+          {}, {}, error))
+          << r.user << " " << S(error);
+    standin::TStore store;
+    bool created = false;
+    ASSERT_TRUE(
+        store.Open(QDir(standin().DataFolder()).filePath(QStringLiteral("standin.db")), &created, &error));
+    ASSERT_TRUE(store.Exec(QStringLiteral("UPDATE User SET DeptID = 100 WHERE ID = 103")));
+  }
+
+  static qint64 Make(const char* name) {
+    rTemplate t;
+    t.TeacherID = CurUserInfo.ID;
+    t.UserName = CurUserInfo.RealName;
+    t.Name = QString::fromUtf8(name);
+    t.TemplateType = 1;
+    t.TemplateContent = {{QStringLiteral("教学目标"), 0}};
+    QString error;
+    const qint64 id = RuvApi.CreateTemplate(t, error);
+    EXPECT_GT(id, 0) << S(error);
+    return id;
+  }
+  static bool Share(qint64 id, qint64 dept, QString& e) {
+    rTemplate t;
+    t.ID = id;
+    t.ShareDeptID = dept;
+    return RuvApi.UpdateTemplateShareRange(t, e);
+  }
+  static qint64 SharedWith(qint64 id) {
+    rTemplate t;
+    QString error;
+    EXPECT_TRUE(RuvApi.GetTemplateDetail(id, t, error)) << S(error);
+    return t.ID == id ? t.ShareDeptID : -1;
+  }
+};
+
+TEST_F(TemplateShareRightsTest, AShareIsChangedOnlyFromTheDepartmentItWasSharedWithOrAbove) {
+  Staff();
+  // Accounts: teacher03 over the province (its office, 100); city01 over the city (1), teacher05
+  // a second one (its school 121 lies in the city); county01 over the county (11), teacher02 a
+  // second one (its school 111); school01 over school 111.
+  const struct {
+    const char* what;
+    const char* creator;
+    const char* sharer;
+    const char* changer;
+    qint64 dept;
+    QString refusal;  // empty: the change passes
+  } rows[] = {
+      {"the city's share of a teacher's template narrowed from below", "teacher01", "admin01", "school01",
+       111, kShareSetAbove},
+      {"the province's share narrowed from below (city)", "school01", "teacher03", "city01", 1,
+       kShareSetAbove},
+      {"the province's share narrowed from below (county)", "school01", "teacher03", "county01", 11,
+       kShareSetAbove},
+      {"the province's share narrowed from below (school)", "school01", "teacher03", "school01", 111,
+       kShareSetAbove},
+      {"the province's share withdrawn from below by its creator", "school01", "teacher03", "school01", 0,
+       kShareSetAbove},
+      {"the province's share widened from below (re-shared with it)", "school01", "teacher03", "city01", 100,
+       kShareSetAbove},
+      {"the province's share narrowed from the same level", "school01", "teacher03", "admin01", 1, {}},
+      {"the province's share widened from the same level", "school01", "teacher03", "admin01", 100,
+       kOwnDeptOnly},
+      {"the city's share narrowed from below (county)", "school01", "city01", "county01", 11, kShareSetAbove},
+      {"the city's share narrowed from below (school)", "school01", "city01", "school01", 111,
+       kShareSetAbove},
+      {"the city's share withdrawn from below by its creator", "school01", "city01", "school01", 0,
+       kShareSetAbove},
+      {"the city's share widened from below", "school01", "city01", "county01", 100, kShareSetAbove},
+      {"the city's share narrowed from the same level", "school01", "city01", "teacher05", 121, {}},
+      {"the city's share widened from the same level", "school01", "city01", "teacher05", 100, kOwnDeptOnly},
+      {"the city's share narrowed from above", "school01", "city01", "teacher03", 11, kOwnDeptOnly},
+      {"the city's share widened from above", "school01", "city01", "teacher03", 100, {}},
+      {"the county's share narrowed from below", "school01", "county01", "school01", 111, kShareSetAbove},
+      {"the county's share withdrawn from below by its creator", "school01", "county01", "school01", 0,
+       kShareSetAbove},
+      {"the county's share widened from below", "school01", "county01", "school01", 1, kShareSetAbove},
+      {"the county's share narrowed from the same level", "school01", "county01", "teacher02", 111, {}},
+      {"the county's share widened from the same level", "school01", "county01", "teacher02", 1,
+       kOwnDeptOnly},
+      {"the county's share narrowed from above", "school01", "county01", "city01", 111, kOwnDeptOnly},
+      {"the county's share withdrawn from above by another", "school01", "county01", "city01", 0,
+       kNotCreator},
+      {"the county's share widened from above (city)", "school01", "county01", "city01", 1, {}},
+      {"the county's share widened from above (province)", "school01", "county01", "teacher03", 100, {}},
+      // Today's rule where nobody shared it, and a share within the creator's own reach.
+      {"an unshared template shared from above", "school01", nullptr, "county01", 11, {}},
+      {"an unshared template withdrawn by its creator", "school01", nullptr, "school01", 0, {}},
+      {"the school's share withdrawn by its creator", "school01", "school01", "school01", 0, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    As(QString::fromLatin1(r.creator));
+    const qint64 id = Make(r.what);
+    QString error;
+    qint64 shared = 0;
+    if (r.sharer) {
+      As(QString::fromLatin1(r.sharer));
+      shared = CurUserInfo.Department.ID;
+      ASSERT_TRUE(Share(id, shared, error)) << S(error);
+    }
+    As(QString::fromLatin1(r.changer));
+    const QStringList before = Store();
+    error.clear();
+    const bool passed = Share(id, r.dept, error);
+    const QStringList after = Store();
+    EXPECT_EQ(passed, r.refusal.isEmpty()) << S(error);
+    EXPECT_EQ(error, r.refusal) << S(error);
+    if (!passed) EXPECT_TRUE(before == after) << StoreChange(before, after);
+    As(QString::fromLatin1(r.creator));
+    EXPECT_EQ(SharedWith(id), passed ? r.dept : shared);
   }
 }
 

@@ -1,6 +1,7 @@
 // Catalogue operations: the catalogue into the local cache, trees and lists from it, the entries
 // of resources, and the small queries of the same bases.
 #include <QFile>
+#include <QMap>
 
 #include "OpsTest.h"
 #include "TestEnv.h"
@@ -75,7 +76,7 @@ TEST_F(CataloguesTest, RequestBodiesKeepTheirPathsMembersAndKinds) {
 TEST_F(CataloguesTest, TheCatalogueIsStoredWholeAndTheSortsComeInReverseOrder) {
   QString e;
   ASSERT_TRUE(ResApi.QueryAllCatalog(e)) << e.toStdString();
-  EXPECT_EQ(CacheCount("select count(*) from cataloginfo where user_name = :u", {{"u", "teacher01"}}), 25);
+  EXPECT_EQ(CacheCount("select count(*) from cataloginfo where user_name = :u", {{"u", "teacher01"}}), 32);
   // 64-bit entry IDs stay whole.
   EXPECT_EQ(CacheCount("select count(*) from cataloginfo where EntryID = 5000000001"), 1);
 
@@ -84,13 +85,16 @@ TEST_F(CataloguesTest, TheCatalogueIsStoredWholeAndTheSortsComeInReverseOrder) {
   ASSERT_TRUE(ResApi.QueryCatalogInfo(nullptr, &box, -1, false, e));
   QStringList names;
   for (const CatalogInfo& c : box) names << c.CataLogText;
-  EXPECT_EQ(names, QStringList({QStringLiteral("年级"), QStringLiteral("学科"), QStringLiteral("媒体类型"),
-                                QStringLiteral("资源类型")}));
+  EXPECT_EQ(names, QStringList({QStringLiteral("学科"), QStringLiteral("年级"), QStringLiteral("媒体类型"),
+                                QStringLiteral("教材"), QStringLiteral("资源类型")}));
+  EXPECT_EQ(box[0].CataLogId, 100);
+  EXPECT_EQ(box[1].CataLogId, 200);
+  EXPECT_EQ(box[3].CataLogId, 500);
   EXPECT_EQ(box[2].CataLogId, 400);
 
   // One catalogue as a tree; its children keep their order, a leaf has no children.
   TApi::TTreeNodes tree;
-  ASSERT_TRUE(ResApi.QueryCatalogInfo(&tree, nullptr, 100, true, e));
+  ASSERT_TRUE(ResApi.QueryCatalogInfo(&tree, nullptr, 200, true, e));
   ASSERT_EQ(tree.size(), 1);
   EXPECT_EQ(Captions(tree[0].Children),
             QStringList({QStringLiteral("七年级"), QStringLiteral("八年级"), QStringLiteral("九年级")}));
@@ -207,7 +211,7 @@ TEST_F(CataloguesTest, ARefreshThatCannotBeStoredKeepsTheOldCatalogueAndAGoodOne
   const Case cases[] = {
       {"the media catalogue is refused", "new.EntryID = 400", false, 3, 3},
       {"the deepest entry is refused", "new.EntryID = 10211", false, 3, 3},
-      {"nothing is refused", "", true, 0, 25},
+      {"nothing is refused", "", true, 0, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -227,28 +231,38 @@ TEST_F(CataloguesTest, ARefreshThatCannotBeStoredKeepsTheOldCatalogueAndAGoodOne
     EXPECT_EQ(CacheCount(kAll), c.allRows);
     if (c.stored) {
       EXPECT_EQ(CacheCount("select count(*) from cataloginfo where user_name = :u", {{"u", "teacher01"}}),
-                25);
+                32);
     }
   }
 }
 
-TEST_F(CataloguesTest, ResourceCataloguesFlattenEachEntrysSubtree) {
+// Per resource one group per catalogue it is filed under (100 subject, 200 grade, 500 textbook),
+// each holding the entries from below the catalogue down to its filings, in catalogue order.
+TEST_F(CataloguesTest, ResourceCataloguesComeAsGroupsDownToTheirFilings) {
   QString e;
-  TCatalogInfos eighth = {{102, ""}};
-  ASSERT_TRUE(ResApi.AddResourceCatalogInfo(3004, eighth, e)) << e.toStdString();
+  TCatalogInfos firstUnit = {{10211, ""}};
+  ASSERT_TRUE(ResApi.AddResourceCatalogInfo(3003, firstUnit, e)) << e.toStdString();
   TResourceCataLogInfos infos;
-  ASSERT_TRUE(ResApi.QueryResourceCatalogInfos({3004, 3101}, e, infos));
+  ASSERT_TRUE(ResApi.QueryResourceCatalogInfos({3003, 3101}, e, infos));
   ASSERT_EQ(infos.size(), 2);
-  EXPECT_EQ(infos[0].Resource, 3004);
-  const CatalogsList* grade = nullptr;
-  for (const CatalogsList& cl : infos[0].CatalogInfos)
-    if (cl.ID == 102) grade = &cl;
-  ASSERT_NE(grade, nullptr);
-  EXPECT_EQ(grade->Text, QStringLiteral("八年级"));
-  ASSERT_EQ(grade->CatalogInfos.size(), 2);  // the child, then the grandchild
-  EXPECT_EQ(grade->CatalogInfos[0].CataLogId, 1021);
-  EXPECT_EQ(grade->CatalogInfos[1].CataLogId, 10211);
-  EXPECT_TRUE(ResApi.DeleteResourceCatalogInfo(3004, eighth, e));
+  const auto groups = [](const TResourceCataLogInfo& info) {
+    QMap<qint64, QList<qint64>> out;
+    for (const CatalogsList& cl : info.CatalogInfos)
+      for (const CatalogInfo& c : cl.CatalogInfos) out[cl.ID] << c.CataLogId;
+    return out;
+  };
+  EXPECT_EQ(infos[0].Resource, 3003);
+  const QMap<qint64, QList<qint64>> filed = groups(infos[0]);
+  EXPECT_EQ(filed.keys(), (QList<qint64>{100, 200, 400, 500, 600}));
+  EXPECT_EQ(filed[100], (QList<qint64>{202}));
+  // Seventh grade, and the eighth grade's first term down to its first unit.
+  EXPECT_EQ(filed[200], (QList<qint64>{101, 102, 1021, 10211}));
+  EXPECT_EQ(filed[500], (QList<qint64>{510}));
+  EXPECT_EQ(infos[0].CatalogInfos[0].Text, QStringLiteral("学科"));
+  EXPECT_EQ(infos[1].Resource, 3101);
+  EXPECT_EQ(groups(infos[1])[500], (QList<qint64>{513}));
+  EXPECT_TRUE(ResApi.DeleteResourceCatalogInfo(3003, firstUnit, e));
+  TCatalogInfos eighth = {{102, ""}};
 
   // Somebody else's resource cannot be filed.
   e.clear();
@@ -271,7 +285,7 @@ TEST_F(CataloguesTest, GradeAndSubjectCatalogues) {
   EXPECT_TRUE(ResApi.QuerySubjectCatalogInfo(&subjects, e));  // now from the cache
   ASSERT_EQ(subjects.size(), 1);
   EXPECT_EQ(subjects[0].Caption, QStringLiteral("学科"));
-  EXPECT_EQ(subjects[0].Data.CataLogId, 200);
+  EXPECT_EQ(subjects[0].Data.CataLogId, 100);
   EXPECT_FALSE(ResApi.QuerySubjectCatalogInfo(&subjects, e));  // the tree already has nodes
 }
 

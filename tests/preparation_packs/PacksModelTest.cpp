@@ -10,6 +10,7 @@
 #include "UBaseData.h"
 #include "UnitPrePacksQuery.h"
 #include "uAnsiLimit.h"
+#include "uShowText.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // uses them against the stand-in's demo data.
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -29,10 +31,14 @@
 #include "UnitReaderMain.h"
 #include "UnitSource.h"
 #include "UnitSpace.h"
+#include "UnitSpacePreview.h"
 #include "ViewerStartup.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
 #include "uManager.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -247,6 +253,70 @@ TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(S(BoxTexts().last()), "请选择收藏目录");
   EXPECT_FALSE(IsFavoriteResource(3123));
+}
+
+// The collect dialog files into the folder its tree shows selected, however the teacher selected
+// it: by the arrow keys alone, or by the arrow keys after a click on another folder. Keys and
+// clicks go through the X server under a window manager.
+TEST_F(SpaceFlowTest, CollectByKeysFilesIntoTheFolderSelected) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (SpaceKeysOnX11)";
+  TX11Input input;
+  TFormSource* w = Library();
+  PressMaths(w);
+  const struct {
+    const char* how;
+    qint64 resource;
+    bool clickFirst;  // a click on the first folder before the keys
+  } cases[] = {{"by the keys alone", 3121, false}, {"by the keys after a click", 3123, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const int row = RowOf(w, c.resource);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(IsFavoriteResource(c.resource));
+    qint64 chosen = 0;
+    bool seen = false;
+    WhenReady(
+        [&] {
+          auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
+          return d && d->isActiveWindow() && input.HasKeyboard(d) && d->tv_dir->topLevelItemCount() > 0;
+        },
+        [&] {
+          auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
+          seen = true;
+          // A check that stops the case early still ends the dialog's loop.
+          const auto end = qScopeGuard([d] {
+            if (d->isVisible()) d->reject();
+          });
+          const QList<QTreeWidgetItem*> maths =
+              d->tv_dir->findItems(QStringLiteral("数学收藏"), Qt::MatchRecursive);
+          ASSERT_EQ(maths.size(), 1);
+          chosen = maths.front()->data(0, Qt::UserRole).toLongLong();
+          QTreeWidgetItem* top = d->tv_dir->topLevelItem(0);
+          if (c.clickFirst) {
+            input.Click(d->tv_dir->viewport(), d->tv_dir->visualItemRect(top).center());
+            ASSERT_TRUE(x11wm::Until([&] { return d->tv_dir->currentItem() == top; }, 2000));
+          }
+          for (int i = 0; i < 20 && d->tv_dir->currentItem() != maths.front(); ++i) {
+            QTreeWidgetItem* before = d->tv_dir->currentItem();
+            input.Key(d->tv_dir, Qt::Key_Down);
+            ASSERT_TRUE(x11wm::Until([&] { return d->tv_dir->currentItem() != before; }, 2000))
+                << "Down moved nothing";
+          }
+          ASSERT_EQ(d->tv_dir->currentItem(), maths.front());
+          input.Key(d->tv_dir, Qt::Key_Return);
+          EXPECT_TRUE(x11wm::Until([&] { return !d->isVisible(); }, 5000));
+        });
+    w->CollectResource(row);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(IsFavoriteResource(c.resource));
+    EXPECT_EQ(qjson::Int(Sent(QStringLiteral("/TirvAPI/ResourceLibrary/CollectFavoriteResource")), "Directory"),
+              chosen);
+  }
+}
+
+// The case above on a private X server with openbox.
+TEST(SpaceKeysOnX11, TheCollectDialogUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(QStringLiteral("SpaceFlowTest.CollectByKeys*"), QStringLiteral("1 test"));
 }
 
 TEST_F(SpaceFlowTest, PreviewTabsByWholeName) {
@@ -480,6 +550,117 @@ TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
   EXPECT_EQ(S(w->lblFavAuthor->text()), "李明");
   EXPECT_TRUE(
       w->AdvGrid_fav->cellWidget(w->inFavDirCount + 1, 1)->findChild<QLabel*>(QStringLiteral("badge")));
+}
+
+// The details of the library and of the favourites show the subject, the grade and the textbook
+// the stand-in files each demo resource under, as it answers for them.
+TEST_F(SpaceFlowTest, DetailsShowTheSubjectGradeAndTextbookTheResourceIsFiledUnder) {
+  struct TCase {
+    qint64 id;
+    const char *subject, *grade, *textbook;
+  };
+  const TCase library[] = {
+      {3120, "学科：数学", "年级：七年级", "教材：人教版数学七年级上册"},
+      {3130, "学科：数学", "年级：七年级", "教材：人教版数学七年级上册"},
+      {3002, "学科：数学", "年级：七年级", "教材：人教版数学七年级上册"},
+  };
+  TFormSource* lib = Library();
+  PressMaths(lib);
+  for (const TCase& c : library) {
+    SCOPED_TRACE(c.id);
+    // The hit may sit on another page of the mathematics node.
+    lib->FirstPage();
+    while (RowOf(lib, c.id) < 0 && lib->btnNext->isEnabled()) lib->NextPage();
+    const int row = RowOf(lib, c.id);
+    ASSERT_GT(row, 0);
+    lib->AdvGrid_source->clearSelection();
+    lib->AdvGrid_source->selectRow(row);
+    EXPECT_EQ(S(lib->lblSubject->text()), c.subject);
+    EXPECT_EQ(S(lib->lblGrade->text()), c.grade);
+    EXPECT_EQ(S(lib->lblTextbook->text()), c.textbook);
+  }
+
+  auto* space = new TFormSpace;
+  FormSpace = space;
+  space->resize(1000, 640);
+  space->show();
+  space->RefreshShow();
+  space->btnFav->click();
+  const TCase favourites[] = {
+      {3104, "学科：语文", "年级：九年级", "教材：人教版语文九年级全一册"},
+      {3101, "学科：物理", "年级：八年级", "教材：人教版物理八年级上册"},
+  };
+  for (const TCase& c : favourites) {
+    SCOPED_TRACE(c.id);
+    int row = -1;
+    const space::TSpaceEntries entries = space->FavEntries();
+    for (int i = 0; i < entries.size(); ++i)
+      if (!entries[i].IsFolder && entries[i].Res.ID == c.id) row = i + 1;
+    ASSERT_GT(row, 0);
+    space->AdvGrid_fav->clearSelection();
+    space->AdvGrid_fav->selectRow(row);
+    EXPECT_EQ(S(space->lblFavSubject->text()), c.subject);
+    EXPECT_EQ(S(space->lblFavGrade->text()), c.grade);
+    EXPECT_EQ(S(space->lblFavTextbook->text()), c.textbook);
+  }
+}
+
+// What Qt shows of a caption: "&&" as "&", a single "&" marks the next character as a shortcut and
+// is not shown; in a menu item everything after a tab is the shortcut's column.
+QString Shown(const QString& caption, bool menu) {
+  const QString text = menu ? caption.section(QLatin1Char('\t'), 0, 0) : caption;
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+// Folder and resource names from the platform on the path steps, their pop-up items and the preview
+// tabs show as typed: a "&" is no shortcut, markup no markup, a tab a blank.
+TEST_F(SpaceFlowTest, NamesFromOutsideShowAsTypedOnButtonsTabsAndMenus) {
+  const QString names[] = {QStringLiteral("A&B班"), QStringLiteral("<b>粗体</b>班"),
+                           QStringLiteral("甲\t乙班")};
+  qint64 root = 0;
+  {
+    TFormSpace probe;
+    root = probe.CurrentDir;
+  }
+  ASSERT_GT(root, 0);
+  for (const QString& name : names) {
+    qint64 id = 0;
+    QString error;
+    ASSERT_TRUE(ResApi.CreateDirectory(name, root, id, error)) << S(error);
+  }
+  auto* w = new TFormSpace;
+  FormSpace = w;
+  w->resize(1000, 640);
+  w->show();
+  for (const QString& name : names) {
+    SCOPED_TRACE(S(name));
+    QString typed = name;
+    typed.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    ASSERT_GE(w->DirBtn.size(), 1);
+    // The root step's pop-up item of the folder.
+    QAction* item = nullptr;
+    for (QAction* a : w->DirBtn[0].pop->actions())
+      if (Shown(a->text(), true) == typed) item = a;
+    ASSERT_NE(item, nullptr);
+    // Opened through it, the folder's own step.
+    item->trigger();
+    ASSERT_EQ(w->DirBtn.size(), 2);
+    EXPECT_EQ(S(Shown(w->DirBtn[1].btn->text(), false)), S(typed));
+    w->StepClick(false, 0);
+    ASSERT_EQ(w->DirBtn.size(), 1);
+    // A preview tab of a resource with the name.
+    QTabWidget tabs;
+    auto* page = new QWidget;
+    SetPlainToolTip(page, name + QStringLiteral(".txt"));
+    tabs.addTab(page, QString());
+    FitTabCaption(&tabs, page);
+    EXPECT_EQ(S(Shown(tabs.tabText(0), false)), S(typed + QStringLiteral(".txt")));
+  }
 }
 
 using qovtest::TransferWatch;

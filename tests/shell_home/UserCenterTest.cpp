@@ -128,6 +128,33 @@ TEST_F(UserCenterTest, HeadPictureTakesPicturesUpTo150K) {
   TResetHeadIconForm::ChooseFileHook = nullptr;
 }
 
+// The chooser's "当前头像" is the picture the centre shows: the default one for a user without a
+// stored picture, the stored one otherwise.
+TEST_F(UserCenterTest, TheChooserShowsThePictureTheCentreShows) {
+  QImage stored(30, 30, QImage::Format_RGB32);
+  stored.fill(Qt::green);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  stored.save(&buffer, "PNG");
+  const struct {
+    const char* what;
+    QString icon;
+  } cases[] = {{"no stored picture", QString()}, {"a stored picture", QString::fromLatin1(png.toBase64())}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    CurUserInfo.Icon = k.icon;
+    delete centre_;
+    TfrmUserCenter* c = Open();
+    const QImage shown = c->img_Head->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    c->btn_ResetHeadIcon->click();
+    ASSERT_TRUE(c->ChildForm);
+    EXPECT_EQ(c->ChildForm->img_Head->pixmap().toImage(), shown);
+  }
+  CurUserInfo.Icon.clear();
+}
+
 TEST_F(UserCenterTest, SingleSignOnDisablesThePasswordGroup) {
   struct Case {
     bool sso;

@@ -259,6 +259,30 @@ TEST_F(ReaderMainTest, EachFileTypeDownloadsUnderItsIdAndOpensItsViewer) {
 // An Office document whose preview fails (here the preview control is not registered, as on a
 // machine where the installation did not register it) says "打开文件失败" and leaves the host's own
 // page saying the preview failed, never an empty white viewer; the tab can be closed.
+// A resource's title on its preview tab shows as typed: "&" is no shortcut mark, markup is text, a
+// tab a blank; the title itself stays whole for the window that hands it on.
+TEST_F(ReaderMainTest, TheTabShowsTheResourcesTitleAsTyped) {
+  const struct {
+    const char* title;
+    const char* shown;  // as Qt draws the tab's text: "&&" is one "&"
+  } cases[] = {
+      {"A&B班讲义.txt", "A&&B班讲义.txt"},
+      {"<b>粗体</b>讲义.txt", "<b>粗体</b>讲义.txt"},
+      {"甲\t乙讲义.txt", "甲 乙讲义.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const UploadData record = Store(QString::fromUtf8(c.title), "课堂练习\r\n");
+    ASSERT_GT(record.ID, 0);
+    TFormReaderMain* host = Open(record);
+    ASSERT_TRUE(host);
+    const int index = tabs_->indexOf(host->parentWidget());
+    EXPECT_EQ(tabs_->tabText(index), QString::fromUtf8(c.shown));
+    EXPECT_EQ(PlainTabText(tabs_.get(), index), record.Title);
+    ASSERT_TRUE(Await([&] { return host->isclose; }));
+  }
+}
+
 TEST_F(ReaderMainTest, AnOfficeDocumentThatFailsToOpenLeavesTheHostsPage) {
   for (const char* title : {"练习.docx", "成绩.xls", "课件.pptx"}) {
     SCOPED_TRACE(title);

@@ -165,6 +165,10 @@ class TX11Input {
         return 0xffe9;
       case Qt::Key_Tab:
         return 0xff09;
+      case Qt::Key_Return:
+        return 0xff0d;
+      case Qt::Key_Enter:
+        return 0xff8d;
       case Qt::Key_F4:
         return 0xffc1;
       case Qt::Key_Return:

@@ -1,0 +1,129 @@
+// The pages with a check list beside a details pane, docked in a main window as the main window
+// docks them, under a window manager: a click through the X server on the box of row 2 while row 1
+// is current ticks row 2, makes it current and shows its details; a key that moves the current row
+// shows the details of the row it reaches.
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+#include "AdminFixture.h"
+#include "UnitPreAudit.h"
+#include "UnitPreAuditPackge.h"
+#include "UnitUserManager.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
+
+namespace {
+
+using namespace admintest;
+using x11wm::Until;
+
+class CheckListDetailsTest : public ReviewTest {
+ protected:
+  void SetUp() override {
+    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (CheckListDetailsOnX11)";
+    ReviewTest::SetUp();
+  }
+  void TearDown() override {
+    delete frmUserManager.data();
+    delete frmPreAuditMain.data();
+    ReviewTest::TearDown();
+  }
+};
+
+// Where a click lands on the check box of a row, in the list's viewport.
+QPoint BoxOf(QTreeWidget* list, QTreeWidgetItem* item) {
+  const QModelIndex index = list->indexFromItem(item, 0);
+  QStyleOptionViewItem opt;
+  opt.initFrom(list->viewport());
+  opt.rect = list->visualRect(index);
+  opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  opt.text = index.data().toString();
+  opt.checkState = item->checkState(0);
+  return list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list).center();
+}
+
+// Where a click lands on the text of a row (its second column).
+QPoint TextOf(QTreeWidget* list, QTreeWidgetItem* item) {
+  return list->visualRect(list->indexFromItem(item, 2)).center();
+}
+
+TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
+  struct TPage {
+    const char* name;
+    const char* account;
+    std::function<QWidget*()> open;      // the page, as its opener builds it
+    std::function<QTreeWidget*()> list;  // its check list
+    int keyColumn;                       // the row's column the details show
+    std::function<QString()> shown;      // what the details show of it
+  };
+  const std::vector<TPage> pages = {
+      {"用户管理: 用户详情", "school01", [] { return frmUserManager = new TfrmUserManager; },
+       [] { return frmUserManager->lvUser; }, 3, [] { return frmUserManager->edtUserName->text(); }},
+      {"待审备课包: 审核信息", "school01",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAudit->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAudit->lvPacks; }, 2, [] { return frmPreAudit->edtName->text(); }},
+      {"已审备课包: 审核信息", "school01",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAuditPackge->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAuditPackge->lvPacks; }, 2, [] { return frmPreAuditPackge->edtName->text(); }},
+  };
+  ASSERT_TRUE(AddPackages(2, 2, 111));
+  TX11Input input;
+  ASSERT_TRUE(input.ThroughServer());
+  for (const TPage& p : pages) {
+    SCOPED_TRACE(p.name);
+    As(QString::fromLatin1(p.account));
+    // Docked as the main window docks its pages: into its page area, filling it.
+    auto main = std::make_unique<QMainWindow>();
+    main->resize(1280, 860);
+    auto* area = new QWidget;
+    main->setCentralWidget(area);
+    main->show();
+    ASSERT_TRUE(Until([&] { return x11wm::Mapped(main.get()) && main->isActiveWindow(); }));
+    QWidget* page = p.open();
+    page->setParent(area);
+    page->setWindowFlags(Qt::Widget);
+    page->setGeometry(area->rect());
+    page->show();
+    QTreeWidget* list = p.list();
+    ASSERT_TRUE(Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); }));
+    QTreeWidgetItem* first = list->topLevelItem(0);
+    QTreeWidgetItem* second = list->topLevelItem(1);
+    QTreeWidgetItem* third = list->topLevelItem(2);
+    for (QTreeWidgetItem* r : {first, second, third}) r->setCheckState(0, Qt::Unchecked);
+    // Row 1 current by a click on its text.
+    input.Click(list->viewport(), TextOf(list, first));
+    ASSERT_TRUE(Until([&] { return list->currentItem() == first && first->checkState(0) == Qt::Checked; }));
+    EXPECT_EQ(p.shown(), first->text(p.keyColumn));
+    // Row 2's box.
+    input.Click(list->viewport(), BoxOf(list, second));
+    ASSERT_TRUE(Until([&] { return second->checkState(0) == Qt::Checked; }));
+    EXPECT_EQ(list->currentItem(), second);
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_EQ(p.shown(), second->text(p.keyColumn));
+    // A key down moves to row 3, and its details follow.
+    input.Key(list, Qt::Key_Down);
+    ASSERT_TRUE(Until([&] { return list->currentItem() == third; }));
+    EXPECT_EQ(p.shown(), third->text(p.keyColumn));
+    main.reset();
+  }
+}
+
+TEST(CheckListDetailsOnX11, UnderOpenboxABoxClickShowsItsRow) {
+  x11wm::RunUnderWindowManager(QStringLiteral("CheckListDetailsTest.*"), QStringLiteral("1 test"));
+}
+
+}  // namespace
