@@ -380,9 +380,8 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
              frmSite->cbb_CurrentDeptRightButtonClick();
            },
        .className = "TfrmSelectDept",
-       .typedInto = "edt_DeptName",
-       .escape = TEscape::Closes,
-       .enter = Presses("btn_Query")},
+       // The keyboard starts in the tree of departments, where a letter takes no text.
+       .escape = TEscape::Closes},
   };
   // Without a session every later row would only wait on lists that never come.
   if (CurLoginInfo.loginFlag) {

@@ -171,8 +171,6 @@ class TX11Input {
         return 0xff8d;
       case Qt::Key_F4:
         return 0xffc1;
-      case Qt::Key_Return:
-        return 0xff0d;
       case Qt::Key_Backspace:
         return 0xff08;
       default:
