@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -870,6 +871,9 @@ void TfrmSite::cbb_CurrentDeptRightButtonClick() {
 TfrmSelectDept::TfrmSelectDept(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("frmSelectDept"));
+  // A drop-down chooser: Escape puts it away without a choice, as a click elsewhere does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
   setWindowTitle(QStringLiteral("选择区域"));
   resize(361, 271);
   auto* layout = new QVBoxLayout(this);
