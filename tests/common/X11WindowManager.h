@@ -101,6 +101,22 @@ inline QList<quint32> Values(WId window, const char* property) {
   return values;
 }
 
+// A window's text property as UTF-8 (_NET_WM_NAME, what a title bar and a task bar show); empty
+// when it has none.
+inline QString Text(WId window, const char* property) {
+  xcb_connection_t* c = Connection();
+  if (!c) return QString();
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window), Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      nullptr);
+  if (!reply) return QString();
+  const QString text = reply->format == 8 ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                              xcb_get_property_value_length(reply))
+                                          : QString();
+  free(reply);
+  return text;
+}
+
 // The names of the atoms a window's property holds (_NET_WM_ALLOWED_ACTIONS, _NET_WM_STATE).
 inline QStringList AtomNames(WId window, const char* property) {
   QStringList names;
@@ -182,6 +198,9 @@ inline void SendToRoot(WId window, const char* type, std::initializer_list<quint
 #else
 
 inline QList<quint32> Values(WId, const char*) {
+  return {};
+}
+inline QString Text(WId, const char*) {
   return {};
 }
 inline QStringList AtomNames(WId, const char*) {
