@@ -1,24 +1,17 @@
 #include "uVars.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QMutex>
 #include <QThread>
 #include <QTimer>
 
-#include "AnsiCodec.h"
 #include "CommonIntf.h"
+#include "DailyLog.h"
 
 QString TransAppPath;
 
 namespace {
-
-// One lock for both logs: the transfer workers and the user-interface thread may append to the
-// same file at the same moment.
-QMutex g_logMutex;
 
 QString ProgramFolder(const QString& configured) {
   if (!configured.isEmpty()) return configured;
@@ -29,29 +22,11 @@ QString ProgramFolder(const QString& configured) {
 }  // namespace
 
 QByteArray LogLine(const QDateTime& when, const QString& tag, const QString& text) {
-  QByteArray line = Ansi::FromUnicode(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                                      QStringLiteral("====") + tag + QLatin1Char(':') + text);
-  line += "\r\n";
-  return line;
+  return DailyLogLine(when, tag, text);
 }
 
 void AppendDailyLog(const QString& folder, const QString& prefix, const QString& tag, const QString& text) {
-  try {
-    if (folder.isEmpty()) return;
-    QMutexLocker lock(&g_logMutex);
-    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    const QString logDir = base + QStringLiteral("logs");
-    // One level only: a missing program folder is not created behind the caller's back.
-    if (!QDir(logDir).exists() && !QDir().mkdir(logDir)) return;
-    const QDateTime now = QDateTime::currentDateTime();
-    QFile f(logDir + QLatin1Char('/') + prefix + now.toString(QStringLiteral("yyyyMMdd")) +
-            QStringLiteral(".log"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    f.write(LogLine(now, tag, text));
-    f.close();
-  } catch (...) {
-    // Logging never disturbs the caller.
-  }
+  AppendToDailyLog(folder, prefix, tag, text);
 }
 
 void WriteLog(const QString& tag, const QString& text) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AnsiCodec.h"
+#include "QovHandOver.h"
 #include "QovHttp.h"
 #include "QovJson.h"
 #include "QuorinCryptUit.h"
@@ -485,7 +486,18 @@ bool TLauncher::BuildUpgradeList(const QByteArray& given) {
       if (version.isEmpty()) version = QStringLiteral("0");
       md5 = GetFileMD5(local).toUpper();
     }
-    if (NeedsUpdate(e.Version, e.MD5, version, md5)) upgradeList_.append(e);
+    if (!NeedsUpdate(e.Version, e.MD5, version, md5)) continue;
+    // An entry under a front's name may carry the program itself, which is installed as the image
+    // beside the front: current when the image is.
+    if (NamesProgramFront(e)) {
+      const QString image = local + QLatin1String(kProgramImageSuffix);
+      if (QFileInfo(image).isFile()) {
+        QString imageVersion = NormaliseVersion(GetFileVersionText(image));
+        if (imageVersion.isEmpty()) imageVersion = QStringLiteral("0");
+        if (!NeedsUpdate(e.Version, e.MD5, imageVersion, GetFileMD5(image).toUpper())) continue;
+      }
+    }
+    upgradeList_.append(e);
   }
   return true;
 }
@@ -584,7 +596,15 @@ void TLauncher::DoUpdateKooDemon(TUpdateView& view) {
       return;
     }
     verified_.insert(i);
-    if (IsSelf(e)) selfIndex_ = i;
+    // A file published under a front's name that is no front goes beside it, as its image: the
+    // front keeps taking the start-up parameter off the command line.
+    {
+      QFile downloaded;
+      const TFd fd(::openat(tmp.get(), pending.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      if (fd.get() >= 0 && downloaded.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        upgradeList_[i].InstallName = InstallNameFor(upgradeList_[i], downloaded);
+    }
+    if (IsSelf(upgradeList_[i])) selfIndex_ = i;
     ++downloaded;
     view.SetAllProgress((i * 90 + 90) / n);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -613,7 +633,7 @@ int TLauncher::OpenTargetFolder(const UpgradeFileInfo& e, QString& error) const 
   }
   struct stat st {};
   if (::faccessat(dir.get(), ".", W_OK | X_OK, 0) != 0 ||
-      (::fstatat(dir.get(), QFile::encodeName(e.FileName).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (::fstatat(dir.get(), QFile::encodeName(InstalledName(e)).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
        S_ISDIR(st.st_mode))) {
     error = QStringLiteral("%1: %2 is not writable").arg(e.FileName, e.TargetFolder);
     return -1;
@@ -638,7 +658,7 @@ bool TLauncher::InstallVerified(int tmp, int index, int targetDir, QString& erro
     ::unlinkat(tmp, pending.constData(), 0);
     return false;
   }
-  if (!PlaceFile(tmp, pending, source.get(), targetDir, QFile::encodeName(e.FileName), error)) {
+  if (!PlaceFile(tmp, pending, source.get(), targetDir, QFile::encodeName(InstalledName(e)), error)) {
     error = QStringLiteral("%1: %2").arg(e.FileName, error);
     return false;
   }

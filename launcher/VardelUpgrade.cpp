@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "QovHandOver.h"
 #include "QovJson.h"
 
 namespace vardel {
@@ -128,7 +129,7 @@ QString TargetPath(const UpgradeFileInfo& info, const TUpgradePlaces& places) {
 }
 
 QString ResolvedTarget(const UpgradeFileInfo& info) {
-  return info.TargetFolder.isEmpty() ? QString() : info.TargetFolder + info.FileName;
+  return info.TargetFolder.isEmpty() ? QString() : info.TargetFolder + InstalledName(info);
 }
 
 QString ResolveFolder(const QString& folder) {
@@ -220,8 +221,7 @@ QString GetFileMD5(const QString& path) {
   return QString::fromLatin1(hash.result().toHex().toUpper());
 }
 
-QString ReadVersionNote(QIODevice& file) {
-  const QString none = QStringLiteral("0.0.0.0");
+std::optional<QByteArray> ReadQovNote(QIODevice& file, quint32 wanted) {
   const qint64 size = file.size();
   auto readAt = [&](qint64 at, qint64 n, QByteArray& out) {
     if (at < 0 || n < 0 || at > size || n > size - at || !file.seek(at)) return false;
@@ -233,14 +233,14 @@ QString ReadVersionNote(QIODevice& file) {
       !head.startsWith("\x7f"
                        "ELF") ||
       head[4] != 2 || head[5] != 1)
-    return none;
+    return std::nullopt;
   const uchar* h = reinterpret_cast<const uchar*>(head.constData());
   const quint64 shoff = qFromLittleEndian<quint64>(h + 0x28);
   const quint16 shentsize = qFromLittleEndian<quint16>(h + 0x3A);
   const quint16 shnum = qFromLittleEndian<quint16>(h + 0x3C);
-  if (shentsize != 64 || shnum == 0 || shoff > quint64(size)) return none;
+  if (shentsize != 64 || shnum == 0 || shoff > quint64(size)) return std::nullopt;
   QByteArray table;
-  if (!readAt(qint64(shoff), qint64(shnum) * 64, table)) return none;
+  if (!readAt(qint64(shoff), qint64(shnum) * 64, table)) return std::nullopt;
   for (int s = 0; s < shnum; ++s) {
     const uchar* sh = reinterpret_cast<const uchar*>(table.constData()) + s * 64;
     if (qFromLittleEndian<quint32>(sh + 4) != 7) continue;  // SHT_NOTE
@@ -257,16 +257,42 @@ QString ReadVersionNote(QIODevice& file) {
       const quint64 nameEnd = 12 + ((quint64(namesz) + 3) & ~quint64(3));
       const quint64 end = nameEnd + ((quint64(descsz) + 3) & ~quint64(3));
       if (end > quint64(notes.size() - at)) break;
-      if (namesz == 4 && type == 1 && notes.mid(at + 12, 4) == QByteArray("Qov\0", 4)) {
+      if (namesz == 4 && type == wanted && notes.mid(at + 12, 4) == QByteArray("Qov\0", 4)) {
         QByteArray desc = notes.mid(at + qsizetype(nameEnd), qsizetype(descsz));
         const qsizetype nul = desc.indexOf('\0');
         if (nul >= 0) desc.truncate(nul);
-        return QString::fromLatin1(desc.left(64));
+        return desc.left(64);
       }
       at += qsizetype(end);
     }
   }
-  return none;
+  return std::nullopt;
+}
+
+QString ReadVersionNote(QIODevice& file) {
+  const std::optional<QByteArray> note = ReadQovNote(file, 1);
+  return note ? QString::fromLatin1(*note) : QStringLiteral("0.0.0.0");
+}
+
+bool IsProgramFront(QIODevice& file) {
+  const std::optional<QByteArray> note = ReadQovNote(file, kFrontNoteType);
+  return note && *note == "front";
+}
+
+QString InstalledName(const UpgradeFileInfo& info) {
+  return info.InstallName.isEmpty() ? info.FileName : info.InstallName;
+}
+
+bool NamesProgramFront(const UpgradeFileInfo& info) {
+  const QString target = info.TargetFolder + info.FileName;
+  QFile installed(target);
+  if (installed.open(QIODevice::ReadOnly)) return IsProgramFront(installed);
+  return !QFileInfo::exists(target) && QFileInfo(target + QLatin1String(kProgramImageSuffix)).isFile();
+}
+
+QString InstallNameFor(const UpgradeFileInfo& info, QIODevice& downloaded) {
+  if (!NamesProgramFront(info) || IsProgramFront(downloaded)) return info.FileName;
+  return info.FileName + QLatin1String(kProgramImageSuffix);
 }
 
 QString GetFileVersionText(const QString& path) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class QIODevice;
 
@@ -21,6 +22,10 @@ struct UpgradeFileInfo {
   // The folder the entry installs into with every link followed, ending in "/"; set by
   // ParseUpgradeReply, which has checked it against the folder its placeholder names.
   QString TargetFolder;
+  // The name it is installed under in TargetFolder when that is not FileName: the image's name
+  // beside a program's front, for an entry that names the front with a file that is no front. Set
+  // once the file has been downloaded and checked.
+  QString InstallName;
 };
 using TUpgradeFileInfo = QList<UpgradeFileInfo>;
 
@@ -64,6 +69,22 @@ bool NeedsUpdate(const QString& publishedVersion, const QString& publishedMD5, c
 // 32 upper-case hexadecimal digits, read in blocks; "" when the file cannot be read.
 QString GetFileMD5(const QString& path);
 
+// The name an entry is installed under: InstallName when set, else FileName.
+QString InstalledName(const UpgradeFileInfo& info);
+
+// The description of our ELF note ("Qov") of the given type, or nothing when the file has none (or
+// is no 64-bit little-endian ELF file).
+std::optional<QByteArray> ReadQovNote(QIODevice& file, quint32 type);
+// A program's front (its note "Qov" of kFrontNoteType reads "front"), read from the start.
+bool IsProgramFront(QIODevice& file);
+// Whether an entry names a program's front: the file at its target is one, or there is none and the
+// front's image lies beside the target.
+bool NamesProgramFront(const UpgradeFileInfo& info);
+// The name the entry goes in under, given its downloaded file: a front in a front's place, anything
+// else that names a front beside it as the image (the front untouched), every other file under its
+// own name.
+QString InstallNameFor(const UpgradeFileInfo& info, QIODevice& downloaded);
+
 // The suite's version from our ELF note ("Qov", type 1); "0.0.0.0" for a file without it (or no
 // ELF file at all), "" for an empty note.
 QString GetFileVersionText(const QString& path);
@@ -84,7 +105,7 @@ bool ParseUpgradeReply(const QByteArray& utf8, const TUpgradePlaces& places, TUp
 
 // The target of an entry: ResolveUpgradePath + FileName (links not followed).
 QString TargetPath(const UpgradeFileInfo& info, const TUpgradePlaces& places);
-// The target with its folder's links followed: TargetFolder + FileName.
+// The target with its folder's links followed: TargetFolder + the name it is installed under.
 QString ResolvedTarget(const UpgradeFileInfo& info);
 
 }  // namespace vardel

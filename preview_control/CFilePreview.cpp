@@ -464,13 +464,21 @@ QString CFilePreview::FindPreviewHandler(const QString& ext) {
   return RegistryLookup(PreviewHandlerKey(ext)).left(255);
 }
 
+bool CFilePreview::IsPreloadedPdfHandlerLibrary(const QString& path) {
+  // The PDF reader's own preview handler library, under its Windows name or as the shared library of
+  // that name; any other library registered for ".pdf" is loaded and freed like every other handler.
+  const QString name = path.mid(path.lastIndexOf(u'/') + 1).toLower();
+  return name.contains(QLatin1String("pdfprevhndlr.dll")) || name == QLatin1String("libpdfprevhndlr.so") ||
+         name == QLatin1String("pdfprevhndlr.so");
+}
+
 void CFilePreview::PreloadPdfHandler(const QString& clsidText) {
   std::lock_guard lock(gPdfMutex);
   if (gPdfHandlerModule) return;
   const QUuid clsid = QUuid::fromString(clsidText);
   if (clsid.isNull()) return;
   const QString path = RegistryLookup(InprocServerKey(clsid)).left(259);
-  if (path.isEmpty()) return;
+  if (!IsPreloadedPdfHandlerLibrary(path)) return;
   if (void* h = LoadComponentLibrary(path)) {
     KeepComponentLibrary(h);
     gPdfHandlerModule = h;

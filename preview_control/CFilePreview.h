@@ -107,6 +107,8 @@ class CFilePreview final : public QWidget, public IFilePreview, public IPersistS
   static QString GetLowerExt(const QString& name);
   static QString FindPreviewHandler(const QString& ext);
   static void PreloadPdfHandler(const QString& clsidText);
+  // The one PDF handler library that is kept loaded once a PDF was previewed.
+  static bool IsPreloadedPdfHandlerLibrary(const QString& path);
   // The whole file in memory; null for a missing, unreadable or too large file.
   static IStream* CreateFileStream(const QString& name, TModuleLock& module);
 

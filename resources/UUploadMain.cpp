@@ -536,8 +536,24 @@ bool TFormUploadTask::TakesManager(const QWidget* modal) const {
   // Its own questions, and the boxes and pickers of any window, stand in front of it instead.
   for (const QWidget* w = modal; w; w = w->parentWidget())
     if (w == this) return false;
-  return !qobject_cast<const QMessageBox*>(modal) && !qobject_cast<const QInputDialog*>(modal) &&
-         !qobject_cast<const QFileDialog*>(modal) && !qobject_cast<const QProgressDialog*>(modal);
+  if (qobject_cast<const QMessageBox*>(modal) || qobject_cast<const QInputDialog*>(modal) ||
+      qobject_cast<const QFileDialog*>(modal) || qobject_cast<const QProgressDialog*>(modal))
+    return false;
+  // A dialog of the modal window it stands in front of (the cite dialog of the task window) stands
+  // in front of both: the manager stays with the window the dialog belongs to, below the dialog.
+  if (owner_ && owner_->windowModality() != Qt::NonModal) {
+    int depth = 0;
+    for (const QWidget* at = modal; at && depth < 32; ++depth) {
+      if (at == owner_) return false;
+      const QWindow* parent = at->windowHandle() ? at->windowHandle()->transientParent() : nullptr;
+      const QWidget* next = at->parentWidget() ? at->parentWidget()->window() : nullptr;
+      if (!next && parent)
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->windowHandle() == parent) next = w;
+      at = next;
+    }
+  }
+  return true;
 }
 
 void TFormUploadTask::FollowOwner(QWidget* gone) {
@@ -553,23 +569,12 @@ bool TFormUploadTask::eventFilter(QObject* watched, QEvent* e) {
   }
   if (watched != owner_) return QWidget::eventFilter(watched, e);
   // A minimise hides the window it stands in front of only for a while (a hide that the window
-  // system brings, not a close): it stays that window's, and is raised again with it.
+  // system brings, not a close): it stays that window's, and the window manager brings it back
+  // with it. The manager never raises itself: in front of its owner it stays by being the owner's,
+  // and a raise of its own would put it over the owner's dialogs (a file dialog, the cite dialog)
+  // or bring it back over the work each time the owner became active again.
   if (e->type() == QEvent::Hide && e->spontaneous()) return QWidget::eventFilter(watched, e);
-  if (e->type() == QEvent::ActivationChange && owner_->isActiveWindow() && isVisible() && !isMinimized()) {
-    // The window raises itself when it becomes active; a window manager that does not keep a
-    // window's own windows above it would bury the manager under it.
-    QMetaObject::invokeMethod(
-        this, [this] { raise(); }, Qt::QueuedConnection);
-  } else if (e->type() == QEvent::Show && e->spontaneous()) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (!isVisible()) return;
-          if (isMinimized()) showNormal();
-          raise();
-        },
-        Qt::QueuedConnection);
-  } else if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy) {
+  if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy) {
     // The window it stood in front of has closed: the modal window under it, or else the main
     // window, takes its place.
     QMetaObject::invokeMethod(

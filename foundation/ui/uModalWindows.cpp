@@ -5,11 +5,17 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
+#include "uLoading.h"
 #include "uShowText.h"
+
+#if QOV_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -21,15 +27,15 @@ constexpr int kX11ToolbarWindowType = 0x000008;
 // Set on a modal window whose owner was given here, so that the window gives it back when it
 // closes: shown again later, it belongs to the window it blocks then.
 constexpr char kLentOwnerProperty[] = "QovModalOwnerLent";
+// Set on a modal window that hid the loading box as it showed.
+constexpr char kHidLoadingProperty[] = "QovModalHidLoading";
 
 // The longest chain of owners followed: owners never loop, but nothing else bounds the walk.
 constexpr int kMaxOwnerDepth = 32;
 
-// The kinds of window that belong to an owner here: main windows and dialogs, framed or not; never
-// pop-ups, tips, tool windows (the loading box, toasts) or splash screens.
-bool Ownable(const QWidget* w) {
-  const Qt::WindowType type = w->windowType();
-  return type == Qt::Window || type == Qt::Dialog;
+QPointer<QWidget>& LastActed() {
+  static QPointer<QWidget> window;
+  return window;
 }
 
 QWidget* WidgetOf(const QWindow* window) {
@@ -53,10 +59,18 @@ QList<QWidget*> ChainOf(QWidget* w) {
   return chain;
 }
 
+// The first of w's owners, from its own owner up, that is shown and can own windows.
+QWidget* NextShownOwner(QWidget* w) {
+  const QList<QWidget*> chain = ChainOf(w);
+  for (qsizetype i = 1; i < chain.size(); ++i)
+    if (CanOwnWindows(chain[i]) && chain[i]->isVisible()) return chain[i];
+  return nullptr;
+}
+
 // Where a modal window that names no owner belongs: above the window the user acted in.
 QWidget* OwnerFor(QWidget* modal) {
   QWidget* owner = ModalOpener();
-  if (owner && !ChainOf(owner).contains(modal)) return owner;
+  if (owner && owner != modal && !ChainOf(owner).contains(modal)) return owner;
   // Nothing active (a box of a timer, a window manager that has not yet handed the focus over):
   // the program's main window.
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -80,10 +94,28 @@ class TModalWindows : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
-      return false;
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::KeyPress:
+        if (event->spontaneous() && watched->isWidgetType())
+          if (QWidget* w = OwningWindowOf(static_cast<QWidget*>(watched)->window())) LastActed() = w;
+        return false;
+      case QEvent::Expose:
+        if (!watched->isWidgetType()) OwnerExposed(static_cast<QWindow*>(watched));
+        return false;
+      case QEvent::ActivationChange:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+          Activated(static_cast<QWidget*>(watched));
+        return false;
+      case QEvent::Show:
+      case QEvent::Hide:
+        break;
+      default:
+        return false;
+    }
+    if (event->spontaneous() || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
-    if (!w->isWindow() || !Ownable(w)) return false;
+    if (!w->isWindow() || !CanOwnWindows(w)) return false;
     if (type == QEvent::Hide)
       Hidden(w);
     else if (w->windowModality() != Qt::NonModal)
@@ -92,9 +124,12 @@ class TModalWindows : public QObject {
   }
 
  private:
+  // Modal windows shown while their owner was not yet on screen, by that owner's window.
+  QList<QPair<QPointer<QWindow>, QPointer<QWidget>>> waiting_;
+
   // Before the window maps, so that what the window manager reads when it takes the window on is
   // right from the start.
-  static void Showing(QWidget* w) {
+  void Showing(QWidget* w) {
     QWindow* handle = w->windowHandle();
     if (!handle) return;
     if (!handle->transientParent() && !w->parentWidget()) {
@@ -104,9 +139,76 @@ class TModalWindows : public QObject {
       }
     }
     if (CloseBoxOnly(w)) OfferCloseBoxOnly(handle);
+    if (frmLoading && frmLoading->isVisible()) {
+      frmLoading->hide();
+      w->setProperty(kHidLoadingProperty, true);
+    }
+    // An owner that has not reached the screen yet: the window manager takes the window on as a
+    // window of nobody's, and the owner then maps over it.
+    QWidget* owner = Owner(w);
+    if (owner && owner->windowHandle() && !owner->windowHandle()->isExposed())
+      waiting_.append({owner->windowHandle(), w});
   }
 
-  static void Hidden(QWidget* w) {
+  // Window managers raise a modal window with the window it blocks and put it above every other
+  // window of that window (openbox does): the modeless windows of the modal window itself (the
+  // upload manager of the task window) then went behind it at each click into it, and after each
+  // box it showed. They are put back in front of it, unless a dialog of its own is up, which they
+  // would cover.
+  static void Activated(QWidget* w) {
+    if (!w->isActiveWindow() || !w->windowHandle() || !CanOwnWindows(w)) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != w) return;
+    for (QWidget* v : QApplication::topLevelWidgets()) {
+      if (v == w || !v->isVisible() || v->isMinimized() || v->windowModality() != Qt::NonModal ||
+          !CanOwnWindows(v) || !v->windowHandle() || v->windowHandle()->transientParent() != w->windowHandle())
+        continue;
+      QMetaObject::invokeMethod(
+          v,
+          [v, owner = QPointer<QWidget>(w)] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (owner && owner->isActiveWindow() && (!top || top == owner) && v->isVisible() && !v->isMinimized())
+              v->raise();
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
+  void OwnerExposed(QWindow* window) {
+    if (!window->isExposed()) return;
+    for (qsizetype i = waiting_.size() - 1; i >= 0; --i) {
+      const auto [owner, modal] = waiting_[i];
+      if (owner && modal && owner != window) continue;
+      waiting_.removeAt(i);
+      if (!owner || !modal || !modal->isVisible() || !modal->windowHandle()) continue;
+      // Told again now that the window manager knows the owner, the window is kept in front of it.
+      SetWindowOwner(modal->windowHandle(), owner);
+      modal->raise();
+      modal->activateWindow();
+    }
+  }
+
+  void Hidden(QWidget* w) {
+    // Windows of its own that are still up pass to its owner.
+    QWidget* next = nullptr;
+    bool nextFound = false;
+    for (QWidget* v : QApplication::topLevelWidgets()) {
+      if (v == w || !v->isVisible() || !v->windowHandle() || v->windowHandle()->transientParent() != w->windowHandle())
+        continue;
+      if (!nextFound) {
+        next = NextShownOwner(w);
+        nextFound = true;
+      }
+      SetWindowOwner(v->windowHandle(), next ? next->windowHandle() : nullptr);
+    }
+    if (w->property(kHidLoadingProperty).toBool()) {
+      w->setProperty(kHidLoadingProperty, QVariant());
+      // The load that showed it still runs: it comes back once no modal window hides it.
+      bool stillHidden = false;
+      for (QWidget* v : QApplication::topLevelWidgets())
+        stillHidden = stillHidden || (v != w && v->isVisible() && v->property(kHidLoadingProperty).toBool());
+      if (frmLoading && !frmLoading->isVisible() && !stillHidden) frmLoading->show();
+    }
     if (!w->property(kLentOwnerProperty).toBool()) return;
     w->setProperty(kLentOwnerProperty, QVariant());
     if (w->windowHandle()) w->windowHandle()->setTransientParent(nullptr);
@@ -130,4 +232,43 @@ void OfferCloseBoxOnly(QWindow* window) {
   const Qt::WindowFlags flags = window->flags();
   window->setFlags(flags ^ Qt::WindowContextHelpButtonHint);
   window->setFlags(flags);
+}
+
+bool CanOwnWindows(const QWidget* w) {
+  if (!w) return false;
+  const Qt::WindowType type = w->windowType();
+  return type == Qt::Window || type == Qt::Dialog;
+}
+
+QWidget* OwningWindowOf(QWidget* w) {
+  for (QWidget* at : ChainOf(w))
+    if (CanOwnWindows(at)) return at;
+  return nullptr;
+}
+
+QWidget* LastActedWindow() {
+  QWidget* w = LastActed();
+  return w && w->isVisible() && !w->isMinimized() ? w : nullptr;
+}
+
+void SetWindowOwner(QWindow* window, QWindow* owner) {
+  if (!window || owner == window) return;
+  window->setTransientParent(owner);
+  // Qt tells the window system a window's owner only as the window maps.
+  if (!window->handle()) return;
+#if QOV_HAVE_XCB
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const auto id = xcb_window_t(window->winId());
+  if (owner && owner->handle()) {
+    const auto ownerId = xcb_window_t(owner->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &ownerId);
+  } else {
+    xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
+  }
+  xcb_flush(c);
+#endif
 }

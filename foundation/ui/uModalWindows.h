@@ -10,9 +10,20 @@
 //   manager, which minimised it alone; owned, it goes down with the chain of its owners and the
 //   windows of their own beside them (the upload manager, a file dialog), and a restore of any of
 //   them brings all of them back with the modal window in front, as desktops do with owned windows.
+// - An owner is a window on screen. When a window hides while windows of its own are up (the
+//   new-task dialog hides behind the task window it opened), they pass to its own owner: owned by a
+//   hidden window, the window manager would minimise them alone and leave the main window dead.
+// - A modal window never belongs to a window without a frame or a tool window (the loading box, a
+//   toast, a progress box): it would stand wherever that window stands and go with it. It belongs
+//   to the window the user acted in; one whose owner is not on screen yet is put in front of that
+//   owner once it is.
+// - While a modal window is up, the loading box, which stays on top of everything, is hidden: the
+//   box that reports a failed load is read, not covered by the "please wait" of the same load. It
+//   comes back when the modal window has gone and the load still runs.
 // - A box of one size that asks for neither a minimise nor a maximise box (the message boxes, the
 //   input dialog) gets neither: window managers such as openbox put both on every dialog.
 class QWindow;
+class QWidget;
 
 // Installs the handling for every window of the program; once, right after the application object
 // exists (PrepareDesktop does it). Calling it again does nothing.
@@ -23,3 +34,19 @@ void InstallModalWindowHandling();
 // for one, never minimises or maximises; Qt offers no kind of its own for it). Takes effect when
 // the window maps: call it before the window is shown.
 void OfferCloseBoxOnly(QWindow* window);
+
+// True for a window that other windows may belong to: a main window or a dialog with a frame, not a
+// tool window, a pop-up, a tip or a window without a frame.
+bool CanOwnWindows(const QWidget* w);
+
+// The window w belongs to: itself when it can own windows, else the first of its owners that can;
+// null when none can.
+QWidget* OwningWindowOf(QWidget* w);
+
+// The window the user last pressed a key or a mouse button in (a tool window stands for the
+// window it belongs to), while it is on screen; null otherwise.
+QWidget* LastActedWindow();
+
+// From now on window belongs to owner (none when owner is null), also when it is already on screen:
+// the window manager is told at once.
+void SetWindowOwner(QWindow* window, QWindow* owner);

@@ -90,15 +90,19 @@ int TextRoom(const QWidget* widget, const QStringList& texts) {
 }
 
 QWidget* ModalOpener(QWidget* opener) {
-  if (opener) return opener->window();
-  if (QWidget* w = QApplication::activeModalWidget()) return w;
-  if (QWidget* w = QApplication::activeWindow()) return w;
-  // Without a window manager nothing is ever active: the visible window that stays on top, else
-  // the one visible window, is what the user looks at.
+  // A tool window (the loading box, a toast, a chooser) stands for the window it belongs to: a
+  // window of its own would stand wherever the tool window stands and go when it goes.
+  if (opener) return OwningWindowOf(opener->window()) ? OwningWindowOf(opener->window()) : opener->window();
+  if (QWidget* w = OwningWindowOf(QApplication::activeModalWidget())) return w;
+  if (QWidget* w = OwningWindowOf(QApplication::activeWindow())) return w;
+  // Nothing active (a window manager that has not handed the focus over yet, or none at all): the
+  // window the user acted in, else the visible window that stays on top, else the one visible
+  // window, is what the user looks at.
+  if (QWidget* w = LastActedWindow()) return w;
   QWidget* visible = nullptr;
   int count = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (!w->isVisible() || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) continue;
+    if (!w->isVisible() || !CanOwnWindows(w)) continue;
     if (w->windowFlags() & Qt::WindowStaysOnTopHint) return w;
     visible = w;
     ++count;

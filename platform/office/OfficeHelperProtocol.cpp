@@ -73,6 +73,7 @@ std::vector<std::uint8_t> Encode(const TMessage& m) {
     case TKind::Ready:
       break;
     case TKind::Fatal:
+    case TKind::Again:
       PutText(out, CutText(m.Text, kFatalRoom));
       break;
     case TKind::Convert:
@@ -115,7 +116,8 @@ std::optional<TMessage> DecodePayload(const std::uint8_t* payload, std::size_t s
       ok = true;
       break;
     case TKind::Fatal:
-      m.Kind = TKind::Fatal;
+    case TKind::Again:
+      m.Kind = static_cast<TKind>(kind);
       ok = r.Text(&m.Text);
       break;
     case TKind::Convert:

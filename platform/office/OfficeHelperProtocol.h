@@ -10,6 +10,10 @@
 //
 //   Ready   helper -> program   (no fields)                     the kit is loaded, conversions may come
 //   Fatal   helper -> program   text why                        the kit cannot be loaded; the helper ends
+//   Again   helper -> program   text why                        the pipe's name was not ours to use (taken
+//                                                               by someone else, or LibreOffice opened it
+//                                                               to others); the helper ends, and one under
+//                                                               a new name may work
 //   Convert program -> helper   number id, text input, text output (absolute paths; output ends .pdf)
 //   Done    helper -> program   number id, number status (0 converted), text why
 #include <cstddef>
@@ -23,7 +27,7 @@ namespace office_helper {
 inline constexpr std::uint32_t kMaxFramePayload = 64 * 1024;
 inline constexpr std::size_t kFrameHeader = 4;
 
-enum class TKind : std::uint8_t { Ready = 'R', Fatal = 'F', Convert = 'C', Done = 'D' };
+enum class TKind : std::uint8_t { Ready = 'R', Fatal = 'F', Again = 'A', Convert = 'C', Done = 'D' };
 
 enum TStatus : std::uint32_t {
   kConverted = 0,
@@ -39,12 +43,12 @@ struct TMessage {
   TKind Kind = TKind::Ready;
   std::uint32_t Id = 0;
   std::uint32_t Status = 0;
-  std::string Text;    // Fatal, Done: why; Convert: input path
+  std::string Text;    // Fatal, Again, Done: why; Convert: input path
   std::string Output;  // Convert: output path
 };
 
 // The whole frame (header and payload) of a message, never one the reader would refuse: a why text
-// (Fatal, Done) is cut before a null and to the payload limit, at a character's boundary; a Convert
+// (Fatal, Again, Done) is cut before a null and to the payload limit, at a character's boundary; a Convert
 // whose paths hold a null or pass the limit, or an unknown kind, gives nothing (an empty frame).
 std::vector<std::uint8_t> Encode(const TMessage& message);
 

@@ -20,8 +20,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 
+#include "OfficePipes.h"
 #include "OfficeProfile.h"
 #include "TempFolder.h"
 
@@ -60,9 +62,11 @@ std::atomic<qint64> gCacheBytes{TOfficeConverter::kDefaultCacheBytes};
 // A half-written copy this old belongs to a process that died while converting.
 constexpr qint64 kLeftoverPartSecs = 3600;
 
-// A cached copy: the document's MD5 in hexadecimal, its extension, ".pdf".
+// A cached copy: the document's SHA-256 in hexadecimal, its extension, ".pdf" (or the MD5 that
+// keyed copies before, which age out like the others).
 bool IsCacheEntry(const QString& name) {
-  static const QRegularExpression entry(QStringLiteral("^[0-9a-f]{32}(\\.[a-z0-9]{1,10})?\\.pdf$"));
+  static const QRegularExpression entry(
+      QStringLiteral("^([0-9a-f]{64}|[0-9a-f]{32})(\\.[a-z0-9]{1,10})?\\.pdf$"));
   return entry.match(name).hasMatch();
 }
 
@@ -150,20 +154,67 @@ void TOfficeConverter::SetCacheLimits(int entries, qint64 bytes) {
   gCacheBytes = qMax<qint64>(0, bytes);
 }
 
-QString TOfficeConverter::CachedPdfPath(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.isFile()) return {};
-  QFile file(fileName);
-  QCryptographicHash md5(QCryptographicHash::Md5);
-  if (!file.open(QIODevice::ReadOnly) || !md5.addData(&file)) return {};
-  const QString folder = CacheFolder();
+namespace {
+
+// The cache file of a document by the digest of its bytes. The extension stays in the name:
+// LibreOffice reads some contents (plain text) by their extension.
+QString CacheFileOf(const QByteArray& digest, const QString& fileName) {
+  const QString folder = TOfficeConverter::CacheFolder();
   if (folder.isEmpty()) return {};
-  // The extension stays in the name: LibreOffice reads some contents (plain text) by their extension.
-  QString suffix = info.suffix().toLower();
+  QString suffix = QFileInfo(fileName).suffix().toLower();
   suffix.removeIf([](QChar c) { return !((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')); });
   suffix.truncate(10);
-  return folder + u'/' + QString::fromLatin1(md5.result().toHex()) +
+  return folder + u'/' + QString::fromLatin1(digest.toHex()) +
          (suffix.isEmpty() ? QString() : u'.' + suffix) + QStringLiteral(".pdf");
+}
+
+// The document as it was when its preview asked: a private copy under its own name, made while its
+// key is taken from the same bytes. The conversion reads the copy, so a file changed or replaced
+// while its conversion waits (behind another document, or for the lock of its key) cannot put its
+// new content under the key of its old one.
+struct TSnapshot {
+  std::unique_ptr<QTemporaryDir> Folder;
+  QString Path;    // the copy
+  QString Cached;  // its cache file
+};
+
+bool TakeSnapshot(const QString& fileName, TSnapshot* out) {
+  const QString work = TOfficeConverter::WorkFolder();
+  QFile source(fileName);
+  if (work.isEmpty() || !source.open(QIODevice::ReadOnly)) return false;
+  auto folder = std::make_unique<QTemporaryDir>(work + QStringLiteral("/doc-XXXXXX"));
+  if (!folder->isValid()) return false;
+  const QString path = folder->path() + u'/' + QFileInfo(fileName).fileName();
+  QFile copy(path);
+  if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+      !copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+    return false;
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  QByteArray block(1 << 16, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = source.read(block.data(), block.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    sha.addData(QByteArrayView(block.constData(), n));
+    if (copy.write(block.constData(), n) != n) return false;
+  }
+  if (!copy.flush()) return false;
+  copy.close();
+  out->Cached = CacheFileOf(sha.result(), fileName);
+  if (out->Cached.isEmpty()) return false;
+  out->Folder = std::move(folder);
+  out->Path = path;
+  return true;
+}
+
+}  // namespace
+
+QString TOfficeConverter::CachedPdfPath(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) return {};
+  QFile file(fileName);
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  if (!file.open(QIODevice::ReadOnly) || !sha.addData(&file)) return {};
+  return CacheFileOf(sha.result(), fileName);
 }
 
 bool TOfficeConverter::TakeFromCache(const QString& cached, QString* pdfPath) {
@@ -273,17 +324,24 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   };
   if (pdfPath) pdfPath->clear();
   FLastFromCache = false;
-  const QFileInfo info(fileName);
-  if (!info.isFile() || !info.isReadable())
+  const QFileInfo given(fileName);
+  if (!given.isFile() || !given.isReadable())
     return fail(QStringLiteral("文件不存在或无法读取: %1").arg(fileName));
-  // LibreOffice opens an empty file as a new, blank document: no conversion, and nothing cached.
-  if (info.size() == 0) return fail(QStringLiteral("文件为空: %1").arg(fileName));
-  const QString cached = CachedPdfPath(fileName);
-  if (cached.isEmpty())
+  TSnapshot snapshot;
+  if (!TakeSnapshot(fileName, &snapshot))
     return fail(CacheFolder().isEmpty() ? QStringLiteral("临时文件夹不可用")
                                         : QStringLiteral("文件不存在或无法读取: %1").arg(fileName));
+  const QString cached = snapshot.Cached;
+  const QFileInfo info(snapshot.Path);
+  // LibreOffice opens an empty file as a new, blank document: no conversion, and nothing cached.
+  if (info.size() == 0) return fail(QStringLiteral("文件为空: %1").arg(fileName));
   if (FUseCache && TakeFromCache(cached, pdfPath)) return true;
   if (FCancelled) return fail(QStringLiteral("转换已取消"));
+  // A LibreOffice that others could reach is never started: the conversion cannot run.
+  if (const QString refusal = office_pipes::RefusalToStart(); !refusal.isEmpty()) {
+    office_pipes::LogConversionRefused(refusal);
+    return fail(refusal);
+  }
 
   // One conversion of a document at a time, across every copy of this code in the process (the
   // preview library carries its own) and across processes: a second look at a document that is
@@ -342,6 +400,13 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   if (!WriteOfficeProfile(profile) || !QDir().mkpath(outDir) || !QDir().mkpath(tmp))
     return fail(QStringLiteral("临时文件夹不可用"));
 
+  // The pipe of a user LibreOffice cannot look up lies in a /tmp of the run's own; every other
+  // user's LibreOffice makes its pipe under the mask, for its user alone.
+  const bool privateTmp = !office_pipes::UserHasAccountEntry();
+  office_pipes::TPrivateTmp pipes;
+  if (privateTmp && !pipes.Prepare(work.path() + QStringLiteral("/pipes")))
+    return fail(QStringLiteral("临时文件夹不可用"));
+
   QProcess proc;
   proc.setProgram(program);
   proc.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
@@ -354,7 +419,11 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   proc.setProcessEnvironment(env);
   proc.setProcessChannelMode(QProcess::MergedChannels);
   proc.setStandardInputFile(QProcess::nullDevice());
-  proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+  proc.setChildProcessModifier([&pipes, privateTmp] {
+    ::setpgid(0, 0);
+    ::umask(077);
+    if (privateTmp && !pipes.Enter()) ::_exit(office_pipes::kNoPrivateTmpExit);
+  });
   {
     QMutexLocker lock(&gRunningMutex);
     gRunning.insert(this);
@@ -390,6 +459,12 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   if (!started) return fail(QStringLiteral("无法启动 LibreOffice: %1").arg(proc.errorString()));
   if (FCancelled) return fail(QStringLiteral("转换已取消"));
   if (timedOut) return fail(QStringLiteral("LibreOffice 转换超时 (%1 毫秒)").arg(FTimeoutMs));
+  if (privateTmp && proc.exitStatus() == QProcess::NormalExit &&
+      proc.exitCode() == office_pipes::kNoPrivateTmpExit) {
+    const QString why = QStringLiteral("LibreOffice 不启动: 它的管道无法保持私有");
+    office_pipes::LogConversionRefused(why);
+    return fail(why);
+  }
   if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
     return fail(QStringLiteral("LibreOffice 转换失败 (退出码 %1)").arg(proc.exitCode()));
 

@@ -4,7 +4,7 @@
 // (which opens none) and for a document the helper would not convert, soffice runs headless per
 // conversion from an argument list (never a shell) with a profile of its own (two conversions on
 // one profile fail silently), an output folder of its own and a time-out that kills the whole
-// process group. Results are cached by the document's content (its MD5) in the private temporary
+// process group. Results are cached by the document's content (its SHA-256) in the private temporary
 // folder, so a document that is downloaded again, to whatever path, does not convert again; the
 // cache keeps the documents used last, within a count and a size. GUI-free; ConvertToPdf blocks and
 // is meant for a worker thread.
@@ -54,7 +54,8 @@ class TOfficeConverter {
   // Cancels every running conversion of the process (the program's exit).
   static void CancelAll();
   // The cache file a conversion of this file would use (empty when the file is missing or cannot be
-  // read): named by the MD5 of its bytes and its extension, whatever its path and time.
+  // read): named by the SHA-256 of its bytes and its extension, whatever its path and time. A
+  // conversion takes the key and a private copy of the bytes at once, and converts the copy.
   static QString CachedPdfPath(const QString& fileName);
   // The folder of the cached copies, private to the user like the folder it lives in.
   static QString CacheFolder();

@@ -23,10 +23,12 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "OfficeHelperProtocol.h"
+#include "OfficePipes.h"
 #include "OfficeProfile.h"
 #include "TOfficeConverter.h"
 #include "TempFolder.h"
@@ -71,18 +73,24 @@ QString HelperProgram(bool* convertsWorkbooks = nullptr) {
   return hasUno ? uno : folder + QStringLiteral("/QovOfficeHelper");
 }
 
-// The socket LibreOffice makes for a named pipe; a killed LibreOffice leaves it behind.
-QByteArray PipeSocketPath(const QByteArray& pipe) {
-  return "/tmp/OSL_PIPE_" + QByteArray::number(qulonglong(::getuid())) + '_' + pipe;
-}
+std::mutex gPipeNameMutex;
+std::function<QByteArray()> gPipeNameSource;
 
 QByteArray RandomPipeName() {
+  {
+    std::lock_guard lock(gPipeNameMutex);
+    if (gPipeNameSource)
+      if (QByteArray name = gPipeNameSource(); !name.isEmpty()) return name;
+  }
   QByteArray bytes(16, 0);
   QFile random(QStringLiteral("/dev/urandom"));
   if (!random.open(QIODevice::ReadOnly) || random.read(bytes.data(), bytes.size()) != bytes.size())
     bytes = QByteArray::number(qint64(::getpid())) + QByteArray::number(Clock::now().time_since_epoch().count());
   return "qovoffice_" + bytes.toHex();
 }
+
+// Starts under a name that was not ours to use are tried again under a new one, this many times.
+constexpr int kPipeAttempts = 4;
 
 // LibreOffice is where its soffice is: the setting, else the program folder of the soffice on PATH.
 // Without either there is no LibreOffice to load.
@@ -273,14 +281,34 @@ struct TOfficeKit::TService {
     if (!Extra) Kit.FPid = pid;
   }
 
+  // A helper ready for conversions, or none with the reason in StartFailure. A start whose pipe name
+  // was not ours to use (someone else's socket under it, or a LibreOffice that opened it to others)
+  // is made again under a new name: a stranger who binds the name first does not take the
+  // converter kept running away.
   void StartHelper() {
     StartFailure = "the Office converter did not start";
+    const QString refusal = office_pipes::RefusalToStart();
+    if (!refusal.isEmpty()) return MarkUnavailable(refusal.toStdString());
+    for (int attempt = 1; attempt <= kPipeAttempts; ++attempt) {
+      if (StartHelperOnce() != TStart::Again) return;
+      if (StopAsked()) return;
+    }
+    MarkUnavailable("no pipe name of the Office converter was ours to use");
+  }
+
+  enum class TStart { Done, Again };
+  TStart GiveUp(std::string why) {
+    MarkUnavailable(std::move(why));
+    return TStart::Done;
+  }
+
+  TStart StartHelperOnce() {
     const QString helper = HelperProgram();
-    if (!QFileInfo(helper).isExecutable()) return MarkUnavailable("no converter helper beside the library");
+    if (!QFileInfo(helper).isExecutable()) return GiveUp("no converter helper beside the library");
     const QString kitFolder = KitFolder();
-    if (kitFolder.isEmpty()) return MarkUnavailable("no LibreOffice found");
-    if (!TakeProfile()) return MarkUnavailable("every converter profile is in use");
-    if (!WriteOfficeProfile(Profile)) return;
+    if (kitFolder.isEmpty()) return GiveUp("no LibreOffice found");
+    if (!TakeProfile()) return GiveUp("every converter profile is in use");
+    if (!WriteOfficeProfile(Profile)) return TStart::Done;
     {
       std::lock_guard lock(Mutex);
       ProfileText = Profile;
@@ -289,11 +317,20 @@ struct TOfficeKit::TService {
     // when it ends: a killed LibreOffice cannot tidy them away itself.
     TempFolder = Profile + QStringLiteral("-tmp");
     DeleteTree(TempFolder);
-    if (!QDir().mkpath(TempFolder)) return;
+    if (!QDir().mkpath(TempFolder)) return TStart::Done;
     Pipe = RandomPipeName();
+    // LibreOffice opens its pipes to every local user when it cannot look the user up: such a
+    // user's helper and LibreOffice get a /tmp of their own.
+    const bool privateTmp = !office_pipes::UserHasAccountEntry();
+    office_pipes::TPrivateTmp tmp;
+    if (privateTmp) {
+      if (!tmp.Prepare(Profile + QStringLiteral("-pipes")))
+        return GiveUp("no private folder for LibreOffice's pipes");
+      PrivateTmpFolder = tmp.Folder();
+    }
 
     int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return TStart::Done;
     const int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     // Everything the child needs is made before the fork: after it only plain system calls run.
     const QByteArray program = QFile::encodeName(helper);
@@ -307,11 +344,13 @@ struct TOfficeKit::TService {
     std::vector<QByteArray> envText;
     for (char** e = environ; e && *e; ++e)
       if (std::strncmp(*e, "SAL_USE_VCLPLUGIN=", 18) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0 &&
-          std::strncmp(*e, "QOV_OFFICE_PIPE=", 16) != 0)
+          std::strncmp(*e, "QOV_OFFICE_PIPE=", 16) != 0 &&
+          std::strncmp(*e, "QOV_OFFICE_PRIVATE_TMP=", 23) != 0)
         envText.emplace_back(*e);
     envText.emplace_back("SAL_USE_VCLPLUGIN=svp");
     envText.emplace_back("TMPDIR=" + QFile::encodeName(TempFolder));
     envText.emplace_back("QOV_OFFICE_PIPE=" + Pipe);
+    if (privateTmp) envText.emplace_back("QOV_OFFICE_PRIVATE_TMP=1");
     std::vector<char*> envp;
     for (QByteArray& t : envText) envp.push_back(t.data());
     envp.push_back(nullptr);
@@ -335,6 +374,8 @@ struct TOfficeKit::TService {
       }
       if (::syscall(SYS_close_range, 4u, ~0u, 0) != 0)
         for (long fd = 4; fd < maxFd; ++fd) ::close(int(fd));
+      // Never a LibreOffice whose pipe others could reach.
+      if (privateTmp && !tmp.Enter()) ::_exit(office_pipes::kNoPrivateTmpExit);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
@@ -342,7 +383,7 @@ struct TOfficeKit::TService {
     if (nullFd >= 0) ::close(nullFd);
     if (pid < 0) {
       ::close(pair[0]);
-      return;
+      return TStart::Done;
     }
     Socket = pair[0];
     Pid = pid;
@@ -354,13 +395,20 @@ struct TOfficeKit::TService {
     if (wait == TWait::Message && first.Kind == TKind::Ready) {
       ShowReady(true);
       if (!Extra) Kit.StartSucceeded();
-      return;
+      return TStart::Done;
     }
     const int status = EndHelper();
-    if (wait == TWait::Message && first.Kind == TKind::Fatal) return MarkUnavailable(first.Text);
+    if (wait == TWait::Message && first.Kind == TKind::Again) {
+      StartFailure = first.Text;
+      return TStart::Again;
+    }
+    if (wait == TWait::Message && first.Kind == TKind::Fatal) return GiveUp(first.Text);
+    if (wait == TWait::Closed && WIFEXITED(status) && WEXITSTATUS(status) == office_pipes::kNoPrivateTmpExit)
+      return GiveUp("LibreOffice's pipes could not be kept private");
     // The helper could not run, or LibreOffice fell over while it loaded: no kit here.
     if (wait == TWait::Closed && ((WIFEXITED(status) && WEXITSTATUS(status) != 0) || WIFSIGNALED(status)))
-      return MarkUnavailable("the Office converter ended while it started");
+      return GiveUp("the Office converter ended while it started");
+    return TStart::Done;
   }
 
   enum class TWait { Message, TimedOut, Closed, Garbage, Stopped, Abandoned };
@@ -474,14 +522,15 @@ struct TOfficeKit::TService {
     Pid = 0;
     ShowPid(0);
     if (!Pipe.isEmpty()) {
-      // Only the user's own socket: a file of that name that someone else made stays.
-      const QByteArray socket = PipeSocketPath(Pipe);
-      struct stat st {};
-      if (::lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
-        ::unlink(socket.constData());
+      // A killed LibreOffice leaves its socket behind, under either name; only the user's own goes,
+      // a file of that name that someone else made stays.
+      office_pipes::RemoveOwnSocket(office_pipes::PipeSocketPath(Pipe, true));
+      office_pipes::RemoveOwnSocket(office_pipes::PipeSocketPath(Pipe, false));
       Pipe.clear();
     }
     if (!TempFolder.isEmpty()) DeleteTree(TempFolder);
+    if (!PrivateTmpFolder.isEmpty()) DeleteTree(PrivateTmpFolder);
+    PrivateTmpFolder.clear();
     return status;
   }
 
@@ -510,6 +559,7 @@ struct TOfficeKit::TService {
   int LockFd = -1;
   QString Profile;
   QString TempFolder;
+  QString PrivateTmpFolder;  // the helper's own /tmp, for a user without an account entry
   QByteArray Pipe;
   std::uint32_t LastId = 0;
   std::string StartFailure;
@@ -658,6 +708,11 @@ void TOfficeKit::Shutdown() {
   FAvailable = true;
   FStartFailures = 0;
   FRetryAfter = 0;
+}
+
+void TOfficeKit::SetPipeNameSource(std::function<QByteArray()> source) {
+  std::lock_guard lock(gPipeNameMutex);
+  gPipeNameSource = std::move(source);
 }
 
 QString TOfficeKit::ProfileFolder() {

@@ -16,13 +16,19 @@
 // by other programs, a LibreOffice that falls over while it starts), Convert answers Unavailable
 // and the caller converts some other way; a later conversion tries the helper again.
 //
+// Its LibreOffice listens on a pipe that is the user's alone (OfficePipes.h): a start whose pipe name
+// was not the user's to use (someone else's socket under it, or a socket LibreOffice opened to
+// others) is made again under a new name.
+//
 // The LibreOffice program folder is the setting QOV_OFFICE_KIT_PATH (environment) when given, else
 // the folder of the soffice found on PATH.
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +91,9 @@ class TOfficeKit {
   // Converters with a helper running: the one kept running and the extra ones that take documents
   // waiting behind a conversion that runs long (ended again when idle).
   int ConverterCount();
+  // Where the names of the helpers' pipes come from: each start asks once; an empty answer, or no
+  // source (the default), gives a random name.
+  static void SetPipeNameSource(std::function<QByteArray()> source);
 
   TOfficeKit(const TOfficeKit&) = delete;
   TOfficeKit& operator=(const TOfficeKit&) = delete;

@@ -16,3 +16,7 @@ inline constexpr char kHandedParamVariable[] = "QOV_STARTUP_PARAM";
 
 // The image of a program with a front: the front's own file name followed by this.
 inline constexpr char kProgramImageSuffix[] = ".bin";
+
+// A front carries an ELF note of the suite's (name "Qov") of this type, with the text "front": the
+// launcher installs a file in a front's place only when it is a front.
+inline constexpr unsigned kFrontNoteType = 2;

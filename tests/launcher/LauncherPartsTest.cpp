@@ -263,7 +263,10 @@ QString ReadelfVersion(const QString& path) {
   if (!p.waitForFinished(30000)) return QStringLiteral("readelf failed");
   const QStringList lines = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'));
   for (int i = 0; i + 1 < lines.size(); ++i) {
-    if (!lines[i].trimmed().startsWith(QLatin1String("Qov "))) continue;
+    // The version is the note of type 1 (readelf names it NT_VERSION); a front has one of type 2.
+    if (!lines[i].trimmed().startsWith(QLatin1String("Qov ")) ||
+        !lines[i].contains(QLatin1String("NT_VERSION")))
+      continue;
     const QString data = lines[i + 1].section(QLatin1Char(':'), 1).trimmed();
     QByteArray bytes = QByteArray::fromHex(data.toLatin1());
     if (bytes.endsWith('\0')) bytes.chop(1);
@@ -273,7 +276,7 @@ QString ReadelfVersion(const QString& path) {
 }
 
 // A minimal 64-bit ELF file with one note section holding desc (or none at all).
-QByteArray ElfWithNote(const QByteArray& name, const QByteArray& desc) {
+QByteArray ElfWithNote(const QByteArray& name, const QByteArray& desc, quint32 type = 1) {
   QByteArray note;
   auto u32 = [](QByteArray& b, quint32 v) {
     char d[4];
@@ -286,7 +289,7 @@ QByteArray ElfWithNote(const QByteArray& name, const QByteArray& desc) {
   while (paddedDesc.size() % 4) paddedDesc.append('\0');
   u32(note, quint32(name.size()));
   u32(note, quint32(desc.size()));
-  u32(note, 1);
+  u32(note, type);
   note += paddedName + paddedDesc;
   QByteArray elf(64, '\0');
   elf[0] = 0x7f;
@@ -329,6 +332,37 @@ TEST(LauncherParts, TheVersionNoteReadsAsReadelfShowsIt) {
   EXPECT_EQ(NoteOf(ElfWithNote(QByteArray("Qov\0", 4), QByteArray("1.0\0", 4)).left(90)),
             QStringLiteral("0.0.0.0"));
   EXPECT_EQ(GetFileVersionText(qovtest::EnvRoot() + QStringLiteral("/missing")), QStringLiteral("0.0.0.0"));
+}
+
+// A program's front is told from its image, and from any other file, by its note alone.
+TEST(LauncherParts, AFrontIsKnownByItsNote) {
+  const auto front = [](const QByteArray& bytes) {
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    return IsProgramFront(b);
+  };
+  const auto file = [&](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && IsProgramFront(f);
+  };
+  EXPECT_TRUE(file(qovtest::BinDir() + QStringLiteral("/Vardel")));
+  EXPECT_TRUE(file(qovtest::BinDir() + QStringLiteral("/Teaching")));
+  EXPECT_FALSE(file(qovtest::BinDir() + QStringLiteral("/Vardel.bin")));
+  EXPECT_FALSE(file(qovtest::BinDir() + QStringLiteral("/Teaching.bin")));
+  const struct {
+    const char* What;
+    QByteArray Bytes;
+    bool Front;
+  } cases[] = {
+      {"the front's note", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("front\0", 6), 2), true},
+      {"a version note that reads front", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("front\0", 6), 1),
+       false},
+      {"another owner's note", ElfWithNote(QByteArray("GNU\0", 4), QByteArray("front\0", 6), 2), false},
+      {"another text", ElfWithNote(QByteArray("Qov\0", 4), QByteArray("image\0", 6), 2), false},
+      {"a script", "#!/bin/sh\necho front\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(front(c.Bytes), c.Front) << c.What;
 }
 
 TEST(LauncherParts, GetFileMD5IsUpperCaseHex) {

@@ -665,10 +665,13 @@ TEST_F(LauncherProgram, APublishedLauncherReplacesTheCopyWithoutABatchOrAKill) {
   const QByteArray newLauncher = ReadAll(QStringLiteral("/bin/true"));
   Publish(QStringLiteral("Vardel"), QStringLiteral("<qov_relativepath>"), newLauncher,
           QStringLiteral("99.0.0.0"));
+  const QByteArray front = ReadAll(prog_ + QStringLiteral("Vardel"));
   const TRun run = Run();
   EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
-  EXPECT_EQ(ReadAll(prog_ + QStringLiteral("Vardel")), newLauncher);
-  EXPECT_NE(QFileInfo(prog_ + QStringLiteral("Vardel")).permissions() & QFile::ExeOwner, 0);
+  // Published under the front's name, the launcher itself is the image beside the front.
+  EXPECT_EQ(ReadAll(prog_ + QStringLiteral("Vardel.bin")), newLauncher);
+  EXPECT_NE(QFileInfo(prog_ + QStringLiteral("Vardel.bin")).permissions() & QFile::ExeOwner, 0);
+  EXPECT_EQ(ReadAll(prog_ + QStringLiteral("Vardel")), front);
   EXPECT_TRUE(Pending().isEmpty()) << Pending().join(',').toStdString();
   EXPECT_TRUE(
       QDir(prog_).entryList({QStringLiteral("*.bat"), QStringLiteral("*.sh")}, QDir::Files).isEmpty());
@@ -690,6 +693,62 @@ TEST_F(LauncherProgram, AStaleLauncherCopyInTmpFilesIsNeverInstalled) {
   EXPECT_EQ(ReadAll(prog_ + QStringLiteral("Vardel")), before);
   EXPECT_EQ(ReadAll(prog_ + QStringLiteral("a.txt")), QByteArray("a"));
   EXPECT_EQ(StubArgs().size(), 1);
+}
+
+// A program with a front, as the build installs "Teaching": the front under the program's name and
+// the program's image beside it. Whichever of the two names a publisher gives the program's own
+// file, it is installed as the image and the front stays; only a front takes the front's place. So
+// the program started with a parameter by its name shows the parameter on no command line once its
+// front has run, after every kind of update.
+TEST_F(LauncherProgram, AnUpdateUnderAFrontsNameInstallsTheImageAndKeepsTheFront) {
+  WriteIni();
+  const QString program = QStringLiteral("Teaching") + mainApp_.right(6);
+  const QString frontPath = prog_ + program;
+  const QString imagePath = frontPath + QStringLiteral(".bin");
+  const QByteArray front = ReadAll(qovtest::BinDir() + QStringLiteral("/Teaching"));
+  // The images: sleep, which keeps running with what it is given; the installed one has a byte more.
+  const QByteArray image = ReadAll(QStringLiteral("/bin/sleep"));
+  const QByteArray oldImage = image + '\n';
+  ASSERT_FALSE(front.isEmpty());
+  ASSERT_FALSE(image.isEmpty());
+  const struct {
+    const char* What;
+    QString Name;
+    QByteArray Bytes;
+    QString Version;
+    QByteArray Image;  // the image afterwards
+  } cases[] = {
+      {"the program under the front's name", program, image, QString(), image},
+      {"the program under the image's name", program + QStringLiteral(".bin"), image, QString(), image},
+      {"a front under the front's name", program, front, QStringLiteral("99.0.0.0"), oldImage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Control(Standin(), {{"withdraw", "Teaching"}});
+    WriteAll(frontPath, front);
+    WriteAll(imagePath, oldImage);
+    for (const QString& f : {frontPath, imagePath})
+      QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Publish(c.Name, QStringLiteral("<qov_relativepath>"), c.Bytes, c.Version);
+    const TRun run = Run();
+    EXPECT_TRUE(run.boxes.isEmpty()) << run.boxes.join('|').toStdString();
+    EXPECT_EQ(StubArgs().size(), 1);
+    EXPECT_EQ(ReadAll(frontPath), front);
+    EXPECT_EQ(ReadAll(imagePath), c.Image);
+    EXPECT_TRUE(Pending().isEmpty()) << Pending().join(',').toStdString();
+
+    const QByteArray secret = "portal-parameter-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const QByteArray path = QFile::encodeName(frontPath);
+    QByteArrayList envList;
+    for (const QString& e : Env().toStringList()) envList << e.toLocal8Bit();
+    const qovtest::TCommandLineWatch w =
+        qovtest::WatchCommandLine(path, {path, secret, "30"}, envList, secret, QByteArray(),
+                                  [](const qovtest::TCommandLineWatch& seen) { return seen.gone; });
+    EXPECT_TRUE(w.started);
+    EXPECT_TRUE(w.gone);
+    EXPECT_FALSE(w.seenAfterGone);
+    EXPECT_FALSE(w.exited) << w.errorOutput.toStdString();
+  }
 }
 
 // An upgrade list as the service may publish it, and what must come of it, byte for byte.

@@ -4,10 +4,13 @@
 
 #include <poppler-qt6.h>
 
+#include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -17,22 +20,33 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
 
+#include "AnsiCodec.h"
 #include "CreateComponent.h"
 #include "LumenoLib_TLB.h"
 #include "TOfficeConverter.h"
 #include "TOfficeKit.h"
 #include "TestEnv.h"
+
+extern char** environ;
 
 namespace {
 
@@ -680,6 +694,362 @@ TEST_F(OfficeKit, AConverterThatDiesWhileIdleIsReplacedAtOnce) {
     EXPECT_TRUE(converter.LastUsedKit());
     EXPECT_EQ(kit.HelperPid(), replacement);
   }
+}
+
+namespace {
+
+// A listening socket planted where LibreOffice's pipe would be, as another local user may plant one
+// after reading the pipe's name on soffice.bin's command line (or before, for a name that repeats).
+class TPlantedPipe {
+ public:
+  TPlantedPipe(const QByteArray& path, uid_t owner, mode_t mode) : FPath(path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()) + 1);
+    FFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::unlink(path.constData());
+    FReady = FFd >= 0 && ::bind(FFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+             ::listen(FFd, 16) == 0 && ::lchown(path.constData(), owner, owner) == 0 &&
+             ::chmod(path.constData(), mode) == 0;
+  }
+  ~TPlantedPipe() {
+    if (FFd >= 0) ::close(FFd);
+    ::unlink(FPath.constData());
+  }
+  bool Ready() const { return FReady; }
+  bool Exists() const {
+    struct stat st {};
+    return ::lstat(FPath.constData(), &st) == 0;
+  }
+  // Bytes that reached it: a bridge that took it for LibreOffice's pipe speaks at once; a
+  // LibreOffice that only looks whether its name is in use says nothing.
+  qint64 BytesReceived() {
+    qint64 total = 0;
+    for (int fd; (fd = ::accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) total += n;
+      ::close(fd);
+    }
+    return total;
+  }
+
+ private:
+  QByteArray FPath;
+  int FFd = -1;
+  bool FReady = false;
+};
+
+// A user ID that has no entry in the account database.
+uid_t UidWithoutAccount(uid_t from) {
+  for (uid_t uid = from;; ++uid)
+    if (!::getpwuid(uid)) return uid;
+}
+
+}  // namespace
+
+// The converter kept running never talks to a pipe that is not this user's alone, and does not give
+// up on itself for it: a socket of someone else's under the pipe's name (with the user's ID, as
+// LibreOffice names it here, or without, as it names it for a user it cannot look up) is left alone
+// and never spoken to; a socket of the user's own that others may reach is removed. Either way the
+// helper starts again under a new name and converts.
+TEST_F(OfficeKit, APipeThatIsNotTheUsersAloneIsNeverUsedAndTheHelperStartsUnderANewName) {
+  const uid_t stranger = UidWithoutAccount(43000);
+  const struct {
+    const char* What;
+    bool WithUserId;
+    bool Strangers;
+    mode_t Mode;
+  } cases[] = {
+      {"a stranger's socket under the pipe's name", true, true, 0777},
+      {"a stranger's socket under the name without the user's ID", false, true, 0777},
+      {"the user's own socket open to others under the pipe's name", true, false, 0777},
+      {"the user's own socket under the name without the user's ID", false, false, 0700},
+  };
+  const auto restore = qScopeGuard([] { TOfficeKit::SetPipeNameSource({}); });
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TOfficeKit::Instance().Shutdown();
+    const QByteArray name =
+        "qovoffice_planted" + QByteArray::number(::getpid()) + "_" + QByteArray::number(++n);
+    const QByteArray path = c.WithUserId ? "/tmp/OSL_PIPE_" + QByteArray::number(::getuid()) + "_" + name
+                                         : "/tmp/OSL_PIPE_" + name;
+    TPlantedPipe planted(path, c.Strangers ? stranger : ::getuid(), c.Mode);
+    ASSERT_TRUE(planted.Ready());
+    // The first start takes the planted name; every later one a random name of its own.
+    std::atomic<int> asked{0};
+    TOfficeKit::SetPipeNameSource([&] { return asked++ == 0 ? name : QByteArray(); });
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(CopyOf(FDir, Fixture("lesson.docx")), &pdf, &error))
+        << error.toStdString();
+    EXPECT_TRUE(converter.LastUsedKit());
+    EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
+    EXPECT_GE(asked.load(), 2);
+    EXPECT_EQ(planted.BytesReceived(), 0);
+    EXPECT_EQ(planted.Exists(), c.Strangers);
+  }
+}
+
+// The preview asks for a document and its conversion waits (here for the key's turn, as it waits
+// behind another conversion of the same document); the file changes meanwhile. The conversion
+// shows the document as it was asked for, under the key of those bytes, and the new content has
+// no entry it never had.
+TEST_F(OfficeKit, AFileChangedWhileItsConversionWaitsIsConvertedAsItWasAsked) {
+  const QString file = CopyOf(FDir, Fixture("lesson.docx"), QStringLiteral("changing.docx"));
+  QFile original(file);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray asked = original.readAll();
+  original.close();
+  const QString key = TOfficeConverter::CachedPdfPath(file);
+  ASSERT_FALSE(key.isEmpty());
+  QLockFile turn(key + QStringLiteral(".lock"));
+  ASSERT_TRUE(turn.lock());
+
+  TOfficeConverter converter;
+  QString pdf, error;
+  bool converted = false;
+  std::thread preview([&] { converted = converter.ConvertToPdf(file, &pdf, &error); });
+  const auto join = qScopeGuard([&] {
+    turn.unlock();
+    if (preview.joinable()) preview.join();
+  });
+  // The bytes as they were asked for are somewhere of the converter's own before the file changes.
+  const auto copied = [&] {
+    QDirIterator it(TOfficeConverter::WorkFolder(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile f(it.next());
+      if (f.size() == asked.size() && f.open(QIODevice::ReadOnly) && f.readAll() == asked) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(copied, 30000));
+  QFile::remove(file);
+  ASSERT_TRUE(QFile::copy(Fixture("ten-pages.docx"), file));
+  const QString changedKey = TOfficeConverter::CachedPdfPath(file);
+  turn.unlock();
+  preview.join();
+  ASSERT_TRUE(converted) << error.toStdString();
+  EXPECT_EQ(pdf, key);
+  EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
+  EXPECT_FALSE(FirstPageText(pdf).contains(QStringLiteral("第1页")));
+  EXPECT_NE(changedKey, key);
+  EXPECT_FALSE(QFileInfo::exists(changedKey));
+  // Keyed by SHA-256.
+  EXPECT_TRUE(QFileInfo(key).fileName().startsWith(
+      QString::fromLatin1(QCryptographicHash::hash(asked, QCryptographicHash::Sha256).toHex())));
+}
+
+namespace {
+
+// Sockets owned by uid in folder (and below it, when recursive).
+QStringList SocketsOf(uid_t uid, const QString& folder, bool recursive) {
+  QStringList found;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return found;
+  while (dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    if (name == "." || name == "..") continue;
+    const QString path = folder + u'/' + QFile::decodeName(name);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) continue;
+    if (S_ISSOCK(st.st_mode) && st.st_uid == uid) found << path;
+    if (recursive && S_ISDIR(st.st_mode)) found << SocketsOf(uid, path, true);
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Whether a process of another user (uid) can connect to the socket at path.
+bool ReachableBy(uid_t uid, const QString& path) {
+  const QByteArray p = QFile::encodeName(path);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (size_t(p.size()) >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, p.constData(), size_t(p.size()) + 1);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+      ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ::_exit(fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A user the account database does not know: LibreOffice would open its pipes to every local user.
+// Run as such a user, the converter kept running and soffice per conversion both convert, and for
+// as long as they run no socket of that user's lies in /tmp, nor anywhere another user can connect
+// to it.
+TEST(OfficeKitAccount, WithoutAnAccountEntryLibreOfficesPipesStayTheUsers) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as a user without an account entry";
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  ASSERT_FALSE(setpriv.isEmpty());
+  const uid_t user = UidWithoutAccount(42000);
+  const uid_t other = UidWithoutAccount(user + 1);
+  // The user's own folder in /tmp: its test root, and so its private temporary folder, lie below it.
+  const QString home = QStringLiteral("/tmp/qov-noaccount-%1-%2").arg(user).arg(::getpid());
+  ASSERT_TRUE(QDir().mkpath(home));
+  const auto tidy = qScopeGuard([&] { QDir(home).removeRecursively(); });
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), user, user), 0);
+  ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString doc = home + QStringLiteral("/lesson.docx");
+  ASSERT_TRUE(QFile::copy(Fixture("lesson.docx"), doc));
+  ASSERT_EQ(::chown(QFile::encodeName(doc).constData(), user, user), 0);
+
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), home);
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("QOV_NO_ACCOUNT_DOC"), doc);
+  child.setProcessEnvironment(env);
+  child.setWorkingDirectory(home);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+  // What an earlier run of such a user's LibreOffice left behind is not this run's.
+  const QStringList before = SocketsOf(user, QStringLiteral("/tmp"), false);
+  ASSERT_TRUE(child.waitForStarted());
+  QStringList inTmp, reachable, seen;
+  while (!child.waitForFinished(20)) {
+    for (const QString& socket : SocketsOf(user, QStringLiteral("/tmp"), false))
+      if (!before.contains(socket)) inTmp << socket;
+    for (const QString& socket : SocketsOf(user, home, true)) {
+      if (seen.contains(socket)) continue;
+      seen << socket;
+      if (ReachableBy(other, socket)) reachable << socket;
+    }
+  }
+  const QByteArray output = child.readAll();
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output.right(4000).toStdString();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.right(4000).toStdString();
+  inTmp.removeDuplicates();
+  EXPECT_TRUE(inTmp.isEmpty()) << inTmp.join(u' ').toStdString();
+  EXPECT_TRUE(reachable.isEmpty()) << reachable.join(u' ').toStdString();
+  // LibreOffice's pipes were there all along, where only the user reaches them.
+  EXPECT_FALSE(seen.isEmpty());
+}
+
+// The same user on a machine that gives its processes no namespace of their own (here: a user
+// namespace whose limit of further namespaces is 0): no LibreOffice is started, either way, and
+// the conversion fails as one that cannot run, with the reason in the program's log of the day.
+TEST(OfficeKitAccount, WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarted) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as a user without an account entry";
+  const uid_t user = UidWithoutAccount(42000);
+  const QString home = QStringLiteral("/tmp/qov-nonamespace-%1-%2").arg(user).arg(::getpid());
+  ASSERT_TRUE(QDir().mkpath(home));
+  const auto tidy = qScopeGuard([&] { QDir(home).removeRecursively(); });
+  // The program in a folder of the user's, where its log of the day goes.
+  const QString program = home + QStringLiteral("/office_convert_test");
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+  const QString doc = home + QStringLiteral("/lesson.docx");
+  ASSERT_TRUE(QFile::copy(Fixture("lesson.docx"), doc));
+  for (const QString& path : {home, program, doc})
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0);
+  ASSERT_TRUE(QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+  const QByteArray path = QFile::encodeName(program);
+  const QByteArray filter = "--gtest_filter=OfficeKitAccountChild.RefusesToStartLibreOffice";
+  const QByteArray out = QFile::encodeName(home + QStringLiteral("/output.txt"));
+  std::vector<QByteArray> envText;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "HOME=", 5) != 0) envText.emplace_back(*e);
+  envText.push_back("TMPDIR=" + QFile::encodeName(home));
+  envText.push_back("HOME=" + QFile::encodeName(home));
+  envText.push_back("QOV_NO_ACCOUNT_DOC=" + QFile::encodeName(doc));
+  std::vector<char*> envp;
+  for (QByteArray& t : envText) envp.push_back(t.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(filter.constData()), nullptr};
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    char c = 0;
+    if (::unshare(CLONE_NEWUSER) != 0 || ::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+      ::_exit(90);
+    const int limit = ::open("/proc/sys/user/max_user_namespaces", O_WRONLY | O_CLOEXEC);
+    if (limit < 0 || ::write(limit, "0", 1) != 1) ::_exit(91);
+    const int fd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::dup2(fd, 1) < 0 || ::dup2(fd, 2) < 0) ::_exit(92);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+        ::setresuid(user, user, user) != 0)
+      ::_exit(93);
+    ::execve(argv[0], argv, envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(ready[1]);
+  ::close(go[0]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  // The namespace maps every ID to itself.
+  for (const char* map : {"uid_map", "gid_map"}) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(map)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    ASSERT_EQ(f.write("0 0 4294967295"), 14);
+  }
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(go[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  QFile output(QFile::decodeName(out));
+  output.open(QIODevice::ReadOnly);
+  const QByteArray text = output.readAll();
+  ASSERT_TRUE(WIFEXITED(status)) << text.toStdString();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text.right(4000).toStdString();
+  EXPECT_TRUE(text.contains("[  PASSED  ] 1 test")) << text.right(4000).toStdString();
+}
+
+// Run only by the test above.
+TEST(OfficeKitAccountChild, RefusesToStartLibreOffice) {
+  const QString doc = qEnvironmentVariable("QOV_NO_ACCOUNT_DOC");
+  if (doc.isEmpty()) GTEST_SKIP() << "run by WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarted";
+  ASSERT_EQ(::getpwuid(::getuid()), nullptr);
+  const QString log = QCoreApplication::applicationDirPath() + QStringLiteral("/logs/") +
+                      QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+  for (const bool kit : {true, false}) {
+    SCOPED_TRACE(kit ? "kept running" : "per conversion");
+    QFile::remove(log);
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(kit);
+    QString pdf, error;
+    EXPECT_FALSE(converter.ConvertToPdf(doc, &pdf, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("LibreOffice 不启动"))) << error.toStdString();
+    EXPECT_EQ(TOfficeKit::Instance().HelperPid(), 0);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString line = Ansi::ToUnicode(f.readAll());
+    EXPECT_TRUE(line.contains(QStringLiteral("====OfficeConverter:") + error)) << line.toStdString();
+  }
+}
+
+// Run only by the test above, as the user without an account entry.
+TEST(OfficeKitAccountChild, ConvertsBothWays) {
+  const QString doc = qEnvironmentVariable("QOV_NO_ACCOUNT_DOC");
+  if (doc.isEmpty()) GTEST_SKIP() << "run by WithoutAnAccountEntryLibreOfficesPipesStayTheUsers";
+  ASSERT_EQ(::getpwuid(::getuid()), nullptr);
+  for (const bool kit : {true, false}) {
+    SCOPED_TRACE(kit ? "kept running" : "per conversion");
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(kit);
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(doc, &pdf, &error)) << error.toStdString();
+    EXPECT_EQ(converter.LastUsedKit(), kit);
+    EXPECT_TRUE(FirstPageText(pdf).contains(QStringLiteral("课堂练习")));
+  }
+  TOfficeKit::Instance().Shutdown();
 }
 
 TEST_F(OfficeKit, TheHelperEndsWithTheProgram) {

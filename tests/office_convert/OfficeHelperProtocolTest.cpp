@@ -59,8 +59,12 @@ TEST(OfficeHelperProtocol, MessagesComeBackWholeHoweverTheStreamIsSplit) {
   TMessage fatal;
   fatal.Kind = TKind::Fatal;
   fatal.Text = "no kit";
-  const std::vector<TMessage> sent = {TMessage{}, Convert(7, "/tmp/课件 #1.pptx", "/tmp/out.pdf"),
-                                      Done(7, 0, ""), Done(8, 1, "load failed"), fatal};
+  TMessage again;
+  again.Kind = TKind::Again;
+  again.Text = "the pipe's name is taken";
+  const std::vector<TMessage> sent = {TMessage{},     Convert(7, "/tmp/课件 #1.pptx", "/tmp/out.pdf"),
+                                      Done(7, 0, ""), Done(8, 1, "load failed"),
+                                      fatal,          again};
   Bytes stream;
   for (const TMessage& m : sent) {
     const Bytes b = Encode(m);
@@ -100,6 +104,7 @@ TEST(OfficeHelperProtocol, BrokenFramesAreRefused) {
       {"text longer than the payload", Frame(Cat({{'F'}, Le32(100), Bytes(4, 'x')}))},
       {"text length near 4 GiB", Frame(Cat({{'F'}, Le32(0xFFFFFFF0u), Bytes(4, 'x')}))},
       {"text with a null", Frame(Cat({{'F'}, Text(std::string("a\0b", 3))}))},
+      {"again without its text", Frame({'A'})},
       {"done short of its text", Frame(Cat({{'D'}, Le32(1), Le32(0)}))},
       {"good frame then garbage", Cat({Encode(Done(1, 0, "")), Frame({'?', 1, 2})})},
   };

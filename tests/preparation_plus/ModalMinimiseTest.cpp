@@ -2,7 +2,10 @@
 // under a window manager and opened the way the program opens them: a minimise that the window
 // manager brings to any of them takes the main window down with them, and a restore through any of
 // them brings all of them back with the modal window in front, taking the keys.
+#include <QButtonGroup>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -14,6 +17,7 @@
 
 #include "PlusFixture.h"
 #include "UUploadMain.h"
+#include "UnitPreTaskNew1.h"
 #include "UnitResForms.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
@@ -187,8 +191,91 @@ TEST_F(ModalMinimiseTest, TheMainWindowGoesDownWithTheModalWindowAndComesBackBeh
   }
 }
 
+// Each opener of the task window, as the program opens it: a minimise of the task window takes the
+// main window down with it and a restore through the main window brings both back, the task window
+// in front with the keys. The new-task dialog hides behind the task window it opens, so the task
+// window must not stay its window.
+TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
+  enum class TOpener { List, NewBlank, NewFromPackage };
+  const struct {
+    const char* name;
+    TOpener opener;
+  } cases[] = {
+      {"the task list's window of a running task", TOpener::List},
+      {"新建备课, then 创建", TOpener::NewBlank},
+      {"新建备课 with 参考已有备课包, then 创建", TOpener::NewFromPackage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("在线Orvanta"));
+    main.showMaximized();
+    ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
+    TSeen seen;
+    bool opened = false;
+    // A bound on a hang only.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the windows did not come back";
+      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    bound.start(4 * 60 * 1000);
+    WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown; },
+              [&] {
+                TfrmPreTaskInfo* w = frmPreTaskInfo;
+                opened = true;
+                QTreeWidgetItem* first = w->tv->currentItem();
+                const TKeyCheck down{Qt::Key_Down, [&] { return w->tv->currentItem() != first; }};
+                MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main, down,
+                                   seen);
+                w->reject();
+              });
+    if (c.opener == TOpener::List) {
+      NewRunningInfo()->exec();
+    } else {
+      // As the main window's action opens it: without an owner, modally.
+      frmPreTaskNew1 = new TfrmPreTaskNew1;
+      TfrmPreTaskNew1* d = frmPreTaskNew1;
+      WhenReady([d] { return d->isVisible() && d->isActiveWindow(); },
+                [d, &c] {
+                  d->edtTaskName->setText(QStringLiteral("同窗任务"));
+                  d->SelectGradeSubject(
+                      d->rgGradeSubjectItems->buttons().first()->property("Value").toString());
+                  d->edtChapter->setText(QStringLiteral("1.3 有理数的加减法"));
+                  d->edtChapter->setProperty("Tag", 3101);
+                  if (c.opener == TOpener::NewFromPackage) {
+                    d->rbRefPackage->click();
+                    d->edtChoice->setText(QStringLiteral("数轴"));
+                    d->edtChoice->setProperty("Tag", 3003);
+                  }
+                  d->btnCreate->click();
+                  // A refusal gives the button back with no task window: the dialog ends then. (The
+                  // reference package's plan is copied first, on the file server.)
+                  QPointer<TfrmPreTaskNew1> dialog = d;
+                  WhenReady([dialog] { return !dialog || (dialog->btnCreate->isEnabled() && !frmPreTaskInfo); },
+                            [dialog] {
+                              if (dialog && dialog->isVisible()) dialog->reject();
+                            });
+                });
+      d->exec();
+      delete frmPreTaskNew1.data();
+      frmPreTaskNew1.clear();
+    }
+    CloseInfo();
+    ASSERT_TRUE(opened) << BoxTexts().join('|').toStdString();
+    EXPECT_TRUE(seen.settled);
+    EXPECT_TRUE(seen.allDown);
+    EXPECT_TRUE(seen.allBack);
+    EXPECT_TRUE(seen.modalActive);
+    EXPECT_TRUE(seen.modalOnTop);
+    EXPECT_TRUE(seen.stillMaximised);
+    EXPECT_TRUE(seen.tookTheKey);
+  }
+}
+
 TEST(ModalMinimiseOnX11, UnderOpenboxTheModalWindowsMinimiseAsOne) {
-  x11wm::RunUnderWindowManager(QStringLiteral("ModalMinimiseTest.*"), QStringLiteral("1 test"));
+  x11wm::RunUnderWindowManager(QStringLiteral("ModalMinimiseTest.*"), QStringLiteral("2 tests"));
 }
 
 }  // namespace

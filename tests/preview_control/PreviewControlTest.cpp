@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -35,12 +36,15 @@ const QList<THandlerLib>& HandlerLibs() {
       {"neither", "{222BF389-B531-45F8-89ED-E54754339CCA}", {".tnone"}},
       {"hang", "{2A28B283-75AC-4BD3-902B-95EFD91C06EC}", {".thang"}},
       {"pdf", "{6B1C3E55-0F0B-4C8A-9E0F-2E1D4B6A7C11}", {".pdf"}},
+      // The PDF reader's own handler library, by its file name; registered for ".pdf" by its test.
+      {"pdfprevhndlr", "{C3A9E1D4-7B52-4F0E-9A6D-1E8B2F4C5D73}", {}},
       {"steps", "{9B4F2C71-5E3A-4D8B-A1C6-3F7E0D2B8A54}", {".tstep"}},
   };
   return libs;
 }
 
 QString LibPath(const char* name) {
+  if (qstrcmp(name, "pdfprevhndlr") == 0) return QStringLiteral(QOV_HANDLER_DIR "/libpdfprevhndlr.so");
   return QStringLiteral(QOV_HANDLER_DIR "/libTestHandler_%1.so").arg(QLatin1String(name));
 }
 
@@ -52,6 +56,16 @@ TTestHandlerState* State(const char* name) {
   TTestHandlerState* s = fn ? fn() : nullptr;
   dlclose(h);
   return s;
+}
+
+// ".pdf" previewed by the handler library of that name.
+void RegisterForPdf(const char* name) {
+  TComponentRegistry user(TRegistryScope::User);
+  ASSERT_TRUE(user.Load());
+  for (const THandlerLib& lib : HandlerLibs())
+    if (qstrcmp(lib.Name, name) == 0)
+      user.SetDefault(PreviewHandlerKey(QStringLiteral(".pdf")), QLatin1String(lib.Clsid));
+  ASSERT_TRUE(user.Save());
 }
 
 bool IsLoaded(const char* name) {
@@ -185,19 +199,39 @@ TEST_F(PreviewControl, UpperCaseExtensionFindsItsHandlerAndShowsIt) {
   EXPECT_GT(State("file")->InitFile.load(), 0);
 }
 
-TEST_F(PreviewControl, PdfHandlerLibraryIsLoadedOnceAndKept) {
+// A PDF preview loads its handler library ahead and keeps it for the life of the process only when
+// it is the PDF reader's own; any other library registered for ".pdf" goes when it is unused.
+TEST_F(PreviewControl, OnlyThePdfReadersHandlerLibraryIsKeptLoaded) {
+  const struct {
+    const char* Lib;
+    bool Kept;
+  } cases[] = {{"pdf", false}, {"pdfprevhndlr", true}};
+  const auto restore = qScopeGuard([] { RegisterForPdf("pdf"); });
   Show();
-  const QString name = File("Slides.PDF");
-  EXPECT_EQ(FPreview->Preview(name), 0);
-  EXPECT_EQ(AwaitResult(1), 0);
-  EXPECT_EQ(FPreview->Preview(name), 0);
-  EXPECT_EQ(AwaitResult(2), 0);
-  FPreview->ClearPreviewer();
-  ASSERT_TRUE(
-      QTest::qWaitFor([] { return State("pdf")->Released.load() == State("pdf")->Created.load(); }, 10000));
-  FreeUnusedComponentLibraries();
-  ASSERT_TRUE(IsLoaded("pdf"));
-  EXPECT_EQ(State("pdf")->Loads.load(), 1);
+  int events = 0;
+  for (const auto& c : cases) {
+    RegisterForPdf(c.Lib);
+    const QString name = File(QStringLiteral("Slides-%1.PDF").arg(QLatin1String(c.Lib)));
+    EXPECT_EQ(FPreview->Preview(name), 0) << c.Lib;
+    EXPECT_EQ(AwaitResult(++events), 0) << c.Lib;
+    EXPECT_EQ(FPreview->Preview(name), 0) << c.Lib;
+    EXPECT_EQ(AwaitResult(++events), 0) << c.Lib;
+    FPreview->ClearPreviewer();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return State(c.Lib)->Released.load() == State(c.Lib)->Created.load(); }, 10000))
+        << c.Lib;
+    const int loads = State(c.Lib)->Loads.load();
+    // What the handler left queued for the window (its clean-up, its view's deletion) runs first,
+    // as it would before a host frees its unused libraries when idle.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FreeUnusedComponentLibraries();
+    EXPECT_EQ(IsLoaded(c.Lib), c.Kept) << c.Lib;
+    // Kept: loaded once, by the preload, for both previews.
+    if (c.Kept) {
+      EXPECT_EQ(loads, 1) << c.Lib;
+    }
+  }
 }
 
 TEST_F(PreviewControl, TwoPreviewsInARowLeaveOne) {

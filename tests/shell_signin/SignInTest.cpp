@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -27,6 +29,10 @@
 #include "uLoading.h"
 #include "uPostLogin.h"
 #include "uSite.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
+#include "uDesktop.h"
+#include "uModalWindows.h"
 
 using namespace shelltest;
 
@@ -576,6 +582,83 @@ TEST_F(SignInTest, ForgottenPasswordNeedsTheRightAnswersAndThenTheNewPasswordSig
   f.lbledt_newpwd2->setText(Password());
   f.btn_ok->click();
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("重置密码成功，请使用新密码登录！")});
+}
+
+// A box raised during a list load, under a window manager (openbox) with the clicks and keys
+// through the X server: the home page's load fails at the start, as "进入备授课" shows the main
+// window, and later, when "首页" is pressed in the main window. The box is active, in front of the
+// window the teacher pressed in, never owned by the loading box, and the loading box is out of
+// its way; Enter answers it.
+TEST_F(SignInTest, ABoxOfAFailedLoadIsInFrontOfTheLoadingBoxAndTakesEnter) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (LoadBoxesOnX11)";
+  PrepareDesktop();
+  TX11Input input;
+  ASSERT_TRUE(input.ThroughServer());
+  SignIn(QStringLiteral("teacher01"), Password());
+  ASSERT_TRUE(CurLoginInfo.loginFlag);
+  // The portal's own loads have ended and the portal is the window the teacher works in.
+  ASSERT_TRUE(WaitFor([&] {
+    return journal_.Paths().contains(QStringLiteral("/RuvAPI/Site/GetRegionalPacksInfo")) && !frmLoading &&
+           x11wm::ActiveWindow() == frmSite->winId();
+  }));
+  // One after the other: the first load of the main window, then a later one in it.
+  const struct {
+    const char* name;
+    std::function<QWidget*()> button;
+    std::function<QWidget*()> pressedIn;  // the window the box belongs to
+  } cases[] = {
+      // The main window's first load runs as it reaches the screen: its box is the main window's.
+      {"进入备授课 from the portal", [] { return static_cast<QWidget*>(frmSite->btnRuv); },
+       [] { return static_cast<QWidget*>(frmMain.data()); }},
+      {"首页 in the main window", [] { return static_cast<QWidget*>(frmMain->btnHome); },
+       [] { return static_cast<QWidget*>(frmMain.data()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* pressedIn = c.pressedIn();
+    QWidget* button = c.button();
+    ASSERT_TRUE(WaitFor([&] { return x11wm::ActiveWindow() == button->window()->winId() && !frmLoading; }));
+    ASSERT_TRUE(standin().SetFault(QStringLiteral("/RuvAPI/Task/GetFirstAllList"), QStringLiteral("envelope")));
+    QString text;
+    QWidget* owner = nullptr;
+    bool active = false, inFront = false, loadingOut = false, answered = false;
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !x11wm::Mapped(box)) return;
+      watch->stop();
+      watch->deleteLater();
+      text = box->text();
+      owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+      active = x11wm::Until([&] { return x11wm::ActiveWindow() == box->winId() && box->isActiveWindow(); }, 2000);
+      const QList<QWidget*> all{frmSite.data(), frmMain.data(), box};
+      inFront = x11wm::Until([&] { return x11wm::Topmost(all) == box; }, 2000);
+      // Hidden, or stacked below the box.
+      loadingOut = !frmLoading || !frmLoading->isVisible() ||
+                   x11wm::Stacking().indexOf(frmLoading->winId()) < x11wm::Stacking().indexOf(box->winId());
+      QPointer<QMessageBox> gone = box;
+      input.Key(box, Qt::Key_Return);
+      answered = x11wm::Until([&] { return !gone || !gone->isVisible(); }, 2000);
+      if (gone && gone->isVisible()) gone->close();
+    });
+    watch->start(10);
+    input.Click(button, button->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); })) << "no box";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("获取首页信息失败！"))) << text.toStdString();
+    EXPECT_EQ(owner, pressedIn) << (owner ? owner->objectName().toStdString() : "none");
+    EXPECT_TRUE(CanOwnWindows(owner));
+    EXPECT_TRUE(active);
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(loadingOut);
+    EXPECT_TRUE(answered);
+    standin().SetFault(QStringLiteral("/RuvAPI/Task/GetFirstAllList"), QString());
+    // The load ends and the main window is the teacher's, on screen and active.
+    EXPECT_TRUE(WaitFor([&] { return !frmLoading && x11wm::Mapped(frmMain) && frmMain->isActiveWindow(); }));
+  }
+}
+
+TEST(LoadBoxesOnX11, UnderOpenboxTheBoxOfAFailedLoadIsReadAndAnswered) {
+  x11wm::RunUnderWindowManager(QStringLiteral("SignInTest.ABoxOfAFailedLoad*"), QStringLiteral("1 test"));
 }
 
 }  // namespace

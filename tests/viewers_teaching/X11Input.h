@@ -167,6 +167,8 @@ class TX11Input {
         return 0xff09;
       case Qt::Key_F4:
         return 0xffc1;
+      case Qt::Key_Return:
+        return 0xff0d;
       default:
         return 0;
     }

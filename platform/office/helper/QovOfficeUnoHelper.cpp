@@ -5,11 +5,14 @@
 //
 //   QovOfficeUnoHelper <LibreOffice program folder> <profile folder URL> <parent pid>
 //
-// The pipe's name is QOV_OFFICE_PIPE (environment). Frames and ending as for the kit's helper
+// The pipe's name is QOV_OFFICE_PIPE (environment); QOV_OFFICE_PRIVATE_TMP=1 says that /tmp is a
+// folder of the helper's own. Frames and ending as for the kit's helper
 // (HelperFrames.h). LibreOffice runs as this helper's child, in its process group and with a death
 // signal tied to it, with file mode creation mask 077: its pipe, profile and temporary files are
-// the user's alone. Documents open hidden, read-only, with macros never run and links never
+// the user's alone (for a user LibreOffice cannot look up, its pipe only through the private /tmp
+// below). Documents open hidden, read-only, with macros never run and links never
 // updated.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -75,16 +78,68 @@ bool OfficeAlive() {
 // LibreOffice ends with this status after its first start on a new profile, to be started again.
 constexpr int kRestartAsked = 81;
 
-// LibreOffice's pipe: a socket in /tmp named after the user and the pipe. Only one that this user
-// made, and nobody else may reach, is taken: a socket someone else planted under the name is never
-// talked to.
-enum class TPipe { Missing, Ours, Foreign };
-TPipe PipeState(const std::string& name) {
-  const std::string path = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + name;
+// LibreOffice's pipe: a socket in /tmp, named after the user's ID and the pipe when LibreOffice
+// can look the user up, and after the pipe alone otherwise (a socket it then opens to every local
+// user). The helper expects the name its own look-up gives, the one LibreOffice's gives as well;
+// the other name is watched too. For a user without an account entry the program gives the helper
+// and LibreOffice a /tmp of their own (QOV_OFFICE_PRIVATE_TMP), where nobody else reaches a socket.
+//   Ours    the expected socket is this user's and nobody else's: it is talked to
+//   Taken   a file of someone else's under either name: never talked to, the name is given up
+//   Opened  a socket of this user's that others may reach (any group or other bit outside a private
+//           /tmp), or one under the other name: removed, and LibreOffice with it
+enum class TPipe { Missing, Ours, Taken, Opened };
+
+bool UserHasAccountEntry() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  for (;;) {
+    const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    return rc == 0 && found != nullptr;
+  }
+}
+
+struct TPipeWatch {
+  std::string Expected, Other;
+  bool PrivateTmp = false;
+
+  TPipeWatch(const std::string& name, bool privateTmp) : PrivateTmp(privateTmp) {
+    const std::string withId = "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_" + name;
+    const std::string plain = "/tmp/OSL_PIPE_" + name;
+    const bool named = UserHasAccountEntry();
+    Expected = named ? withId : plain;
+    Other = named ? plain : withId;
+  }
+
+  // The state of both names; *offending the socket to remove when Opened.
+  TPipe Look(std::string* offending) const {
+    struct stat st {};
+    bool expectedOurs = false;
+    if (::lstat(Expected.c_str(), &st) == 0) {
+      if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) return TPipe::Taken;
+      if (!PrivateTmp && (st.st_mode & 077) != 0) {
+        *offending = Expected;
+        return TPipe::Opened;
+      }
+      expectedOurs = true;
+    }
+    if (::lstat(Other.c_str(), &st) == 0) {
+      if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) return TPipe::Taken;
+      *offending = Other;
+      return TPipe::Opened;
+    }
+    return expectedOurs ? TPipe::Ours : TPipe::Missing;
+  }
+};
+
+void RemoveOwnSocket(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return TPipe::Missing;
-  if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) return TPipe::Foreign;
-  return TPipe::Ours;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+    ::unlink(path.c_str());
 }
 
 pid_t StartOffice(const std::string& folder, const std::string& profileUrl, const std::string& pipe) {
@@ -108,13 +163,16 @@ pid_t StartOffice(const std::string& folder, const std::string& profileUrl, cons
 }
 
 // The office's component context over the pipe, waiting for LibreOffice to open it; nothing when
-// LibreOffice ended first or the pipe is not ours. The program bounds the wait.
+// LibreOffice ended first or the pipe is not ours to use (*again: under another name it may be).
+// The program bounds the wait.
 uno::Reference<uno::XComponentContext> Connect(const std::string& folder, const std::string& profileUrl,
-                                               const std::string& pipe, std::string* why) {
+                                               const std::string& pipe, bool privateTmp, std::string* why,
+                                               bool* again) {
   uno::Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
   uno::Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
   const OUString url = Text("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
   int restarts = 0;
+  const TPipeWatch watch(pipe, privateTmp);
   gOffice = StartOffice(folder, profileUrl, pipe);
   for (;;) {
     if (!OfficeAlive()) {
@@ -125,9 +183,19 @@ uno::Reference<uno::XComponentContext> Connect(const std::string& folder, const 
       *why = "LibreOffice ended while it started";
       return {};
     }
-    const TPipe state = PipeState(pipe);
-    if (state == TPipe::Foreign) {
-      *why = "the converter's pipe belongs to someone else";
+    std::string offending;
+    const TPipe state = watch.Look(&offending);
+    if (state == TPipe::Taken || state == TPipe::Opened) {
+      // LibreOffice may already listen where others can reach it, or have been answered by a
+      // stranger's socket: it goes, and so does a socket of ours that others may reach.
+      ::kill(gOffice, SIGKILL);
+      while (::waitpid(gOffice, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      gOffice = 0;
+      if (state == TPipe::Opened) RemoveOwnSocket(offending);
+      *why = state == TPipe::Taken ? "the converter's pipe name is taken by someone else"
+                                   : "LibreOffice opened the converter's pipe to other users";
+      *again = true;
       return {};
     }
     if (state == TPipe::Ours) {
@@ -288,10 +356,13 @@ int main(int argc, char** argv) {
     helper_frames::SendFatal("no LibreOffice in " + folder);
     return 3;
   }
+  const char* privateSet = std::getenv("QOV_OFFICE_PRIVATE_TMP");
+  const bool privateTmp = privateSet && std::string(privateSet) == "1";
   uno::Reference<frame::XDesktop2> desktop;
   std::string why;
+  bool again = false;
   try {
-    uno::Reference<uno::XComponentContext> context = Connect(folder, argv[2], pipe, &why);
+    uno::Reference<uno::XComponentContext> context = Connect(folder, argv[2], pipe, privateTmp, &why, &again);
     if (context.is()) desktop = frame::Desktop::create(context);
   } catch (const uno::Exception& e) {
     why = Utf8(e.Message);
@@ -299,7 +370,14 @@ int main(int argc, char** argv) {
     why = "LibreOffice's UNO runtime did not start";
   }
   if (!desktop.is()) {
-    helper_frames::SendFatal(why.empty() ? "LibreOffice did not answer" : why);
+    if (again) {
+      office_helper::TMessage message;
+      message.Kind = office_helper::TKind::Again;
+      message.Text = why;
+      helper_frames::Send(message);
+    } else {
+      helper_frames::SendFatal(why.empty() ? "LibreOffice did not answer" : why);
+    }
     if (gOffice > 0) ::kill(gOffice, SIGKILL);
     std::_Exit(3);
   }

@@ -15,6 +15,19 @@
 
 #include "QovHandOver.h"
 
+// This file is a front (note "Qov" of type kFrontNoteType, QovHandOver.h): an update installs a
+// file in its place only when that file is a front too.
+__asm__(
+    ".pushsection .note.qov.front,\"a\",@note\n"
+    ".balign 4\n"
+    ".long 4\n"
+    ".long 6\n"
+    ".long 2\n"
+    ".asciz \"Qov\"\n"
+    ".asciz \"front\"\n"
+    ".balign 4\n"
+    ".popsection\n");
+
 namespace {
 
 void Say(const char* s) {
