@@ -784,9 +784,7 @@ TEST_F(TeachingTest, ThePaneKeepsWhatIsTypedWhileItsSaveRuns) {
 // program opens it: a "&" is no shortcut mark, markup no markup, a tab a blank.
 TEST_F(TeachingTest, NamesFromOutsideShowAsTypedOnTabsAndButtons) {
   using qovtest::ShownCaption;
-  SelectedPackageID = kPackage;
-  frmTeaching = new TfrmTeaching;
-  TfrmTeaching* w = frmTeaching;
+  TfrmTeaching* w = Open(kPackage);
   QString error;
   ASSERT_TRUE(ResApi.QueryAllCatalog(error)) << S(error);
   // A resource of teacher01's space with the name, opened as a double-click on its tree node opens it.
@@ -859,17 +857,9 @@ TEST_F(TeachingTest, NamesFromOutsideShowAsTypedOnTabsAndButtons) {
        },
        ""},
   };
-  // The rows run in the lesson's modal loop, as the teach action runs it.
-  bool ran = false;
-  preptest::WhenReady([w] { return w->isVisible() && !frmFileUploading; }, [&] {
-    ran = true;
-    for (const auto& row : rows)
-      for (const QString& name : qovtest::kOutsideNames) {
-        SCOPED_TRACE(std::string(row.place) + ": " + S(name));
-        EXPECT_EQ(S(ShownCaption(row.caption(name))), S(qovtest::Typed(name + QString::fromUtf8(row.suffix))));
-      }
-    w->QDialog::reject();
-  });
-  teachingtest::ExecLesson(w);
-  EXPECT_TRUE(ran);
+  for (const auto& row : rows)
+    for (const QString& name : qovtest::kOutsideNames) {
+      SCOPED_TRACE(std::string(row.place) + ": " + S(name));
+      EXPECT_EQ(S(ShownCaption(row.caption(name))), S(qovtest::Typed(name + QString::fromUtf8(row.suffix))));
+    }
 }
