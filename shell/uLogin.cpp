@@ -650,6 +650,20 @@ void TfrmLogin::mousePressEvent(QMouseEvent* event) {
   QDialog::mousePressEvent(event);
 }
 
+void TfrmLogin::keyPressEvent(QKeyEvent* event) {
+  // Only the cancel and close buttons end the program: Escape closes an open account list and
+  // otherwise leaves the window as it is.
+  if (event->key() == Qt::Key_Escape) {
+    if (lst_UserAccount->isVisible()) {
+      HideAccountList();
+      cbb_UserAccount->setFocus(Qt::OtherFocusReason);
+    }
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
   if (t == QEvent::MouseButtonPress) {

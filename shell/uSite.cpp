@@ -859,6 +859,9 @@ void TfrmSite::cbb_CurrentDeptRightButtonClick() {
       cbb_CurrentDept->mapToGlobal(QPoint(cbb_CurrentDept->width(), cbb_CurrentDept->height()));
   chooser_->move(below.x() - chooser_->width(), below.y());
   chooser_->show();
+  // Opened to be typed into: the chooser takes the keyboard at once, not at the user's first click.
+  chooser_->raise();
+  chooser_->activateWindow();
 }
 
 // ---- The region chooser ------------------------------------------------------------------------

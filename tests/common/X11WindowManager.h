@@ -151,6 +151,19 @@ inline QWidget* Topmost(const QList<QWidget*>& windows) {
   return top;
 }
 
+// The X server has the window where the toolkit believes it is: a click aimed by the toolkit's
+// coordinates lands in it. Right after a window maps, the window manager may still be placing it.
+inline bool Placed(QWidget* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return true;
+  xcb_translate_coordinates_reply_t* reply =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), Root(), 0, 0), nullptr);
+  if (!reply) return false;
+  const QPoint server(reply->dst_x, reply->dst_y);
+  free(reply);
+  return server == w->mapToGlobal(QPoint(0, 0));
+}
+
 inline void SendToRoot(WId window, const char* type, std::initializer_list<quint32> data) {
   xcb_connection_t* c = Connection();
   if (!c) return;
@@ -176,6 +189,9 @@ inline QStringList AtomNames(WId, const char*) {
 }
 inline bool Iconic(QWidget*) {
   return false;
+}
+inline bool Placed(QWidget*) {
+  return true;
 }
 inline bool Mapped(QWidget*) {
   return false;
