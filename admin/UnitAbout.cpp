@@ -9,6 +9,7 @@
 #include "UnitFunctions.h"
 #include "UnitRefDataCommon.h"
 #include "iniconfig.h"
+#include "uShowText.h"
 
 QPointer<TfrmAbout> frmAbout;
 
@@ -73,6 +74,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   setFixedSize(420, 200);
   PlaceRefDataDialog(this, false);
+  // The system menu only, as the settings window beside it.
+  KeepCloseBoxOnly(this);
 }
 
 void TfrmAbout::showEvent(QShowEvent* event) {

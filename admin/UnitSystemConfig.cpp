@@ -12,6 +12,7 @@
 
 #include "UApiIntf_Ruv.h"
 #include "UnitRefDataCommon.h"
+#include "uShowText.h"
 
 using namespace systemconfig_text;
 
@@ -159,9 +160,12 @@ TfrmSystemConfig::TfrmSystemConfig(QWidget* parent) : QDialog(parent) {
   tabs->addTab(scroll, QStringLiteral("功能开关 "));
   l->addWidget(tabs);
   connect(btnApply, &QPushButton::clicked, this, &TfrmSystemConfig::ApplyClick);
-  resize(520, 700);
-  setFixedWidth(520);
+  // A single border: the window keeps its size, and a window manager then offers neither a
+  // maximise box nor a resize (the switches scroll inside it).
+  setFixedSize(520, 700);
   PlaceRefDataDialog(this, false);
+  // The system menu only: a window manager offers the close box, never minimise or maximise.
+  KeepCloseBoxOnly(this);
   ShowParams();
 }
 

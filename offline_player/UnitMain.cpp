@@ -469,7 +469,9 @@ void TfrmTeaching::btnStudent2Click() {
   const bool own = QGuiApplication::screens().size() >= 2;
   frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, own);
   frmTeachingStudentNew->show();
-  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  // Once shown it is never activated by being shown again: a Flash movie or a web page projected
+  // later makes its window anew, and a window manager would hand the new window the keyboard.
+  frmTeachingStudentNew->setAttribute(Qt::WA_ShowWithoutActivating, true);
   // A window system that activates every window it shows gets the teacher's back at once.
   if (own && isVisible()) activateWindow();
   btnStudent2->setText(kStudentClose);

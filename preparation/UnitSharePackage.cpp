@@ -21,6 +21,9 @@ TfrmSharePackage::TfrmSharePackage(QWidget* parent) : QDialog(parent) {
   mmoDesc = new QPlainTextEdit(this);
   mmoDesc->setObjectName(QStringLiteral("mmoDesc"));
   LimitAnsiBytes(mmoDesc, kDescBytes);
+  // The range is only read: the user opens the dialog to write the note, and starts there.
+  edtShareRange->setFocusPolicy(Qt::ClickFocus);
+  mmoDesc->setFocus(Qt::OtherFocusReason);
   g->addWidget(new QLabel(QStringLiteral("起始共享范围："), this), 0, 0);
   g->addWidget(edtShareRange, 0, 1);
   g->addWidget(new QLabel(QStringLiteral("说明："), this), 1, 0, Qt::AlignTop);

@@ -27,10 +27,16 @@ TFormFavirate::TFormFavirate(QWidget* parent) : QDialog(parent) {
   btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  // Enter in the tree files the resource, as "确定" does.
+  btnOK->setDefault(true);
   bottom->addStretch();
   bottom->addWidget(btnOK);
   bottom->addWidget(btnCancel);
   v->addLayout(bottom);
+  // The folder chosen is the tree's current one, whether the arrow keys or a click made it so: a
+  // keyboard user files into the folder the tree shows selected, not into the one clicked last.
+  connect(tv_dir, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { currentNode = current; });
   connect(btnOK, &QPushButton::clicked, this, &TFormFavirate::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "CommonIntf_Ruv.h"
@@ -89,7 +90,14 @@ TFormForget::TFormForget(QWidget* parent) : QDialog(parent) {
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
+  // Enter anywhere in the boxes asks for the reset, as "确定" does.
+  btn_ok->setDefault(true);
   layout->addLayout(buttons);
+  // The questions are only read (a click still selects their text): the keyboard goes from answer
+  // to answer and on to the new password, in the order of the rows on screen.
+  for (QLineEdit* e : {lbledt_q1, lbledt_q2, lbledt_q3}) e->setFocusPolicy(Qt::ClickFocus);
+  QWidget* const order[] = {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2, btn_ok, btn_cancle};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2})
     e->installEventFilter(this);
   connect(btn_ok, &QPushButton::clicked, this, &TFormForget::btn_okClick);
@@ -164,6 +172,12 @@ void TFormForget::btn_okClick() {
   }
   MsgInfo(kResetDone);
   accept();
+}
+
+void TFormForget::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Each showing starts where the user types first: the answer to the first question.
+  if (!event->spontaneous()) lbledt_a1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormForget::done(int r) {

@@ -52,6 +52,7 @@ class TFormForget : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // The check of one box on leaving it or on OK; true when it passed (its hint cleared).

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -97,4 +98,11 @@ void TGuideFrm::Button_AddVerifyClick() {
     MsgError(reason);
     reject();
   }
+}
+
+void TGuideFrm::keyPressEvent(QKeyEvent* event) {
+  // Leaving the set-up undone ends the sign-in and the program: Escape, a slip of the hand, does
+  // nothing; only the title bar's close box leaves.
+  if (event->key() == Qt::Key_Escape) return event->accept();
+  QDialog::keyPressEvent(event);
 }

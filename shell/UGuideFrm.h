@@ -27,6 +27,9 @@ class TGuideFrm : public QDialog {
   QLineEdit* LabeledEdit_a_3;
   QPushButton* Button_AddVerify;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void QuestionChosen(QComboBox* list);
   void Button_AddVerifyClick();

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,4 +267,11 @@ void TUserInfoFormGuid::done(int r) {
   QDialog::done(isUpdateInfo ? r : QDialog::Rejected);
   // A first sign-in may not go on without its profile.
   if (!isUpdateInfo && ShellTerminate) ShellTerminate();
+}
+
+void TUserInfoFormGuid::keyPressEvent(QKeyEvent* event) {
+  // Leaving the profile unsaved ends the program: Escape, a slip of the hand, does nothing; only
+  // the title bar's close box leaves.
+  if (event->key() == Qt::Key_Escape) return event->accept();
+  QDialog::keyPressEvent(event);
 }

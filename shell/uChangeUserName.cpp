@@ -1,6 +1,7 @@
 #include "uChangeUserName.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,4 +116,11 @@ void TfrmChangeUserName::done(int) {
   // An account still named by an identity number may not go on.
   QDialog::done(QDialog::Rejected);
   if (ShellTerminate) ShellTerminate();
+}
+
+void TfrmChangeUserName::keyPressEvent(QKeyEvent* event) {
+  // Leaving the name unchanged ends the program: Escape, a slip of the hand, does nothing; only the
+  // title bar's close box leaves.
+  if (event->key() == Qt::Key_Escape) return event->accept();
+  QDialog::keyPressEvent(event);
 }

@@ -40,6 +40,7 @@ class TfrmChangeUserName : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void sButton1Click();

@@ -112,6 +112,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
 
   antiFreeze_ = false;
   lbl_AppTitle->setText(IniOptions ? IniOptions->iAppTitle : QString());
+  // The window has no title bar, but a task bar names it: by the program's title, as its banner.
+  setWindowTitle(lbl_AppTitle->text());
   img_DeleteUserAccount->hide();
   IsMouseMove = false;
   lst_UserAccount->clear();
@@ -648,6 +650,20 @@ void TfrmLogin::WMAutoLogin() {
 void TfrmLogin::mousePressEvent(QMouseEvent* event) {
   HideAccountList();
   QDialog::mousePressEvent(event);
+}
+
+void TfrmLogin::keyPressEvent(QKeyEvent* event) {
+  // Only the cancel and close buttons end the program: Escape closes an open account list and
+  // otherwise leaves the window as it is.
+  if (event->key() == Qt::Key_Escape) {
+    if (lst_UserAccount->isVisible()) {
+      HideAccountList();
+      cbb_UserAccount->setFocus(Qt::OtherFocusReason);
+    }
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 bool TfrmLogin::eventFilter(QObject* watched, QEvent* event) {

@@ -363,7 +363,9 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
     TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-    if (reclaim_ && focus && s && focus == s->windowHandle() && isVisible()) {
+    // On a monitor of its own the class's screen takes no keyboard: the window system may then
+    // leave it with no window of the program at all.
+    if (reclaim_ && s && (!focus || focus == s->windowHandle()) && isVisible()) {
       raise();
       activateWindow();
     }
@@ -893,7 +895,10 @@ QTreeWidgetItem* TfrmTeaching::NodeOfTab(QWidget* page) const {
 }
 
 void TfrmTeaching::KeyboardToTree(QWidget* page) {
-  QTreeWidgetItem* node = NodeOfTab(page);
+  KeyboardToTree(NodeOfTab(page));
+}
+
+void TfrmTeaching::KeyboardToTree(QTreeWidgetItem* node) {
   if (node && tv->currentItem() != node) tv->setCurrentItem(node);
   tv->setFocus(Qt::OtherFocusReason);
 }
@@ -909,13 +914,21 @@ void TfrmTeaching::btnDisplayClick() {
   StopReclaiming();
   projecting_ = true;
   projected_ = pgList->currentWidget();
+  // A movie's own tab goes as the class's copy starts: its node is known from the tab beforehand.
+  QTreeWidgetItem* node = NodeOfTab(projected_);
   btnDisplay->setEnabled(false);
   ProjectActiveTab();
   btnDisplay->setEnabled(true);
   projecting_ = false;
+  // On a monitor of its own the class's screen only shows what it was given: should the window
+  // system have handed it the keyboard all the same, the teacher takes it back at once.
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  if (QGuiApplication::screens().size() >= 2 && s && isVisible() &&
+      QGuiApplication::focusWindow() == s->windowHandle())
+    activateWindow();
   // Disabled while it ran, the button has handed the keyboard on to its neighbours ("关闭学生界面",
   // then "退出"), where the keys that move slides would close the class's screen or the lesson.
-  KeyboardToTree(projected_);
+  KeyboardToTree(projected_ ? NodeOfTab(projected_) : node);
 }
 
 void TfrmTeaching::ProjectActiveTab() {

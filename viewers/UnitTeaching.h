@@ -165,6 +165,7 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   QTreeWidgetItem* NodeOfTab(QWidget* page) const;
   // The keyboard to the content tree, with the node of page current when the tree has one.
   void KeyboardToTree(QWidget* page);
+  void KeyboardToTree(QTreeWidgetItem* node);
   void StopReclaiming();
   virtual void ProjectActiveTab();
   void SetRightWidth();

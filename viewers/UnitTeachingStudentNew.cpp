@@ -31,11 +31,13 @@ bool TwoMonitors() {
   return QGuiApplication::screens().size() >= 2;
 }
 
-// On a monitor of its own the class's screen stays on top; sharing the teacher's one monitor, it
-// must be able to go out of the teacher's way.
+// On a monitor of its own the class's screen stays on top, and never takes the keyboard: the
+// teacher types in the teaching window, and a window manager would otherwise hand it the keyboard
+// whenever its window is made anew (as a web page or a movie in it makes it). Sharing the teacher's
+// one monitor, it must be able to go out of the teacher's way.
 Qt::WindowFlags StudentFlags() {
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint;
+  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
   return flags;
 }
 
@@ -60,6 +62,10 @@ TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent) : QWidget(parent
   lblCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
   btnState = new QPushButton(kStudentFullScreen, pnl1);
   btnClose = new QPushButton(QStringLiteral("关闭"), pnl1);
+  // The class's buttons are for the mouse: the keys the teacher gives to move slides must never
+  // shrink or close the class's screen, should it ever hold the keyboard.
+  btnState->setFocusPolicy(Qt::NoFocus);
+  btnClose->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(lblCaption, 1);
   bar->addWidget(btnState);
   bar->addWidget(btnClose);
@@ -276,7 +282,10 @@ void TfrmTeachingStudentNew::BringToFront() {
     if (btnState->text() == kStudentLeaveFullScreen) FormShow();
   }
   raise();
-  activateWindow();
+  // On a monitor of its own the class only has to see it: the teacher goes on typing in the
+  // teaching window. Sharing the teacher's monitor, it covers the teacher and takes the keyboard
+  // with it, until the window manager's switch brings the teacher back.
+  if (!TwoMonitors()) activateWindow();
 }
 
 void TfrmTeachingStudentNew::btnStateClick() {

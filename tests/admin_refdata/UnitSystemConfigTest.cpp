@@ -1,5 +1,10 @@
 // The system settings window over the stand-in's parameters, and the About box.
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <memory>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -9,6 +14,7 @@
 #include "TestEnv.h"
 #include "UnitAbout.h"
 #include "UnitSystemConfig.h"
+#include "X11WindowManager.h"
 #include "iniconfig.h"
 
 namespace {
@@ -148,6 +154,60 @@ TEST_F(SystemConfigTest, TheStandinTakesOnlyASystemAdministratorsKnownValues) {
   SignIn("school01");
   EXPECT_FALSE(RuvApi.UpdateSystemParam(SystemParamList, error));
   EXPECT_EQ(error, QStringLiteral("没有系统管理员权限，无法执行此操作。"));
+}
+
+// A single border with the system menu only, as the main window's menu opens them: modally. The
+// window keeps its size, and a window manager offers its close box and neither minimise, maximise
+// nor a resize.
+TEST_F(SystemConfigTest, TheSettingsWindowAndTheAboutBoxOfferOnlyTheirCloseBox) {
+  const struct {
+    const char* caption;
+    std::function<QDialog*()> make;
+  } cases[] = {
+      {"系统设置", [] { return new TfrmSystemConfig; }},
+      {"关于", [] { return new TfrmAbout; }},
+  };
+  const bool managed = x11wm::UnderWindowManager();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::unique_ptr<QDialog> d(c.make());
+    Qt::WindowFlags flags;
+    bool fixed = false, ran = false;
+    QStringList offered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, d.get(), [&] {
+      if (ran || QApplication::activeModalWidget() != d.get() || !d->isVisible()) return;
+      ran = true;
+      flags = d->windowHandle()->flags();
+      fixed = d->minimumSize() == d->maximumSize();
+      // What the window manager offers, once it has taken the window on.
+      if (managed)
+        x11wm::Until([&] {
+          return !(offered = x11wm::AtomNames(d->winId(), "_NET_WM_ALLOWED_ACTIONS")).isEmpty();
+        });
+      d->reject();
+    });
+    poll.start(20);
+    d->exec();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(d->windowTitle(), QString::fromUtf8(c.caption));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(fixed);
+    if (managed) {
+      EXPECT_TRUE(offered.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << offered.join(' ').toStdString();
+      for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                 "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(offered.contains(QLatin1String(action))) << action;
+    }
+  }
+}
+
+// The case above on a private X server with openbox.
+TEST(SystemConfigOnX11, TheSettingsWindowAndTheAboutBoxUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(QStringLiteral("SystemConfigTest.TheSettingsWindowAndTheAboutBox*"),
+                               QStringLiteral("1 test"));
 }
 
 TEST(AboutTest, ShowsTheTitleAsPlainTextAndTheBuildTime) {

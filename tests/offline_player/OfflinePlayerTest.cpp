@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1168,6 +1169,81 @@ TEST_F(OfflinePlayerTest, WhatEscapesAHandlerGoesToTheDaysLogWithoutABox) {
   EXPECT_TRUE(boxes.isEmpty());
 }
 
+// Every other kind a tab can hold, projected by a click on "投放到学生端" through the window system
+// (a presentation goes through its slide show, the case above): the class's screen gets the tab,
+// and the teacher keeps the keyboard at once, in the tree at the projected item, where the slide
+// keys go.
+TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
+  TX11Input input;
+  if (!input.ThroughServer()) GTEST_SKIP() << "keys through an X server (OfflinePlayerOnX11)";
+  TRvDocument record;
+  record.Clear();
+  record.AppendSection(QStringLiteral("课堂实录"));
+  const QString rvf = qovtest::EnvRoot() + QStringLiteral("/record.rvf");
+  QString error;
+  ASSERT_TRUE(record.SaveToFile(rvf, &error)) << S(error);
+  TPackOptions o;
+  o.extra << TItem{40, 10, 40, QStringLiteral("课堂实录.rvf"), 3040};
+  o.extraFiles.insert(QStringLiteral("3040.rvf"), rvf);
+  Open();
+  Load(MakePack(QStringLiteral("投放每种"), o));
+  if (!frmTeachingStudentNew->isVisible()) w->btnStudent2->click();
+  QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+  ASSERT_TRUE(s && s->isVisible());
+  const struct {
+    const char* kind;
+    const char* node;
+    QString tab;
+  } cases[] = {
+      {"PDF", "课后练习.pdf", kPreviewTabPrefix + QStringLiteral("3003")},
+      {"picture", "数轴.png", kPreviewTabPrefix + QStringLiteral("3005")},
+      {"text", "学习要点.txt", kPreviewTabPrefix + QStringLiteral("3004")},
+      {"Word document", "说明.docx", kPreviewTabPrefix + QStringLiteral("3021")},
+      {"rich text", "课堂实录.rvf", kPreviewTabPrefix + QStringLiteral("3040")},
+      {"sound", "课文朗读.mid", kPreviewTabPrefix + QStringLiteral("3007")},
+      {"Flash", "动画演示.swf", kPreviewTabPrefix + QStringLiteral("3010")},
+  };
+  const auto teacherInFront = [&] {
+    return QTest::qWaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnDisplay) > 0.95; }, 5000);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    DoubleClick(QString::fromUtf8(c.node));
+    QPointer<QWidget> tab = w->FindPreviewTab(c.tab);
+    ASSERT_TRUE(tab) << S(BoxTexts().join(';'));
+    if (TFormReaderMain* host = PreviewHostOf(tab)) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return host->isclose; }, 120000)) << S(BoxTexts().join(';'));
+    }
+    w->pgList->setCurrentWidget(tab);
+    QTreeWidgetItem* projected = w->tv->currentItem();
+    // On the teacher's only monitor the class's screen came in front when it was shown: the teacher
+    // switches back, once more when the first switch came while the manager was still busy.
+    bool front = teacherInFront();
+    for (int attempt = 0; !front && attempt < 2; ++attempt) {
+      input.Chord(s, Qt::Key_Alt, Qt::Key_Tab);
+      front = teacherInFront();
+    }
+    ASSERT_TRUE(front) << ShownShare(w->btnDisplay);
+    const int shown = s->pcDisplay->count();
+    // The class's buttons are for the mouse: no key presses them.
+    QSignalSpy stateClicks(s->btnState, &QPushButton::clicked);
+    QSignalSpy closeClicks(s->btnClose, &QPushButton::clicked);
+    boxes.clear();
+    input.Click(w->btnDisplay, w->btnDisplay->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s && FindNamedTab(s->pcDisplay, c.tab); }, 30000))
+        << S(BoxTexts().join(';'));
+    EXPECT_EQ(s->pcDisplay->count(), shown + 1);
+    EXPECT_FALSE(s->isActiveWindow());
+    ExpectTheTreeTakesTheSlideKeys(input, w, w->tv, projected);
+    ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
+    EXPECT_EQ(stateClicks.count(), 0);
+    EXPECT_EQ(closeClicks.count(), 0);
+    EXPECT_EQ(w->btnStudent2->text(), kStudentClose);
+    EXPECT_TRUE(w->isVisible()) << "the player closed";
+    EXPECT_TRUE(boxes.isEmpty()) << S(BoxTexts().join(';'));
+  }
+}
+
 // The case above on an X server of the test's own under a window manager (openbox on every X
 // screen), as a child run of this program: on one monitor, on one X screen split into two RandR
 // monitors, and on two X screens.
@@ -1190,13 +1266,15 @@ TEST(OfflinePlayerOnX11, AfterTheShowTheSlideKeysGoToTheTreeOnASingleMonitorAndO
     ASSERT_TRUE(x.Start(c.setup, &why)) << S(why);
     QProcessEnvironment env;
     env.insert(QStringLiteral("QOV_PLAYER_SCREENS"), QString::fromLatin1(c.screens));
-    const TChildRun run = x.RunChild(
-        QStringLiteral("OfflinePlayerTest.AfterTheProjectedShowTheSlideKeysGoToTheTree"), 6 * 60 * 1000, env);
+    const TChildRun run =
+        x.RunChild(QStringLiteral("OfflinePlayerTest.AfterTheProjectedShowTheSlideKeysGoToTheTree:"
+                                  "OfflinePlayerTest.AProjectionOfEveryKind*"),
+                   8 * 60 * 1000, env);
     const QString tail = run.output.right(6000);
     ASSERT_TRUE(run.finished) << S(tail);
     ASSERT_FALSE(run.crashed) << S(tail);
     EXPECT_EQ(run.exitCode, 0) << S(tail);
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << S(tail);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << S(tail);
   }
 }
 

@@ -1,9 +1,13 @@
 // The package page against the stand-in as teacher01: the query each scope and filter sends,
 // paging, the details and review history, deletion, sharing and withdrawing, a list fault, and
 // the stand-in's own refusals.
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "PacksFixture.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
 
 namespace {
 
@@ -414,6 +418,54 @@ TEST_F(PacksPageTest, TheStandinRefusesForgedRequests) {
   error.clear();
   EXPECT_FALSE(RuvApi.CreateSharedPackageList(wrong, error));
   EXPECT_EQ(S(error), "共享申请须从备课包的起始共享范围开始。");
+}
+
+// The share and withdraw dialog opens where the teacher writes: its note ("说明"), not the range
+// it only shows. Typed through the X server under a window manager.
+TEST_F(PacksPageTest, TheShareDialogStartsInItsNote) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (PacksKeysOnX11)";
+  TX11Input input;
+  TfrmPrePacks* p = Page();
+  p->edtKey->clear();
+  p->btnQuery->click();
+  const struct {
+    const char* action;
+    qint64 package;
+  } cases[] = {{"共享", 3004}, {"撤销共享请求", 3002}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    ASSERT_TRUE(Select(p, c.package));
+    ASSERT_EQ(S(p->btnShare->text()), c.action);
+    QString range, typed, rangeAfter;
+    bool seen = false;
+    WhenReady(
+        [&] {
+          auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          return d && d->isActiveWindow() && input.HasKeyboard(d);
+        },
+        [&] {
+          auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+          seen = true;
+          auto* note = d->findChild<QPlainTextEdit*>("mmoDesc");
+          auto* scope = d->findChild<QLineEdit*>("edtShareRange");
+          range = scope->text();
+          input.Type(d, QStringLiteral("ok"));
+          x11wm::Until([&] { return note->toPlainText() == QStringLiteral("ok"); }, 2000);
+          typed = note->toPlainText();
+          rangeAfter = scope->text();
+          d->reject();
+        });
+    p->btnShare->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(S(typed), "ok");
+    EXPECT_EQ(S(rangeAfter), S(range));
+  }
+}
+
+// The case above on a private X server with openbox.
+TEST(PacksKeysOnX11, TheShareDialogUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(QStringLiteral("PacksPageTest.TheShareDialogStartsInItsNote"),
+                               QStringLiteral("1 test"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -32,6 +33,8 @@
 #include "UnitSpace.h"
 #include "UnitSpacePreview.h"
 #include "ViewerStartup.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
 #include "uManager.h"
@@ -250,6 +253,74 @@ TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(S(BoxTexts().last()), "请选择收藏目录");
   EXPECT_FALSE(IsFavoriteResource(3123));
+}
+
+// The collect dialog files into the folder its tree shows selected, however the teacher selected
+// it: by the arrow keys alone, or by the arrow keys after a click on another folder. Keys and
+// clicks go through the X server under a window manager.
+TEST_F(SpaceFlowTest, CollectByKeysFilesIntoTheFolderSelected) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (SpaceKeysOnX11)";
+  TX11Input input;
+  TFormSource* w = Library();
+  PressMaths(w);
+  const struct {
+    const char* how;
+    qint64 resource;
+    bool clickFirst;  // a click on the first folder before the keys
+  } cases[] = {{"by the keys alone", 3121, false}, {"by the keys after a click", 3123, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const int row = RowOf(w, c.resource);
+    ASSERT_GT(row, 0);
+    ASSERT_FALSE(IsFavoriteResource(c.resource));
+    qint64 chosen = 0;
+    bool seen = false;
+    WhenReady(
+        [&] {
+          auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
+          return d && d->isActiveWindow() && input.HasKeyboard(d) && d->tv_dir->topLevelItemCount() > 0;
+        },
+        [&] {
+          auto* d = qobject_cast<TFormFavirate*>(QApplication::activeModalWidget());
+          seen = true;
+          // A check that stops the case early still ends the dialog's loop.
+          const auto end = qScopeGuard([d] {
+            if (d->isVisible()) d->reject();
+          });
+          const QList<QTreeWidgetItem*> maths =
+              d->tv_dir->findItems(QStringLiteral("数学收藏"), Qt::MatchRecursive);
+          ASSERT_EQ(maths.size(), 1);
+          chosen = maths.front()->data(0, Qt::UserRole).toLongLong();
+          QTreeWidgetItem* top = d->tv_dir->topLevelItem(0);
+          if (c.clickFirst) {
+            // The click is aimed where the window manager has put the dialog, and it is the click
+            // that makes the first folder current.
+            ASSERT_TRUE(x11wm::Until([&] { return x11wm::Placed(d); }, 5000));
+            d->tv_dir->setCurrentItem(maths.front());
+            input.Click(d->tv_dir->viewport(), d->tv_dir->visualItemRect(top).center());
+            ASSERT_TRUE(x11wm::Until([&] { return d->tv_dir->currentItem() == top; }, 2000));
+          }
+          for (int i = 0; i < 20 && d->tv_dir->currentItem() != maths.front(); ++i) {
+            QTreeWidgetItem* before = d->tv_dir->currentItem();
+            input.Key(d->tv_dir, Qt::Key_Down);
+            ASSERT_TRUE(x11wm::Until([&] { return d->tv_dir->currentItem() != before; }, 2000))
+                << "Down moved nothing";
+          }
+          ASSERT_EQ(d->tv_dir->currentItem(), maths.front());
+          input.Key(d->tv_dir, Qt::Key_Return);
+          EXPECT_TRUE(x11wm::Until([&] { return !d->isVisible(); }, 5000));
+        });
+    w->CollectResource(row);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(IsFavoriteResource(c.resource));
+    EXPECT_EQ(qjson::Int(Sent(QStringLiteral("/TirvAPI/ResourceLibrary/CollectFavoriteResource")), "Directory"),
+              chosen);
+  }
+}
+
+// The case above on a private X server with openbox.
+TEST(SpaceKeysOnX11, TheCollectDialogUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(QStringLiteral("SpaceFlowTest.CollectByKeys*"), QStringLiteral("1 test"));
 }
 
 TEST_F(SpaceFlowTest, PreviewTabsByWholeName) {

@@ -3,7 +3,7 @@
 // Escape keeps the lesson; Office documents that finish while their tab is hidden preview when it
 // is shown; a stalled preview gives up after the transfer's stall limit; the student screen closed
 // by the window manager and projected to again; the class's screen on two monitors of one X screen
-// and on one monitor.
+// and on one monitor; the keyboard after a projection of every kind a tab can hold.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
@@ -164,8 +164,14 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     TfrmTeachingStudentNew* student = frmTeachingStudentNew;
     // The student screen's own button answers while the teaching window is modal (in front first:
     // on one monitor it has gone out of the teacher's way).
+    // (On a monitor of its own it comes in front for the class's eyes only, without the keyboard.)
     student->BringToFront();
-    ASSERT_TRUE(WaitFor([&] { return student->isActiveWindow(); }));
+    if (QGuiApplication::screens().size() == 1) {
+      ASSERT_TRUE(WaitFor([&] { return student->isActiveWindow(); }));
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return ShownShare(student->btnState) > 0.95; }))
+          << ShownShare(student->btnState);
+    }
     const QString state = student->btnState->text();
     input.Click(student->btnState, student->btnState->rect().center());
     ASSERT_TRUE(WaitFor([&] { return student->btnState->text() != state; })) << S(state);
@@ -687,6 +693,116 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
   EXPECT_TRUE(ran);
 }
 
+// Every other kind a tab can hold, projected by a click on "投放到学生端" through the window system as
+// a person gives it (a presentation goes through its slide show, the case above). On a monitor of
+// its own the class's screen comes in front without the keyboard: the teacher's window keeps it,
+// in its tree at the projected item, at once, and the slide keys go there. On the teacher's only
+// monitor the class's screen covers the teacher, a key presses none of its buttons, and the window
+// manager's switch brings the teacher back to the tree.
+TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher) {
+  TX11Input input;
+  const bool oneMonitor = QGuiApplication::screens().size() == 1;
+  if (!input.ThroughServer() || (oneMonitor && !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER")))
+    GTEST_SKIP() << "keys through an X server, on one monitor under a window manager (TeachingModalOnX11)";
+  const struct {
+    const char* kind;
+    const char* node;  // opened from the tree; none: the lesson document below
+    QString tab;
+  } cases[] = {
+      {"PDF", "课后练习.pdf", Pid(3003)},
+      {"picture", "数轴.jpg", Pid(3005)},
+      {"text", "学习要点.txt", Pid(3004)},
+      {"HTML page", "有理数加法法则.htm", Pid(3013)},
+      {"web page", "运算顺序微课（在线）", kWebPreviewTabPrefix + QStringLiteral("300951")},
+      {"rich text", nullptr, Pid(5001)},
+      {"video", "微课讲解.mp4", Pid(3008)},
+      {"Flash", "运算顺序动画.swf", Pid(5010)},
+  };
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  // The teacher sees the button to click (a viewer that opened may hold the keyboard in its own
+  // window: the click gives the teaching window the keyboard).
+  const auto teacherInFront = [&] {
+    return WaitFor([&] { return w->isActiveWindow() || ShownShare(w->btnDisplay) > 0.95; }, 5000);
+  };
+  const auto lesson = [&] {
+    ran = true;
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    w->btnShowNormalClick();
+    ShowStudent();
+    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.kind);
+      if (c.node) {
+        OpenNode(QString::fromUtf8(c.node));
+      } else {
+        UploadData record;
+        record.ID = 5001;
+        record.Title = QStringLiteral("有理数的加法教案.rvf");
+        w->OpenResourcePreview(record);
+      }
+      QPointer<QWidget> tab = w->FindPreviewTab(c.tab);
+      ASSERT_TRUE(tab) << S(BoxTexts().join("|"));
+      if (TFormReaderMain* host = PreviewHostOf(tab)) {
+        ASSERT_TRUE(WaitFor([&] { return host->isclose; }, kConversionWaitMs)) << S(BoxTexts().join("|"));
+      }
+      w->pgList->setCurrentWidget(tab);
+      QTreeWidgetItem* projected = w->tv->currentItem();
+      // Where the class's screen covers the teacher since the last projection, the teacher switches
+      // back first, once more when the first switch came while the manager was still busy.
+      bool front = teacherInFront();
+      for (int attempt = 0; !front && attempt < 2; ++attempt) {
+        input.Chord(w, Qt::Key_Alt, Qt::Key_Tab);
+        front = teacherInFront();
+      }
+      ASSERT_TRUE(front) << S(ActiveName()) << " " << ShownShare(w->btnDisplay);
+      ASSERT_TRUE(s);
+      const int shown = s->pcDisplay->count();
+      // The class's buttons are for the mouse: no key presses them.
+      QSignalSpy stateClicks(s->btnState, &QPushButton::clicked);
+      QSignalSpy closeClicks(s->btnClose, &QPushButton::clicked);
+      input.Click(w->btnDisplay, w->btnDisplay->rect().center());
+      ASSERT_TRUE(WaitFor([&] { return StudentTabs().contains(c.tab); })) << S(BoxTexts().join("|"));
+      EXPECT_EQ(s->pcDisplay->count(), shown + 1);
+      if (oneMonitor) {
+        // In front of the teacher, as the class sees it; Space there shrinks nothing and closes nothing.
+        ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow() && input.HasKeyboard(s); }, 2000))
+            << S(ActiveName());
+        input.Key(s, Qt::Key_Space);
+        input.Key(s, Qt::Key_Tab);
+        input.Key(s, Qt::Key_Space);
+        QTest::qWait(300);
+        ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
+        EXPECT_EQ(stateClicks.count(), 0);
+        EXPECT_EQ(s->pcDisplay->count(), shown + 1);
+        bool back = false;
+        for (int attempt = 0; !back && attempt < 2; ++attempt) {
+          input.Chord(s, Qt::Key_Alt, Qt::Key_Tab);
+          back = WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000);
+        }
+        ASSERT_TRUE(back) << S(ActiveName());
+      } else {
+        EXPECT_FALSE(s->isActiveWindow());
+        EXPECT_FALSE(input.HasKeyboard(s));
+      }
+      ExpectTheTreeTakesTheSlideKeys(input, w, w->tv, projected);
+      ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
+      EXPECT_EQ(stateClicks.count(), 0);
+      EXPECT_EQ(closeClicks.count(), 0);
+      EXPECT_EQ(w->btnStudent2->text(), kStudentClose);
+      EXPECT_TRUE(w->isVisible()) << "the lesson ended";
+    }
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+  };
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              lesson();
+              w->btnQuit->click();
+            });
+  teachingtest::ExecLesson(w);
+  EXPECT_TRUE(ran);
+}
+
 // The cases above on an X server of the test's own, as a child run of this program: on one
 // monitor, with the X screen split into two monitors side by side by RandR and on two X screens,
 // each without a window manager and with one (openbox) on every X screen.
@@ -698,18 +814,19 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
   const char* const student = "TeachingModalTest.TheStudentScreenTakes*";
   const char* const showEnds = "TeachingModalTest.WhenTheProjectedShowEnds*";
   const char* const oneMonitor = "TeachingModalTest.OnOneMonitor*";
+  const char* const kinds = "TeachingModalTest.AProjectionOfEveryKind*";
   const struct {
     TX11Setup setup;
     QStringList tests;
   } cases[] = {
       {{"one monitor", "1600x1000x24", "", {}}, {modal, student, showEnds}},
-      {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors}, {modal, student, showEnds}},
+      {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors}, {modal, student, showEnds, kinds}},
       {{"two X screens", "1600x1000x24", "1280x800x24", {}}, {student, showEnds}},
       {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true},
-       {oneMonitor, showEnds}},
+       {oneMonitor, showEnds, kinds}},
       {{"two monitors of one X screen under a window manager", "2880x1000x24", "", twoMonitors, true},
-       {modal, student, showEnds}},
-      {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true}, {showEnds}},
+       {modal, student, showEnds, kinds}},
+      {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true}, {showEnds, kinds}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup.name);

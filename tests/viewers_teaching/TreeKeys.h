@@ -24,7 +24,8 @@ inline TKeyLog::TKey PressAndRead(TX11Input& input, QWidget* target, Qt::Key key
 // and Space after it leaves the tree as it is. The caller checks that nothing else changed.
 inline void ExpectTheTreeTakesTheSlideKeys(TX11Input& input, QWidget* window, QTreeWidget* tree,
                                            QTreeWidgetItem* projected) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow() && input.HasKeyboard(window); }, 30000))
+  // What a person waits for the keyboard to come back, no more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow() && input.HasKeyboard(window); }, 2000))
       << "the window system keeps the keyboard elsewhere";
   QWidget* focus = QApplication::focusWidget();
   EXPECT_EQ(focus, tree) << (focus ? focus->metaObject()->className() : "no widget") << " "
