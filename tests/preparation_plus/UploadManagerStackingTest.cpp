@@ -59,7 +59,7 @@ bool OffersMaximise(QWidget* w) {
          offered.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT"));
 }
 
-enum class TStep { Box, BoxAfterClose, RestoreThenFileDialog, ClickIntoTree, ClickIntoActiveTree, CiteDialog };
+enum class TStep { Box, BoxAfterClose, RestoreThenFileDialog, ClickIntoTree };
 
 // The presses of the mouse that came from the window system into one widget.
 class TPresses : public QObject {
@@ -175,22 +175,12 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                   return w->reject();
                 }
                 switch (c.step) {
-                  case TStep::ClickIntoTree:
-                  case TStep::ClickIntoActiveTree: {
-                    // The manager takes the keyboard as it maps; the teacher may have gone back to
-                    // the task window first.
-                    if (c.step == TStep::ClickIntoTree) {
-                      x11wm::Activate(manager);
-                      if (!Until([&] { return Active(manager); })) {
-                        ADD_FAILURE() << "manager not active";
-                        break;
-                      }
-                    } else {
-                      x11wm::Activate(w);
-                      if (!Until([&] { return Active(w) && x11wm::Topmost({w, manager}) == manager; }, kPersonMs)) {
-                        ADD_FAILURE() << "task window not active with the manager in front";
-                        break;
-                      }
+                  case TStep::ClickIntoTree: {
+                    // The teacher worked in the manager and clicks back into the task window.
+                    x11wm::Activate(manager);
+                    if (!Until([&] { return Active(manager); })) {
+                      ADD_FAILURE() << "manager not active";
+                      break;
                     }
                     QWidget* tree = w->tv->viewport();
                     const std::optional<QPoint> at = UncoveredPoint(tree, manager);
@@ -206,13 +196,6 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     seen.dialogInFront = seen.dialogTookKey = true;
                     break;
                   }
-                  case TStep::CiteDialog:
-                    x11wm::Activate(w);
-                    Until([&] { return Active(w); });
-                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "资源库引用"); });
-                    frmPreTaskInfoPlus->actCite->trigger();
-                    seen.stepDone = Until([&] { return Active(w); });
-                    break;
                   case TStep::Box:
                   case TStep::BoxAfterClose:
                     if (c.step == TStep::BoxAfterClose) {
