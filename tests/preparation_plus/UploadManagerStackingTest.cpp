@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
+#include <optional>
 
 #include "PlusFixture.h"
 #include "UUploadMain.h"
@@ -58,7 +59,35 @@ bool OffersMaximise(QWidget* w) {
          offered.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT"));
 }
 
-enum class TStep { Box, BoxAfterClose, RestoreThenFileDialog };
+enum class TStep { Box, BoxAfterClose, RestoreThenFileDialog, ClickIntoTree };
+
+// The presses of the mouse that came from the window system into one widget.
+class TPresses : public QObject {
+ public:
+  explicit TPresses(QWidget* w) : w_(w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == w_ && e->type() == QEvent::MouseButtonPress && e->spontaneous()) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
+
+// A point of w, in its own coordinates, that no part of the window other (its frame included)
+// covers on screen: a click there reaches w, not other.
+std::optional<QPoint> UncoveredPoint(QWidget* w, QWidget* other) {
+  const QRect covered = other->frameGeometry().adjusted(-8, -8, 8, 8);
+  for (int y = 1; y < 8; ++y)
+    for (int x = 1; x < 8; ++x) {
+      const QPoint at(w->width() * x / 8, w->height() * y / 8);
+      if (!covered.contains(w->mapToGlobal(at))) return at;
+    }
+  return std::nullopt;
+}
 
 struct TSeen {
   bool managerUp = false;        // mapped in front of the task window once asked for
@@ -80,6 +109,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
       {"a box of the task window, answered with Enter", TStep::Box},
       {"a box of the task window after the teacher closed the manager", TStep::BoxAfterClose},
       {"a minimise and a restore, then the file dialog of 本地上传...", TStep::RestoreThenFileDialog},
+      {"a click into the tree of the task window while the manager has the keyboard", TStep::ClickIntoTree},
   };
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
@@ -145,6 +175,27 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                   return w->reject();
                 }
                 switch (c.step) {
+                  case TStep::ClickIntoTree: {
+                    // The teacher worked in the manager and clicks back into the task window.
+                    x11wm::Activate(manager);
+                    if (!Until([&] { return Active(manager); })) {
+                      ADD_FAILURE() << "manager not active";
+                      break;
+                    }
+                    QWidget* tree = w->tv->viewport();
+                    const std::optional<QPoint> at = UncoveredPoint(tree, manager);
+                    if (!at) {
+                      ADD_FAILURE() << "the manager covers the whole tree";
+                      break;
+                    }
+                    TPresses presses(tree);
+                    input.Click(tree, *at);
+                    // The click reached the tree and the window manager gave the task window the
+                    // keyboard; no dialog comes.
+                    seen.stepDone = Until([&] { return presses.count > 0 && Active(w); });
+                    seen.dialogInFront = seen.dialogTookKey = true;
+                    break;
+                  }
                   case TStep::Box:
                   case TStep::BoxAfterClose:
                     if (c.step == TStep::BoxAfterClose) {
