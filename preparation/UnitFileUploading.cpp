@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,7 +13,9 @@
 
 #include "TransEvents.h"
 #include "UApiIntf.h"
+#include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
+#include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoLesson_core.h"
 #include "UnitPreTaskInfoLesson_new.h"
 #include "uManager.h"
@@ -156,11 +159,60 @@ void TfrmFileUploading::Complete() {
     Failed();
     return;
   }
+  if (detached_) return FinishDetached(newId);
   if (CallHandle) QCoreApplication::postEvent(CallHandle, new TTransferDoneEvent(newId, task.filename));
 }
 
+void TfrmFileUploading::FinishDetached(qint64 newId) {
+  if (OptType == uVars::UPLOAD && PlanNode.ID > 0 && newId > 0 && newId != PlanNode.SOURCEID) {
+    // The same members the editor sends when it hears of the upload itself.
+    rTask node;
+    node.ID = PlanNode.ID;
+    node.ParentID = PlanNode.ParentID;
+    node.PreparingName = PlanNode.PreparingName;
+    node.PreparingComm = PlanNode.PreparingComm;
+    node.Creater = PlanNode.Creater;
+    node.Master = PlanNode.Master;
+    node.ResourceKind = PlanNode.ResourceKind;
+    node.UsingPhase = PlanNode.UsingPhase;
+    node.LevelSeq = PlanNode.LevelSeq;
+    node.Enabled = PlanNode.Enabled;
+    node.TemplateID = PlanNode.TemplateID;
+    node.CreateMethod = 1;
+    node.SOURCEID = newId;
+    QString error;
+    if (!RuvApi.UpdateTaskResource(node, error))
+      MsgError(QStringLiteral("更新备课资源失败！\r\r错误信息：") + error);
+  }
+  DropWorkFile();
+  deleteLater();
+}
+
+void TfrmFileUploading::DropWorkFile() {
+  if (UploadTasks.isEmpty()) return;
+  const QString path = UploadTasks.last().filename;
+  ReleaseWorkFile(path);
+  QFile::remove(path);
+}
+
+bool TfrmFileUploading::SaveMayComplete() const {
+  return (OptType == uVars::UPLOAD || OptType == uVars::UPDATE) && !UploadTasks.isEmpty() && !Finished() &&
+         UploadTasks.last().Status != CommonIntf::STOP;
+}
+
+void TfrmFileUploading::Detach() {
+  if (detached_) return;
+  detached_ = true;
+  CallHandle = nullptr;
+  if (frmFileUploading == this) frmFileUploading.clear();
+  // The task window empties the work folder as it closes; the file is still being sent.
+  if (!UploadTasks.isEmpty()) HoldWorkFile(UploadTasks.last().filename);
+}
+
 bool TfrmFileUploading::LessonSave() const {
-  return OptObj == 10 && (OptType == uVars::UPLOAD || OptType == uVars::UPDATE) && frmPreTaskInfoLesson_new;
+  // A save whose window has gone offers no editor the local save: what it sends is not theirs.
+  return OptObj == 10 && (OptType == uVars::UPLOAD || OptType == uVars::UPDATE) && frmPreTaskInfoLesson_new &&
+         !detached_;
 }
 
 // A failed completion or transfer frees the box; a lesson-plan save also offers the local save, so
@@ -171,17 +223,13 @@ void TfrmFileUploading::Failed() {
   const bool offer = LessonSave();
   QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
   if (frmFileUploading == this) frmFileUploading.clear();
+  if (detached_) DropWorkFile();
   deleteLater();
   if (offer && editor) editor->TransferFailed();
 }
 
 bool TfrmFileUploading::Finished() const {
   return CompletionFailed() || (!UploadTasks.isEmpty() && UploadTasks.last().Status == CommonIntf::COMPLETE);
-}
-
-void TfrmFileUploading::Abandon() {
-  tmr1->stop();
-  StopJob();
 }
 
 void TfrmFileUploading::StopJob() {
@@ -251,6 +299,32 @@ void FreeTransferBox() {
   TfrmFileUploading* box = frmFileUploading;
   frmFileUploading.clear();
   delete box;
+}
+
+void ReleaseTransferBox(QObject* receiver) {
+  TfrmFileUploading* box = frmFileUploading;
+  if (!box || box->CallHandle != receiver) return;
+  if (box->SaveMayComplete() && !box->CompletionFailed())
+    box->Detach();
+  else
+    FreeTransferBox();
+}
+
+TfrmFileUploading* PlanSaveUnderWay(qint64 planId) {
+  if (planId <= 0) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<TfrmFileUploading*>(w))
+      if (box->PlanID == planId && box->SaveMayComplete()) return box;
+  return nullptr;
+}
+
+bool AnswerTransferUnderWay(qint64 planId) {
+  TfrmFileUploading* box = frmFileUploading;
+  if (!box) box = PlanSaveUnderWay(planId);
+  if (!box) return false;
+  MsgInfo(box->lbl_Hint->text());
+  if (box->isVisible()) box->raise();
+  return true;
 }
 
 void ShowTransferBox() {

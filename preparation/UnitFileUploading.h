@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "CommonIntf.h"
+#include "CommonIntf_Ruv.h"
 #include "UnitFileUploading_core.h"
 #include "uVars.h"
 
@@ -25,6 +26,12 @@ class TfrmFileUploading : public QDialog {
   uVars::TransOperate OptType = uVars::UPLOAD;
   TUploadData sSourceInfo;
   int OptObj = 0;
+  // The lesson-plan node a save writes (0 when the transfer is no plan's save). A plan has one save
+  // at a time, whichever window started it (PlanSaveUnderWay).
+  qint64 PlanID = 0;
+  // The plan node as the first upload found it: a save whose window has gone points the node at
+  // the new resource itself.
+  rTask PlanNode;
 
   QLabel* lbl_Hint;
   QProgressBar* Progress;
@@ -44,9 +51,13 @@ class TfrmFileUploading : public QDialog {
   bool TimedOutOnce() const { return property("TimedOut").toBool(); }
   // True once the transfer has ended here: completed (its receiver is being told) or failed.
   bool Finished() const;
-  // Gives the transfer up: the watchdog stops and the transfer client's job is stopped, so that a
-  // late end of it is never heard. The caller frees the box.
-  void Abandon();
+  // A save that may still complete: started, and neither completed nor failed.
+  bool SaveMayComplete() const;
+  // The window that started the save goes: the save runs on to its end on its own, completes on
+  // the web API (a first upload also names its resource in the plan node), removes its work file
+  // and frees itself. It is no longer the window's transfer box.
+  void Detach();
+  bool Detached() const { return detached_; }
 
  protected:
   bool event(QEvent* e) override;
@@ -62,6 +73,11 @@ class TfrmFileUploading : public QDialog {
   void StopJob();
   bool LessonSave() const;
   void Failed();
+  // The end of a detached save: the plan node for a first upload, then the work file and the box.
+  void FinishDetached(qint64 newId);
+  void DropWorkFile();
+
+  bool detached_ = false;
 };
 extern QPointer<TfrmFileUploading> frmFileUploading;
 
@@ -70,6 +86,18 @@ extern QPointer<TfrmFileUploading> frmFileUploading;
 TfrmFileUploading* TransferBox(QObject* receiver, uVars::TransOperate op, const QString& hint);
 void FreeTransferBox();
 void ShowTransferBox();
+// A window that goes while its transfer box is up: a save that may still complete is detached and
+// runs on; anything else is freed.
+void ReleaseTransferBox(QObject* receiver);
+
+// The save of the plan node planId that may still complete, the one of any window or of a window
+// that has gone; nullptr when there is none (or planId is not a node).
+TfrmFileUploading* PlanSaveUnderWay(qint64 planId);
+// A save pressed while a transfer is known answers with that transfer's hint and starts nothing:
+// the transfer box that is up (a download, or a save under way), or another save of the same plan
+// that may still complete, since two saves of one plan would race each other to the stored file.
+// True when the press was answered so.
+bool AnswerTransferUnderWay(qint64 planId);
 
 // The program's tick counter in milliseconds (wraps like the 32-bit tick count).
 quint32 TransTickCount();

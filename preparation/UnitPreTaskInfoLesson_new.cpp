@@ -139,8 +139,9 @@ TfrmPreTaskInfoLesson_new::TfrmPreTaskInfoLesson_new(QWidget* parent) : QWidget(
 }
 
 TfrmPreTaskInfoLesson_new::~TfrmPreTaskInfoLesson_new() {
-  if (frmFileUploading && frmFileUploading->CallHandle == this) FreeTransferBox();
-  delete stalled_.data();
+  // A save under way runs on without the window: it may still complete, and a new save of the
+  // plan waits for it (PlanSaveUnderWay).
+  ReleaseTransferBox(this);
   if (frmPreTaskInfoLesson_new == this) frmPreTaskInfoLesson_new.clear();
 }
 
@@ -269,21 +270,9 @@ bool TfrmPreTaskInfoLesson_new::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-TfrmFileUploading* TfrmPreTaskInfoLesson_new::BoxOf(const QString& path) const {
-  for (TfrmFileUploading* box : {frmFileUploading.data(), stalled_.data()})
-    if (box && !box->UploadTasks.isEmpty() && box->UploadTasks.last().filename == path) return box;
-  return frmFileUploading;
-}
-
-void TfrmPreTaskInfoLesson_new::FreeBox(TfrmFileUploading* box) {
-  if (box == frmFileUploading) return FreeTransferBox();
-  if (box == stalled_) stalled_.clear();
-  delete box;
-}
-
 void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& path) {
-  TfrmFileUploading* box = BoxOf(path);
-  if (!box) return;
+  TfrmFileUploading* box = frmFileUploading;
+  if (!box || box->CallHandle != this) return;
   const uVars::TransOperate op = box->OptType;
   TRvDocument* doc = RichViewEdit1->RvDocument();
   switch (op) {
@@ -300,7 +289,7 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
         error = QStringLiteral("教案下载失败！");
       }
       QFile::remove(path);
-      FreeBox(box);
+      FreeTransferBox();
       EnableSaveButton();
       if (!ok) {
         LoadFailed = true;
@@ -340,7 +329,7 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
             // The uploaded copy stays on the server but the node does not name it: the user keeps
             // the document and may save it to disk.
             savedRevisions_.remove(path);
-            FreeBox(box);
+            FreeTransferBox();
             MsgError(QStringLiteral("更新备课资源失败！\r\r错误信息：") + error);
             TransferFailed();
             return;
@@ -366,11 +355,15 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
     default:
       return;
   }
-  // What was typed while the file travelled is not on the server: that stays to be saved.
+  // What was typed or undone while the file travelled is not on the server: the plan stays to be
+  // saved, whatever undo does next.
   const auto written = savedRevisions_.constFind(path);
-  if (written != savedRevisions_.cend() && *written == doc->Revision()) doc->SetModified(false);
+  if (written != savedRevisions_.cend() && *written == doc->Revision())
+    doc->SetModified(false);
+  else
+    doc->KeepModified();
   savedRevisions_.remove(path);
-  FreeBox(box);
+  FreeTransferBox();
   EnableSaveButton();
   WithdrawLocalSaveOffer();
   MsgInfo(QStringLiteral("教案保存成功！"));
@@ -442,49 +435,8 @@ void TfrmPreTaskInfoLesson_new::WithdrawLocalSaveOffer() {
   }
 }
 
-bool TfrmPreTaskInfoLesson_new::ReplaceStalledSave(bool startsTransfer) {
-  TfrmFileUploading* box = frmFileUploading;
-  if (!box) return true;
-  const bool save = box->OptType == uVars::UPLOAD || box->OptType == uVars::UPDATE;
-  if (!startsTransfer || box->CallHandle != this || !save || !box->TimedOutOnce() || box->Finished()) {
-    // A transfer that still gives signs of life, the plan's download, another window's transfer,
-    // or a press that would start nothing: the transfer under way answers for itself, and a save
-    // silent past its watchdog may still finish.
-    MsgInfo(box->lbl_Hint->text());
-    if (box->isVisible()) box->raise();
-    return false;
-  }
-  // A save silent past its watchdog was already reported: this save will take its place. Until
-  // its own transfer runs the old job goes on, standing aside.
-  stalled_ = box;
-  frmFileUploading.clear();
-  return true;
-}
-
-void TfrmPreTaskInfoLesson_new::GiveUpStalledSave() {
-  TfrmFileUploading* old = stalled_;
-  stalled_.clear();
-  if (!old) return;
-  // Stopped so that it can never complete over the new one.
-  old->Abandon();
-  delete old;
-}
-
-void TfrmPreTaskInfoLesson_new::KeepStalledSave() {
-  TfrmFileUploading* old = stalled_;
-  stalled_.clear();
-  if (!old) return;
-  if (old->Finished()) {
-    delete old;
-    return;
-  }
-  if (frmFileUploading && frmFileUploading != old) FreeTransferBox();
-  frmFileUploading = old;
-}
-
 void TfrmPreTaskInfoLesson_new::SaveFailed(const QString& error) {
   FreeTransferBox();
-  KeepStalledSave();
   MsgError(error + QStringLiteral("\r") + kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
   TransferFailed();
 }
@@ -497,8 +449,10 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
     return;
   }
   // A transfer under way answers first: the plan still downloading is not a plan that failed to
-  // load, and a save in progress is not "nothing to save".
-  if (!ReplaceStalledSave(route == TSaveRoute::Upload || route == TSaveRoute::Update)) return;
+  // load, and a save in progress is not "nothing to save". A save of this plan that may still
+  // complete, silent past its watchdog or left by a window that has closed, is never joined by a
+  // second one: the later of the two would decide what is stored, not the newer.
+  if (AnswerTransferUnderWay(Node.ID)) return;
   switch (route) {
     case TSaveRoute::Refused:
       MsgError(kLoadFailedNoServerSave);
@@ -524,12 +478,13 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
   const bool written =
       !sFilePath.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
   if (!written || !QFileInfo::exists(full)) {
-    KeepStalledSave();
     MsgError(kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
     TransferFailed();
     return;
   }
   savedRevisions_.insert(full, doc->Revision());
+  // A copy at this revision travels: until it is back, no undo reads as saved.
+  doc->KeepModified();
   if (DecideSave(true, false, Node, true) == TSaveRoute::Upload)
     UploadLessonPlanFile(full);
   else
@@ -537,9 +492,10 @@ void TfrmPreTaskInfoLesson_new::SaveToServer() {
 }
 
 void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
-  if (path.isEmpty() || !QFileInfo::exists(path)) return KeepStalledSave();
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
   TfrmFileUploading* box = TransferBox(this, uVars::UPLOAD, QStringLiteral("正在上传教案，请稍候..."));
   box->OptObj = 10;
+  box->PlanID = Node.ID;
   const qint64 kib = GetFileSizeKB(path);
   QString error, ticket;
   if (!ResApi.PreUploadResource(path, quint32(kib), 0, qint64(quint32(CurrentDir)), ticket, error)) {
@@ -549,6 +505,8 @@ void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
   sTaskId = ticket;
   box->sSourceInfo = TUploadData(1);
   box->sSourceInfo[0].Dir = CurrentDir;
+  for (const rTask& r : CurTaskInfo.ResourceList)
+    if (r.ResourceKind == 10 && r.ID == Node.ID) box->PlanNode = r;
   TUploadTask task;
   task.TaskID = ticket;
   task.Status = CommonIntf::WAITING;
@@ -564,7 +522,6 @@ void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
   }
   task.Status = CommonIntf::WORKING;
   task.SourceID = uid;
-  GiveUpStalledSave();
   box->AddTask(task);
   ShowTransferBox();
 }
@@ -572,10 +529,10 @@ void TfrmPreTaskInfoLesson_new::UploadLessonPlanFile(const QString& path) {
 void TfrmPreTaskInfoLesson_new::UpdateLessonPlanFile(const QString& path) {
   TfrmFileUploading* box = TransferBox(this, uVars::UPDATE, QStringLiteral("正在更新教案，请稍候..."));
   box->OptObj = 10;
+  box->PlanID = Node.ID;
   QString error;
   if (!ResApi.QueryResourceInfos({Node.SOURCEID}, error, box->sSourceInfo) || box->sSourceInfo.isEmpty()) {
     FreeTransferBox();
-    KeepStalledSave();
     MsgError(QStringLiteral("获取教案资源信息失败！\r") + kSaveAdvice);
     TransferFailed();
     return;
@@ -600,7 +557,6 @@ void TfrmPreTaskInfoLesson_new::UpdateLessonPlanFile(const QString& path) {
   }
   task.Status = CommonIntf::WORKING;
   task.SourceID = uid;
-  GiveUpStalledSave();
   box->AddTask(task);
   ShowTransferBox();
 }

@@ -111,23 +111,9 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void EnableSaveButton();
   // A save that finished: its timeout's local-save offer no longer applies.
   void WithdrawLocalSaveOffer();
-  // Answers a save pressed while a transfer is known: false while that transfer stands (the user
-  // is told), true when there is none. A save that outlived its watchdog steps aside for a save
-  // that will start a transfer (startsTransfer), and is given up only once that transfer runs.
-  bool ReplaceStalledSave(bool startsTransfer);
-  // The new save's transfer runs: the save that stepped aside for it is stopped for good.
-  void GiveUpStalledSave();
-  // The new save could not start: the save that stepped aside runs on as the one under way.
-  void KeepStalledSave();
-  // The transfer window whose job wrote path: the one under way or the one that stepped aside.
-  TfrmFileUploading* BoxOf(const QString& path) const;
-  void FreeBox(TfrmFileUploading* box);
-
   // The document's revision when each work file was written: a completion marks the document
   // saved only while it is still exactly what that file holds.
   QHash<QString, quint64> savedRevisions_;
-  // A stalled save standing aside while a new save starts its transfer.
-  QPointer<TfrmFileUploading> stalled_;
   bool shown_ = false;
   bool offerOpen_ = false, offerWithdrawn_ = false;
   QPointer<QWidget> offerBase_;  // the modal window under the offer's boxes

@@ -125,8 +125,9 @@ TfrmTeachingLesson::TfrmTeachingLesson(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmTeachingLesson::~TfrmTeachingLesson() {
-  // FormDestroy: the transfer window of this pane goes with it.
-  if (frmFileUploading && frmFileUploading->CallHandle == this) FreeTransferBox();
+  // FormDestroy: the transfer window of this pane goes with it, but a save that may still complete
+  // runs on to its end without the pane, and a new save of the plan waits for it.
+  ReleaseTransferBox(this);
   if (frmTeachingLesson == this) frmTeachingLesson.clear();
 }
 
@@ -262,6 +263,14 @@ void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file)
   TRvDocument* doc = RichViewEdit1->RvDocument();
   // What was typed while the file travelled is not on the server: that stays to be saved.
   const bool unchanged = !savedFile_.isEmpty() && file == savedFile_ && doc->Revision() == savedRevision_;
+  // A save's completion marks the plan saved only while it is exactly what travelled; otherwise it
+  // stays to be saved, whatever undo does next.
+  const auto settle = [doc, unchanged] {
+    if (unchanged)
+      doc->SetModified(false);
+    else
+      doc->KeepModified();
+  };
   if (frmFileUploading->OptType != uVars::DOWNLOAD) savedFile_.clear();
   switch (frmFileUploading->OptType) {
     case uVars::DOWNLOAD: {
@@ -291,7 +300,7 @@ void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file)
         FreeTransferBox();
         return;
       }
-      if (unchanged) doc->SetModified(false);
+      settle();
       FreeTransferBox();
       MsgInfo(QStringLiteral("保存成功！"));
       return;
@@ -299,7 +308,7 @@ void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file)
       sFileSize = GetFileSizeKB(file);
       RemoveFile(file);
       FreeTransferBox();
-      if (unchanged) doc->SetModified(false);
+      settle();
       MsgInfo(QStringLiteral("保存更新成功！"));
       return;
     default:
@@ -369,12 +378,8 @@ void TfrmTeachingLesson::SaveToServer() {
   const TSaveRoute route = DecideSave(doc->IsModified(), LoadFailed, Node, OptState == sNormal);
   if (route == TSaveRoute::ReadOnly) return MsgInfo(kReadOnlyNoServerSave);
   // A transfer under way answers first: a save in progress is not "nothing to save", and it is
-  // never dropped for a new one.
-  if (frmFileUploading) {
-    MsgInfo(frmFileUploading->lbl_Hint->text());
-    if (frmFileUploading->isVisible()) frmFileUploading->raise();
-    return;
-  }
+  // never dropped for a new one, nor joined by one while a save of the plan may still complete.
+  if (AnswerTransferUnderWay(PlanId())) return;
   if (route == TSaveRoute::Refused) return MsgError(kLoadFailedNoServerSave);
   if (route == TSaveRoute::Unmodified) return MsgInfo(QStringLiteral("没有做任何修改，无需保存！"));
   RebuildSectionIndex();
@@ -388,6 +393,8 @@ void TfrmTeachingLesson::SaveToServer() {
     return MsgError(kSaveFailed + QStringLiteral("\r") + kSaveAdvice);
   savedFile_ = full;
   savedRevision_ = doc->Revision();
+  // A copy at this revision travels: until it is back, no undo reads as saved.
+  doc->KeepModified();
   StartUpload(full, route == TSaveRoute::Upload);
 }
 
@@ -396,6 +403,7 @@ void TfrmTeachingLesson::StartUpload(const QString& path, bool first) {
                                ? TransferBox(this, uVars::UPLOAD, QStringLiteral("正在上传教案，请稍候..."))
                                : TransferBox(this, uVars::UPDATE, QStringLiteral("正在更新教案，请稍候..."));
   box->OptObj = 10;
+  box->PlanID = PlanId();
   const qint64 kib = GetFileSizeKB(path);
   QString error, ticket, uid;
   const QFileInfo fi(path);
@@ -428,8 +436,15 @@ void TfrmTeachingLesson::StartUpload(const QString& path, bool first) {
   task.CreateTime = Now();
   task.SourceID = uid;
   task.Status = CommonIntf::WORKING;
+  if (first)
+    for (const rTask& r : CurTaskInfo.ResourceList)
+      if (r.ResourceKind == 10 && r.ID == box->PlanID) box->PlanNode = r;
   box->AddTask(task);
   ShowTransferBox();
+}
+
+qint64 TfrmTeachingLesson::PlanId() const {
+  return Node.ID > 0 ? Node.ID : CurTaskInfo.SelectPreparingID;
 }
 
 bool TfrmTeachingLesson::AddSection(const QString& name, bool scroll) {

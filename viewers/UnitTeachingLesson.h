@@ -117,6 +117,8 @@ class TfrmTeachingLesson : public QWidget {
   void DeleteSelectedSection();
   QString WorkFolder();
   void StartUpload(const QString& path, bool first);
+  // The plan node the pane writes: the one it outlined, else the task's selected plan.
+  qint64 PlanId() const;
   // The work file of the save under way and the document's revision when it was written: the
   // completion marks the document saved only while it is still exactly that.
   QString savedFile_;

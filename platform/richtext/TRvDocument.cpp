@@ -313,6 +313,16 @@ void TRvDocument::StartUndoHistory() {
   doc_->setModified(modified);
 }
 
+void TRvDocument::KeepModified() {
+  // The document measures its modified state against the undo step it was last unmodified at;
+  // set to modified afresh, it measures against none. Already modified, the state does not change
+  // and nobody hears of it.
+  if (!doc_->isModified()) return SetModified(true);
+  const QSignalBlocker quiet(doc_);
+  doc_->setModified(false);
+  doc_->setModified(true);
+}
+
 void TRvDocument::SetBackground(const QColor& c) {
   ++revision_;
   background_ = c.rgba();

@@ -50,6 +50,10 @@ class TRvDocument : public QObject {
     if (m) ++revision_;
     doc_->setModified(m);
   }
+  // Modified, and no undo or redo makes it unmodified again: only SetModified(false) does. For a
+  // document whose copy is on its way somewhere: undoing back to where it was last unmodified
+  // would otherwise read as saved, although what travels is not that.
+  void KeepModified();
   // Grows with every change of the document (text, formats, anything marked modified) and never
   // goes back, not even by undo: a copy taken at one revision is the document exactly while the
   // revision has not moved.

@@ -1,5 +1,6 @@
 #include "FileServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -18,8 +19,6 @@
 #include "AnsiCodec.h"
 #include "uTransFrame.h"
 #ifdef QOV_STANDIN_TICKETS
-#include <QCryptographicHash>
-
 #include "Tickets.h"
 #endif
 
@@ -396,7 +395,15 @@ class FileServerSession : public QObject {
     return partRun.WriteTo(part.isOpen() ? part.handle() : -1);
   }
 
-  QString PartPath() const { return S->StoredPath(stored) + QStringLiteral(".part"); }
+  // The bytes a transfer has sent so far are its own: an upload's stored name is its ticket's
+  // already, but every replacement of a resource shares the resource's name, so its partial file
+  // also carries the ticket. A new replacement never resumes at bytes another ticket sent (the two
+  // files would be spliced); a session that resumes the same ticket finds its own bytes.
+  QString PartPath() const {
+    if (opttype != OPT_UPDATE || stored == ticket) return S->StoredPath(stored) + QStringLiteral(".part");
+    const QByteArray key = QCryptographicHash::hash(ticket.toUtf8(), QCryptographicHash::Md5).toHex();
+    return S->StoredPath(stored) + QLatin1Char('.') + QString::fromLatin1(key) + QStringLiteral(".part");
+  }
 
   void UploadInfo(qint32 cmd, const TBSONDocument& doc) {
     const bool update = cmd == CMD_UPDATE_INFO;

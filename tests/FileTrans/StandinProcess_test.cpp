@@ -235,6 +235,45 @@ TEST_F(StandinTransfers, EverySessionKindMovesTheFileAndCompletesItsTicket) {
   }
 }
 
+// A replacement that went silent and was stopped has left bytes at the file server; the next
+// replacement of the same resource, on a ticket of its own, starts from nothing: the stored file is
+// the new one whole, never the old one's first blocks with the new one's tail.
+TEST_F(StandinTransfers, AReplacementNeverResumesAtAnotherTicketsBytes) {
+  const QString host = QStringLiteral("127.0.0.1");
+  const int port = standin().FilePort();
+  const QByteArray first = Bytes(40000, 11), second = Bytes(40000, 23);
+  ASSERT_TRUE(Put(Stored(QStringLiteral("res-79")), Bytes(100, 9)));
+  ASSERT_TRUE(Put(work + QStringLiteral("/first.bin"), first));
+  ASSERT_TRUE(Put(work + QStringLiteral("/second.bin"), second));
+  const auto heldOfRes79 = [this] {
+    qint64 held = 0;
+    for (const QFileInfo& f : QDir(Stored(QString())).entryInfoList({QStringLiteral("res-79*.part")}))
+      held = qMax(held, f.size());
+    return held;
+  };
+
+  ASSERT_TRUE(standin().SetFileFault(QStringLiteral("stall-after:2")));
+  const QString stalled = Issue(QStringLiteral("update"), 79);
+  Window a;
+  QString error, uid;
+  ASSERT_TRUE(TransUpdateFile(stalled, "first.bin", work, host, port, 3, &a, &error, &uid))
+      << error.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return heldOfRes79() >= 2 * 8192; }));
+  TransStopUpload(stalled, QStringLiteral("first.bin"), work, host, port);
+  ASSERT_TRUE(standin().SetFileFault(QString()));
+
+  const QString next = Issue(QStringLiteral("update"), 79);
+  Window b;
+  ASSERT_TRUE(TransUpdateFile(next, "second.bin", work, host, port, 3, &b, &error, &uid))
+      << error.toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return b.finished > 0 || !b.error.isEmpty(); }));
+  EXPECT_TRUE(b.error.isEmpty()) << b.error.toStdString();
+  EXPECT_TRUE(Get(Stored(QStringLiteral("res-79"))) == second)
+      << "the stored file is not the second one whole";
+  EXPECT_TRUE(Ticket(next)->Done);
+  EXPECT_FALSE(Ticket(stalled)->Done);
+}
+
 QString Md5(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "HomeFixture.h"
+#include "UnitFileUploading.h"
 #include "UnitPreForms.h"
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
@@ -30,6 +31,9 @@ class PrepTest : public hometest::SignedInTest {
     frmPreTaskInfo.clear();
     delete frmPreTask.data();
     frmPreTask.clear();
+    // A save left running by a window that closed ends with its test, never in the next one.
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfrmFileUploading*>(w)) delete w;
     SignedInTest::TearDown();
   }
   void SignInAs(const QString& account) {

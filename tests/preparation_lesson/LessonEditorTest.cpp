@@ -920,9 +920,9 @@ TEST_F(LessonTest, UndoStartsAfterTheBuiltOutlineAndTheListFollowsUndoAndRedo) {
   });
 }
 
-// Each press of save has an answer while a save is known: the save under way says so; a save that
-// outlived its watchdog gives way to the new one; a job that finishes withdraws the local-save
-// offer its timeout made.
+// Each press of save has an answer while a save is known: the save under way says so, also one that
+// outlived its watchdog, which is never joined by a second save; a job that finishes withdraws the
+// local-save offer its timeout made.
 TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
   ShortWatchdog();
   const QString success = QStringLiteral("教案保存成功！");
@@ -946,12 +946,18 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
     CloseInfo();
   }
 
+  // The transfer client's end report of the save under way, as it sends it.
+  const auto finish = [] {
+    if (!frmFileUploading || frmFileUploading->UploadTasks.isEmpty()) return false;
+    TTransferProgressEvent done(105, frmFileUploading->UploadTasks.last().SourceID);
+    QApplication::sendEvent(frmFileUploading, &done);
+    return WaitFor([] { return !frmFileUploading; });
+  };
   struct Case {
     const char* name;
     bool byClose;  // pressed by answering the close question, else by the button
-  } const replaced[] = {{"pressed after the watchdog", false},
-                        {"the close question after the watchdog", true}};
-  for (const Case& c : replaced) {
+  } const kept[] = {{"pressed after the watchdog", false}, {"the close question after the watchdog", true}};
+  for (const Case& c : kept) {
     SCOPED_TRACE(c.name);
     const qint64 task = preptest::TemplateTask(QStringLiteral("停滞任务"));
     TfrmPreTaskInfoLesson_new* e = OpenPlan(task);
@@ -968,15 +974,20 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
     QPointer<TfrmFileUploading> stalled = frmFileUploading.data();
     standin().SetFileFault(QString());
     boxes_->calls.clear();
+    // The stalled save may still complete: a second save of the plan would race it to the
+    // stored file, so the press answers with the save's own hint and starts nothing.
     if (c.byClose) {
       boxes_->answers = {{QMessageBox::Yes, {}}};
       frmPreTaskInfo->reject();
-      EXPECT_FALSE(frmPreTaskInfo->isVisible()) << S(BoxTexts().join("|"));
+      EXPECT_TRUE(frmPreTaskInfo->isVisible()) << "closed with the edit unsaved";
+      EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("是否保存对教案的修改？"),
+                                         QStringLiteral("正在上传教案，请稍候...")}));
     } else {
       e->btnSaveToServer->click();
+      EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在上传教案，请稍候...")});
     }
-    EXPECT_FALSE(stalled);
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    EXPECT_EQ(frmFileUploading, stalled);
+    ASSERT_TRUE(finish());
     EXPECT_EQ(BoxTexts().count(success), 1) << S(BoxTexts().join("|"));
     const rTask node = StoredPlan(task);
     EXPECT_GT(node.SOURCEID, 0);
@@ -987,12 +998,6 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
 
   // A stalled save's job that finishes after all, while its timeout's offer is up: the transfer
   // client's end report, as it sends it, arrives inside the notice or inside the save dialog.
-  const auto finish = [] {
-    if (!frmFileUploading || frmFileUploading->UploadTasks.isEmpty()) return false;
-    TTransferProgressEvent done(105, frmFileUploading->UploadTasks.last().SourceID);
-    QApplication::sendEvent(frmFileUploading, &done);
-    return WaitFor([] { return !frmFileUploading; });
-  };
   const auto saveDialog = [] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return qobject_cast<QFileDialog*>(w);

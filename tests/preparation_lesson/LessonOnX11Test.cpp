@@ -1,10 +1,11 @@
 // The lesson-plan editor as a teacher meets it on a desktop: the task window run modally under a
-// window manager (openbox) on an X server of the test's own, text typed through the X server while
-// a save travels to the real stand-in, whose file server is slowed. What the stand-in stores is
-// read back; what was typed after the saved copy was written stays to be saved, and a press of
-// save never drops the save still under way.
+// window manager (openbox) on an X server of the test's own, text typed and undone through the X
+// server while a save travels to the real stand-in, whose file server is slowed. What the stand-in
+// stores is read back; what was changed after the saved copy was written stays to be saved, a plan
+// has one save at a time, and the stored file always opens.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,7 @@ class LessonTypingTest : public preptest::PrepTest {
     if (!actions_) return;
     TfrmFileUploading::DefaultTickMs = 1000;
     TfrmFileUploading::DefaultStallLimitMs = 3000;
+    TransTimingsForTest().pumpStartMs = TransTimings().pumpStartMs;
     standin().SetFileFault(QString());
     delete frmFileUploading.data();
     PrepTest::TearDown();
@@ -66,10 +68,13 @@ class LessonTypingTest : public preptest::PrepTest {
     delete actions_;
   }
 
-  // The watchdog that tells the teacher of a silent save after half a second, or none at all.
+  // The watchdog that tells the teacher of a silent save after half a second, or none at all. An
+  // upload's pump starts at once, so that its first block is at the server (and the server's pause
+  // under way) well before the watchdog speaks.
   static void Watchdog(bool on) {
     TfrmFileUploading::DefaultTickMs = 50;
     TfrmFileUploading::DefaultStallLimitMs = on ? 500 : 10 * 60 * 1000;
+    TransTimingsForTest().pumpStartMs = 20;
   }
   // The task window as its opener runs it, modally; act runs in its loop once the plan is in the
   // editor, and the window is closed after it through the window manager (the close question, if
@@ -115,6 +120,19 @@ class LessonTypingTest : public preptest::PrepTest {
     }
     ASSERT_TRUE(typed()) << S(e->RichViewEdit1->toPlainText());
   }
+  // Undone with Ctrl+Z in the editor's page until text is gone, as a person presses it again
+  // when one press does not take it all.
+  void UndoInto(TfrmPreTaskInfoLesson_new* e, const QString& text) {
+    QWidget* page = e->RichViewEdit1->viewport();
+    const auto undone = [e, text] { return !e->RichViewEdit1->toPlainText().contains(text); };
+    for (int attempt = 0; attempt < 6 && !undone(); ++attempt) {
+      input_.Click(page, QPoint(page->width() / 2, page->height() - 8));
+      ASSERT_TRUE(WaitFor([e] { return e->RichViewEdit1->hasFocus() && e->window()->isActiveWindow(); }));
+      input_.Chord(e->RichViewEdit1, Qt::Key_Control, Qt::Key_Z);
+      WaitFor(undone, 3000);
+    }
+    ASSERT_TRUE(undone()) << S(e->RichViewEdit1->toPlainText());
+  }
   void PressSave(TfrmPreTaskInfoLesson_new* e) {
     QToolButton* b = e->btnSaveToServer;
     ASSERT_TRUE(b->isEnabled());
@@ -122,6 +140,13 @@ class LessonTypingTest : public preptest::PrepTest {
     input_.Click(b, QPoint(b->width() / 3, b->height() / 2));
   }
   static bool SaveRunning() { return frmFileUploading && !frmFileUploading->Finished(); }
+  // The stand-in's file server holds the first block of a transfer under way (its partial file).
+  bool ServerHoldsABlock() {
+    const QDir files(standin().DataFolder() + QStringLiteral("/files"));
+    for (const QFileInfo& f : files.entryInfoList({QStringLiteral("*.part")}, QDir::Files))
+      if (f.size() > 0) return true;
+    return false;
+  }
   // The text of the plan the stand-in holds as the resource.
   QString Stored(qint64 resource) {
     QFile f(standin().DataFolder() + QStringLiteral("/files/res-") + QString::number(resource));
@@ -138,107 +163,170 @@ class LessonTypingTest : public preptest::PrepTest {
   QStringList dialogs_;
 };
 
-// Typed while the save runs: the stored plan holds what was there when the save was pressed, the
-// rest stays modified and the close question comes. The stored plan replaced, and a plan never
-// saved uploaded.
-TEST_F(LessonTypingTest, WhatIsTypedWhileTheSaveRunsStaysToBeSaved) {
-  struct Case {
+// Every road a save of a plan can take, through the real windows under a window manager, keys
+// through the X server, the stand-in's file server slowed: a plan never saved and a stored plan;
+// a fast save, a slow one, one that outlives its watchdog and is pressed again, one whose window is
+// closed and opened again before it ends, and one that ends before a newer save; text typed or
+// undone while each runs. After each road the stand-in's file is read back and the plan opened
+// again: the newest text that was saved, a file that opens, and the close question wherever
+// something was left unsaved.
+enum class TRoad { Fast, Slow, StalledPressedAgain, StalledReopened, StalledThenNewer };
+enum class TAct { Type, Undo };
+
+TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
+  struct Road {
     const char* name;
-    bool stored;  // task 1001's stored plan, else a plan never saved
-  } const cases[] = {{"the stored plan", true}, {"a plan never saved", false}};
-  Watchdog(false);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const qint64 task = c.stored ? 1001 : preptest::TemplateTask(QStringLiteral("输入中保存"));
-    qint64 resource = 0;
-    bool typedDuringSave = false;
-    InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
-      TypeInto(e, QStringLiteral("B1"));
-      ASSERT_TRUE(standin().SetFileFault(kSlowServer));
-      boxes_->calls.clear();
-      PressSave(e);
-      ASSERT_TRUE(WaitFor([] { return SaveRunning() && !frmFileUploading->UploadTasks.isEmpty(); }));
-      TypeInto(e, QStringLiteral("DURING"));
-      typedDuringSave = SaveRunning();
-      ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
-      standin().SetFileFault(QString());
-      EXPECT_EQ(BoxTexts(), QStringList{kSaved});
-      EXPECT_TRUE(e->DocumentModified());
-      resource = e->Node.SOURCEID;
-      boxes_->calls.clear();
-    });
-    EXPECT_TRUE(typedDuringSave) << "the keys came after the save had ended";
-    EXPECT_EQ(BoxTexts().value(0), kCloseQuestion) << S(BoxTexts().join("|"));
-    ASSERT_GT(resource, 0);
-    const QString stored = Stored(resource);
-    EXPECT_TRUE(stored.contains(QStringLiteral("B1"))) << S(stored);
-    EXPECT_FALSE(stored.contains(QStringLiteral("DURING"))) << S(stored);
-  }
-}
+    TRoad road;
+    QString fault;
+    bool watchdog;
+  } const roads[] = {
+      {"fast", TRoad::Fast, QString(), false},
+      {"slow", TRoad::Slow, kSlowServer, false},
+      {"stalled, local save, pressed again", TRoad::StalledPressedAgain, kSlowServer, true},
+      {"stalled, closed, opened again, saved", TRoad::StalledReopened, QStringLiteral("slow:15000"), true},
+      {"stalled, ends before a newer save", TRoad::StalledThenNewer, kSlowServer, true},
+  };
+  int n = 0;
+  for (const bool stored : {false, true})
+    for (const Road& road : roads)
+      for (const TAct act : {TAct::Type, TAct::Undo}) {
+        ++n;
+        const QString row = QStringLiteral("%1 / %2 / %3")
+                                .arg(stored ? QStringLiteral("stored plan") : QStringLiteral("new plan"),
+                                     QLatin1String(road.name),
+                                     act == TAct::Type ? QStringLiteral("typing") : QStringLiteral("undo"));
+        SCOPED_TRACE(row.toStdString());
+        const QString saved = QStringLiteral("Q%1S").arg(n), during = QStringLiteral("Q%1T").arg(n),
+                      reopened = QStringLiteral("Q%1R").arg(n);
+        const qint64 task = stored ? 1001 : preptest::TemplateTask(QStringLiteral("保存路线%1").arg(n));
+        const bool stalled = road.watchdog;
+        Watchdog(false);
+        const QString hint =
+            stored ? QStringLiteral("正在更新教案，请稍候...") : QStringLiteral("正在上传教案，请稍候...");
+        qint64 resource = 0;
+        bool duringSave = false, heldBack = false;
+        // What the stand-in should hold at the end, and what it must not.
+        QStringList want, never;
+        const bool newer = road.road == TRoad::StalledThenNewer || road.road == TRoad::StalledReopened;
+        if (road.road == TRoad::StalledReopened) {
+          want = {reopened};
+        } else if (newer) {
+          want = act == TAct::Type ? QStringList{saved, during} : QStringList{};
+          never = act == TAct::Undo ? QStringList{saved} : QStringList{};
+        } else {
+          want = {saved};
+          never = {during};
+        }
+        // Whatever the road, something is unsaved when the window closes unless a newer save ended.
+        const bool unsavedAtClose = !newer || road.road == TRoad::StalledReopened;
 
-// The save falls silent past the watchdog, the teacher takes the offered local save and types on;
-// the job finishes after all: the stored plan lacks what was typed after the local save, which
-// stays to be saved.
-TEST_F(LessonTypingTest, WhatIsTypedAfterTheLocalSaveOfAStalledSaveStaysToBeSaved) {
-  Watchdog(true);
-  bool typedDuringSave = false;
-  InPlan(1001, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
-    TypeInto(e, QStringLiteral("B2"));
-    ASSERT_TRUE(standin().SetFileFault(kSlowServer));
-    boxes_->calls.clear();
-    PressSave(e);
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading || frmFileUploading->TimedOutOnce(); }));
-    ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty() && !e->LocalSaveOffered(); }));
-    EXPECT_FALSE(e->DocumentModified()) << "the local save keeps the plan";
-    TypeInto(e, QStringLiteral("MORE"));
-    typedDuringSave = SaveRunning();
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
-    standin().SetFileFault(QString());
-    EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice, kSaved}));
-    EXPECT_TRUE(e->DocumentModified());
-    boxes_->calls.clear();
-  });
-  EXPECT_TRUE(typedDuringSave) << "the keys came after the save had ended";
-  EXPECT_EQ(BoxTexts().value(0), kCloseQuestion) << S(BoxTexts().join("|"));
-  const QString stored = Stored(5001);
-  EXPECT_TRUE(stored.contains(QStringLiteral("B2"))) << S(stored);
-  EXPECT_FALSE(stored.contains(QStringLiteral("MORE"))) << S(stored);
-}
+        boxes_->calls.clear();
+        dialogs_.clear();
+        InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
+          TypeInto(e, saved);
+          ASSERT_TRUE(standin().SetFileFault(road.fault));
+          Watchdog(stalled);
+          boxes_->calls.clear();
+          PressSave(e);
+          if (road.road == TRoad::Fast) {
+            ASSERT_TRUE(WaitFor([this] { return SaveRunning() || BoxTexts().contains(kSaved); }));
+          } else {
+            ASSERT_TRUE(WaitFor([] { return SaveRunning() && !frmFileUploading->UploadTasks.isEmpty(); }));
+          }
+          QPointer<TfrmFileUploading> first = frmFileUploading.data();
+          if (stalled) {
+            ASSERT_TRUE(WaitFor([] { return !frmFileUploading || frmFileUploading->TimedOutOnce(); }));
+            ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty() && !e->LocalSaveOffered(); }));
+            EXPECT_FALSE(e->DocumentModified()) << "the local save keeps the plan";
+            // The stand-in pauses once it holds the first block: from then on the switch may go.
+            ASSERT_TRUE(WaitFor([this] { return ServerHoldsABlock(); }, kTransferWaitMs));
+          }
+          if (act == TAct::Type)
+            TypeInto(e, during);
+          else
+            UndoInto(e, saved);
+          duringSave = road.road == TRoad::Fast || (first && !first->Finished());
+          if (stalled) {
+            // The session already pausing goes on pausing; later transfers run at once, and a
+            // healthy one is not taken for stalled.
+            standin().SetFileFault(QString());
+            Watchdog(false);
+          }
+          EXPECT_TRUE(e->DocumentModified()) << "what was changed during the save reads as saved";
+          if (road.road == TRoad::StalledPressedAgain || road.road == TRoad::StalledThenNewer) {
+            boxes_->calls.clear();
+            PressSave(e);
+            ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty(); }));
+            heldBack = first && SaveRunning() && frmFileUploading == first;
+            EXPECT_EQ(BoxTexts().value(0), hint);
+          }
+          if (road.road == TRoad::StalledReopened) {
+            heldBack = first && !first->Finished();
+            return;  // closed with the save still under way
+          }
+          ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
+          standin().SetFileFault(QString());
+          EXPECT_TRUE(BoxTexts().contains(kSaved)) << S(BoxTexts().join("|"));
+          EXPECT_TRUE(e->DocumentModified()) << "the save's end marked a changed plan saved";
+          if (road.road == TRoad::StalledThenNewer) {
+            boxes_->calls.clear();
+            PressSave(e);
+            ASSERT_TRUE(
+                WaitFor([this] { return !BoxTexts().isEmpty() && !frmFileUploading; }, kTransferWaitMs));
+            EXPECT_EQ(BoxTexts(), QStringList{kSaved});
+            EXPECT_FALSE(e->DocumentModified());
+          }
+          resource = e->Node.SOURCEID;
+          boxes_->calls.clear();
+        });
+        EXPECT_TRUE(duringSave) << "the change came after the save had ended";
+        if (road.road != TRoad::Fast && road.road != TRoad::Slow) {
+          EXPECT_TRUE(heldBack) << "the stalled save had ended before it was pressed again or closed";
+        }
+        EXPECT_EQ(BoxTexts().contains(kCloseQuestion), unsavedAtClose) << S(BoxTexts().join("|"));
 
-// After the watchdog's notice and the local save, save is pressed again: nothing new is to be
-// sent, so the save under way is kept, the press answers with the transfer window's hint, and
-// the job completes the replacement on the server.
-TEST_F(LessonTypingTest, ASecondPressAfterTheLocalSaveKeepsTheStalledSave) {
-  Watchdog(true);
-  const QString completion = QStringLiteral("/TirvAPI/RcManage/CompleteUpdateResource");
-  const qjson::Json before = standin().LastRequest(completion);
-  bool pressedDuringSave = false;
-  InPlan(1001, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
-    TypeInto(e, QStringLiteral("C3"));
-    ASSERT_TRUE(standin().SetFileFault(kSlowServer));
-    boxes_->calls.clear();
-    PressSave(e);
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading || frmFileUploading->TimedOutOnce(); }));
-    ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty() && !e->LocalSaveOffered(); }));
-    ASSERT_FALSE(e->DocumentModified());
-    QPointer<TfrmFileUploading> stalled = frmFileUploading.data();
-    boxes_->calls.clear();
-    PressSave(e);
-    ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty(); }));
-    pressedDuringSave = stalled && SaveRunning();
-    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在更新教案，请稍候...")});
-    EXPECT_EQ(frmFileUploading, stalled);
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
-    standin().SetFileFault(QString());
-    EXPECT_EQ(BoxTexts().mid(1), QStringList{kSaved});
-    EXPECT_FALSE(e->DocumentModified());
-    boxes_->calls.clear();
-  });
-  EXPECT_TRUE(pressedDuringSave) << "the second press came after the save had ended";
-  EXPECT_NE(standin().LastRequest(completion), before) << "the replacement was never completed";
-  EXPECT_FALSE(BoxTexts().contains(kCloseQuestion));
-  const QString stored = Stored(5001);
-  EXPECT_TRUE(stored.contains(QStringLiteral("C3"))) << S(stored);
+        if (road.road == TRoad::StalledReopened) {
+          // Opened again while the save of the closed window runs on: a save waits for it.
+          boxes_->calls.clear();
+          InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
+            const qint64 plan = e->Node.ID;
+            TypeInto(e, reopened);
+            const bool running = PlanSaveUnderWay(plan) != nullptr;
+            boxes_->calls.clear();
+            PressSave(e);
+            ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty(); }));
+            EXPECT_TRUE(running) << "the closed window's save had ended before the press";
+            EXPECT_EQ(BoxTexts().value(0), running ? hint : kSaved);
+            ASSERT_TRUE(WaitFor([plan] { return !PlanSaveUnderWay(plan); }, kTransferWaitMs));
+            boxes_->calls.clear();
+            PressSave(e);
+            ASSERT_TRUE(
+                WaitFor([this] { return !BoxTexts().isEmpty() && !frmFileUploading; }, kTransferWaitMs));
+            EXPECT_EQ(BoxTexts(), QStringList{kSaved});
+            EXPECT_FALSE(e->DocumentModified());
+            resource = e->Node.SOURCEID;
+            boxes_->calls.clear();
+          });
+          EXPECT_FALSE(BoxTexts().contains(kCloseQuestion)) << S(BoxTexts().join("|"));
+        }
+
+        ASSERT_GT(resource, 0);
+        const QString held = Stored(resource);
+        for (const QString& w : want) EXPECT_TRUE(held.contains(w)) << S(w) << " not in " << S(held);
+        for (const QString& w : never) EXPECT_FALSE(held.contains(w)) << S(w) << " in " << S(held);
+        // Opened again, the plan is the stored one, readable, with nothing to save.
+        boxes_->calls.clear();
+        InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
+          EXPECT_FALSE(e->LoadFailed) << S(BoxTexts().join("|"));
+          const QString shown = e->RichViewEdit1->toPlainText();
+          for (const QString& w : want) EXPECT_TRUE(shown.contains(w)) << S(w) << " not in " << S(shown);
+          for (const QString& w : never) EXPECT_FALSE(shown.contains(w)) << S(w) << " in " << S(shown);
+          EXPECT_FALSE(e->DocumentModified());
+          boxes_->calls.clear();
+        });
+        EXPECT_FALSE(BoxTexts().contains(kCloseQuestion));
+        if (HasFailure()) return;
+      }
 }
 
 // The cases above as a child run of this program on an X server of its own with openbox beside it.
@@ -247,12 +335,13 @@ TEST(LessonOnX11, TypingWhileSavesRunUnderAWindowManager) {
   if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
   TChildRun run;
   QString why;
-  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("LessonTypingTest.*"), &run, &why)) << S(why);
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("LessonTypingTest.*"), &run, &why, 25 * 60 * 1000))
+      << S(why);
   const QString tail = run.output.right(8000);
   ASSERT_TRUE(run.finished) << S(tail);
   ASSERT_FALSE(run.crashed) << S(tail);
   EXPECT_EQ(run.exitCode, 0) << S(tail);
-  EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << S(tail);
+  EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << S(tail);
 }
 
 }  // namespace

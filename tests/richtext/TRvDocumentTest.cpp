@@ -138,6 +138,35 @@ TEST(TRvDocument, TheRevisionMovesWithEveryChangeAndNeverWithASave) {
   }
 }
 
+// Kept modified, the document stays so through every undo and redo back to where it was last
+// unmodified, until it is marked unmodified again; from there undo counts as usual.
+TEST(TRvDocument, KeptModifiedNoUndoMakesItUnmodified) {
+  struct Case {
+    const char* name;
+    bool typedFirst;  // modified before it is kept so, else kept so while unmodified
+  } const cases[] = {{"typed into, then kept modified", true}, {"kept modified while unmodified", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRvDocument d;
+    d.SetModified(false);
+    QTextCursor at(d.Doc());
+    at.insertText(QStringLiteral("U1"));
+    if (!c.typedFirst) d.SetModified(false);
+    d.KeepModified();
+    EXPECT_TRUE(d.IsModified());
+    d.Doc()->undo();
+    EXPECT_TRUE(d.IsModified());
+    d.Doc()->redo();
+    d.Doc()->undo();
+    EXPECT_TRUE(d.IsModified());
+    d.SetModified(false);
+    d.Doc()->redo();
+    EXPECT_TRUE(d.IsModified());
+    d.Doc()->undo();
+    EXPECT_FALSE(d.IsModified());
+  }
+}
+
 TEST(TRvDocument, SectionsAreListedInOrderWithGrowingPositions) {
   TRvDocument d;
   ThreeSections(d);

@@ -74,7 +74,7 @@ class TX11Input {
     QTest::keyClick(target->window()->windowHandle(), key);
   }
 
-  // key while held is down (Alt+F4, Alt+Tab): to the window manager when one runs.
+  // key while held is down (Alt+F4, Alt+Tab, Ctrl+Z): to the window manager when one runs.
   void Chord(QWidget* target, Qt::Key held, Qt::Key key) {
     if (FDisplay) {
       const unsigned int down = FKeycode(FDisplay, KeySym(held));
@@ -88,7 +88,9 @@ class TX11Input {
       return;
     }
     QTest::keyClick(target->window()->windowHandle(), key,
-                    held == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+                    held == Qt::Key_Alt       ? Qt::AltModifier
+                    : held == Qt::Key_Control ? Qt::ControlModifier
+                                              : Qt::NoModifier);
   }
 
   // Letters, digits and blanks typed as on a keyboard (capitals with the shift key held), to the
@@ -165,6 +167,10 @@ class TX11Input {
         return 0xffe9;
       case Qt::Key_Tab:
         return 0xff09;
+      case Qt::Key_Control:
+        return 0xffe3;
+      case Qt::Key_Z:
+        return 0x7a;
       case Qt::Key_Return:
         return 0xff0d;
       case Qt::Key_Enter:
