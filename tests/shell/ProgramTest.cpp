@@ -106,6 +106,11 @@ TEST(TeachingProgramUnderWindowManager, TheBoxOfASecondStartTakesEnterAtOnce) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("QOV_MSGBOX_LOG"));
   env.remove(QString::fromLatin1(x11wm::kWindowManagerVariable));
+  // The guard of these two starts alone: another run of the program on this machine holds its own.
+  const QString runtime = folder + QStringLiteral("run");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   first.setProcessEnvironment(env);
   first.setProcessChannelMode(QProcess::ForwardedChannels);
   first.start(folder + QStringLiteral("Teaching"), {GoodParam()});
