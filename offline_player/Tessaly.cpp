@@ -14,6 +14,7 @@
 #include "dmActionsAlpha.h"
 #include "uDesktop.h"
 #include "uOfficeReader.h"
+#include "uProgramTitle.h"
 #include "uVars.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
   }
   AppPath = QCoreApplication::applicationDirPath() + QLatin1Char('/');
   TransAppPath = AppPath;
-  QApplication::setApplicationDisplayName(tessaly::kPlayerCaption);
+  SetProgramTitle(tessaly::kPlayerCaption);
   // The player's error boxes say "错误"; its Office viewer offers the slide show of presentations.
   SetErrorBoxCaption(tessaly::kErrorCaption);
   TOfficeReader::SlideBarForPresentations = true;

@@ -39,6 +39,7 @@
 #include "uDataCache.h"
 #include "uDataModule.h"
 #include "uManager.h"
+#include "uProgramTitle.h"
 #include "uShowText.h"
 #include "uVars.h"
 
@@ -56,7 +57,7 @@ const QString kAttachFailed = QStringLiteral("创建备课任务内容失败！"
 
 // The caption of the manager's questions: the application's title.
 QString AppTitle() {
-  return IniOptions ? IniOptions->iAppTitle : QApplication::applicationDisplayName();
+  return IniOptions ? IniOptions->iAppTitle : ProgramTitle();
 }
 
 enum Column { cStatus, cName, cProgress, cSpeed, cRemain, cSourceId, cKey };

@@ -22,6 +22,7 @@
 #include "uDataModule.h"
 #include "uDesktop.h"
 #include "uLogin.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
 #include "uStartupParam.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   }
 
   IniOptions = new TIniOptions(AppDir);
-  QApplication::setApplicationDisplayName(IniOptions->iAppTitle);
+  SetProgramTitle(IniOptions->iAppTitle);
   QApplication::setQuitOnLastWindowClosed(false);
   ShellTerminate = [] { QCoreApplication::exit(0); };
 

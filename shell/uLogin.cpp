@@ -112,6 +112,8 @@ TfrmLogin::TfrmLogin(QWidget* parent) : QDialog(parent) {
 
   antiFreeze_ = false;
   lbl_AppTitle->setText(IniOptions ? IniOptions->iAppTitle : QString());
+  // The window has no title bar, but a task bar names it: by the program's title, as its banner.
+  setWindowTitle(lbl_AppTitle->text());
   img_DeleteUserAccount->hide();
   IsMouseMove = false;
   lst_UserAccount->clear();

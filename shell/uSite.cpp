@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -36,6 +37,7 @@
 #include "UnitPreForms.h"
 #include "uDataModule.h"
 #include "uLoading.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uShowText.h"
 #include "uVars.h"
@@ -560,7 +562,7 @@ bool TfrmSite::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmSite::closeEvent(QCloseEvent* event) {
-  if (!MsgBoxOkCancel(kAskExit, QGuiApplication::applicationDisplayName())) {
+  if (!MsgBoxOkCancel(kAskExit, ProgramTitle())) {
     event->ignore();
     return;
   }
@@ -869,6 +871,9 @@ void TfrmSite::cbb_CurrentDeptRightButtonClick() {
 TfrmSelectDept::TfrmSelectDept(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("frmSelectDept"));
+  // A drop-down chooser: Escape puts it away without a choice, as a click elsewhere does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::hide);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
   setWindowTitle(QStringLiteral("选择区域"));
   resize(361, 271);
   auto* layout = new QVBoxLayout(this);

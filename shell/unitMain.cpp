@@ -38,6 +38,7 @@
 #include "uInviterTask.h"
 #include "uLogin.h"
 #include "uMessage.h"
+#include "uProgramTitle.h"
 #include "uShellGlobals.h"
 #include "uShowText.h"
 #include "uSite.h"
@@ -67,7 +68,7 @@ class TShellTransport : public qovtransport::ITransportShell {
 TShellTransport g_transportShell;
 
 QString AppTitle() {
-  return IniOptions ? IniOptions->iAppTitle : QApplication::applicationDisplayName();
+  return IniOptions ? IniOptions->iAppTitle : ProgramTitle();
 }
 
 QToolButton* ToolButton(QWidget* parent, const char* name, QAction* action, const QString& caption) {

@@ -141,6 +141,8 @@ bool TFormReaderMain::OpenFile(const QString& sFileName, bool ReadOnly) {
   if (tbMain->layout()) tbMain->layout()->activate();
   QWidget* viewer = routines.create(pnl_Client, sFileName, readOnly);
   if (!viewer) return false;
+  // What a viewer shows in a window of its own (a slide show's title) is the resource's name.
+  viewer->setProperty("ResourceName", sTitle);
   switch (kind) {
     case TViewerKind::Text:
       FileTXTForm = viewer, FileTXTFormIsOpen = true;

@@ -1,4 +1,5 @@
 #include "UnitFunctionsUi.h"
+#include "uProgramTitle.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,13 +72,10 @@ TMsgBoxAnswer Route(const TMsgBoxCall& call, Show show) {
   return show();
 }
 
-// A short text gives a narrow box, and the window manager then cuts its caption (with the program's
-// name that Qt adds to it) to "提…": the box is made as wide as the caption needs, with room for the
-// title bar's icon and buttons.
+// A short text gives a narrow box, and the window manager then cuts its caption to "提…": the box is
+// made as wide as the caption needs, with room for the title bar's icon and buttons.
 void WidenForCaption(QMessageBox* box) {
-  QString caption = box->windowTitle();
-  const QString program = QGuiApplication::applicationDisplayName();
-  if (!program.isEmpty() && !caption.contains(program)) caption += QStringLiteral(" \u2014 ") + program;
+  const QString caption = box->windowTitle();
   QFont title = box->font();
   title.setBold(true);
   const int need = QFontMetrics(title).horizontalAdvance(caption) + 160;
@@ -215,6 +213,20 @@ QString& ErrorCaption() {
 
 void SetErrorBoxCaption(const QString& caption) {
   ErrorCaption() = caption;
+}
+
+namespace {
+QString& ProgramTitleText() {
+  static QString title;
+  return title;
+}
+}  // namespace
+
+void SetProgramTitle(const QString& title) {
+  ProgramTitleText() = title;
+}
+QString ProgramTitle() {
+  return ProgramTitleText();
 }
 void MsgError(const QString& text) {
   MsgBoxError(text, ErrorCaption());

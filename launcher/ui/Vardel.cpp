@@ -13,6 +13,7 @@
 #include "uDesktop.h"
 #include "uFormInfo.h"
 #include "uMorvaneUpdateFrm.h"
+#include "uProgramTitle.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class TWidgetUi : public vardel::TLauncherUi {
   void ShowStartWindow(const QString& programFolder, const QString& title) override {
     folder_ = programFolder;
     title_ = title;
-    QApplication::setApplicationDisplayName(title);
+    SetProgramTitle(title);
     form_ = new vardel::TFormInfo(programFolder, title);
     form_->setAttribute(Qt::WA_DeleteOnClose);
     form_->show();

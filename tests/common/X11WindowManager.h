@@ -101,6 +101,22 @@ inline QList<quint32> Values(WId window, const char* property) {
   return values;
 }
 
+// A window's text property as UTF-8 (_NET_WM_NAME, what a title bar and a task bar show); empty
+// when it has none.
+inline QString Text(WId window, const char* property) {
+  xcb_connection_t* c = Connection();
+  if (!c) return QString();
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, xcb_window_t(window), Atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+      nullptr);
+  if (!reply) return QString();
+  const QString text = reply->format == 8 ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                              xcb_get_property_value_length(reply))
+                                          : QString();
+  free(reply);
+  return text;
+}
+
 // The names of the atoms a window's property holds (_NET_WM_ALLOWED_ACTIONS, _NET_WM_STATE).
 inline QStringList AtomNames(WId window, const char* property) {
   QStringList names;
@@ -151,6 +167,19 @@ inline QWidget* Topmost(const QList<QWidget*>& windows) {
   return top;
 }
 
+// The X server has the window where the toolkit believes it is: a click aimed by the toolkit's
+// coordinates lands in it. Right after a window maps, the window manager may still be placing it.
+inline bool Placed(QWidget* w) {
+  xcb_connection_t* c = Connection();
+  if (!c) return true;
+  xcb_translate_coordinates_reply_t* reply =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), Root(), 0, 0), nullptr);
+  if (!reply) return false;
+  const QPoint server(reply->dst_x, reply->dst_y);
+  free(reply);
+  return server == w->mapToGlobal(QPoint(0, 0));
+}
+
 inline void SendToRoot(WId window, const char* type, std::initializer_list<quint32> data) {
   xcb_connection_t* c = Connection();
   if (!c) return;
@@ -171,11 +200,17 @@ inline void SendToRoot(WId window, const char* type, std::initializer_list<quint
 inline QList<quint32> Values(WId, const char*) {
   return {};
 }
+inline QString Text(WId, const char*) {
+  return {};
+}
 inline QStringList AtomNames(WId, const char*) {
   return {};
 }
 inline bool Iconic(QWidget*) {
   return false;
+}
+inline bool Placed(QWidget*) {
+  return true;
 }
 inline bool Mapped(QWidget*) {
   return false;

@@ -89,10 +89,7 @@ TEST(RealBoxes, AreAsWideAsTheirCaptionNeeds) {
     ASSERT_NE(box, nullptr);
     QFont bold = box->font();
     bold.setBold(true);
-    QString title = box->windowTitle();
-    if (!QGuiApplication::applicationDisplayName().isEmpty())
-      title += QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
-    need = QFontMetrics(bold).horizontalAdvance(title);
+    need = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
     width = box->width();
     box->button(QMessageBox::Ok)->click();
   });

@@ -41,6 +41,7 @@
 #include "Associations.h"
 #include "CreateComponent.h"
 #include "HostilePacks.h"
+#include "OutsideNames.h"
 #include "LockFile.h"
 #include "LumenoLib_TLB.h"
 #include "QovPacks.h"
@@ -752,6 +753,26 @@ TEST_F(OfflinePlayerTest, PreviewsOpenOncePerResourceAndClosingTabsKeepsTheProje
   EXPECT_TRUE(QFileInfo(w->ImportFolder + QStringLiteral("3003.pdf")).isFile());
   DoubleClick(QStringLiteral("课后练习.pdf"));
   EXPECT_EQ(w->pgList->count(), 1);
+}
+
+// A package's resource names on their preview tabs: a "&" is no shortcut mark, markup no markup, a
+// tab a blank.
+TEST_F(OfflinePlayerTest, ResourceNamesShowAsTypedOnTheirTabs) {
+  TPackOptions o;
+  const QString text = qovtest::EnvRoot() + QStringLiteral("/names.txt");
+  WriteFile(text, "课堂练习\r\n");
+  for (int i = 0; i < qovtest::kOutsideNames.size(); ++i) {
+    o.extra << TItem{60 + i, 10, 40, qovtest::kOutsideNames[i] + QStringLiteral(".txt"), 3060 + i};
+    o.extraFiles[QStringLiteral("%1.txt").arg(3060 + i)] = text;
+  }
+  Open();
+  Load(MakePack(QStringLiteral("名称"), o));
+  for (const QString& name : qovtest::kOutsideNames) {
+    SCOPED_TRACE(S(name));
+    DoubleClick(name + QStringLiteral(".txt"));
+    EXPECT_EQ(S(qovtest::ShownCaption(w->pgList->tabText(w->pgList->currentIndex()))),
+              S(qovtest::Typed(name + QStringLiteral(".txt"))));
+  }
 }
 
 TEST_F(OfflinePlayerTest, ASecondFlashOrSoundAsksFirstAndClosingClearsTheFlag) {

@@ -293,6 +293,10 @@ TEST_F(SpaceFlowTest, CollectByKeysFilesIntoTheFolderSelected) {
           chosen = maths.front()->data(0, Qt::UserRole).toLongLong();
           QTreeWidgetItem* top = d->tv_dir->topLevelItem(0);
           if (c.clickFirst) {
+            // The click is aimed where the window manager has put the dialog, and it is the click
+            // that makes the first folder current.
+            ASSERT_TRUE(x11wm::Until([&] { return x11wm::Placed(d); }, 5000));
+            d->tv_dir->setCurrentItem(maths.front());
             input.Click(d->tv_dir->viewport(), d->tv_dir->visualItemRect(top).center());
             ASSERT_TRUE(x11wm::Until([&] { return d->tv_dir->currentItem() == top; }, 2000));
           }

@@ -3,6 +3,7 @@
 // kind, two movies and two videos and a link; "相反数" (3005), whose plan was never saved.
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "OutsideNames.h"
 #include "PrepFixture.h"
 #include "TeachingFixture.h"
 #include "TRvEditor.h"
@@ -28,14 +30,19 @@
 #include "TransEvents.h"
 #include "UnitFileUploading.h"
 #include "UnitFunctions.h"
+#include "UnitPreTaskNew1.h"
 #include "UnitReaderMain.h"
+#include "UnitSource.h"
 #include "UnitTeaching.h"
 #include "UnitTeachingLesson.h"
 #include "UnitTeachingStudentNew.h"
 #include "dmActionsAlpha.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
+#include "uDataCache.h"
+#include "uDataModule.h"
 #include "uManager.h"
+#include "uShowText.h"
 #include "unitSharePrepare.h"
 
 namespace {
@@ -772,3 +779,87 @@ TEST_F(TeachingTest, ThePaneKeepsWhatIsTypedWhileItsSaveRuns) {
 }
 
 }  // namespace
+
+// Names from outside on the captions of the windows that show them, each window opened as the
+// program opens it: a "&" is no shortcut mark, markup no markup, a tab a blank.
+TEST_F(TeachingTest, NamesFromOutsideShowAsTypedOnTabsAndButtons) {
+  using qovtest::ShownCaption;
+  TfrmTeaching* w = Open(kPackage);
+  QString error;
+  ASSERT_TRUE(ResApi.QueryAllCatalog(error)) << S(error);
+  // A resource of teacher01's space with the name, opened as a double-click on its tree node opens it.
+  const auto preview = [&](const QString& name) {
+    UploadData record;
+    record.Title = name + QStringLiteral(".txt");
+    record.ID = Store(record.Title, "课堂练习\r\n");
+    w->OpenResourcePreview(record);
+    return record.ID;
+  };
+  const struct {
+    const char* place;
+    std::function<QString(const QString&)> caption;  // the caption that shows the name
+    const char* suffix;                              // what the caption adds to the name
+  } rows[] = {
+      {"teaching tab",
+       [&](const QString& name) {
+         const qint64 id = preview(name);
+         return w->pgList->tabText(w->pgList->indexOf(w->FindPreviewTab(Pid(id))));
+       },
+       ".txt"},
+      {"student screen tab",
+       [&](const QString& name) {
+         const qint64 id = preview(name);
+         if (!Opened(Pid(id))) return QString();
+         ShowStudent();
+         w->btnDisplayClick();
+         QTabWidget* tabs = frmTeachingStudentNew->pcDisplay;
+         return tabs->tabText(tabs->count() - 1);
+       },
+       ""},
+      {"library media box",
+       [&](const QString& name) {
+         // The catalogue's media type as the server named it, in the cache's database file.
+         TCatalogInfos types;
+         if (!DataCache->DC_QueryMediaType(types) || types.isEmpty()) return QString();
+         DataModuleMain->ExecuteSQL(QStringLiteral("update cataloginfo set EntryName=:n where EntryID=:id"),
+                                    {{"n", name}, {"id", types[0].CataLogId}});
+         FormSource = new TFormSource;
+         FormSource->show();
+         QString caption;
+         for (QCheckBox* box : FormSource->CheckBoxs)
+           if (box->property("tag").toLongLong() == types[0].CataLogId) caption = box->text();
+         delete FormSource.data();
+         DataModuleMain->ExecuteSQL(QStringLiteral("update cataloginfo set EntryName=:n where EntryID=:id"),
+                                    {{"n", types[0].CataLogText}, {"id", types[0].CataLogId}});
+         return caption;
+       },
+       ""},
+      {"new task's grade and subject",
+       [&](const QString& name) {
+         // The dictionaries as the server sent them: the grade named, the subject without a name.
+         const rTeacherList& e = CurRuvUser.TeacherList.first();
+         const lCatalog grades = GradeList, subjects = SubjectList;
+         for (rCatalog& g : GradeList)
+           if (g.entry_id == e.GradeID) g.entry_name = name;
+         for (rCatalog& s : SubjectList)
+           if (s.entry_id == e.SubjectID) s.entry_name.clear();
+         QString caption;
+         preptest::WhenReady([] { return frmPreTaskNew1 && frmPreTaskNew1->isVisible(); }, [&caption] {
+           caption = frmPreTaskNew1->rgGradeSubjectItems->buttons().first()->text();
+           frmPreTaskNew1->reject();
+         });
+         frmPreTaskNew1 = new TfrmPreTaskNew1;
+         frmPreTaskNew1->exec();
+         delete frmPreTaskNew1.data();
+         GradeList = grades;
+         SubjectList = subjects;
+         return caption;
+       },
+       ""},
+  };
+  for (const auto& row : rows)
+    for (const QString& name : qovtest::kOutsideNames) {
+      SCOPED_TRACE(std::string(row.place) + ": " + S(name));
+      EXPECT_EQ(S(ShownCaption(row.caption(name))), S(qovtest::Typed(name + QString::fromUtf8(row.suffix))));
+    }
+}

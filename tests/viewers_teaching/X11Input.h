@@ -177,6 +177,8 @@ class TX11Input {
         return 0xff8d;
       case Qt::Key_F4:
         return 0xffc1;
+      case Qt::Key_Backspace:
+        return 0xff08;
       default:
         return 0;
     }

@@ -34,24 +34,26 @@ QScreen* TSlideShow::ClassScreen() {
   return screens.size() >= 2 ? screens.at(1) : QGuiApplication::primaryScreen();
 }
 
-TSlideShow* TSlideShow::Start(const QString& document, const QString& copy, int timeoutMs, QWidget* owner) {
+TSlideShow* TSlideShow::Start(const QString& document, const QString& copy, int timeoutMs, QWidget* owner,
+                              const QString& caption) {
   if (TSlideShow* running = Running(document)) {
     running->Activate();
     return running;
   }
-  auto* show = new TSlideShow(document, copy, timeoutMs, owner ? owner->window() : nullptr);
+  auto* show = new TSlideShow(document, copy, timeoutMs, owner ? owner->window() : nullptr, caption);
   Shows().insert(KeyOf(document), show);
   show->Activate();
   return show;
 }
 
-TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner)
+TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner,
+                       const QString& caption)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       FDocument(KeyOf(document)),
       FConverter(std::make_unique<TOfficeConverter>()) {
   setObjectName(QStringLiteral("SlideShow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QFileInfo(copy).fileName());
+  setWindowTitle(caption.isEmpty() ? QFileInfo(document).fileName() : caption);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::BlankCursor);
   if (timeoutMs > 0) FConverter->SetTimeout(timeoutMs);

@@ -27,9 +27,10 @@ class TSlideShow : public QWidget {
   // Starts the show of document from its copy (converted, or the document's cached conversion).
   // timeoutMs 0 keeps the converter's own time-out. owner is the window the show belongs to (the
   // teaching window that projects it): a modal owner lets the show take keys and clicks, as it does
-  // the student screen, and the show goes with it.
+  // the student screen, and the show goes with it. caption is the resource's own name for the show's
+  // title (a task bar's entry); empty gives the document's file name, never the copy's.
   static TSlideShow* Start(const QString& document, const QString& copy, int timeoutMs = 0,
-                           QWidget* owner = nullptr);
+                           QWidget* owner = nullptr, const QString& caption = QString());
   // The monitor a show (and the student screen) uses.
   static QScreen* ClassScreen();
 
@@ -63,7 +64,8 @@ class TSlideShow : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner);
+  TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner,
+             const QString& caption);
   void Converted(bool ok, const QString& pdf, const QString& error);
   void Fail(const QString& reason);
   void Request(int slide);

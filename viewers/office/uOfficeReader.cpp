@@ -184,9 +184,13 @@ TSlideShow* TOfficeReader::RunSlideShow(const QString& fileName) {
   }
   // The show belongs to the window this viewer sits in: the teaching window runs modally, and a
   // show of no one's would be blocked by it, unable to go on or end while it covers the screen.
-  TSlideShow* show = TSlideShow::Start(fileName, copy, SlideShowTimeoutMs, window());
+  TSlideShow* show = TSlideShow::Start(fileName, copy, SlideShowTimeoutMs, window(), ResourceName());
   connect(show, &TSlideShow::Failed, this, [] { MsgInfo(kOfficeOpenFailed); });
   return show;
+}
+
+QString TOfficeReader::ResourceName() const {
+  return property("ResourceName").toString();
 }
 
 void TOfficeReader::closeEvent(QCloseEvent* event) {

@@ -57,6 +57,9 @@ class TOfficeReader : public QWidget {
   void btn_sliderplayClick();
   // Activates the running show of this document, or starts one from the copy file + its extension.
   TSlideShow* RunSlideShow(const QString& fileName);
+  // The name of the resource this viewer shows (its property "ResourceName", which the preview host
+  // sets: the document is a cached file named by its source ID); empty outside a host.
+  QString ResourceName() const;
   // Tests shorten the converter's time-out of the shows started here (0: its own).
   int SlideShowTimeoutMs = 0;
 

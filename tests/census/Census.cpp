@@ -1,0 +1,545 @@
+#include "Census.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMap>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+#include <iostream>
+
+#include "UnitFunctionsUi.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
+#include "uLoading.h"
+
+namespace census {
+
+namespace {
+
+using x11wm::Until;
+
+// What a person waits for a window to answer; only a bound on a hang.
+constexpr int kAnswerMs = 5000;
+// The bound on one opening of a window, all of its checks included (about ten of the waits above,
+// and a load of its lists; a sign-in downloads the dictionaries into a fresh database).
+constexpr int kOpeningMs = 120000;
+// How long a window's loading box may stand over it once the window shows.
+constexpr int kLoadMs = 20000;
+
+const QString kBoxText = QStringLiteral("窗口清点：这个提示框在窗口前面吗？");
+
+// How the X server and the window manager hold a window that did not come up.
+QString XState(QWidget* w) {
+  QString text =
+      QStringLiteral("WM_STATE ") + QString::number(x11wm::Values(w->winId(), "WM_STATE").value(0));
+#if QOV_HAVE_XCB
+  if (xcb_connection_t* c = x11wm::Connection()) {
+    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(w->winId())),
+                                                  nullptr)) {
+      text += QStringLiteral(", map state ") + QString::number(a->map_state);
+      free(a);
+    }
+  }
+  text += QStringLiteral(", managed ") +
+          QString::number(x11wm::Values(x11wm::Root(), "_NET_CLIENT_LIST").contains(quint32(w->winId())));
+#endif
+  return text;
+}
+
+QString Describe(QWidget* w) {
+  if (!w) return QStringLiteral("nothing");
+  const QString name = w->objectName();
+  return QString::fromLatin1(w->metaObject()->className()) +
+         (name.isEmpty() ? QString() : QLatin1Char(' ') + name);
+}
+
+// The key releases the toolkit hands out: once a key's release has come, its press has been
+// handled.
+class TReleases : public QObject {
+ public:
+  TReleases() { qApp->installEventFilter(this); }
+  ~TReleases() override { qApp->removeEventFilter(this); }
+  void Clear() { FSeen.clear(); }
+  bool Seen(int key) const { return FSeen.contains(key); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyRelease) FSeen.insert(static_cast<QKeyEvent*>(e)->key());
+    return false;
+  }
+
+ private:
+  QSet<int> FSeen;
+};
+
+// The text of every field of a window that takes text.
+QMap<QWidget*, QString> Texts(QWidget* window) {
+  QMap<QWidget*, QString> texts;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+      texts.insert(w, e->text());
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+      texts.insert(w, t->toPlainText());
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+      texts.insert(w, p->toPlainText());
+    else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+      texts.insert(w, s->text());
+  }
+  return texts;
+}
+
+// The windows that a minimise of w takes down with it: its owners, and the window it blocks when
+// it runs modally.
+QList<QWidget*> Chain(QWidget* w, QWidget* opener) {
+  QList<QWidget*> chain{w};
+  for (QWindow* h = w->windowHandle() ? w->windowHandle()->transientParent() : nullptr; h;
+       h = h->transientParent()) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() == h && !chain.contains(top)) chain << top;
+  }
+  if (opener && w->isModal() && !chain.contains(opener->window())) chain << opener->window();
+  return chain;
+}
+
+bool Every(const QList<QWidget*>& windows, bool (*test)(QWidget*)) {
+  for (QWidget* w : windows)
+    if (!test(w)) return false;
+  return true;
+}
+
+bool ActiveOnScreen(QWidget* w) {
+  return x11wm::Mapped(w) && x11wm::ActiveWindow() == w->winId() && w->isActiveWindow();
+}
+
+// Answers the boxes a key raised (a missing entry, a question) with their cancel, so that a row
+// goes on; the census's own box is left to its check.
+class TBoxCloser {
+ public:
+  TBoxCloser() {
+    QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box || !box->isVisible() || box->text() == kBoxText) continue;
+        seen << box->text();
+        if (box->escapeButton())
+          box->escapeButton()->click();
+        else
+          box->done(QMessageBox::Cancel);
+      }
+    });
+    FTimer.start(50);
+  }
+  QStringList seen;
+
+ private:
+  QTimer FTimer;
+};
+
+class TRowRun {
+ public:
+  TRowRun(const TRow& row, const TAlive& alive, TRowResult& result)
+      : FRow(row), FAlive(alive), FResult(result) {}
+
+  void Run() {
+    Open([this](QWidget* shown) {
+      FResult.opened = true;
+      QPointer<QWidget> w = shown;
+      // A check that closed the window leaves the ones after it failed, with the reason. Enter
+      // goes before Escape: a default button that only checks the entries leaves the dialog open
+      // for Escape, and one that closes it has Escape tried in a second opening.
+      const std::pair<TCheck, void (TRowRun::*)(QWidget*)> checks[] = {
+          {TCheck::Front, &TRowRun::CheckFront},
+          {TCheck::Title, &TRowRun::CheckTitle},
+          {TCheck::Typed, &TRowRun::CheckTyped},
+          {TCheck::Box, &TRowRun::CheckBox},
+          {TCheck::Minimise, &TRowRun::CheckMinimise}};
+      for (const auto& [check, run] : checks) {
+        if (!w || !w->isVisible()) {
+          Set(check, false, QStringLiteral("the window had closed"));
+          continue;
+        }
+        (this->*run)(w);
+      }
+      if (w && w->isVisible()) CheckEnter(w);
+      if (w && w->isVisible()) CheckEscape(w);
+    });
+    if (!FResult.opened) return;
+    if (Of(TCheck::Escape).state == TOutcome::TState::NotRun) {
+      Open([this](QWidget* w) {
+        Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
+        CheckEscape(w);
+      });
+      if (Of(TCheck::Escape).state == TOutcome::TState::NotRun)
+        Set(TCheck::Escape, false, QStringLiteral("did not open again"));
+    }
+  }
+
+ private:
+  TOutcome& Of(TCheck c) { return FResult.checks[int(c)]; }
+  void Set(TCheck c, bool passed, const QString& note = QString()) {
+    Of(c).state = passed ? TOutcome::TState::Passed : TOutcome::TState::Failed;
+    if (!passed) Of(c).note = note;
+  }
+
+  QWidget* Find() const {
+    if (FRow.find) return FRow.find();
+    return VisibleWindow(FRow.className);
+  }
+
+  // Opens the window as its program does and runs body once it shows; ends what is left open.
+  void Open(const std::function<void(QWidget*)>& body) {
+    QSet<QWidget*> before;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) before << top;
+    bool done = false;
+    QElapsedTimer waited;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      // A box that comes up before the window is a fault of the row (a load that failed): it is
+      // noted and answered, so that the row goes on.
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (!box || !box->isVisible() || box->text() == kBoxText || before.contains(box)) continue;
+        FResult.failure += QStringLiteral("a box as it opened: ") + box->windowTitle() +
+                           QStringLiteral(": ") + box->text().simplified() + QLatin1Char(' ');
+        if (box->escapeButton())
+          box->escapeButton()->click();
+        else
+          box->done(QMessageBox::Cancel);
+      }
+      QWidget* w = Find();
+      if (!w || !w->isVisible() || before.contains(w)) return;
+      // A window that loads its lists shows the loading box first: it is open once that has gone
+      // and the window manager has taken it (a window shown from inside a load is mapped once the
+      // load returns).
+      if (x11wm::Values(w->winId(), "WM_STATE").isEmpty()) return;
+      if (frmLoading && frmLoading->isVisible()) {
+        // A loading box that outstays a load is the row's fault, not a reason to wait on.
+        if (!waited.isValid()) waited.start();
+        if (waited.elapsed() < kLoadMs) return;
+        FResult.failure += QStringLiteral("the loading box stayed up ");
+      }
+      poll.stop();
+      QPointer<QWidget> window = w;
+      body(w);
+      if (window && window->isVisible() && !FRow.staysOpen) {
+        if (FRow.end)
+          FRow.end(window);
+        else if (auto* dialog = qobject_cast<QDialog*>(window.data()))
+          dialog->reject();
+        else
+          window->close();
+      }
+      done = true;
+    });
+    poll.start(20);
+    // A bound on a hang: whatever still runs modally goes, and the row says so.
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+      if (FResult.failure.isEmpty())
+        FResult.failure = done ? QStringLiteral("did not end") : QStringLiteral("did not open");
+      while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+          dialog->reject();
+        else
+          modal->close();
+        QCoreApplication::processEvents();
+      }
+      done = true;
+    });
+    bound.start(kOpeningMs);
+    FRow.open();
+    Until([&] { return done; }, kOpeningMs + 10000);
+    poll.stop();
+  }
+
+  void CheckFront(QWidget* w) {
+    const bool active = Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
+    QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    bool inFront = true;
+    if (opener && opener->window()->isVisible())
+      inFront = Until([&] { return x11wm::Topmost({opener->window(), w}) == w; }, kAnswerMs);
+    QString note;
+    if (!active)
+      note = QStringLiteral("active: ") + Describe(QApplication::activeWindow()) + QStringLiteral(", ") +
+             XState(w) + QStringLiteral(", visible ") + QString::number(w->isVisible()) +
+             QStringLiteral(", state ") + QString::number(int(w->windowState()));
+    if (!inFront) note += QStringLiteral(" behind its opener");
+    Set(TCheck::Front, active && inFront, note.trimmed());
+  }
+
+  void CheckTitle(QWidget* w) {
+    const QString title = x11wm::Text(w->winId(), "_NET_WM_NAME");
+    Set(TCheck::Title, title == FRow.caption, QStringLiteral("\"") + title + QLatin1Char('"'));
+  }
+
+  void CheckTyped(QWidget* w) {
+    const QMap<QWidget*, QString> before = Texts(w);
+    QPointer<QWidget> guard = w;
+    FReleases.Clear();
+    FInput.Type(w, QStringLiteral("q"));
+    Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
+    QCoreApplication::processEvents();
+    if (!guard || !w->isVisible()) return Set(TCheck::Typed, false, QStringLiteral("the window closed"));
+    const QMap<QWidget*, QString> after = Texts(w);
+    QStringList changed;
+    QWidget* took = nullptr;
+    for (auto it = after.begin(); it != after.end(); ++it)
+      if (before.value(it.key()) != it.value()) {
+        changed << Describe(it.key());
+        took = it.key();
+      }
+    bool ok = false;
+    if (!FRow.typedInto)
+      ok = changed.isEmpty();
+    else
+      ok = changed.size() == 1 && took->objectName() == QLatin1String(FRow.typedInto) &&
+           after.value(took).contains(QLatin1Char('q'));
+    Set(TCheck::Typed, ok,
+        changed.isEmpty()
+            ? QStringLiteral("went nowhere (focus: ") + Describe(QApplication::focusWidget()) + ")"
+            : QStringLiteral("went to ") + changed.join(QStringLiteral(", ")));
+    // The letter goes again: the later checks meet the window as it opened.
+    if (took) {
+      FReleases.Clear();
+      FInput.Key(w, Qt::Key_Backspace);
+      Until([this] { return FReleases.Seen(Qt::Key_Backspace); }, kAnswerMs);
+    }
+  }
+
+  void CheckBox(QWidget* w) {
+    QPointer<QWidget> guard = w;
+    bool shown = false, inFront = false, tookEnter = false, titled = false;
+    QString note;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QMessageBox* box = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == kBoxText) box = b;
+      if (!box) return;
+      poll.stop();
+      shown = true;
+      inFront = Until([&] { return ActiveOnScreen(box) && x11wm::Topmost({w, box}) == box; }, kAnswerMs);
+      if (!inFront) note = QStringLiteral("active: ") + Describe(QApplication::activeWindow());
+      // Its title bar reads its caption alone, not the program's name after it.
+      const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
+      titled = title == kMsgCaption;
+      if (!titled) note += QStringLiteral(" its title reads \"") + title + QLatin1Char('"');
+      FReleases.Clear();
+      FInput.Key(box, Qt::Key_Return);
+      tookEnter = Until([box] { return !box->isVisible(); }, kAnswerMs);
+      if (!tookEnter) {
+        note += QStringLiteral(" Enter did not answer it");
+        box->done(QMessageBox::Ok);
+      }
+    });
+    poll.start(20);
+    MsgInfo(kBoxText);
+    poll.stop();
+    if (!shown) note = QStringLiteral("no box showed");
+    // The window it stood over has the keyboard again.
+    const bool back = guard && w->isVisible() && Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
+    if (!back) note += QStringLiteral(" the window did not get the keyboard back");
+    Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
+  }
+
+  void CheckMinimise(QWidget* w) {
+    QPointer<QWidget> guard = w;
+    QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    const QList<QWidget*> chain = Chain(w, opener);
+    // A dialog that offers no minimise of its own goes down with the window it belongs to, as a
+    // task bar's entry of that window minimises it.
+    QWidget* target = w;
+    if (!x11wm::AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS")
+             .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+      target = chain.last();
+    x11wm::Minimise(target, x11wm::TMinimise::ChangeState);
+    const bool down = Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
+    x11wm::Activate(w);
+    const bool back = Until(
+        [&] {
+          return guard && Every(chain, x11wm::Mapped) && ActiveOnScreen(w) && x11wm::Topmost(chain) == w;
+        },
+        kAnswerMs);
+    QStringList up;
+    if (!down)
+      for (QWidget* c : chain)
+        if (!x11wm::Iconic(c)) up << Describe(c);
+    QString note;
+    if (!down) note = QStringLiteral("still shown: ") + up.join(QStringLiteral(", "));
+    if (target != w) note += QStringLiteral(" (minimised through ") + Describe(target) + QLatin1Char(')');
+    if (!back)
+      note += QStringLiteral(" not back in front (active: ") + Describe(QApplication::activeWindow()) + ")";
+    Set(TCheck::Minimise, down && back, note.trimmed());
+  }
+
+  void CheckEscape(QWidget* w) {
+    FReleases.Clear();
+    FInput.Key(w, Qt::Key_Escape);
+    QPointer<QWidget> window = w;
+    Until([&] { return FReleases.Seen(Qt::Key_Escape) || !window || !window->isVisible(); }, kAnswerMs);
+    QCoreApplication::processEvents();
+    const bool open = window && window->isVisible();
+    if (FRow.escape == TEscape::Closes)
+      Set(TCheck::Escape, !open, QStringLiteral("stayed open"));
+    else
+      Set(TCheck::Escape, open && FAlive(),
+          open ? QStringLiteral("ended the program") : QStringLiteral("closed it"));
+  }
+
+  void CheckEnter(QWidget* w) {
+    if (FRow.enter.kind == TEnter::TKind::None) return;
+    const QString name = QLatin1String(FRow.enter.name);
+    bool pressed = false;
+    QMetaObject::Connection spy;
+    if (FRow.enter.kind == TEnter::TKind::Button) {
+      auto* button = w->findChild<QAbstractButton*>(name);
+      if (!button) return Set(TCheck::Enter, false, QStringLiteral("no button ") + name);
+      spy = QObject::connect(button, &QAbstractButton::pressed, [&pressed] { pressed = true; });
+    }
+    TBoxCloser boxes;
+    FReleases.Clear();
+    FInput.Key(w, Qt::Key_Return);
+    const auto moved = [&] {
+      QWidget* f = QApplication::focusWidget();
+      return f && f->objectName() == name;
+    };
+    const bool ok = FRow.enter.kind == TEnter::TKind::Button ? Until([&] { return pressed; }, kAnswerMs)
+                                                             : Until(moved, kAnswerMs);
+    QObject::disconnect(spy);
+    Set(TCheck::Enter, ok, QStringLiteral("focus: ") + Describe(QApplication::focusWidget()));
+  }
+
+  const TRow& FRow;
+  const TAlive& FAlive;
+  TRowResult& FResult;
+  TX11Input FInput;
+  TReleases FReleases;
+};
+
+}  // namespace
+
+QString CheckName(TCheck check) {
+  switch (check) {
+    case TCheck::Front:
+      return QStringLiteral("front");
+    case TCheck::Title:
+      return QStringLiteral("title");
+    case TCheck::Typed:
+      return QStringLiteral("typed");
+    case TCheck::Escape:
+      return QStringLiteral("Esc");
+    case TCheck::Enter:
+      return QStringLiteral("Enter");
+    case TCheck::Box:
+      return QStringLiteral("box");
+    case TCheck::Minimise:
+      return QStringLiteral("minimise");
+  }
+  return QString();
+}
+
+QWidget* VisibleWindow(const char* className) {
+  QWidget* found = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->inherits(className)) found = top;
+  return found;
+}
+
+QList<TRowResult> RunRows(const QList<TRow>& rows, const QList<TAwaiting>& awaiting, const TAlive& alive) {
+  QList<TRowResult> results;
+  for (const TRow& row : rows) {
+    TRowResult result;
+    result.window = row.window;
+    result.opener = row.opener;
+    TRowRun(row, alive, result).Run();
+    if (!result.opened && result.failure.isEmpty()) result.failure = QStringLiteral("did not open");
+    for (int i = 0; i < kCheckCount; ++i) {
+      TOutcome& o = result.checks[i];
+      if (i == int(TCheck::Enter) && row.enter.kind == TEnter::TKind::None)
+        o.state = TOutcome::TState::NotApplicable;
+      for (const TAwaiting& a : awaiting) {
+        if (row.window != QString::fromUtf8(a.window) || int(a.check) != i) continue;
+        if (o.state == TOutcome::TState::Failed) {
+          o.state = TOutcome::TState::Awaited;
+          o.note += QStringLiteral(" [") + QString::fromUtf8(a.why) + QLatin1Char(']');
+        } else if (o.state == TOutcome::TState::Passed) {
+          o.state = TOutcome::TState::NoLongerAwaited;
+        }
+      }
+    }
+    results << result;
+    // Each row as it ends: a run that hangs shows where.
+    std::cout << "census row: " << row.window.toStdString() << (result.failure.isEmpty() ? "" : " - ")
+              << result.failure.toStdString() << std::endl;
+    // What the row closed goes before the next one opens.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+  return results;
+}
+
+QString Table(const QList<TRowResult>& results) {
+  const auto cell = [](const TOutcome& o) {
+    switch (o.state) {
+      case TOutcome::TState::NotRun:
+        return QStringLiteral("?");
+      case TOutcome::TState::Passed:
+        return QStringLiteral("ok");
+      case TOutcome::TState::Failed:
+        return QStringLiteral("FAIL");
+      case TOutcome::TState::Awaited:
+        return QStringLiteral("awaited");
+      case TOutcome::TState::NoLongerAwaited:
+        return QStringLiteral("ok*");
+      case TOutcome::TState::NotApplicable:
+        return QStringLiteral("-");
+    }
+    return QString();
+  };
+  QString text =
+      QStringLiteral("%1 | %2").arg(QStringLiteral("window"), -24).arg(QStringLiteral("opener"), -20);
+  for (int i = 0; i < kCheckCount; ++i) text += QStringLiteral(" | %1").arg(CheckName(TCheck(i)), -8);
+  text += QLatin1Char('\n');
+  for (const TRowResult& r : results) {
+    text += QStringLiteral("%1 | %2").arg(r.window, -24).arg(r.opener, -20);
+    for (const TOutcome& o : r.checks) text += QStringLiteral(" | %1").arg(cell(o), -8);
+    if (!r.failure.isEmpty()) text += QStringLiteral("  (") + r.failure + QLatin1Char(')');
+    text += QLatin1Char('\n');
+  }
+  text += QStringLiteral(
+      "awaited: fails until another branch's change is merged; ok*: passes now, to be taken "
+      "off the list of awaited checks\n");
+  for (const TRowResult& r : results)
+    for (int i = 0; i < kCheckCount; ++i)
+      if (r.checks[i].state == TOutcome::TState::Awaited || r.checks[i].state == TOutcome::TState::Failed)
+        text += QStringLiteral("  %1 / %2: %3\n").arg(r.window, CheckName(TCheck(i)), r.checks[i].note);
+  return text;
+}
+
+QStringList Failures(const QList<TRowResult>& results) {
+  QStringList failures;
+  for (const TRowResult& r : results) {
+    if (!r.failure.isEmpty()) failures << r.window + QStringLiteral(": ") + r.failure;
+    for (int i = 0; i < kCheckCount; ++i) {
+      const TOutcome& o = r.checks[i];
+      if (o.state == TOutcome::TState::Failed || (r.opened && o.state == TOutcome::TState::NotRun))
+        failures << r.window + QStringLiteral(" / ") + CheckName(TCheck(i)) + QStringLiteral(": ") + o.note;
+    }
+  }
+  return failures;
+}
+
+}  // namespace census

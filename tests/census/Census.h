@@ -1,0 +1,103 @@
+#pragma once
+// The window census: every window and dialog of the suite, opened the way its program opens it
+// (from its real opener, modally where the program runs it with exec()), under a window manager,
+// with keys pressed through the X server. A row names the window and how the program opens it and
+// what a user expects of its keys; the runner checks each row and prints the table.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace census {
+
+// What Escape does in the window.
+enum class TEscape {
+  Closes,  // a dialog cancels
+  Stays,   // nothing: closing would lose work or end the program
+};
+
+// What Enter does in the window.
+struct TEnter {
+  enum class TKind {
+    None,    // no default button
+    Button,  // presses the named button
+    Focus,   // moves the keyboard to the named field
+  };
+  TKind kind = TKind::None;
+  const char* name = nullptr;
+};
+inline TEnter NoDefault() {
+  return {};
+}
+inline TEnter Presses(const char* button) {
+  return {TEnter::TKind::Button, button};
+}
+inline TEnter MovesTo(const char* field) {
+  return {TEnter::TKind::Focus, field};
+}
+
+struct TRow {
+  QString window;   // how the table names the window
+  QString opener;   // what the user acts in to open it
+  QString caption;  // what its title bar reads
+  // The window it opens from; null for a window that opens at the program's start.
+  std::function<QWidget*()> openerWindow;
+  // What the program does to open it; runs the window's own loop where the program does.
+  std::function<void()> open;
+  // The window once it is open (class name of a visible top-level window by default).
+  const char* className = nullptr;
+  std::function<QWidget*()> find;
+  // The object name of the field that takes the first typed character; null where nothing takes
+  // text.
+  const char* typedInto = nullptr;
+  TEscape escape = TEscape::Closes;
+  TEnter enter;
+  // Ends what the checks left open (a dialog is rejected, a window closed by default). A window
+  // that stays for the rows after it leaves this set and returns.
+  std::function<void(QWidget*)> end;
+  bool staysOpen = false;
+};
+
+// The checks of a row, in the order of the table's columns.
+enum class TCheck { Front, Title, Typed, Escape, Enter, Box, Minimise };
+inline constexpr int kCheckCount = 7;
+QString CheckName(TCheck check);
+
+// A check of a row that fails until another branch's change is merged: reported, not counted.
+struct TAwaiting {
+  const char* window;
+  TCheck check;
+  const char* why;
+};
+
+struct TOutcome {
+  enum class TState { NotRun, Passed, Failed, Awaited, NoLongerAwaited, NotApplicable };
+  TState state = TState::NotRun;
+  QString note;  // what was seen when it failed
+};
+
+struct TRowResult {
+  QString window;
+  QString opener;
+  TOutcome checks[kCheckCount];
+  bool opened = false;
+  QString failure;  // why the row could not run at all
+};
+
+// Whether the program is still running (its end was not asked for); the rows of one program share it.
+using TAlive = std::function<bool()>;
+
+// Runs the rows one after another and returns what each check gave; awaiting lists the checks that
+// other branches' changes mend.
+QList<TRowResult> RunRows(const QList<TRow>& rows, const QList<TAwaiting>& awaiting, const TAlive& alive);
+
+// The table as text, one line a row, and the failures as lines of their own.
+QString Table(const QList<TRowResult>& results);
+QStringList Failures(const QList<TRowResult>& results);
+
+// The visible top-level window of class className (the newest one when several show), or null.
+QWidget* VisibleWindow(const char* className);
+
+}  // namespace census
