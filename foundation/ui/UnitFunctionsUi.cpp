@@ -90,6 +90,10 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
   QMessageBox box(icon, caption, text, buttons);
   // The text may carry a server's or a user's words.
   box.setTextFormat(Qt::PlainText);
+  // A box that no window of the program stands behind (a second start's, an error before the first
+  // window) would map below another program's window that stays on top, such as the first start's
+  // login window, and the user would never see what waits for their answer.
+  if (!ModalOpener(owner)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   AttachToOpener(&box, owner);
   box.setDefaultButton(def);
   // The buttons speak the system's language, not the toolkit's.

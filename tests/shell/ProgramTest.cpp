@@ -8,12 +8,16 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QWidget>
 
 #include "CommandLineWatch.h"
 #include "LockFile.h"
 #include "ShellTestSupport.h"
 #include "TestEnv.h"
 #include "uStartupParam.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
 
 namespace shelltest {
 namespace {
@@ -68,6 +72,90 @@ TEST(TeachingProgram, SecondStartSaysSoAndCreatesNothing) {
   EXPECT_EQ(run.boxes, QStringList{Box(QStringLiteral("客户端已运行！"))});
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("Qov_Ruv.ini")));
   EXPECT_FALSE(QDir(folder + QStringLiteral("logs")).exists());
+}
+
+// The windows the window manager manages, with the titles they carry (_NET_WM_NAME).
+QList<QPair<WId, QString>> ManagedWindows() {
+  QList<QPair<WId, QString>> windows;
+#if QOV_HAVE_XCB
+  xcb_connection_t* c = x11wm::Connection();
+  if (!c) return windows;
+  for (quint32 w : x11wm::Values(x11wm::Root(), "_NET_CLIENT_LIST")) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, x11wm::Atom("_NET_WM_NAME"), x11wm::Atom("UTF8_STRING"), 0, 1024), nullptr);
+    QString title;
+    if (reply) {
+      title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                xcb_get_property_value_length(reply));
+      free(reply);
+    }
+    windows.append({WId(w), title});
+  }
+#endif
+  return windows;
+}
+
+// A second start shows its box before any other window of the program, with nothing of its own
+// to belong to, while the first start's login window stays on top of everything: the box must
+// stand in front of that window and take Enter without a click. Run under openbox below.
+TEST(TeachingProgramUnderWindowManager, TheBoxOfASecondStartTakesEnterAtOnce) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (TeachingProgramOnX11)";
+  const QString folder = CopyProgramFolder(true);
+  // The first start, its login window waiting for the user.
+  QProcess first;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("QOV_MSGBOX_LOG"));
+  env.remove(QString::fromLatin1(x11wm::kWindowManagerVariable));
+  // The guard of these two starts alone: another run of the program on this machine holds its own.
+  const QString runtime = folder + QStringLiteral("run");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::ForwardedChannels);
+  first.start(folder + QStringLiteral("Teaching"), {GoodParam()});
+  ASSERT_TRUE(first.waitForStarted());
+  const auto stopFirst = qScopeGuard([&] {
+    first.kill();
+    first.waitForFinished();
+  });
+  WId login = 0;
+  ASSERT_TRUE(x11wm::Until([&] {
+    const auto windows = ManagedWindows();
+    if (!windows.isEmpty()) login = windows.first().first;
+    return login != 0 && x11wm::ActiveWindow() == login;
+  }));
+  TX11Input input;
+  ASSERT_TRUE(input.ThroughServer());
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(folder + QStringLiteral("Teaching"), {GoodParam()});
+  ASSERT_TRUE(p.waitForStarted());
+  const auto stop = qScopeGuard([&] {
+    if (p.state() == QProcess::NotRunning) return;
+    p.kill();
+    p.waitForFinished();
+  });
+  WId box = 0;
+  ASSERT_TRUE(x11wm::Until([&] {
+    for (const auto& [w, title] : ManagedWindows())
+      if (title.startsWith(QStringLiteral("提示"))) box = w;
+    return box != 0 || p.state() == QProcess::NotRunning;
+  }));
+  ASSERT_NE(box, WId(0)) << "the second start ended without its box";
+  // What a person waits for a box to take the keyboard, no more.
+  EXPECT_TRUE(x11wm::Until([&] { return x11wm::ActiveWindow() == box; }, 2000)) << "the box is not active";
+  const QList<WId> stacking = x11wm::Stacking();
+  EXPECT_GT(stacking.indexOf(box), stacking.indexOf(login)) << "the box is behind the login window";
+  input.Key(nullptr, Qt::Key_Return);
+  EXPECT_TRUE(x11wm::Until([&] { return p.state() == QProcess::NotRunning; }, 10000))
+      << "Return did not answer the box";
+  EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(TeachingProgramOnX11, TheBoxOfASecondStartTakesEnterAtOnce) {
+  x11wm::RunUnderWindowManager(QStringLiteral("TeachingProgramUnderWindowManager.*"), QStringLiteral("1 test"));
 }
 
 TEST(TeachingProgram, StartUpParameterLeavesTheCommandLineAtOnce) {
