@@ -158,6 +158,19 @@ class TModalWindows : public QObject {
   static void Activated(QWidget* w) {
     if (!w->isActiveWindow() || !w->windowHandle() || !CanOwnWindows(w)) return;
     QWidget* modal = QApplication::activeModalWidget();
+    // A modeless window of the modal window on top that takes the keyboard (the upload manager as
+    // it opens) is in front of that window too: openbox may map it below.
+    if (QWindow* owner = w->windowHandle()->transientParent();
+        owner && w->windowModality() == Qt::NonModal && modal && modal->windowHandle() == owner)
+      QMetaObject::invokeMethod(
+          w,
+          [v = QPointer<QWidget>(w)] {
+            QWidget* top = QApplication::activeModalWidget();
+            if (v && v->isActiveWindow() && v->isVisible() && !v->isMinimized() && top &&
+                top->windowHandle() == v->windowHandle()->transientParent())
+              v->raise();
+          },
+          Qt::QueuedConnection);
     if (modal && modal != w) return;
     for (QWidget* v : QApplication::topLevelWidgets()) {
       if (v == w || !v->isVisible() || v->isMinimized() || v->windowModality() != Qt::NonModal ||
