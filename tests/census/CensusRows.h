@@ -1,0 +1,60 @@
+#pragma once
+// The rows of the census, grouped by the part of the suite that opens them. Each group lives in a
+// file of its own (Rows*.cpp); the census runs the groups in the order the program reaches them.
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "Census.h"
+
+namespace qovtest {
+class Standin;
+}
+
+namespace census {
+
+// Rows that run one after another, with the faults found in them that are not mended yet.
+struct TRowGroup {
+  QList<TRow> rows;
+  QList<TAwaiting> notMended;
+  // Whether the program the rows run in is still running; Teaching's when empty.
+  TAlive alive;
+  // What ends the group's program or state once its rows have run.
+  std::function<void()> after;
+};
+using TGroups = QList<TRowGroup>;
+
+// What the rows may need of the census's own run.
+struct TRun {
+  qovtest::Standin* standin = nullptr;
+  // The start-up parameter that points a program at the stand-in, as the launcher writes it.
+  std::function<QString()> param;
+  // Whether Teaching is still running (its end was not asked for).
+  std::function<bool()> teachingRuns;
+};
+
+// The window of a global pointer, for the rows' openers.
+template <class T>
+std::function<QWidget*()> Global(QPointer<T>& global) {
+  return [&global]() -> QWidget* { return global.data(); };
+}
+
+// The login window as the program runs it: created once, modal.
+void RunLogin();
+// Runs act once the login window shows and the window manager has placed it.
+void WhenLoginShows(std::function<void()> act);
+// The package page with its first package selected, as a teacher picks one before acting on it.
+bool OnPackagePage();
+
+// Teaching, signed in as teacher01 with the main window up; each group leaves it as it found it.
+TGroups MainWindowRows(const TRun& run);   // the main window and its settings (RowsMain.cpp)
+TGroups PreparationRows(const TRun& run);  // the task window and its dialogs (RowsPreparation.cpp)
+TGroups LibraryRows(const TRun& run);      // library, favourites, packages, review, users (RowsLibrary.cpp)
+TGroups ViewerRows(const TRun& run);       // viewers, the class's screen, the slide show (RowsViewers.cpp)
+TGroups PortalRows(const TRun& run);  // the portal's own windows, last of the signed-in rows (RowsPortal.cpp)
+// After the signed-in rows: the account's windows, a sign-out and a new user's first sign-in.
+TGroups AccountRows(const TRun& run);  // (RowsAccount.cpp)
+// The other programs, each started as its program block starts it.
+TGroups ProgramRows(const TRun& run);  // Tessaly, Quillon, Vardel (RowsPrograms.cpp)
+
+}  // namespace census
