@@ -49,8 +49,11 @@ bool OnPackagePage();
 // Teaching, signed in as teacher01 with the main window up; each group leaves it as it found it.
 TGroups MainWindowRows(const TRun& run);   // the main window and its settings (RowsMain.cpp)
 TGroups PreparationRows(const TRun& run);  // the task window and its dialogs (RowsPreparation.cpp)
-TGroups LibraryRows(const TRun& run);      // library, favourites, packages, review, users (RowsLibrary.cpp)
-TGroups ViewerRows(const TRun& run);       // viewers, the class's screen, the slide show (RowsViewers.cpp)
+TGroups TaskDialogRows(
+    const TRun& run);  // the choosers and dialogs of new tasks, templates, invitations (RowsTaskDialogs.cpp)
+TGroups LibraryRows(const TRun& run);  // library, favourites, packages, review, users (RowsLibrary.cpp)
+TGroups AdminRows(const TRun& run);    // review, users, catalogue, textbooks, course types (RowsAdmin.cpp)
+TGroups ViewerRows(const TRun& run);   // viewers, the class's screen, the slide show (RowsViewers.cpp)
 TGroups PortalRows(const TRun& run);  // the portal's own windows, last of the signed-in rows (RowsPortal.cpp)
 // After the signed-in rows: the account's windows, a sign-out and a new user's first sign-in.
 TGroups AccountRows(const TRun& run);  // (RowsAccount.cpp)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -154,12 +155,24 @@ class WindowCensus : public qovtest::StandinTest {
     RunLogin();
   }
 
+  // While a row is being worked on, QOV_CENSUS_ONLY (a pattern of window names) runs only the rows
+  // it names and the windows they open from; the census itself always runs every row.
+  static QList<TRow> Chosen(const QList<TRow>& rows) {
+    const QString only = qEnvironmentVariable("QOV_CENSUS_ONLY");
+    if (only.isEmpty()) return rows;
+    const QRegularExpression pattern(only);
+    QList<TRow> chosen;
+    for (const TRow& row : rows)
+      if (row.staysOpen || pattern.match(row.window).hasMatch()) chosen << row;
+    return chosen;
+  }
+
   // Runs each group's rows with the group's own faults not mended yet.
   void RunGroups(const TGroups& groups) {
     for (const census::TRowGroup& group : groups) {
       const census::TAlive alive =
           group.alive ? group.alive : census::TAlive([this] { return TeachingRuns(); });
-      results_ << census::RunRows(group.rows, group.notMended, alive);
+      results_ << census::RunRows(Chosen(group.rows), group.notMended, alive);
       if (group.after) group.after();
     }
   }
@@ -241,7 +254,8 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
 
   // Signed in: the main window first, then what it and the portal open.
   const TGroups signedIn = census::MainWindowRows(run) + census::PreparationRows(run) +
-                           census::LibraryRows(run) + census::ViewerRows(run) + census::PortalRows(run);
+                           census::TaskDialogRows(run) + census::LibraryRows(run) + census::AdminRows(run) +
+                           census::ViewerRows(run) + census::PortalRows(run);
   // Without a session every later row would only wait on lists that never come.
   if (CurLoginInfo.loginFlag)
     RunGroups(signedIn);
