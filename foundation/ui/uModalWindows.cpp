@@ -96,12 +96,26 @@ class TModalWindows : public QObject {
     const QEvent::Type type = event->type();
     switch (type) {
       case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
       case QEvent::KeyPress:
         if (event->spontaneous() && watched->isWidgetType())
-          if (QWidget* w = OwningWindowOf(static_cast<QWidget*>(watched)->window())) LastActed() = w;
+          if (QWidget* w = OwningWindowOf(static_cast<QWidget*>(watched)->window())) {
+            LastActed() = w;
+            // A press raises the window it lands in (openbox does so before it hands the press on),
+            // also one that has the keyboard already, and no activation follows then.
+            // (The second press of a double click comes as the double click alone.)
+            if (type != QEvent::KeyPress && w->isActiveWindow()) RaiseModelessOf(w);
+          }
         return false;
       case QEvent::Expose:
-        if (!watched->isWidgetType()) OwnerExposed(static_cast<QWindow*>(watched));
+      case QEvent::Paint:
+        // A window shows again what another window covered: the window manager may have raised it
+        // (a press on its title bar, a task bar's activation of a window that has the keyboard).
+        if (!watched->isWidgetType() && event->spontaneous()) {
+          auto* window = static_cast<QWindow*>(watched);
+          if (type == QEvent::Expose) OwnerExposed(window);
+          if (QWidget* w = WidgetOf(window); w && w->isActiveWindow()) RaiseModelessOf(w);
+        }
         return false;
       case QEvent::ActivationChange:
         if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
@@ -155,7 +169,7 @@ class TModalWindows : public QObject {
   // upload manager of the task window) then went behind it at each click into it, and after each
   // box it showed. They are put back in front of it, unless a dialog of its own is up, which they
   // would cover.
-  static void Activated(QWidget* w) {
+  void Activated(QWidget* w) {
     if (!w->isActiveWindow() || !w->windowHandle() || !CanOwnWindows(w)) return;
     QWidget* modal = QApplication::activeModalWidget();
     // A modeless window of the modal window on top that takes the keyboard (the upload manager as
@@ -171,21 +185,43 @@ class TModalWindows : public QObject {
               v->raise();
           },
           Qt::QueuedConnection);
-    if (modal && modal != w) return;
-    for (QWidget* v : QApplication::topLevelWidgets()) {
-      if (v == w || !v->isVisible() || v->isMinimized() || v->windowModality() != Qt::NonModal ||
-          !CanOwnWindows(v) || !v->windowHandle() || v->windowHandle()->transientParent() != w->windowHandle())
-        continue;
-      QMetaObject::invokeMethod(
-          v,
-          [v, owner = QPointer<QWidget>(w)] {
-            QWidget* top = QApplication::activeModalWidget();
-            if (owner && owner->isActiveWindow() && (!top || top == owner) && v->isVisible() && !v->isMinimized())
-              v->raise();
-          },
-          Qt::QueuedConnection);
-    }
+    RaiseModelessOf(w);
   }
+
+  // Puts the modeless windows of w that are up back in front of it, once the window manager has
+  // done what it is doing: only while w has the keyboard and no modal window other than w itself
+  // is up (they would cover a dialog or a box of w's). One raise is queued at a time for a window,
+  // however many events ask for it.
+  void RaiseModelessOf(QWidget* w) {
+    if (!w || !w->windowHandle() || !CanOwnWindows(w) || raising_.contains(w)) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != w) return;
+    bool any = false;
+    for (QWidget* v : QApplication::topLevelWidgets())
+      any = any || IsModelessOf(v, w);
+    if (!any) return;
+    raising_ << w;
+    QMetaObject::invokeMethod(
+        this,
+        [this, owner = QPointer<QWidget>(w)] {
+          raising_.removeAll(nullptr);
+          if (!owner) return;
+          raising_.removeAll(owner.data());
+          QWidget* top = QApplication::activeModalWidget();
+          if (!owner->isActiveWindow() || (top && top != owner)) return;
+          for (QWidget* v : QApplication::topLevelWidgets())
+            if (IsModelessOf(v, owner)) v->raise();
+        },
+        Qt::QueuedConnection);
+  }
+
+  static bool IsModelessOf(const QWidget* v, const QWidget* w) {
+    return v != w && v->isVisible() && !v->isMinimized() && v->windowModality() == Qt::NonModal &&
+           CanOwnWindows(v) && v->windowHandle() && v->windowHandle()->transientParent() == w->windowHandle();
+  }
+
+  // The windows a raise is queued for.
+  QList<QPointer<QWidget>> raising_;
 
   void OwnerExposed(QWindow* window) {
     if (!window->isExposed()) return;

@@ -1,7 +1,8 @@
 // The upload manager beside the modal task window under a window manager (openbox), both opened as
 // the program opens them and driven through the X server: it stays in front of the task window
-// through its boxes and a minimise and restore, comes back only when asked, and stands behind the
-// task window's own dialogs and boxes while they are up. The stacking and the active window are
+// through its boxes, a minimise and restore, and the clicks and activations that make the window
+// manager raise the task window, comes back only when asked, and stands behind the task window's
+// own dialogs and boxes (a file dialog, the cite dialog) while they are up. The stacking and the active window are
 // read from the X server.
 #include <QFileDialog>
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <optional>
 
 #include "PlusFixture.h"
+#include "UApiIntf.h"
 #include "UUploadMain.h"
 #include "UnitFunctionsUi.h"
 #include "UnitResForms.h"
@@ -34,6 +36,9 @@ class UploadManagerStackingTest : public plustest::PlusTest {
     if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (UploadManagerStackingOnX11)";
     PlusTest::SetUp();
     PrepareDesktop();
+    // The catalogue a sign-in stores: the library of the cite dialog lists its media types.
+    QString error;
+    ASSERT_TRUE(ResApi.QueryAllCatalog(error)) << error.toStdString();
   }
   void TearDown() override {
     delete FormUploadTask.data();
@@ -59,7 +64,17 @@ bool OffersMaximise(QWidget* w) {
          offered.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_VERT"));
 }
 
-enum class TStep { Box, BoxAfterClose, RestoreThenFileDialog, ClickIntoTree };
+enum class TStep {
+  Box,
+  BoxAfterClose,
+  RestoreThenFileDialog,
+  ClickIntoTree,
+  // The task window already has the keyboard when the window manager raises it again.
+  ClickTreeWhileActive,
+  ClickTitleWhileActive,
+  ActivateWhileActive,
+  CiteDialog,
+};
 
 // The presses of the mouse that came from the window system into one widget.
 class TPresses : public QObject {
@@ -69,7 +84,10 @@ class TPresses : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == w_ && e->type() == QEvent::MouseButtonPress && e->spontaneous()) ++count;
+    // The second press of a double click comes as the double click alone.
+    if (watched == w_ && e->spontaneous() &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick))
+      ++count;
     return false;
   }
 
@@ -77,14 +95,31 @@ class TPresses : public QObject {
   QWidget* w_;
 };
 
+// The times the window system showed again a part of w that another window had covered.
+class TExposures : public QObject {
+ public:
+  explicit TExposures(QWidget* w) : w_(w->windowHandle()) { qApp->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == w_ && e->spontaneous() && (e->type() == QEvent::Expose || e->type() == QEvent::Paint)) ++count;
+    return false;
+  }
+
+ private:
+  QWindow* w_;
+};
+
 // A point of w, in its own coordinates, that no part of the window other (its frame included)
-// covers on screen: a click there reaches w, not other.
-std::optional<QPoint> UncoveredPoint(QWidget* w, QWidget* other) {
+// covers on screen: a click there reaches w, not other. Each later one is another such point, as a
+// person does not click twice on the same spot.
+std::optional<QPoint> UncoveredPoint(QWidget* w, QWidget* other, int later = 0) {
   const QRect covered = other->frameGeometry().adjusted(-8, -8, 8, 8);
   for (int y = 1; y < 8; ++y)
     for (int x = 1; x < 8; ++x) {
       const QPoint at(w->width() * x / 8, w->height() * y / 8);
-      if (!covered.contains(w->mapToGlobal(at))) return at;
+      if (!covered.contains(w->mapToGlobal(at)) && later-- == 0) return at;
     }
   return std::nullopt;
 }
@@ -110,6 +145,10 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
       {"a box of the task window after the teacher closed the manager", TStep::BoxAfterClose},
       {"a minimise and a restore, then the file dialog of 本地上传...", TStep::RestoreThenFileDialog},
       {"a click into the tree of the task window while the manager has the keyboard", TStep::ClickIntoTree},
+      {"a click into the tree of the task window while it has the keyboard", TStep::ClickTreeWhileActive},
+      {"a click on the title bar of the task window while it has the keyboard", TStep::ClickTitleWhileActive},
+      {"the task bar activates the task window while it has the keyboard", TStep::ActivateWhileActive},
+      {"the cite dialog of the task window, closed with Escape", TStep::CiteDialog},
   };
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
@@ -121,11 +160,16 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
     ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
     TfrmPreTaskInfo* w = NewRunningInfo();
     TSeen seen;
-    QTimer bound;
+    // A bound on a hang: from then on every modal window goes as it comes, also one that a loop
+    // running inside another modal window shows later.
+    QTimer bound, closer;
     bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
+    QObject::connect(&bound, &QTimer::timeout, [&] {
       ADD_FAILURE() << "a window did not come or go";
-      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+      closer.start(50);
+    });
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
     });
     bound.start(90 * 1000);
     // The dialog (or box) that the step opens: in front of the manager and active, then ended by
@@ -143,6 +187,11 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                                                             : std::string("none"));
         return;
       }
+      // And it stays there once what its showing queued has run (the manager follows modal windows
+      // of other windows).
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      seen.dialogInFront = seen.dialogInFront && x11wm::Topmost({w, manager, dialog}) == dialog && Active(dialog);
       QPointer<QWidget> gone = dialog;
       input.Key(dialog, key);
       seen.dialogTookKey = Until([&] { return !gone || !gone->isVisible(); }, kPersonMs);
@@ -174,28 +223,84 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                                 << " trans " << x11wm::Values(manager->winId(), "WM_TRANSIENT_FOR").value(0);
                   return w->reject();
                 }
+                QWidget* tree = w->tv->viewport();
+                TPresses presses(tree);
+                // The teacher worked in the manager and clicks back into the task window, where the
+                // manager does not cover it; the window manager gives the task window the keyboard,
+                // and the manager is in front of it again.
+                const auto clickIntoTree = [&] {
+                  x11wm::Activate(manager);
+                  if (!Until([&] { return Active(manager); })) {
+                    ADD_FAILURE() << "manager not active";
+                    return false;
+                  }
+                  const std::optional<QPoint> at = UncoveredPoint(tree, manager);
+                  if (!at) {
+                    ADD_FAILURE() << "the manager covers the whole tree";
+                    return false;
+                  }
+                  const int before = presses.count;
+                  input.Click(tree, *at);
+                  if (!Until([&] { return presses.count > before && Active(w); })) {
+                    ADD_FAILURE() << "the click did not give the task window the keyboard: presses "
+                                  << presses.count - before << ", active " << Active(w) << " / manager "
+                                  << Active(manager);
+                    return false;
+                  }
+                  if (!Until([&] { return x11wm::Topmost({w, manager}) == manager; }, kPersonMs)) {
+                    ADD_FAILURE() << "the manager is behind the task window after the click";
+                    return false;
+                  }
+                  return true;
+                };
                 switch (c.step) {
-                  case TStep::ClickIntoTree: {
-                    // The teacher worked in the manager and clicks back into the task window.
-                    x11wm::Activate(manager);
-                    if (!Until([&] { return Active(manager); })) {
-                      ADD_FAILURE() << "manager not active";
+                  case TStep::ClickIntoTree:
+                    // No dialog comes.
+                    seen.stepDone = clickIntoTree();
+                    seen.dialogInFront = seen.dialogTookKey = true;
+                    break;
+                  case TStep::ClickTreeWhileActive:
+                  case TStep::ClickTitleWhileActive:
+                  case TStep::ActivateWhileActive: {
+                    if (!clickIntoTree()) {
+                      ADD_FAILURE() << "the task window did not get the keyboard with the manager in front";
                       break;
                     }
-                    QWidget* tree = w->tv->viewport();
-                    const std::optional<QPoint> at = UncoveredPoint(tree, manager);
-                    if (!at) {
-                      ADD_FAILURE() << "the manager covers the whole tree";
-                      break;
+                    // The window manager raises a window that already has the keyboard on each press
+                    // and each activation; the task window then shows again what the manager covered.
+                    TExposures shown(w);
+                    const int before = presses.count;
+                    if (c.step == TStep::ClickTreeWhileActive) {
+                      const std::optional<QPoint> at = UncoveredPoint(tree, manager, 1);
+                      if (!at) {
+                        ADD_FAILURE() << "the manager covers the tree";
+                        break;
+                      }
+                      input.Click(tree, *at);
+                      seen.stepDone = Until([&] { return presses.count > before && shown.count > 0 && Active(w); });
+                    } else {
+                      if (c.step == TStep::ClickTitleWhileActive) {
+                        // The middle of the title bar, left of its buttons.
+                        const int title = w->geometry().top() - w->frameGeometry().top();
+                        input.Click(w, QPoint(w->width() / 4, -title / 2));
+                      } else {
+                        x11wm::Activate(w);
+                      }
+                      seen.stepDone = Until([&] { return shown.count > 0 && Active(w); });
                     }
-                    TPresses presses(tree);
-                    input.Click(tree, *at);
-                    // The click reached the tree and the window manager gave the task window the
-                    // keyboard; no dialog comes.
-                    seen.stepDone = Until([&] { return presses.count > 0 && Active(w); });
                     seen.dialogInFront = seen.dialogTookKey = true;
                     break;
                   }
+                  case TStep::CiteDialog:
+                    // The teacher goes back to the task window and cites from the library.
+                    if (!clickIntoTree()) {
+                      ADD_FAILURE() << "the task window did not get the keyboard with the manager in front";
+                      break;
+                    }
+                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "资源库引用"); });
+                    frmPreTaskInfoPlus->actCite->trigger();
+                    seen.stepDone = Until([&] { return Active(w); });
+                    break;
                   case TStep::Box:
                   case TStep::BoxAfterClose:
                     if (c.step == TStep::BoxAfterClose) {
