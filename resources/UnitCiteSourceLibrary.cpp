@@ -3,8 +3,10 @@
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,24 +69,27 @@ void TfrmCiteSourceLibrary::showEvent(QShowEvent* e) {
   btnSourceClick();
 }
 
-void TfrmCiteSourceLibrary::Embed(QWidget* browser) {
+void TfrmCiteSourceLibrary::Embed(QWidget* browser, QWidget* keyword) {
   auto* stack = static_cast<QStackedLayout*>(pnlClient->layout());
   if (stack->indexOf(browser) < 0) stack->addWidget(browser);
   stack->setCurrentWidget(browser);
   browser->show();
+  // The teacher looks for what to cite: the keyboard goes to the keyword box of what shows, not to
+  // the buttons that switch between the two.
+  if (keyword) keyword->setFocus();
 }
 
 void TfrmCiteSourceLibrary::btnSpaceClick() {
   if (!FormSpace) FormSpace = new TFormSpace(pnlClient, target_);
   btnSpace->setChecked(true);
-  Embed(FormSpace);
+  Embed(FormSpace, FormSpace->pgArea->currentIndex() == 1 ? FormSpace->edtFavSearch : FormSpace->edtSearch);
   FormSpace->RefreshShow();
 }
 
 void TfrmCiteSourceLibrary::btnSourceClick() {
   if (!FormSource) FormSource = new TFormSource(pnlClient, target_);
   btnSource->setChecked(true);
-  Embed(FormSource);
+  Embed(FormSource, FormSource->edt_content);
 }
 
 void ShowCiteHost(QWidget* parent, ICiteTarget* target) {

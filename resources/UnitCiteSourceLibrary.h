@@ -26,7 +26,7 @@ class TfrmCiteSourceLibrary : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
-  void Embed(QWidget* browser);
+  void Embed(QWidget* browser, QWidget* keyword);
   ICiteTarget* target_;
   bool shown_ = false;
 };

@@ -275,7 +275,9 @@ TFormSource::TFormSource(QWidget* parent, ICiteTarget* citeTarget) : QWidget(par
     SearchResources();
   };
   connect(btnSearch, &QToolButton::clicked, this, fresh);
-  connect(edt_content, &QLineEdit::returnPressed, this, fresh);
+  // Enter in the keyword box is the search button: disabled while a search runs, it starts no
+  // second search from inside the first.
+  connect(edt_content, &QLineEdit::returnPressed, btnSearch, &QToolButton::click);
   connect(chkChoiced, &QCheckBox::clicked, this, fresh);
   connect(chkFree, &QCheckBox::clicked, this, fresh);
   connect(btnFirst, &QToolButton::clicked, this, &TFormSource::FirstPage);

@@ -327,8 +327,8 @@ QWidget* TFormSpace::BuildArea(bool fav) {
 
   connect(search, &QToolButton::clicked, this,
           fav ? &TFormSpace::SearchFavorites : &TFormSpace::SearchMyResources);
-  connect(edit, &QLineEdit::returnPressed, this,
-          fav ? &TFormSpace::SearchFavorites : &TFormSpace::SearchMyResources);
+  // Enter in the keyword box is the search button.
+  connect(edit, &QLineEdit::returnPressed, search, &QToolButton::click);
   connect(sort, &QComboBox::activated, this, fav ? &TFormSpace::SortFavorites : &TFormSpace::SortMyResources);
   connect(list, &QToolButton::clicked, this, [this, fav] { SetIconMode(fav, false); });
   connect(icon, &QToolButton::clicked, this, [this, fav] { SetIconMode(fav, true); });

@@ -89,12 +89,39 @@ int TextRoom(const QWidget* widget, const QStringList& texts) {
   return widest + 16;
 }
 
+namespace {
+
+// Whether w is a window of owner's, or of a window of owner's, and so on.
+bool StandsAbove(const QWidget* w, const QWidget* owner) {
+  // Owners never loop; the bound only ends the walk.
+  int depth = 0;
+  for (const QWidget* at = w; at && depth < 32; ++depth) {
+    const QWidget* next = at->parentWidget() ? at->parentWidget()->window() : nullptr;
+    const QWindow* parent = at->windowHandle() ? at->windowHandle()->transientParent() : nullptr;
+    if (!next && parent)
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == parent) next = top;
+    if (next == owner) return true;
+    at = next;
+  }
+  return false;
+}
+
+}  // namespace
+
 QWidget* ModalOpener(QWidget* opener) {
   // A tool window (the loading box, a toast, a chooser) stands for the window it belongs to: a
   // window of its own would stand wherever the tool window stands and go when it goes.
   if (opener) return OwningWindowOf(opener->window()) ? OwningWindowOf(opener->window()) : opener->window();
-  if (QWidget* w = OwningWindowOf(QApplication::activeModalWidget())) return w;
-  if (QWidget* w = OwningWindowOf(QApplication::activeWindow())) return w;
+  QWidget* modal = OwningWindowOf(QApplication::activeModalWidget());
+  QWidget* active = OwningWindowOf(QApplication::activeWindow());
+  // The modal window blocks every window but its own: an active window of its own (the upload
+  // manager beside the task window) is where the user works, and its boxes stand in front of it
+  // and give it the keyboard back. Any other active window is one the modal window blocks (its
+  // opener, while the window manager has not handed the keyboard over yet).
+  if (modal && active && active != modal && StandsAbove(active, modal)) return active;
+  if (modal) return modal;
+  if (active) return active;
   // Nothing active (a window manager that has not handed the focus over yet, or none at all): the
   // window the user acted in, else the visible window that stays on top, else the one visible
   // window, is what the user looks at.
