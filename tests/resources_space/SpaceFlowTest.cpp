@@ -1,6 +1,7 @@
 // The library, the collect dialog, previews, the cite host and the personal space as teacher01
 // uses them against the stand-in's demo data.
 #include <algorithm>
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTest>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -422,6 +424,72 @@ TEST_F(SpaceFlowTest, CiteHostFromTheDetailWindow) {
   EXPECT_FALSE(frmCiteSourceLibrary);
   EXPECT_FALSE(FormSource);
   EXPECT_FALSE(FormSpace);
+}
+
+// Enter in a keyword box of the cite host's browsers searches as the box's search button does, and
+// like that button starts nothing while a search runs (the button is disabled then): a search run
+// from inside another would overwrite the list it fills.
+TEST_F(SpaceFlowTest, EnterInAKeywordBoxIsItsSearchButton) {
+  OpenInfo(1001, kRunning, sNormal);
+  // The box that refuses a keyword is what a search of the personal space shows first.
+  qsizetype boxesBefore = 0;
+  const auto refused = [this, &boxesBefore] {
+    return BoxTexts().size() > boxesBefore && BoxTexts().last() == space::kForbiddenKeyword;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> show;  // brings the browser and its area up in the host
+    std::function<QLineEdit*()> edit;
+    std::function<QToolButton*()> button;
+    QString keyword;
+    std::function<bool()> searched;
+  } cases[] = {
+      {"the library",
+       [] { frmCiteSourceLibrary->btnSource->click(); },
+       [] { return FormSource->edt_content; },
+       [] { return FormSource->btnSearch; },
+       QStringLiteral("讲义"),
+       [] { return FormSource->uploaddats.size() == 1 && FormSource->uploaddats.front().ID == 3120; }},
+      {"my resources",
+       [] { frmCiteSourceLibrary->btnSpace->click(); },
+       [] { return FormSpace->edtSearch; },
+       [] { return FormSpace->btnSearch; },
+       QStringLiteral("课后_练习"),
+       refused},
+      {"my favourites",
+       [] {
+         frmCiteSourceLibrary->btnSpace->click();
+         FormSpace->btnFav->click();
+       },
+       [] { return FormSpace->edtFavSearch; },
+       [] { return FormSpace->btnFavSearch; },
+       QStringLiteral("课后_练习"),
+       refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxesBefore = BoxTexts().size();
+    bool ran = false;
+    WhenReady([] { return frmCiteSourceLibrary && frmCiteSourceLibrary->isVisible() && FormSource; },
+              [&] {
+                ran = true;
+                c.show();
+                QLineEdit* edit = c.edit();
+                QToolButton* button = c.button();
+                ASSERT_TRUE(edit->isVisible() && button->isVisible());
+                edit->setText(c.keyword);
+                // A search runs.
+                button->setEnabled(false);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_FALSE(c.searched());
+                button->setEnabled(true);
+                QTest::keyClick(edit, Qt::Key_Return);
+                EXPECT_TRUE(c.searched());
+                frmCiteSourceLibrary->reject();
+              });
+    frmPreTaskInfo->actCite->trigger();
+    EXPECT_TRUE(ran);
+  }
 }
 
 TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
