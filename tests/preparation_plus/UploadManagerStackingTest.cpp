@@ -74,6 +74,8 @@ enum class TStep {
   ClickTitleWhileActive,
   ActivateWhileActive,
   CiteDialog,
+  // A box raised while the teacher works in the manager.
+  BoxOfManager,
 };
 
 // The presses of the mouse that came from the window system into one widget.
@@ -149,6 +151,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
       {"a click on the title bar of the task window while it has the keyboard", TStep::ClickTitleWhileActive},
       {"the task bar activates the task window while it has the keyboard", TStep::ActivateWhileActive},
       {"the cite dialog of the task window, closed with Escape", TStep::CiteDialog},
+      {"a box while the manager has the keyboard, answered with Enter", TStep::BoxOfManager},
   };
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
@@ -291,6 +294,18 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     seen.dialogInFront = seen.dialogTookKey = true;
                     break;
                   }
+                  case TStep::BoxOfManager:
+                    // The box stands in front of the manager, and the manager has the keyboard
+                    // again once it is answered.
+                    x11wm::Activate(manager);
+                    if (!Until([&] { return Active(manager); })) {
+                      ADD_FAILURE() << "manager not active";
+                      break;
+                    }
+                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Return, "提示"); });
+                    MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+                    seen.stepDone = Until([&] { return Active(manager); }, kPersonMs);
+                    break;
                   case TStep::CiteDialog:
                     // The teacher goes back to the task window and cites from the library.
                     if (!clickIntoTree()) {
