@@ -149,6 +149,10 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   });
   pager->OnPage = [this](int page) { LoadPage(page); };
   sortBar->OnChange = [this] { LoadPage(1); };
+  // The filters come preset from the caller; what a teacher types is the keyword, and Enter
+  // searches with it.
+  edtKey->setFocus();
+  btnQuery->setDefault(true);
 }
 
 void TfrmPrePacksSelect::SelectTypeChanged() {

@@ -73,11 +73,16 @@ void InNewTask(const std::function<void(TfrmPreTaskNew1*)>& act) {
          });
 }
 
-// The package search dialog of a new task that follows an existing package.
-void InPackageSearch(const std::function<void(QWidget*)>& act) {
+// The package search dialog of a new task that follows an existing package ("参考已有备课包", then
+// "选择"); act, where given, opens a dialog of its own in it.
+void InPackageSearch(const std::function<void(QWidget*)>& act = nullptr) {
   InNewTask([act](TfrmPreTaskNew1* dialog) {
     if (!dialog->rbRefPackage->isChecked()) dialog->rbRefPackage->click();
-    Within([dialog] { dialog->btnSelect->click(); }, [] { return Shown("TfrmPrePacksSelect"); }, act);
+    const auto open = [dialog] { dialog->btnSelect->click(); };
+    if (act)
+      Within(open, [] { return Shown("TfrmPrePacksSelect"); }, act);
+    else
+      open();
   });
 }
 
@@ -141,7 +146,7 @@ TGroups TaskDialogRows(const TRun&) {
                .opener = QStringLiteral("新建备课任务 参考已有备课包"),
                .caption = QStringLiteral("备课包查询"),
                .openerWindow = [] { return Shown("TfrmPreTaskNew1"); },
-               .open = [] { InPackageSearch([](QWidget*) {}); },
+               .open = [] { InPackageSearch(); },
                .className = "TfrmPrePacksSelect",
                .typedInto = "edtKey",
                .escape = TEscape::Closes,
@@ -199,6 +204,8 @@ TGroups TaskDialogRows(const TRun&) {
                .openerWindow = Global(frmPreTaskInfo),
                .open = [] { InTaskWindow([](TfrmPreTaskInfo* w) { w->btn_Download->click(); }); },
                .className = "TfrmDownloadFile",
+               // The folder to save into is the one thing typed.
+               .typedInto = "edt_SavePath",
                .escape = TEscape::Closes,
                .enter = Presses("btn_Export")},
 
