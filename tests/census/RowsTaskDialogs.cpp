@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -20,6 +22,7 @@
 #include "UnitPreTaskNew1.h"
 #include "UnitPreTempLesson.h"
 #include "UnitPreTempPacks.h"
+#include "X11Input.h"
 #include "X11WindowManager.h"
 #include "uInviterTask.h"
 #include "uLoading.h"
@@ -165,6 +168,64 @@ TGroups TaskDialogRows(const TRun&) {
                .escape = TEscape::Closes,
                .enter = Presses("btnOK")},
 
+              {.window = QStringLiteral("备课包详情 (备课包查询)"),
+               .opener = QStringLiteral("备课包查询 打开"),
+               .caption = QStringLiteral("备课包详情"),
+               .openerWindow = [] { return Shown("TfrmPrePacksSelect"); },
+               .open =
+                   [] {
+                     InPackageSearch([](QWidget* w) {
+                       auto* search = static_cast<TfrmPrePacksSelect*>(w);
+                       if (search->trlPacks->topLevelItemCount() == 0) return;
+                       search->trlPacks->setCurrentItem(search->trlPacks->topLevelItem(0));
+                       search->btnOpen->click();
+                     });
+                   },
+               .className = "TfrmPreTaskInfo",
+               .escape = TEscape::Stays},
+              {.window = QStringLiteral("备课包模板管理 (新建备课任务)"),
+               .opener = QStringLiteral("新建备课任务 使用备课包模板"),
+               .caption = QStringLiteral("备课包模板管理"),
+               .openerWindow = [] { return Shown("TfrmPreTaskNew1"); },
+               .open =
+                   [] {
+                     InNewTask([](TfrmPreTaskNew1* d) {
+                       if (!d->rbPackTemplate->isChecked()) d->rbPackTemplate->click();
+                       d->btnSelect->click();
+                     });
+                   },
+               .className = "TfrmPreTempPacks",
+               .escape = TEscape::Closes,
+               .enter = Presses("btnOK")},
+              // The chapter picker where it only shows where a task's chapter lies.
+              {.window = QStringLiteral("章节选择 (备课任务页)"),
+               .opener = QStringLiteral("备课任务页 教材章节"),
+               .caption = QStringLiteral("章节选择"),
+               .openerWindow = Global(frmMain),
+               .open =
+                   [] {
+                     frmMain->actTask->trigger();
+                     if (!x11wm::Until([] { return frmPreTask && frmPreTask->tlTask->topLevelItemCount() > 0; }))
+                       return;
+                     frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(0));
+                     if (x11wm::Until([] { return !frmPreTask->edtChapter->text().isEmpty(); }))
+                       frmPreTask->btnChapter->click();
+                   },
+               .className = "TfrmPreSelectChapters",
+               .escape = TEscape::Closes},
+              {.window = QStringLiteral("章节选择 (备课任务详情)"),
+               .opener = QStringLiteral("备课任务详情 教材章节"),
+               .caption = QStringLiteral("章节选择"),
+               .openerWindow = Global(frmPreTaskInfo),
+               .open =
+                   [] {
+                     InTaskWindow([](TfrmPreTaskInfo*) {
+                       if (frmPreTaskInfoBase_New) frmPreTaskInfoBase_New->btnChapter->click();
+                     });
+                   },
+               .className = "TfrmPreSelectChapters",
+               .escape = TEscape::Closes},
+
               // The task window's folder and link dialogs, its teacher picker and its download window.
               {.window = QStringLiteral("新建文件夹"),
                .opener = QStringLiteral("备课任务详情 新建 文件夹"),
@@ -265,6 +326,32 @@ TGroups TaskDialogRows(const TRun&) {
                // Enter adds the folder to the template and saves it; the same dialog's Enter is tried
                // on "新建备课包模板".
                .escape = TEscape::Closes},
+
+              // The lesson-plan template picker of a package template's "教案" entry.
+              {.window = QStringLiteral("教案模板管理 (备课包模板)"),
+               .opener = QStringLiteral("备课包模板管理 教案 ..."),
+               .caption = QStringLiteral("教案模板管理"),
+               .openerWindow = [] { return Shown("TfrmPreTempPacks"); },
+               .open =
+                   [] {
+                     InPackageTemplates([](TfrmPreTempPacks* w) {
+                       const auto roots = w->vst1->findItems(QStringLiteral("常规备课包模板"), Qt::MatchExactly);
+                       if (roots.isEmpty()) return;
+                       roots.first()->setExpanded(true);
+                       QTreeWidgetItem* entry = nullptr;
+                       for (int i = 0; i < roots.first()->childCount(); ++i)
+                         if (roots.first()->child(i)->text(0) == QStringLiteral("教案")) entry = roots.first()->child(i);
+                       if (!entry) return;
+                       // The entry is clicked as a teacher clicks it: its page shows with the "..."
+                       // that picks its lesson-plan template.
+                       w->vst1->scrollToItem(entry);
+                       TX11Input().Click(w->vst1->viewport(), w->vst1->visualItemRect(entry).center());
+                       if (x11wm::Until([w] { return w->sSpeedButton1->isVisible(); })) w->sSpeedButton1->click();
+                     });
+                   },
+               .className = "TfrmPreTempLesson",
+               .escape = TEscape::Closes,
+               .enter = Presses("btnOK")},
 
               // The invitations.
               {.window = QStringLiteral("备课任务参与信息"),
