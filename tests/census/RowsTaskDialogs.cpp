@@ -41,11 +41,13 @@ namespace {
 // closed as its close box closes it, so that openOuter returns.
 void Within(const std::function<void()>& openOuter, const std::function<QWidget*()>& outer,
             const std::function<void(QWidget*)>& act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, outer, act] {
+  // The window's loop runs inside openOuter, and the dialog's inside act: the watch ends with
+  // openOuter, so that it never acts in a later row's window.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&watch, &outer, &act] {
     QWidget* w = outer();
     if (!w || !w->isVisible() || !x11wm::Mapped(w) || (frmLoading && frmLoading->isVisible())) return;
-    timer->stop();
+    watch.stop();
     QPointer<QWidget> window = w;
     act(w);
     if (window && window->isVisible()) {
@@ -54,9 +56,8 @@ void Within(const std::function<void()>& openOuter, const std::function<QWidget*
       else
         window->close();
     }
-    timer->deleteLater();
   });
-  timer->start(20);
+  watch.start(20);
   openOuter();
 }
 
