@@ -287,6 +287,17 @@ TGroups AdminRows(const TRun& run) {
                 .className = "TfrmPreAuditInfo",
                 .typedInto = "mmo",
                 .escape = TEscape::Closes},
+               // The package read-only, as the reviewer reads it before deciding.
+               {.window = QStringLiteral("备课包详情 审核"),
+                .opener = QStringLiteral("待审备课包 打开"),
+                .caption = QStringLiteral("备课包详情"),
+                .openerWindow = Global(frmMain),
+                .open =
+                    [] {
+                      if (OnPendingList()) frmPreAudit->btnOpen->click();
+                    },
+                .className = "TfrmPreTaskInfo",
+                .escape = TEscape::Stays},
                {.window = auditrules::BulkTexts(stop).Caption,
                 .opener = QStringLiteral("已审备课包 终止"),
                 .caption = auditrules::BulkTexts(stop).Caption,
