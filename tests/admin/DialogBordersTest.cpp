@@ -32,8 +32,7 @@ TEST_F(DialogBordersTest, SmallDialogsOfferOnlyTheirCloseBox) {
     std::function<void(QDialog*)> act;
   } cases[] = {
       {"备课包审核", [] { return new TfrmPreAuditInfo; }, nullptr},
-      {"备课包审核 推送上级审核",
-       [] { return new TfrmPreAuditInfo; },
+      {"备课包审核 推送上级审核", [] { return new TfrmPreAuditInfo; },
        [](QDialog* d) {
          auto* info = static_cast<TfrmPreAuditInfo*>(d);
          info->rdoPass->click();
@@ -66,9 +65,8 @@ TEST_F(DialogBordersTest, SmallDialogsOfferOnlyTheirCloseBox) {
       flags = d->windowHandle()->flags();
       fixed = d->minimumSize() == d->maximumSize() && d->size() == d->minimumSize();
       if (managed)
-        x11wm::Until([&] {
-          return !(offered = x11wm::AtomNames(d->winId(), "_NET_WM_ALLOWED_ACTIONS")).isEmpty();
-        });
+        x11wm::Until(
+            [&] { return !(offered = x11wm::AtomNames(d->winId(), "_NET_WM_ALLOWED_ACTIONS")).isEmpty(); });
       d->reject();
     });
     poll.start(20);
@@ -80,7 +78,8 @@ TEST_F(DialogBordersTest, SmallDialogsOfferOnlyTheirCloseBox) {
     EXPECT_TRUE(fixed);
     EXPECT_TRUE(grew);
     if (managed) {
-      EXPECT_TRUE(offered.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << offered.join(' ').toStdString();
+      EXPECT_TRUE(offered.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")))
+          << offered.join(' ').toStdString();
       for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
                                  "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(offered.contains(QLatin1String(action))) << action;

@@ -63,8 +63,8 @@ void WhenShows(const char* className, std::function<void(QWidget*)> act) {
 // does, act opens the dialog from it (and returns once the dialog has gone). What the dialog's
 // default button raised after it closed (a save the stand-in refused, a question) is answered by
 // its cancel; then the outer window closes, as its close box would.
-std::function<void()> FromWindow(const char* outerClass, const char* innerClass, std::function<void()> openOuter,
-                                 std::function<void(QWidget*)> act) {
+std::function<void()> FromWindow(const char* outerClass, const char* innerClass,
+                                 std::function<void()> openOuter, std::function<void(QWidget*)> act) {
   return [=] {
     WhenShows(outerClass, [=](QWidget* outer) {
       QPointer<QWidget> guard = outer;
@@ -110,6 +110,7 @@ struct TSession {
   TLoginInfo login;
   rUser ruv;
   QString power;
+  bool singleSignOn = false;
 };
 std::optional<TSession>& Teacher() {
   static std::optional<TSession> saved;
@@ -125,7 +126,7 @@ void EnterMainWindow() {
 }
 
 bool SignInAs(const TRun& run, const QString& account) {
-  if (!Teacher()) Teacher() = TSession{CurUserInfo, CurLoginInfo, CurRuvUser, ShellUserPower()};
+  if (!Teacher()) Teacher() = TSession{CurUserInfo, CurLoginInfo, CurRuvUser, ShellUserPower(), SingleSignOn};
   ResApi.loginout();
   SingleSignOn = false;
   const QString password = EncryptStr(run.standin->Keys().InitialPassword);
@@ -149,7 +150,7 @@ void BackToTeacher() {
   const TSession s = *Teacher();
   Teacher().reset();
   ResApi.loginout();
-  SingleSignOn = false;
+  SingleSignOn = s.singleSignOn;
   QString error;
   CurUserInfo = TUserInfo();
   ResApi.login(s.login.UserName, s.login.Userpwd, error);
@@ -166,7 +167,8 @@ void BackToTeacher() {
 // the one to judge.
 bool OnPendingList() {
   frmMain->btnAudit->click();
-  if (!x11wm::Until([] { return frmPreAudit && frmPreAudit->lvPacks->topLevelItemCount() > 0; })) return false;
+  if (!x11wm::Until([] { return frmPreAudit && frmPreAudit->lvPacks->topLevelItemCount() > 0; }))
+    return false;
   for (int i = 0; i < frmPreAudit->lvPacks->topLevelItemCount(); ++i)
     frmPreAudit->lvPacks->topLevelItem(i)->setCheckState(0, i == 0 ? Qt::Checked : Qt::Unchecked);
   return true;
@@ -184,11 +186,10 @@ bool OnReviewedList(auditrules::TBulk action) {
   for (int i = 0; i < page->lvPacks->topLevelItemCount(); ++i) {
     QTreeWidgetItem* r = page->lvPacks->topLevelItem(i);
     const bool takes =
-        !found && auditrules::BulkAllows(action, page->AuditLevel,
-                                         VerifyStateIDByName(VerifyStateList, page->SubItem(r, 8)),
-                                         page->SubItem(r, 15) == auditrules::kChoiced,
-                                         page->SubItem(r, 16).toInt(),
-                                         SharedScopeIDByName(SharedScopeList, page->SubItem(r, 7)));
+        !found && auditrules::BulkAllows(
+                      action, page->AuditLevel, VerifyStateIDByName(VerifyStateList, page->SubItem(r, 8)),
+                      page->SubItem(r, 15) == auditrules::kChoiced, page->SubItem(r, 16).toInt(),
+                      SharedScopeIDByName(SharedScopeList, page->SubItem(r, 7)));
     r->setCheckState(0, takes ? Qt::Checked : Qt::Unchecked);
     found = found || takes;
   }
@@ -199,7 +200,8 @@ bool OnReviewedList(auditrules::TBulk action) {
 // several users, and its "确定" then only asks for a role.
 void OpenRoleDialog() {
   frmMain->btnUserManager->click();
-  if (!x11wm::Until([] { return frmUserManager && frmUserManager->lvUser->topLevelItemCount() >= 2; })) return;
+  if (!x11wm::Until([] { return frmUserManager && frmUserManager->lvUser->topLevelItemCount() >= 2; }))
+    return;
   for (int i = 0; i < frmUserManager->lvUser->topLevelItemCount(); ++i)
     frmUserManager->lvUser->topLevelItem(i)->setCheckState(0, i < 2 ? Qt::Checked : Qt::Unchecked);
   frmUserManager->btnEdit->click();
@@ -353,7 +355,8 @@ TGroups AdminRows(const TRun& run) {
                 .open =
                     [] {
                       frmMain->btnUserManager->click();
-                      if (frmUserManager && frmUserManager->btnAdd->isVisible()) frmUserManager->btnAdd->click();
+                      if (frmUserManager && frmUserManager->btnAdd->isVisible())
+                        frmUserManager->btnAdd->click();
                     },
                 .className = "TfrmUserAdd",
                 // The keyboard starts in the tree of departments; Enter there lists the
