@@ -343,6 +343,31 @@ TGroups AdminRows(const TRun& run) {
                 .className = "TfrmPreSelectSubjectGrade",
                 .escape = TEscape::Closes,
                 .enter = Presses("btnOK")},
+               // The same two pickers for the other roles, each with its own caption.
+               {.window = QStringLiteral("分配审核范围"),
+                .opener = QStringLiteral("用户角色分配 审核范围 设置"),
+                .caption = QStringLiteral("分配审核范围"),
+                .openerWindow = Visible("TfrmUserRole"),
+                .open = FromWindow("TfrmUserRole", "TfrmPreSelectSubjectGrade", &OpenRoleDialog,
+                                   [](QWidget* w) {
+                                     Role(w)->chk2->click();
+                                     Role(w)->btn_SetAudit->click();
+                                   }),
+                .className = "TfrmPreSelectSubjectGrade",
+                .escape = TEscape::Closes,
+                .enter = Presses("btnOK")},
+               {.window = QStringLiteral("选择管理的部门"),
+                .opener = QStringLiteral("用户角色分配 管理部门 ..."),
+                .caption = QStringLiteral("选择管理的部门"),
+                .openerWindow = Visible("TfrmUserRole"),
+                .open = FromWindow("TfrmUserRole", "TfrmSelDept", &OpenRoleDialog,
+                                   [](QWidget* w) {
+                                     Role(w)->chk3->click();
+                                     Role(w)->btnSelDept->click();
+                                   }),
+                .className = "TfrmSelDept",
+                .escape = TEscape::Closes,
+                .enter = Presses("btnOK")},
            },
        .after = [run] { SignInAs(run, QStringLiteral("admin01")); }},
       // admin01, the system administrator, enrols platform accounts.
