@@ -114,8 +114,7 @@ class TExposures : public QObject {
 };
 
 // A point of w, in its own coordinates, that no part of the window other (its frame included)
-// covers on screen: a click there reaches w, not other. Each later one is another such point, as a
-// person does not click twice on the same spot.
+// covers on screen: a click there reaches w, not other; later picks the one so many after the first.
 std::optional<QPoint> UncoveredPoint(QWidget* w, QWidget* other, int later = 0) {
   const QRect covered = other->frameGeometry().adjusted(-8, -8, 8, 8);
   for (int y = 1; y < 8; ++y)
@@ -228,6 +227,8 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                 }
                 QWidget* tree = w->tv->viewport();
                 TPresses presses(tree);
+                // Each click lands on a spot of its own: two on one spot would make a double click.
+                int clicks = 0;
                 // The teacher worked in the manager and clicks back into the task window, where the
                 // manager does not cover it; the window manager gives the task window the keyboard,
                 // and the manager is in front of it again.
@@ -237,7 +238,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     ADD_FAILURE() << "manager not active";
                     return false;
                   }
-                  const std::optional<QPoint> at = UncoveredPoint(tree, manager);
+                  const std::optional<QPoint> at = UncoveredPoint(tree, manager, clicks++);
                   if (!at) {
                     ADD_FAILURE() << "the manager covers the whole tree";
                     return false;
@@ -274,7 +275,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     TExposures shown(w);
                     const int before = presses.count;
                     if (c.step == TStep::ClickTreeWhileActive) {
-                      const std::optional<QPoint> at = UncoveredPoint(tree, manager, 1);
+                      const std::optional<QPoint> at = UncoveredPoint(tree, manager, clicks++);
                       if (!at) {
                         ADD_FAILURE() << "the manager covers the tree";
                         break;
@@ -318,20 +319,26 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     break;
                   case TStep::Box:
                   case TStep::BoxAfterClose:
+                    // The teacher works in the task window when its box comes (a box raised while
+                    // the manager has the keyboard is the manager's, a row of its own).
                     if (c.step == TStep::BoxAfterClose) {
                       manager->close();
                       Until([&] { return !x11wm::Mapped(manager); }, kPersonMs);
+                      x11wm::Activate(w);
+                      if (!Until([&] { return Active(w); })) {
+                        ADD_FAILURE() << "task window not active";
+                        break;
+                      }
+                    } else if (!clickIntoTree()) {
+                      break;
                     }
-                    x11wm::Activate(w);
-                    Until([&] { return Active(w); });
                     QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Return, "提示"); });
                     MsgInfo(QStringLiteral("教案保存成功！"));
                     seen.stepDone = Until([&] { return Active(w); });
                     break;
                   case TStep::RestoreThenFileDialog:
                     // The teacher goes back to the task window and minimises it.
-                    x11wm::Activate(w);
-                    Until([&] { return Active(w); });
+                    if (!clickIntoTree()) break;
                     x11wm::Minimise(w, x11wm::TMinimise::ChangeState);
                     if (!Until([&] { return x11wm::Iconic(w) && x11wm::Iconic(manager); })) {
                       ADD_FAILURE() << "not minimised";
@@ -344,11 +351,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                     }
                     // The restore leaves the keyboard where the window manager puts it; the teacher
                     // works on in the task window.
-                    if (!Active(w)) x11wm::Activate(w);
-                    if (!Until([&] { return Active(w); })) {
-                      ADD_FAILURE() << "task window not active";
-                      break;
-                    }
+                    if (!Active(w) && !clickIntoTree()) break;
                     QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "选择上传文件"); });
                     w->actLocalUpload->trigger();
                     seen.stepDone = Until([&] { return Active(w); });
