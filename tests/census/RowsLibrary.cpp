@@ -1,5 +1,9 @@
 // The library, the favourites, the package page's dialogs, review and user management.
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -50,7 +54,7 @@ void WhenShown(const char* className, std::function<void(QWidget*)> act) {
   waited->start();
   QObject::connect(timer, &QTimer::timeout, [timer, waited, className, act] {
     QWidget* w = VisibleWindow(className);
-    const bool ready = w && x11wm::Mapped(w) && !(frmLoading && frmLoading->isVisible());
+    const bool ready = w && x11wm::Mapped(w) && x11wm::Placed(w) && !(frmLoading && frmLoading->isVisible());
     if (!ready && waited->elapsed() < 60000) return;
     timer->stop();
     timer->deleteLater();
@@ -60,17 +64,19 @@ void WhenShown(const char* className, std::function<void(QWidget*)> act) {
   timer->start(20);
 }
 
-// Runs reach, which opens the windows on the way to a window of className and runs their loops.
-// Once that window has shown and gone, however it went (its buttons, Escape, the census's end),
-// whatever is left modal on the way goes too, innermost first: boxes are answered with their
-// cancel, windows rejected. Then reach returns and the program is as it was.
-void Through(const char* className, const std::function<void()>& reach) {
+// Runs reach, which opens the windows on the way to a window (window() while it shows) and runs
+// their loops. Once that window has shown and gone, however it went (its buttons, Escape, the
+// census's end), whatever is left modal on the way goes too, innermost first: boxes are answered
+// with their cancel, windows rejected. Then reach returns and the program is as it was. Each
+// window on the way has the keyboard again before it goes, within what a person waits: the window
+// manager may hand the focus nowhere when a box and its window unmap one right after the other.
+void Through(const std::function<QWidget*()>& window, const std::function<void()>& reach) {
   QTimer watch;
-  bool seen = false;
+  bool seen = false, busy = false;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    const bool shows = VisibleWindow(className) != nullptr;
+    const bool shows = window() != nullptr;
     seen = seen || shows;
-    if (!seen || shows) return;
+    if (busy || !seen || shows) return;
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       if (box->escapeButton())
@@ -78,13 +84,28 @@ void Through(const char* className, const std::function<void()>& reach) {
       else
         box->done(QMessageBox::Cancel);
     } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      dialog->reject();
+      busy = true;
+      QPointer<QDialog> back = dialog;
+      const bool active = x11wm::Until(
+          [&] { return !back || (x11wm::ActiveWindow() == back->winId() && back->isActiveWindow()); }, 2000);
+      busy = false;
+      if (!back) return;
+      EXPECT_TRUE(active) << "the keyboard did not come back to " << back->metaObject()->className()
+                          << " (active: "
+                          << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
+                                                           : "nothing")
+                          << ")";
+      back->reject();
     } else if (modal) {
       modal->close();
     }
   });
   watch.start(20);
   reach();
+}
+
+void Through(const char* className, const std::function<void()>& reach) {
+  Through([className] { return VisibleWindow(className); }, reach);
 }
 
 // The package page in the scope "  系统共享包  ", its list loaded.
@@ -145,11 +166,11 @@ void CollectFirstResource(QWidget* host) {
   }
 }
 
-// The box of the home page's failed load, its OK named so that the row can tell Enter pressed it.
-QWidget* HomeFailedBox() {
+// The box whose text starts with text, its OK named so that the row can tell Enter pressed it.
+QWidget* BoxStarting(const QString& text) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* box = qobject_cast<QMessageBox*>(top);
-    if (!box || !box->isVisible() || !box->text().startsWith(kHomeFailed)) continue;
+    if (!box || !box->isVisible() || !box->text().startsWith(text)) continue;
     if (QAbstractButton* ok = box->defaultButton() ? box->defaultButton() : box->escapeButton())
       ok->setObjectName(QStringLiteral("boxOK"));
     return box;
@@ -237,16 +258,49 @@ TGroups LibraryRows(const TRun& run) {
                .opener = QStringLiteral("备课包详情 导出备课包"),
                .caption = QStringLiteral("导出备课包"),
                .openerWindow = Global(frmPreTaskInfo),
+               // Enter starts the export: its save dialog is answered as cancelled.
                .open =
                    [] {
+                     qputenv("QOV_FILEDIALOG_ANSWER", QByteArray());
                      Through("TfrmExportPacks", [] {
                        if (!OnPackagePage()) return;
                        WhenShown("TfrmPreTaskInfo", [](QWidget*) { frmPreTaskInfo->btnExportPacks->click(); });
                        frmPrePacks->btnView->click();
                      });
+                     qunsetenv("QOV_FILEDIALOG_ANSWER");
                    },
                .className = "TfrmExportPacks",
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               .enter = Presses("btn_Export")},
+              // The export run to its end, into a file of the census's own folder: its last box asks
+              // whether to show the folder. Answered, the export window closes by itself.
+              {.window = QStringLiteral("备课包已成功导出"),
+               .opener = QStringLiteral("导出备课包 导出"),
+               .caption = kMsgCaption,
+               .openerWindow = [] { return VisibleWindow("TfrmExportPacks"); },
+               .open =
+                   [] {
+                     const QString target = QDir::temp().filePath(QStringLiteral("census-export.QovPacks"));
+                     QFile::remove(target);
+                     qputenv("QOV_FILEDIALOG_ANSWER", target.toUtf8());
+                     Through([] { return BoxStarting(TfrmExportPacks::kOpenQuestion); },
+                             [] {
+                               if (!OnPackagePage()) return;
+                               WhenShown("TfrmPreTaskInfo", [](QWidget*) {
+                                 WhenShown("TfrmExportPacks", [](QWidget* w) {
+                                   auto* button = static_cast<TfrmExportPacks*>(w)->btn_Export;
+                                   TX11Input().Click(button, button->rect().center());
+                                 });
+                                 frmPreTaskInfo->btnExportPacks->click();
+                               });
+                               frmPrePacks->btnView->click();
+                             });
+                     qunsetenv("QOV_FILEDIALOG_ANSWER");
+                     QFile::remove(target);
+                   },
+               .find = [] { return BoxStarting(TfrmExportPacks::kOpenQuestion); },
+               .escape = TEscape::Closes,
+               .enter = Presses("boxOK")},
               // The home page's load fails under its loading box: the box of the failure is in front
               // of everything, the loading box out of its way, and it takes Enter.
               {.window = QStringLiteral("获取首页信息失败"),
@@ -261,9 +315,14 @@ TGroups LibraryRows(const TRun& run) {
                      standin->SetFault(kHomeList, QStringLiteral("envelope"), 0, 1);
                      TX11Input().Click(frmMain->btnHome, frmMain->btnHome->rect().center());
                    },
-               .find = &HomeFailedBox,
+               .find = [] { return BoxStarting(kHomeFailed); },
                .escape = TEscape::Closes,
                .enter = Presses("boxOK")},
+          },
+      .notMended =
+          {
+              {"导出备课包", TCheck::Enter,
+               "Enter presses nothing: the fetch windows' button becomes their default in wt-taskdlg"},
           },
       .after =
           [standin] {
