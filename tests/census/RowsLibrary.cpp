@@ -26,6 +26,7 @@
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitSource.h"
+#include "UnitSpace.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
 #include "uExportPacks.h"
@@ -244,6 +245,27 @@ TGroups LibraryRows(const TRun& run) {
                .open = [] { Through("TfrmCiteSourceLibrary", [] { InCiteHost([](QWidget*) {}); }); },
                .className = "TfrmCiteSourceLibrary",
                .typedInto = "edt_content",
+               .escape = TEscape::Closes},
+              // The host switched to the personal space by a click on "个人资源": the keyboard goes
+              // with it into the space's search box.
+              {.window = QStringLiteral("资源库引用 个人资源"),
+               .opener = QStringLiteral("资源库引用 个人资源"),
+               .caption = QStringLiteral("资源库引用"),
+               .openerWindow = Global(frmPreTaskInfo),
+               .open =
+                   [] {
+                     Through("TfrmCiteSourceLibrary", [] {
+                       InCiteHost([](QWidget*) {
+                         QToolButton* space = frmCiteSourceLibrary->btnSpace;
+                         TX11Input().Click(space, space->rect().center());
+                       });
+                     });
+                   },
+               .find = []() -> QWidget* {
+                 if (!frmCiteSourceLibrary || !FormSpace || !FormSpace->isVisible()) return nullptr;
+                 return frmCiteSourceLibrary.data();
+               },
+               .typedInto = "edtSearch",
                .escape = TEscape::Closes},
               // Each opening collects another resource: one collected already opens nothing.
               {.window = QStringLiteral("收藏资源"),
