@@ -194,8 +194,9 @@ TEST_F(PacksDialogsTest, EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFro
         QTreeWidgetItem* row = d->trlPacks->topLevelItem(0);
         expected = row->text(1);
         input.Click(d->trlPacks->viewport(), d->trlPacks->visualItemRect(row).center());
-        x11wm::Until([&] { return d->trlPacks->currentItem() == row && QApplication::focusWidget() == d->trlPacks; },
-                     5000);
+        x11wm::Until(
+            [&] { return d->trlPacks->currentItem() == row && QApplication::focusWidget() == d->trlPacks; },
+            5000);
         input.Key(d, Qt::Key_Return);
         closed = x11wm::Until([&] { return !d->isVisible(); }, 5000);
         if (!closed) d->reject();
@@ -212,6 +213,8 @@ TEST_F(PacksDialogsTest, EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFro
 TEST(PacksDialogKeysOnX11, EnterInTheSearchDialogUnderAWindowManager) {
   x11wm::RunUnderWindowManager(
       QStringLiteral("PacksDialogsTest.EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFromTheList"),
+      QStringLiteral("1 test"));
+}
 
 bool ExportWindowShows() {
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -276,19 +279,20 @@ TEST_F(PacksDialogsTest, AfterTheExportsLastBoxTheDetailWindowHasTheKeyboard) {
                           [&, detail] {
                             asked = true;
                             input.Key(QApplication::activeModalWidget(), c.key);
-                            WhenReady([] { return !ExportWindowShows(); },
-                                      [&, detail] {
-                                        exported = QFile::exists(target);
-                                        back = x11wm::Until([&] { return active(detail); }, 2000);
-                                        QWidget* f = QApplication::focusWidget();
-                                        where = QString::fromLatin1(f ? f->metaObject()->className() : "nothing") +
-                                                QStringLiteral(" in ") +
-                                                (QApplication::activeWindow()
-                                                     ? QString::fromLatin1(
-                                                           QApplication::activeWindow()->metaObject()->className())
-                                                     : QStringLiteral("no window"));
-                                        frmPreTaskInfo->reject();
-                                      });
+                            WhenReady(
+                                [] { return !ExportWindowShows(); },
+                                [&, detail] {
+                                  exported = QFile::exists(target);
+                                  back = x11wm::Until([&] { return active(detail); }, 2000);
+                                  QWidget* f = QApplication::focusWidget();
+                                  where = QString::fromLatin1(f ? f->metaObject()->className() : "nothing") +
+                                          QStringLiteral(" in ") +
+                                          (QApplication::activeWindow()
+                                               ? QString::fromLatin1(
+                                                     QApplication::activeWindow()->metaObject()->className())
+                                               : QStringLiteral("no window"));
+                                  frmPreTaskInfo->reject();
+                                });
                           });
                     });
               });
