@@ -69,14 +69,14 @@ void TfrmCiteSourceLibrary::showEvent(QShowEvent* e) {
   btnSourceClick();
 }
 
-void TfrmCiteSourceLibrary::Embed(QWidget* browser, QWidget* keyword) {
+void TfrmCiteSourceLibrary::Embed(QWidget* browser, QWidget* search) {
   auto* stack = static_cast<QStackedLayout*>(pnlClient->layout());
   if (stack->indexOf(browser) < 0) stack->addWidget(browser);
   stack->setCurrentWidget(browser);
   browser->show();
-  // The teacher looks for what to cite: the keyboard goes to the keyword box of what shows, not to
-  // the buttons that switch between the two.
-  if (keyword) keyword->setFocus();
+  // The keyboard goes with the browser shown, into its search box, where the teacher types first;
+  // it stayed on the switch buttons below.
+  if (search && search->isVisibleTo(browser)) search->setFocus();
 }
 
 void TfrmCiteSourceLibrary::btnSpaceClick() {
