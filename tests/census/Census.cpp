@@ -391,8 +391,9 @@ class TRowRun {
     QPointer<QWidget> window = w;
     Until([&] { return FReleases.Seen(Qt::Key_Escape) || !window || !window->isVisible(); }, kAnswerMs);
     QCoreApplication::processEvents();
+    if (FRow.escape == TEscape::Cancels) Until([&] { return !window || !window->isVisible(); }, kAnswerMs);
     const bool open = window && window->isVisible();
-    if (FRow.escape == TEscape::Closes)
+    if (FRow.escape != TEscape::Stays)
       Set(TCheck::Escape, !open, QStringLiteral("stayed open"));
     else
       Set(TCheck::Escape, open && FAlive(),

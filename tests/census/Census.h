@@ -16,6 +16,9 @@ namespace census {
 enum class TEscape {
   Closes,  // a dialog cancels
   Stays,   // nothing: closing would lose work or end the program
+  // The dialog's work is asked to stop (a progress window's cancel); the window goes once the work
+  // has stopped, which the check awaits.
+  Cancels,
 };
 
 // What Enter does in the window.
