@@ -119,6 +119,10 @@ void Project(TfrmTeaching* w, const QString& resource, const std::function<QWidg
   w->btnShowNormalClick();
   if (OpenResource(w, resource)) {
     if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) w->btnStudent2Click();
+    // The teacher clicks once the screen shows the button: the class's screen gone behind (put
+    // away on one monitor) and the teaching window active.
+    QPointer<QWidget> s = frmTeachingStudentNew.data();
+    x11wm::Until([&] { return !s || x11wm::Iconic(s) || x11wm::Topmost({s, w}) == w; }, 5000);
     if (!x11wm::Until([w] { return w->isActiveWindow(); }, 5000)) x11wm::Activate(w);
     x11wm::Until([w] { return w->isActiveWindow(); }, 5000);
     TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
