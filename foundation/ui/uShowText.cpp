@@ -89,10 +89,27 @@ int TextRoom(const QWidget* widget, const QStringList& texts) {
   return widest + 16;
 }
 
+namespace {
+
+// The active window when it is one of the modal window's own windows (the class's screen and the
+// slide show of a lesson take input beside it): the user acts there, so what opens stands over it.
+// Any other window is blocked by the modal one.
+QWidget* ActiveBesideModal() {
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* active = QApplication::activeWindow();
+  if (!modal || !active || active == modal) return nullptr;
+  for (QWidget* at = active->parentWidget(); at; at = at->parentWidget())
+    if (at->window() == modal) return OwningWindowOf(active);
+  return nullptr;
+}
+
+}  // namespace
+
 QWidget* ModalOpener(QWidget* opener) {
   // A tool window (the loading box, a toast, a chooser) stands for the window it belongs to: a
   // window of its own would stand wherever the tool window stands and go when it goes.
   if (opener) return OwningWindowOf(opener->window()) ? OwningWindowOf(opener->window()) : opener->window();
+  if (QWidget* w = ActiveBesideModal()) return w;
   if (QWidget* w = OwningWindowOf(QApplication::activeModalWidget())) return w;
   if (QWidget* w = OwningWindowOf(QApplication::activeWindow())) return w;
   // Nothing active (a window manager that has not handed the focus over yet, or none at all): the

@@ -358,7 +358,7 @@ class TRowRun {
   void CheckMinimise(QWidget* w) {
     QPointer<QWidget> guard = w;
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
-    const QList<QWidget*> chain = Chain(w, opener);
+    const QList<QWidget*> chain = FRow.ownWindow ? QList<QWidget*>{w} : Chain(w, opener);
     // A dialog that offers no minimise of its own goes down with the window it belongs to, as a
     // task bar's entry of that window minimises it.
     QWidget* target = w;

@@ -172,7 +172,9 @@ TGroups ViewerRows(const TRun&) {
                .find = &ClassScreen,
                // What the class sees stays: Escape closes neither the screen nor the lesson.
                .escape = TEscape::Stays,
-               .end = [](QWidget* s) { s->close(); }},
+               .end = [](QWidget* s) { s->close(); },
+               // A window of its own: put away, it leaves the teacher's window where it is.
+               .ownWindow = true},
               {.window = QStringLiteral("幻灯片放映"),
                .opener = QStringLiteral("授课 投放到学生端"),
                .caption = QStringLiteral("有理数的加法.ppt"),
@@ -182,7 +184,8 @@ TGroups ViewerRows(const TRun&) {
                .find = &SlideShow,
                // Escape ends the show, as a presentation's does; the lesson goes on.
                .escape = TEscape::Closes,
-               .end = [](QWidget* show) { show->close(); }},
+               .end = [](QWidget* show) { show->close(); },
+               .ownWindow = true},
               // The preview host's "另存为", over the teaching window that holds the preview.
               {.window = QStringLiteral("另存为"),
                .opener = QStringLiteral("资源预览 另存为"),
