@@ -242,7 +242,8 @@ TEST(BoxOwners, TheModalWindowsOwnActiveWindowHoldsTheBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.active);
     c.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.window; }))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
     EXPECT_EQ(ModalOpener(), c.owner);
   }
 }
