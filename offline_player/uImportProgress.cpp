@@ -12,6 +12,17 @@
 
 namespace tessaly {
 
+namespace {
+TImportStartHook& StartHook() {
+  static TImportStartHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetImportStartHookForTest(TImportStartHook hook) {
+  StartHook() = std::move(hook);
+}
+
 TfrmImportProgress::TfrmImportProgress(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmImportProgress"));
   setWindowTitle(kImportCaption);
@@ -73,7 +84,10 @@ qovpacks::TImportResult RunImportWithProgress(QWidget* owner, const QString& pac
   // The worker touches only its files and the two atomics; the window reads the figure on its own
   // thread.
   std::unique_ptr<QThread> worker(
-      QThread::create([&] { result = qovpacks::ImportPackFile(packFile, workFolder, limits, &control); }));
+      QThread::create([&, hook = StartHook()] {
+        if (hook) hook(dialog.CancelAsked());
+        result = qovpacks::ImportPackFile(packFile, workFolder, limits, &control);
+      }));
   QTimer poll;
   poll.setInterval(50);
   QObject::connect(&poll, &QTimer::timeout, &dialog, [&] { dialog.pbImport->setValue(percent.load()); });

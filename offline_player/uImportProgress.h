@@ -4,6 +4,9 @@
 // takes a while to write; the player keeps painting and answers its cancel throughout.
 #include <QDialog>
 
+#include <atomic>
+#include <functional>
+
 #include "QovPacksImport.h"
 
 class QLabel;
@@ -40,6 +43,12 @@ class TfrmImportProgress : public QDialog {
   friend qovpacks::TImportResult RunImportWithProgress(QWidget*, const QString&, const QString&,
                                                        const qovpacks::TImportLimits&);
 };
+
+// Tests that look at the progress window while an import runs stand in for a package that takes
+// its time: the hook runs on the importing thread before the import and returns when the import
+// may begin (it is told the cancel flag, so that a cancel ends the wait). Unset in the programs.
+using TImportStartHook = std::function<void(const std::atomic<bool>& cancelAsked)>;
+void SetImportStartHookForTest(TImportStartHook hook);
 
 // Imports packFile into workFolder on a worker thread, with the progress window shown modally over
 // owner until the import has ended; the result as qovpacks::ImportPackFile gives it (Cancelled

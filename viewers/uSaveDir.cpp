@@ -55,6 +55,11 @@ TFormSaveDir::TFormSaveDir(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancle);
   v->addLayout(buttons);
+  // A folder chosen by the arrow keys counts as one chosen by a press on it; a press beside the
+  // folders still chooses none (the filter below).
+  connect(tv_dir, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { CurrentNode = current; });
+  btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, &TFormSaveDir::btnOkClick);
   connect(btnCancle, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -75,6 +80,9 @@ void TFormSaveDir::FormShow() {
   QString error;
   if (!ResApi.QueryDirectoryTreeInfo(nodes, SPACETYPE, error)) nodes.clear();
   FillFolders(nodes);
+  // The keyboard starts in the proposed name, as in a save dialog: typing replaces it.
+  edt1->setFocus(Qt::OtherFocusReason);
+  edt1->selectAll();
 }
 
 void TFormSaveDir::FillFolders(const UApiIntf::TApi::TTreeNodes& nodes) {

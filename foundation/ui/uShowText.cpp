@@ -116,8 +116,9 @@ QWidget* ModalOpener(QWidget* opener) {
   QWidget* modal = OwningWindowOf(QApplication::activeModalWidget());
   QWidget* active = OwningWindowOf(QApplication::activeWindow());
   // The modal window blocks every window but its own: an active window of its own (the upload
-  // manager beside the task window) is where the user works, and its boxes stand in front of it
-  // and give it the keyboard back. Any other active window is one the modal window blocks (its
+  // manager beside the task window, the class's screen and the slide show of a lesson beside the
+  // teaching window) is where the user works, and what opens stands in front of it and gives it
+  // the keyboard back. Any other active window is one the modal window blocks (its
   // opener, while the window manager has not handed the keyboard over yet).
   if (modal && active && active != modal && StandsAbove(active, modal)) return active;
   if (modal) return modal;

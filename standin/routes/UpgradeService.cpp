@@ -159,6 +159,14 @@ void ServeFile(TContext& ctx, const httplib::Request& req, httplib::Response& re
   auto provider = [shared, extra](size_t offset, size_t length, httplib::DataSink& sink) {
     const TServed& s = *shared;
     if (s.fault == QLatin1String("drop") && qint64(offset) >= s.dropAfter) return false;
+    // "stall": nothing comes for DropAfter milliseconds, then the connection drops, as from a
+    // server that has hung (the client's read time-out ends its wait first).
+    if (s.fault == QLatin1String("stall")) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.dropAfter);
+      while (std::chrono::steady_clock::now() < until && (!sink.is_writable || sink.is_writable()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return false;
+    }
     QByteArray chunk;
     const qint64 want = qMin<qint64>(qint64(length), 1 << 20);
     if (qint64(offset) >= s.size) {

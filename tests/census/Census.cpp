@@ -358,7 +358,7 @@ class TRowRun {
   void CheckMinimise(QWidget* w) {
     QPointer<QWidget> guard = w;
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
-    const QList<QWidget*> chain = Chain(w, opener);
+    const QList<QWidget*> chain = FRow.ownWindow ? QList<QWidget*>{w} : Chain(w, opener);
     // A dialog that offers no minimise of its own goes down with the window it belongs to, as a
     // task bar's entry of that window minimises it.
     QWidget* target = w;
@@ -391,8 +391,9 @@ class TRowRun {
     QPointer<QWidget> window = w;
     Until([&] { return FReleases.Seen(Qt::Key_Escape) || !window || !window->isVisible(); }, kAnswerMs);
     QCoreApplication::processEvents();
+    if (FRow.escape == TEscape::Cancels) Until([&] { return !window || !window->isVisible(); }, kAnswerMs);
     const bool open = window && window->isVisible();
-    if (FRow.escape == TEscape::Closes)
+    if (FRow.escape != TEscape::Stays)
       Set(TCheck::Escape, !open, QStringLiteral("stayed open"));
     else
       Set(TCheck::Escape, open && FAlive(),

@@ -16,6 +16,9 @@ namespace census {
 enum class TEscape {
   Closes,  // a dialog cancels
   Stays,   // nothing: closing would lose work or end the program
+  // The dialog's work is asked to stop (a progress window's cancel); the window goes once the work
+  // has stopped, which the check awaits.
+  Cancels,
 };
 
 // What Enter does in the window.
@@ -58,6 +61,10 @@ struct TRow {
   // that stays for the rows after it leaves this set and returns.
   std::function<void(QWidget*)> end;
   bool staysOpen = false;
+  // A window of its own for the window manager, though the program keeps it with another (the
+  // class's screen and the slide show beside the teacher's window): a minimise takes it down alone
+  // and a restore brings it back in front.
+  bool ownWindow = false;
 };
 
 // The checks of a row, in the order of the table's columns.

@@ -5,16 +5,28 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <dlfcn.h>
 
 #include "CensusRows.h"
+#include "ComBase.h"
+#include "CreateComponent.h"
 #include "StandinFixture.h"
+#include "TSlideShow.h"
+#include "TestEnv.h"
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
 #include "UnitPreForms.h"
 #include "UnitPrePacks.h"
 #include "UnitPreTask.h"
+#include "UnitReaderMain.h"
+#include "UnitTeaching.h"
+#include "UnitTeachingStudentNew.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
+#include "uLoading.h"
+#include "uSaveDir.h"
 #include "uShellGlobals.h"
 #include "uSite.h"
 #include "uVars.h"
@@ -25,6 +37,114 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace census {
+
+namespace {
+
+// teacher01's finished "有理数的混合运算": a resource of every viewer kind.
+const QString kLessonPackage = QStringLiteral("3009");
+
+// The package page with the lesson's package selected, as the teacher picks it before "授课".
+bool OnLessonPackage() {
+  if (!OnPackagePage()) return false;
+  QTreeWidget* list = frmPrePacks->trlPacks;
+  for (QTreeWidgetItemIterator it(list); *it; ++it)
+    for (int c = 0; c < (*it)->columnCount(); ++c)
+      if ((*it)->text(c) == kLessonPackage) {
+        list->setCurrentItem(*it);
+        return x11wm::Until([] { return SelectedPackageID == kLessonPackage.toLongLong(); }, 5000);
+      }
+  return false;
+}
+
+// The preview library as the installation registers it: the Office viewer creates its control by
+// its class ID.
+void RegisterPreviewLibrary() {
+  static const bool registered = [] {
+    using TDllInstall = HRESULT (*)(bool, const char16_t*);
+    SetComponentFolder(qovtest::BinDir());
+    void* library = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
+    auto install = library ? reinterpret_cast<TDllInstall>(dlsym(library, "DllInstall")) : nullptr;
+    return install && install(true, u"user") == S_OK;
+  }();
+  (void)registered;
+}
+
+// The lesson of the package, run modally as the main window's "授课" runs it; act runs in it once
+// the window has loaded and the window manager has placed it. The call returns when the lesson
+// has ended.
+void Teach(const std::function<void(TfrmTeaching*)>& act) {
+  RegisterPreviewLibrary();
+  if (!OnLessonPackage()) return;
+  QTimer ready;
+  QObject::connect(&ready, &QTimer::timeout, [&] {
+    TfrmTeaching* w = frmTeaching;
+    if (!w || QApplication::activeModalWidget() != w || !x11wm::Mapped(w) || (frmLoading && frmLoading->isVisible()))
+      return;
+    ready.stop();
+    act(w);
+  });
+  ready.start(20);
+  frmMain->actTeach->trigger();
+}
+
+// The resource of the tree's node named text opened as a double click opens it; its preview host
+// once its download has been handed to its viewer.
+TFormReaderMain* OpenResource(TfrmTeaching* w, const QString& text) {
+  for (QTreeWidgetItemIterator it(w->tv); *it; ++it) {
+    if ((*it)->text(0) != text) continue;
+    w->tv->setCurrentItem(*it);
+    w->tvDblClick();
+    TFormReaderMain* host = nullptr;
+    // A bound on a hang: the Office viewer waits for its conversion.
+    x11wm::Until(
+        [&] {
+          host = PreviewHostOf(w->pgList->currentWidget());
+          return host && host->isclose;
+        },
+        120000);
+    return host && host->isclose ? host : nullptr;
+  }
+  return nullptr;
+}
+
+// Ends the lesson as "退出" does.
+void Quit() {
+  if (frmTeaching) frmTeaching->btnQuit->click();
+}
+
+// The class's screen shown (it goes behind the teacher's window at once), then the resource
+// projected by a click on "投放到学生端" through the window system, as the teacher gives it. The
+// lesson ends once what the projection brought up (shown) has come and gone again.
+void Project(TfrmTeaching* w, const QString& resource, const std::function<QWidget*()>& shown) {
+  w->btnShowNormalClick();
+  if (OpenResource(w, resource)) {
+    if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) w->btnStudent2Click();
+    // The teacher clicks once the screen shows the button: the class's screen gone behind (put
+    // away on one monitor) and the teaching window active.
+    QPointer<QWidget> s = frmTeachingStudentNew.data();
+    x11wm::Until([&] { return !s || x11wm::Iconic(s) || x11wm::Topmost({s, w}) == w; }, 5000);
+    if (!x11wm::Until([w] { return w->isActiveWindow(); }, 5000)) x11wm::Activate(w);
+    x11wm::Until([w] { return w->isActiveWindow(); }, 5000);
+    TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
+    // Bounds on a hang only: the census looks at the window meanwhile.
+    if (x11wm::Until([&] { return shown() != nullptr; }, 150000)) {
+      QPointer<QWidget> up = shown();
+      x11wm::Until([&] { return !up || !up->isVisible(); }, 150000);
+    }
+  }
+  Quit();
+}
+
+QWidget* ClassScreen() {
+  TfrmTeachingStudentNew* s = frmTeachingStudentNew;
+  return s && s->isVisible() && !s->isMinimized() && s->pcDisplay->count() > 0 ? s : nullptr;
+}
+
+QWidget* SlideShow() {
+  return VisibleWindow("TSlideShow");
+}
+
+}  // namespace
 
 TGroups ViewerRows(const TRun&) {
   return {{
@@ -41,6 +161,48 @@ TGroups ViewerRows(const TRun&) {
                .className = "TfrmTeaching",
                // The lesson goes on: Escape never ends it.
                .escape = TEscape::Stays},
+              // On the census's one monitor the class's screen covers the teacher with the keyboard,
+              // as a projection there brings it forward; its buttons are for the mouse.
+              {.window = QStringLiteral("学生界面"),
+               .opener = QStringLiteral("授课 投放到学生端"),
+               .caption = QStringLiteral("学生界面"),
+               .openerWindow = Global(frmTeaching),
+               .open =
+                   [] { Teach([](TfrmTeaching* w) { Project(w, QStringLiteral("课后练习.pdf"), &ClassScreen); }); },
+               .find = &ClassScreen,
+               // What the class sees stays: Escape closes neither the screen nor the lesson.
+               .escape = TEscape::Stays,
+               .end = [](QWidget* s) { s->close(); },
+               // A window of its own: put away, it leaves the teacher's window where it is.
+               .ownWindow = true},
+              {.window = QStringLiteral("幻灯片放映"),
+               .opener = QStringLiteral("授课 投放到学生端"),
+               .caption = QStringLiteral("有理数的加法.ppt"),
+               .openerWindow = Global(frmTeaching),
+               .open =
+                   [] { Teach([](TfrmTeaching* w) { Project(w, QStringLiteral("有理数的加法.ppt"), &SlideShow); }); },
+               .find = &SlideShow,
+               // Escape ends the show, as a presentation's does; the lesson goes on.
+               .escape = TEscape::Closes,
+               .end = [](QWidget* show) { show->close(); },
+               .ownWindow = true},
+              // The preview host's "另存为", over the teaching window that holds the preview.
+              {.window = QStringLiteral("另存为"),
+               .opener = QStringLiteral("资源预览 另存为"),
+               .caption = QStringLiteral("另存为"),
+               .openerWindow = Global(frmTeaching),
+               .open =
+                   [] {
+                     Teach([](TfrmTeaching* w) {
+                       if (TFormReaderMain* host = OpenResource(w, QStringLiteral("学习要点.txt")))
+                         host->btn_SaveAs->click();
+                       Quit();
+                     });
+                   },
+               .className = "TFormSaveDir",
+               .typedInto = "edt1",
+               .escape = TEscape::Closes,
+               .enter = Presses("btnOk")},
           },
   }};
 }

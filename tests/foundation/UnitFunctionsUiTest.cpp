@@ -17,6 +17,7 @@
 #include "CommonIntf.h"
 #include "TestEnv.h"
 #include "UnitFunctionsUi.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -212,6 +213,38 @@ TEST(RealBoxes, NoIsFalseLikeCancel) {
       box->button(c.press)->click();
     });
     EXPECT_EQ(MsgYesNoCancel(QStringLiteral("继续？")), c.result);
+  }
+}
+
+// What a box with no owner of its own stands over while a modal window runs: the window the user
+// acts in when it is one of the modal window's own (a lesson's class's screen or slide show takes
+// input beside it), else the modal window, which blocks every other.
+TEST(BoxOwners, TheModalWindowsOwnActiveWindowHoldsTheBox) {
+  QWidget main;
+  main.show();
+  QDialog modal(&main);
+  modal.setModal(true);
+  modal.show();
+  QWidget own(&modal, Qt::Window | Qt::FramelessWindowHint);
+  own.show();
+  QWidget beside(&main, Qt::Window);
+  beside.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+  const struct {
+    const char* active;
+    QWidget* window;
+    QWidget* owner;
+  } cases[] = {
+      {"the modal window's own window", &own, &own},
+      {"the modal window", &modal, &modal},
+      {"a window the modal window blocks", &beside, &modal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.active);
+    c.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == c.window; }))
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    EXPECT_EQ(ModalOpener(), c.owner);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -483,6 +484,19 @@ TEST_F(ReaderMainTest, TheSaveAsDialogChecksTheFolderAndTheNameBeforeItSaves) {
          EXPECT_TRUE(press(d, broken.Caption));
        },
        kSaveDirDamaged},
+      {"a folder chosen by the arrow keys",
+       [&](TFormSaveDir* d) {
+         int folders = 0;
+         for (QTreeWidgetItemIterator it(d->tv_dir); *it; ++it) ++folders;
+         for (int i = 0; i < folders && !(d->tv_dir->currentItem() &&
+                                          d->tv_dir->currentItem()->text(0) == QStringLiteral("另存"));
+              ++i)
+           QTest::keyClick(d->tv_dir, Qt::Key_Down);
+         ASSERT_TRUE(d->tv_dir->currentItem());
+         EXPECT_EQ(d->tv_dir->currentItem()->text(0), QStringLiteral("另存"));
+         d->edt1->setText(QStringLiteral("讲义副本"));
+       },
+       kSaveDirNameTaken},
       {"a name the folder holds",
        [&](TFormSaveDir* d) {
          EXPECT_TRUE(press(d, QStringLiteral("另存")));

@@ -139,13 +139,18 @@ TrvActionsResource::TrvActionsResource(QObject* parent) : QObject(parent) {
   };
   AskHyperlink = [](QString* text, QString* target) {
     QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("RvHyperlinkDialog"));
     dlg.setWindowTitle(QStringLiteral("插入超链接"));
     auto* form = new QFormLayout(&dlg);
     auto* t = new QLineEdit(*text, &dlg);
+    t->setObjectName(QStringLiteral("edLinkText"));
     auto* u = new QLineEdit(*target, &dlg);
+    u->setObjectName(QStringLiteral("edLinkTarget"));
     form->addRow(QStringLiteral("文字："), t);
     form->addRow(QStringLiteral("地址："), u);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
+    box->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
     form->addRow(box);
     QObject::connect(box, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
@@ -542,8 +547,11 @@ void TrvActionsResource::ShowFindDialog(bool replace) {
     form->addRow(up);
     auto* buttons = new QHBoxLayout;
     auto* next = new QPushButton(QStringLiteral("查找下一个"), dlg);
+    next->setObjectName(QStringLiteral("btnFindNext"));
     auto* one = new QPushButton(QStringLiteral("替换"), dlg);
+    one->setObjectName(QStringLiteral("btnReplace"));
     auto* all = new QPushButton(QStringLiteral("全部替换"), dlg);
+    all->setObjectName(QStringLiteral("btnReplaceAll"));
     buttons->addWidget(next);
     buttons->addWidget(one);
     buttons->addWidget(all);
@@ -590,6 +598,7 @@ void TrvActionsResource::ShowSymbols() {
   TRvEditor* e = editor_;
   if (!e) return;
   QDialog dlg(QApplication::activeWindow());
+  dlg.setObjectName(QStringLiteral("RvSymbolDialog"));
   dlg.setWindowTitle(QStringLiteral("特殊字符"));
   auto* grid = new QGridLayout(&dlg);
   const QString symbols = QStringLiteral("©®™°±×÷§¶•…—–‰€£¥←↑→↓√∞≈≠≤≥αβγδπΩ①②③④⑤⑥⑦⑧⑨⑩★☆○●△▲□■※");
