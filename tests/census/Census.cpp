@@ -207,10 +207,12 @@ class TRowRun {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       // A box that comes up before the window is a fault of the row (a load that failed): it is
-      // noted and answered, so that the row goes on.
+      // noted and answered, so that the row goes on. A row's window may be a box itself.
+      QWidget* own = Find();
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
-        if (!box || !box->isVisible() || box->text() == kBoxText || before.contains(box)) continue;
+        if (!box || !box->isVisible() || box->text() == kBoxText || before.contains(box) || box == own)
+          continue;
         FResult.failure += QStringLiteral("a box as it opened: ") + box->windowTitle() +
                            QStringLiteral(": ") + box->text().simplified() + QLatin1Char(' ');
         if (box->escapeButton())
