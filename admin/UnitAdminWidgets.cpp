@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -31,6 +32,12 @@ void PlainLabel(QLabel* label) {
 QTreeWidgetItem* PlainItem(QTreeWidget* list, const QStringList& texts) {
   // QTreeWidget items never interpret markup; the text is shown as given.
   return new QTreeWidgetItem(list, texts);
+}
+
+void SingleBorderDialog(QDialog* dialog) {
+  dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  if (QLayout* l = dialog->layout()) l->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QLineEdit* ReadOnlyBox(QWidget* owner, const char* name) {

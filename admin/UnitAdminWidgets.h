@@ -11,6 +11,7 @@
 class QAbstractItemView;
 class QButtonGroup;
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -24,6 +25,11 @@ struct rPacksListParam;
 // A label and a plain item never take markup from the text they show.
 void PlainLabel(QLabel* label);
 QTreeWidgetItem* PlainItem(QTreeWidget* list, const QStringList& texts);
+
+// A small dialog of one size with its title, system menu and close box only: window managers give
+// it neither a minimise nor a maximise box. It keeps fitting its contents as parts of it show and
+// hide. Call it before the dialog is shown, once its layout is set.
+void SingleBorderDialog(QDialog* dialog);
 
 // A read-only line box and a push button named for their callers and tests.
 QLineEdit* ReadOnlyBox(QWidget* owner, const char* name);

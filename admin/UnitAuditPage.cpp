@@ -88,6 +88,8 @@ class TBesideRows : public QObject {
 QPlainTextEdit* CommentMemo(QWidget* owner, QVBoxLayout* layout) {
   auto* memo = new QPlainTextEdit(owner);
   memo->setObjectName(QStringLiteral("mmo"));
+  // The dialogs it stands in keep one size, the width of this memo.
+  memo->setMinimumWidth(360);
   LimitAnsiBytes(memo, 50);
   layout->addWidget(memo);
   return memo;

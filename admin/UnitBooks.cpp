@@ -89,7 +89,8 @@ TfrmBooksEdit::TfrmBooksEdit(QWidget* parent) : QDialog(parent) {
   bar->addWidget(btnOK);
   bar->addWidget(btnCancel);
   l->addLayout(bar, r, 0, 1, 2);
-  resize(380, 230);
+  // A single border: the dialog keeps one size.
+  setFixedSize(sizeHint().expandedTo(QSize(380, 230)));
   LimitBytes(edtBookName, kMaxBytes);
   LimitBytes(edtPart, kMaxBytes);
   FillComboFromQuery(

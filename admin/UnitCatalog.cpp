@@ -42,7 +42,10 @@ TfrmCatalogEdit::TfrmCatalogEdit(QWidget* parent) : QDialog(parent) {
   l->addLayout(row1);
   l->addLayout(row2);
   l->addLayout(bar);
-  resize(360, 140);
+  // A single border: the dialog keeps one size.
+  setFixedSize(sizeHint().expandedTo(QSize(360, 140)));
+  // Enter in either box saves the entry.
+  btnSave->setDefault(true);
   connect(btnSave, &QPushButton::clicked, this, [this] {
     if (edtName->text().trimmed().isEmpty()) {
       MsgInfo(kNameRequired);

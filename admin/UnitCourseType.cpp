@@ -99,6 +99,10 @@ TfrmCourseTypeEdit::TfrmCourseTypeEdit(QWidget* parent) : QDialog(parent) {
   bar->addWidget(btnOK);
   bar->addWidget(btnCancel);
   l->addLayout(bar, 4, 0, 1, 6);
+  // A single border: the dialog keeps one size.
+  setFixedSize(sizeHint());
+  // Enter in the name box, or on a list, presses "确定".
+  btnOK->setDefault(true);
   connect(btnOK, &QPushButton::clicked, this, &TfrmCourseTypeEdit::OkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

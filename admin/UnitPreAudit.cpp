@@ -137,7 +137,7 @@ TfrmPreAuditInfo::TfrmPreAuditInfo(QWidget* parent) : QDialog(parent) {
   pl->addWidget(sMemo1);
   l->addWidget(sPanel1);
   OkCancelRow(this, l, btnOK, btnCancel);
-  resize(420, 320);
+  SingleBorderDialog(this);
 
   rdoStop->setVisible(auditLevel != 3);
   sPanel1->hide();

@@ -208,7 +208,7 @@ TfrmPreAuditPackgeInfo::TfrmPreAuditPackgeInfo(QWidget* parent) : QDialog(parent
   l->addWidget(sLabel2);
   mmo = CommentMemo(this, l);
   OkCancelRow(this, l, btnOK, btnCancel);
-  resize(380, 200);
+  SingleBorderDialog(this);
   connect(btnOK, &QPushButton::clicked, this, &TfrmPreAuditPackgeInfo::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

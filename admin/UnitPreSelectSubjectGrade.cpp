@@ -96,6 +96,8 @@ TfrmPreSelectSubjectGrade::TfrmPreSelectSubjectGrade(QWidget* parent) : QDialog(
   bar->addWidget(btnCancel);
   l->addLayout(bar);
 
+  // Enter ends the choice with "确定", not with "增加", the first button after the lists.
+  btnOK->setDefault(true);
   new TCheckList(lstSubject);
   new TCheckList(lstGrade);
   pairChecks_ = new TCheckList(lvSubjectGrade, chkAll);

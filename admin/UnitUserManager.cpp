@@ -479,7 +479,6 @@ void TRoleBoxes::chk3Click() {
 TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmUserRole"));
   setWindowTitle(QStringLiteral("用户角色分配"));
-  resize(520, 560);
   auto* l = new QVBoxLayout(this);
   CreateRoleBoxes(this);
   auto row = [&](std::initializer_list<QWidget*> ws) {
@@ -496,6 +495,10 @@ TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   btnOK = NamedButton(this, "btnOK", QStringLiteral("确定"));
   btnCancel = NamedButton(this, "btnCancel", QStringLiteral("取消"));
   row({btnOK, btnCancel});
+  // Enter saves, wherever the keyboard is; a check box first in line would otherwise hand it to
+  // the first button after it, a "设置" that stays disabled until its role is checked.
+  btnOK->setDefault(true);
+  SingleBorderDialog(this);
   chk4->setEnabled(CurRuvUser.UserPower.mid(3, 1) == QLatin1String("1"));
   connect(btn_SubjectGrade, &QPushButton::clicked, this,
           [this] { PickPairs(this, lvTeach, QStringLiteral("授课年级学科设置")); });

@@ -378,6 +378,8 @@ TfrmPrePacks::TfrmPrePacks(QWidget* parent) : QWidget(parent) {
   connect(btnFavorites, &QToolButton::clicked, this, [this] { ScopeClick(btnFavorites); });
   connect(btnShared, &QToolButton::clicked, this, [this] { ScopeClick(btnShared); });
   connect(btnQuery, &QPushButton::clicked, this, &TfrmPrePacks::btnQueryClick);
+  // Enter in the keyword box searches, as "查询" does (the page has no default button of its own).
+  connect(edtKey, &QLineEdit::returnPressed, btnQuery, &QPushButton::click);
   connect(btnClear, &QPushButton::clicked, this, &TfrmPrePacks::btnClearClick);
   connect(btnView, &QPushButton::clicked, this, &TfrmPrePacks::btnViewClick);
   connect(btnDelete, &QPushButton::clicked, this, &TfrmPrePacks::btnDeleteClick);

@@ -149,6 +149,11 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   });
   pager->OnPage = [this](int page) { LoadPage(page); };
   sortBar->OnChange = [this] { LoadPage(1); };
+  // The filters come preset from the caller; what a teacher types is the keyword, and Enter there
+  // searches with it. Elsewhere Enter takes the selected package, as a double click does.
+  edtKey->installEventFilter(this);
+  edtKey->setFocus();
+  btnOK->setDefault(true);
 }
 
 void TfrmPrePacksSelect::SelectTypeChanged() {
@@ -179,6 +184,13 @@ bool TfrmPrePacksSelect::eventFilter(QObject* watched, QEvent* event) {
     edtChapters->clear();
     edtChapters->setProperty("Tag", QVariant());
     return true;
+  }
+  if (watched == edtKey && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      btnQuery->click();
+      return true;
+    }
   }
   if (watched == trlPacks->viewport()) prelist::PressSelectsRow(trlPacks, event);
   return QDialog::eventFilter(watched, event);

@@ -148,6 +148,10 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   fiDeptID = CurUserInfo.Department.ID;
   Search();
   FillUsers();
+  // The organisation is chosen already; what the leader types first is the name to look for, and
+  // Enter there runs "查询".
+  edtFilter->setFocus();
+  btnSearch->setDefault(true);
 }
 
 void TfrmPreSelectTeacher::BuildDeptTree() {

@@ -213,6 +213,8 @@ TfrmPreTask::TfrmPreTask(QWidget* parent) : QWidget(parent) {
   root->addLayout(body, 1);
 
   connect(btnQuery, &QPushButton::clicked, this, &TfrmPreTask::btnQueryClick);
+  // Enter in the keyword box searches, as "查询" does (the page has no default button of its own).
+  connect(edtKeyword, &QLineEdit::returnPressed, btnQuery, &QPushButton::click);
   connect(btnClear, &QPushButton::clicked, this, &TfrmPreTask::btnClearClick);
   connect(btnMine, &QToolButton::clicked, this, &TfrmPreTask::btnMineClick);
   connect(btnJoined, &QToolButton::clicked, this, &TfrmPreTask::btnJoinedClick);

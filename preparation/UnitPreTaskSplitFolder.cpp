@@ -59,7 +59,9 @@ TfrmPreTaskSplitFolder::TfrmPreTaskSplitFolder(QWidget* parent) : QDialog(parent
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   btnOK = new QPushButton(QStringLiteral("确定"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   v->addLayout(buttons);

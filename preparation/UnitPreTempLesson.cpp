@@ -319,6 +319,8 @@ void TfrmPreTempLesson::Prepare() {
     lvTempLesson->header()->setMinimumSectionSize(0);
     lvTempLesson->setColumnWidth(0, 0);
     btnOK->show();
+    // A picker ends with the chosen template on Enter.
+    btnOK->setDefault(true);
     btnClose->setText(QStringLiteral("取消"));
   }
   btnShare->setVisible(Admin());

@@ -500,7 +500,11 @@ void TfrmPreTempPacks::Prepare() {
   btnShare->setVisible(Admin());
   btnUnShare->setVisible(Admin());
   btnOK->setVisible(OptState == sSelect);
-  if (OptState == sSelect) btnClose->setText(QStringLiteral("取消"));
+  if (OptState == sSelect) {
+    btnClose->setText(QStringLiteral("取消"));
+    // A picker ends with the chosen template on Enter.
+    btnOK->setDefault(true);
+  }
   ShowEmptyTemplatePage();
   if (!LoadPackageTemplates() || SelectTemplateID <= 0) return;
   for (int i = 0; i < vst1->topLevelItemCount(); ++i) {

@@ -214,6 +214,8 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
     b->setAutoDefault(false);
     buttons->addWidget(b);
   }
+  // Enter in the lists ends the dialog with the ranges chosen; "删除" only ever by its own press.
+  btnOK->setDefault(true);
   chosenLayout->addLayout(buttons);
   layout->addWidget(chosen, 1);
 

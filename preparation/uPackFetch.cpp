@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -115,7 +116,8 @@ void TPackFetchWindow::BuildLayout(const QString& caption, QWidget* topExtra, QW
   btn_Export = new QPushButton(texts_.idleCaption, this);
   btn_Export->setObjectName(QStringLiteral("btn_Export"));
   btn_Export->setEnabled(false);
-  btn_Export->setAutoDefault(false);
+  // Enter starts the run, as the button does.
+  btn_Export->setDefault(true);
   buttons->addWidget(btn_Export);
   layout->addLayout(buttons);
 }
@@ -353,6 +355,15 @@ void TPackFetchWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   QDialog::closeEvent(e);
+}
+
+void TPackFetchWindow::keyPressEvent(QKeyEvent* e) {
+  // Once a run is on, the button cancels it: a stray Enter stops nothing.
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && Running()) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TPackFetchWindow::reject() {

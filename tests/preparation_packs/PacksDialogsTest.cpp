@@ -5,6 +5,9 @@
 #include "UScore.h"
 #include "UnitComment.h"
 #include "UnitPrePacksSelect.h"
+#include "UnitPreTaskHosts.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
 
 namespace {
 
@@ -152,6 +155,57 @@ TEST_F(PacksDialogsTest, AFailedSearchLeavesOnlyClosing) {
   EXPECT_TRUE(d.btnCancel->isEnabled());
   d.btnCancel->click();
   EXPECT_EQ(d.result(), QDialog::Rejected);
+}
+
+// The search dialog as the new task opens it, keys through the X server: what is typed goes into
+// the keyword and Enter there searches, keeping the dialog; a package clicked in the list and Enter
+// take that package, as a double click does.
+TEST_F(PacksDialogsTest, EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFromTheList) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (PacksDialogKeysOnX11)";
+  TX11Input input;
+  QString sentKey, expected;
+  bool stayed = false, closed = false;
+  const auto dialog = [] { return qobject_cast<TfrmPrePacksSelect*>(QApplication::activeModalWidget()); };
+  WhenReady(
+      [&] {
+        TfrmPrePacksSelect* d = dialog();
+        return d && d->isActiveWindow() && input.HasKeyboard(d) && d->trlPacks->topLevelItemCount() > 0;
+      },
+      [&] {
+        TfrmPrePacksSelect* d = dialog();
+        input.Type(d, QStringLiteral("abc"));
+        x11wm::Until([&] { return d->edtKey->text() == QStringLiteral("abc"); }, 5000);
+        input.Key(d, Qt::Key_Return);
+        x11wm::Until([&] { return qjson::Text(Body("Task/GetPacksList"), "Key") == QStringLiteral("abc"); },
+                     5000);
+        sentKey = qjson::Text(Body("Task/GetPacksList"), "Key");
+        stayed = d->isVisible();
+        // The list of every package again, for the pick.
+        d->edtKey->clear();
+        d->btnQuery->click();
+        if (d->trlPacks->topLevelItemCount() == 0) return d->reject();
+        QTreeWidgetItem* row = d->trlPacks->topLevelItem(0);
+        expected = row->text(1);
+        input.Click(d->trlPacks->viewport(), d->trlPacks->visualItemRect(row).center());
+        x11wm::Until([&] { return d->trlPacks->currentItem() == row && QApplication::focusWidget() == d->trlPacks; },
+                     5000);
+        input.Key(d, Qt::Key_Return);
+        closed = x11wm::Until([&] { return !d->isVisible(); }, 5000);
+        if (!closed) d->reject();
+      });
+  TPackSearchPick pick;
+  const bool picked = PickWithPackageSearch(nullptr, pick);
+  EXPECT_EQ(S(sentKey), "abc");
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(picked);
+  EXPECT_EQ(QString::number(pick.PackageID), expected);
+}
+
+TEST(PacksDialogKeysOnX11, EnterInTheSearchDialogUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(
+      QStringLiteral("PacksDialogsTest.EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFromTheList"),
+      QStringLiteral("1 test"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "PacksFixture.h"
+#include "UnitPreTask.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
 
@@ -466,6 +467,51 @@ TEST_F(PacksPageTest, TheShareDialogStartsInItsNote) {
 TEST(PacksKeysOnX11, TheShareDialogUnderAWindowManager) {
   x11wm::RunUnderWindowManager(QStringLiteral("PacksPageTest.TheShareDialogStartsInItsNote"),
                                QStringLiteral("1 test"));
+}
+
+// Enter in the keyword box of a list page searches with what was typed, as "查询" does: the box is
+// clicked, the keyword typed and Enter pressed through the X server.
+TEST_F(PacksPageTest, EnterInAKeywordBoxSearches) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (PacksKeysOnX11)";
+  TX11Input input;
+  const struct {
+    const char* page;
+    std::function<QWidget*()> open;
+    std::function<QLineEdit*()> box;
+    const char* route;
+    const char* member;
+  } cases[] = {
+      {"备课包页", [this]() -> QWidget* { return Page(); }, [] { return frmPrePacks->edtKey; },
+       "Task/GetPacksList", "Key"},
+      {"备课任务页",
+       []() -> QWidget* {
+         frmPreTask = new TfrmPreTask;
+         frmPreTask->resize(1400, 850);
+         frmPreTask->show();
+         return frmPreTask;
+       },
+       [] { return frmPreTask->edtKeyword; }, "Task/GetTaskList", "PreparingName"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    QWidget* page = c.open();
+    ASSERT_TRUE(x11wm::Until([&] { return x11wm::Mapped(page) && page->isActiveWindow(); }, 5000));
+    QLineEdit* box = c.box();
+    input.Click(box, box->rect().center());
+    ASSERT_TRUE(x11wm::Until([&] { return QApplication::focusWidget() == box; }, 5000));
+    input.Type(box, QStringLiteral("abc"));
+    ASSERT_TRUE(x11wm::Until([&] { return box->text() == QStringLiteral("abc"); }, 5000));
+    EXPECT_NE(S(qjson::Text(Body(c.route), c.member)), "abc");
+    input.Key(box, Qt::Key_Return);
+    EXPECT_TRUE(x11wm::Until([&] { return qjson::Text(Body(c.route), c.member) == QStringLiteral("abc"); }, 5000))
+        << S(qjson::Text(Body(c.route), c.member));
+    delete page;
+  }
+  frmPreTask.clear();
+}
+
+TEST(PacksKeysOnX11, EnterInAKeywordBoxUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(QStringLiteral("PacksPageTest.EnterInAKeywordBoxSearches"), QStringLiteral("1 test"));
 }
 
 }  // namespace
