@@ -322,7 +322,7 @@ TGroups AccountRows(const TRun& run) {
                .escape = TEscape::Closes,
                // Enter moves on to the next field, as the centre does everywhere.
                .enter = MovesTo("edt_NewPwd")},
-              {.window = QStringLiteral("授课年级学科设置"),
+              {.window = QStringLiteral("授课年级学科设置（个人中心）"),
                .opener = QStringLiteral("个人中心 授课年级学科 设置"),
                .caption = QStringLiteral("授课年级学科设置"),
                .openerWindow = Global(frmUserCenter),
