@@ -308,6 +308,26 @@ TGroups AccountRows(const TRun& run) {
                .find = []() -> QWidget* { return CentreWithHeadPicker(); },
                // Only buttons: a letter takes no text.
                .escape = TEscape::Closes},
+              // The picker's "上传头像" asks for the picture file in the toolkit's file dialog.
+              {.window = QStringLiteral("上传头像"),
+               .opener = QStringLiteral("修改头像 上传头像"),
+               .caption = uResetHeadIcon::kCaption,
+               .openerWindow = Global(frmUserCenter),
+               .open =
+                   [] {
+                     InUserCentre(
+                         [](TfrmUserCenter* centre) {
+                           TX11Input().Click(centre->btn_ResetHeadIcon,
+                                             centre->btn_ResetHeadIcon->rect().center());
+                           if (!x11wm::Until([] { return CentreWithHeadPicker() != nullptr; })) return;
+                           QPushButton* browse = frmUserCenter->ChildForm->btn_browser;
+                           TX11Input().Click(browse, browse->rect().center());
+                         },
+                         [] { return VisibleWindow("QFileDialog") != nullptr; });
+                   },
+               .className = "QFileDialog",
+               .typedInto = "fileNameEdit",
+               .escape = TEscape::Closes},
               {.window = QStringLiteral("修改密码"),
                .opener = QStringLiteral("个人中心 安全设置"),
                .caption = QStringLiteral("个人中心"),
