@@ -61,6 +61,9 @@ QPixmap StarStrip(int halves) {
 TFormScore::TFormScore(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormScore"));
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  // Without a title bar of its own the popup is still named where the window manager lists
+  // windows (the switcher), by what the teacher pressed to open it, not by the program's name.
+  setWindowTitle(QStringLiteral("我要评分"));
   setWindowOpacity(240.0 / 255.0);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(8, 8, 8, 8);

@@ -96,6 +96,8 @@ void TfrmFavorites::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const bool picking = OptState == sSelect || OptState == sBrowse;
   btnOK->setVisible(picking);
+  // Picking, Enter in the tree takes the folder the tree shows selected, as "确定" does.
+  btnOK->setDefault(picking);
   if (picking && SelectFavoritesID > 0 && !SelectFavoritesName.trimmed().isEmpty())
     SelectFolder(SelectFavoritesID, true);
 }

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -67,24 +68,27 @@ void TfrmCiteSourceLibrary::showEvent(QShowEvent* e) {
   btnSourceClick();
 }
 
-void TfrmCiteSourceLibrary::Embed(QWidget* browser) {
+void TfrmCiteSourceLibrary::Embed(QWidget* browser, QWidget* search) {
   auto* stack = static_cast<QStackedLayout*>(pnlClient->layout());
   if (stack->indexOf(browser) < 0) stack->addWidget(browser);
   stack->setCurrentWidget(browser);
   browser->show();
+  // The keyboard goes with the browser shown, into its search box, where the teacher types first;
+  // it stayed on the switch buttons below.
+  if (search && search->isVisibleTo(browser)) search->setFocus();
 }
 
 void TfrmCiteSourceLibrary::btnSpaceClick() {
   if (!FormSpace) FormSpace = new TFormSpace(pnlClient, target_);
   btnSpace->setChecked(true);
-  Embed(FormSpace);
+  Embed(FormSpace, FormSpace->edtSearch);
   FormSpace->RefreshShow();
 }
 
 void TfrmCiteSourceLibrary::btnSourceClick() {
   if (!FormSource) FormSource = new TFormSource(pnlClient, target_);
   btnSource->setChecked(true);
-  Embed(FormSource);
+  Embed(FormSource, FormSource->edt_content);
 }
 
 void ShowCiteHost(QWidget* parent, ICiteTarget* target) {

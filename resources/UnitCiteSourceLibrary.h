@@ -26,7 +26,8 @@ class TfrmCiteSourceLibrary : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
-  void Embed(QWidget* browser);
+  // Shows browser in the client panel with the keyboard in its search box.
+  void Embed(QWidget* browser, QWidget* search);
   ICiteTarget* target_;
   bool shown_ = false;
 };

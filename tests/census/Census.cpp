@@ -207,12 +207,11 @@ class TRowRun {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       // A box that comes up before the window is a fault of the row (a load that failed): it is
-      // noted and answered, so that the row goes on. A row's window may be a box itself.
-      QWidget* own = Find();
+      // noted and answered, so that the row goes on. A row whose window is a box keeps it.
+      QWidget* w = Find();
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
-        if (!box || !box->isVisible() || box->text() == kBoxText || before.contains(box) || box == own)
-          continue;
+        if (!box || box == w || !box->isVisible() || box->text() == kBoxText || before.contains(box)) continue;
         FResult.failure += QStringLiteral("a box as it opened: ") + box->windowTitle() +
                            QStringLiteral(": ") + box->text().simplified() + QLatin1Char(' ');
         if (box->escapeButton())
@@ -220,7 +219,6 @@ class TRowRun {
         else
           box->done(QMessageBox::Cancel);
       }
-      QWidget* w = Find();
       if (!w || !w->isVisible() || before.contains(w)) return;
       // A window that loads its lists shows the loading box first: it is open once that has gone
       // and the window manager has taken it (a window shown from inside a load is mapped once the

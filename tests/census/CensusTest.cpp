@@ -158,7 +158,7 @@ class WindowCensus : public qovtest::StandinTest {
   // While a row is being worked on, QOV_CENSUS_ONLY (a pattern of window names) runs only the rows
   // it names and the windows they open from; the census itself always runs every row.
   static QList<TRow> Chosen(const QList<TRow>& rows) {
-    const QString only = qEnvironmentVariable("QOV_CENSUS_ONLY");
+    const QString only = QString::fromUtf8(qgetenv("QOV_CENSUS_ONLY"));
     if (only.isEmpty()) return rows;
     const QRegularExpression pattern(only);
     QList<TRow> chosen;

@@ -1,13 +1,20 @@
 // Rating, commenting and viewing a package from the page, and the package search dialog.
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include "PacksFixture.h"
+#include "TestEnv.h"
 #include "UScore.h"
 #include "UnitComment.h"
 #include "UnitPrePacksSelect.h"
 #include "UnitPreTaskHosts.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
+#include "iniconfig.h"
+#include "uExportPacks.h"
+#include "uFileDialog.h"
 
 namespace {
 
@@ -187,8 +194,9 @@ TEST_F(PacksDialogsTest, EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFro
         QTreeWidgetItem* row = d->trlPacks->topLevelItem(0);
         expected = row->text(1);
         input.Click(d->trlPacks->viewport(), d->trlPacks->visualItemRect(row).center());
-        x11wm::Until([&] { return d->trlPacks->currentItem() == row && QApplication::focusWidget() == d->trlPacks; },
-                     5000);
+        x11wm::Until(
+            [&] { return d->trlPacks->currentItem() == row && QApplication::focusWidget() == d->trlPacks; },
+            5000);
         input.Key(d, Qt::Key_Return);
         closed = x11wm::Until([&] { return !d->isVisible(); }, 5000);
         if (!closed) d->reject();
@@ -205,6 +213,100 @@ TEST_F(PacksDialogsTest, EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFro
 TEST(PacksDialogKeysOnX11, EnterInTheSearchDialogUnderAWindowManager) {
   x11wm::RunUnderWindowManager(
       QStringLiteral("PacksDialogsTest.EnterInTheSearchDialogSearchesFromTheKeywordAndPicksFromTheList"),
+      QStringLiteral("1 test"));
+}
+
+bool ExportWindowShows() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmExportPacks*>(top) && top->isVisible()) return true;
+  return false;
+}
+
+// The export of a package runs from its detail window to the end: its last box ("是否打开所在目录
+// 查看？") answered either way, the export window closes by itself and the detail window it was
+// opened from has the keyboard again, within what a person waits. Clicks and keys go through the
+// X server under a window manager; every box is a real one.
+TEST_F(PacksDialogsTest, AfterTheExportsLastBoxTheDetailWindowHasTheKeyboard) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (PackExportKeysOnX11)";
+  TX11Input input;
+  ASSERT_TRUE(input.ThroughServer());
+  QTemporaryDir home(qovtest::EnvRoot() + QStringLiteral("/export-keys-XXXXXX"));
+  ASSERT_TRUE(home.isValid());
+  TIniOptions options(home.path() + QLatin1Char('/'));
+  options.iSvrIP = QStringLiteral("127.0.0.1");
+  options.iSvrPort = standin().FilePort();
+  IniOptions = &options;
+  const QString target = home.filePath(QStringLiteral("导出.QovPacks"));
+  SetFileDialogHook([&](const TFileDialogCall&) { return target; });
+  const auto restore = qScopeGuard([] {
+    SetFileDialogHook({});
+    IniOptions = nullptr;
+  });
+  boxes_.reset();
+  TfrmPrePacks* p = Page();
+  ASSERT_TRUE(Select(p, 3004));
+  const struct {
+    const char* answer;
+    Qt::Key key;
+  } cases[] = {{"Enter: open the folder", Qt::Key_Return}, {"Escape: leave it", Qt::Key_Escape}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    QFile::remove(target);
+    const auto active = [&input](QWidget* w) {
+      return w && w->isVisible() && x11wm::Mapped(w) && w->isActiveWindow() && input.HasKeyboard(w);
+    };
+    bool exported = false, asked = false, back = false;
+    QString where;
+    // The detail window up: its export button; the export window up: its export button; the last
+    // box up: the answer; the export window gone: the keyboard, then the detail window closes.
+    WhenReady([&] { return active(frmPreTaskInfo) && x11wm::Placed(frmPreTaskInfo); },
+              [&] {
+                QWidget* detail = frmPreTaskInfo;
+                input.Click(frmPreTaskInfo->btnExportPacks, frmPreTaskInfo->btnExportPacks->rect().center());
+                WhenReady(
+                    [&] {
+                      auto* w = qobject_cast<TfrmExportPacks*>(QApplication::activeModalWidget());
+                      return w && active(w) && x11wm::Placed(w);
+                    },
+                    [&, detail] {
+                      auto* w = qobject_cast<TfrmExportPacks*>(QApplication::activeModalWidget());
+                      input.Click(w->btn_Export, w->btn_Export->rect().center());
+                      WhenReady(
+                          [&] {
+                            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                            return box && box->text() == TfrmExportPacks::kOpenQuestion && active(box);
+                          },
+                          [&, detail] {
+                            asked = true;
+                            input.Key(QApplication::activeModalWidget(), c.key);
+                            WhenReady(
+                                [] { return !ExportWindowShows(); },
+                                [&, detail] {
+                                  exported = QFile::exists(target);
+                                  back = x11wm::Until([&] { return active(detail); }, 2000);
+                                  QWidget* f = QApplication::focusWidget();
+                                  where = QString::fromLatin1(f ? f->metaObject()->className() : "nothing") +
+                                          QStringLiteral(" in ") +
+                                          (QApplication::activeWindow()
+                                               ? QString::fromLatin1(
+                                                     QApplication::activeWindow()->metaObject()->className())
+                                               : QStringLiteral("no window"));
+                                  frmPreTaskInfo->reject();
+                                });
+                          });
+                    });
+              });
+    p->btnView->click();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(exported);
+    EXPECT_TRUE(back) << where.toStdString();
+  }
+}
+
+// The case above on a private X server with openbox.
+TEST(PackExportKeysOnX11, TheDetailWindowHasTheKeyboardAfterTheExport) {
+  x11wm::RunUnderWindowManager(
+      QStringLiteral("PacksDialogsTest.AfterTheExportsLastBoxTheDetailWindowHasTheKeyboard"),
       QStringLiteral("1 test"));
 }
 
