@@ -109,9 +109,12 @@ QWidget* ModalOpener(QWidget* opener) {
   // A tool window (the loading box, a toast, a chooser) stands for the window it belongs to: a
   // window of its own would stand wherever the tool window stands and go when it goes.
   if (opener) return OwningWindowOf(opener->window()) ? OwningWindowOf(opener->window()) : opener->window();
-  if (QWidget* w = ActiveBesideModal()) return w;
-  if (QWidget* w = OwningWindowOf(QApplication::activeModalWidget())) return w;
-  if (QWidget* w = OwningWindowOf(QApplication::activeWindow())) return w;
+  // A window that has just been hidden may still count as the active one until the window manager
+  // has moved the focus on (the portal and the main window as a sign-out shows the login window):
+  // a window that belonged to it would stand over nothing, and go down with nothing.
+  if (QWidget* w = ActiveBesideModal(); w && w->isVisible()) return w;
+  if (QWidget* w = OwningWindowOf(QApplication::activeModalWidget()); w && w->isVisible()) return w;
+  if (QWidget* w = OwningWindowOf(QApplication::activeWindow()); w && w->isVisible()) return w;
   // Nothing active (a window manager that has not handed the focus over yet, or none at all): the
   // window the user acted in, else the visible window that stays on top, else the one visible
   // window, is what the user looks at.
