@@ -31,8 +31,6 @@
 
 namespace {
 
-inline const QString kAlreadyRunning = QStringLiteral("客户端已运行！");
-
 // Whatever escapes an event handler is written to the day's log instead of ending the process.
 class TTeachingApplication : public QApplication {
  public:
@@ -91,7 +89,7 @@ int main(int argc, char** argv) {
   }
   TNamedGuard guard(QStringLiteral("Qov_Ruv"));
   if (!guard.TryAcquire()) {
-    MsgBoxInfo(kAlreadyRunning, kMsgCaption);
+    ShowAlreadyRunning();
     return 0;
   }
 

@@ -43,6 +43,8 @@ TfrmChangeUserName::TfrmChangeUserName(QWidget* parent) : QDialog(parent) {
   sButton1 = new QPushButton(kCaption, this);
   sButton1->setObjectName(QStringLiteral("sButton1"));
   sButton1->setAutoDefault(false);
+  // The new name typed, Enter changes it: the box takes Enter (its filter lets it through) for that.
+  sButton1->setDefault(true);
   layout->addWidget(sButton1, 0, Qt::AlignRight);
   // Capital letters and every other sign are dropped without a word.
   new TFieldFilter(

@@ -628,6 +628,9 @@ void TfrmLogin::showEvent(QShowEvent* event) {
       img_UserIcon->setPixmap(QuietPicture(u.sUserIcon, DefaultUserIcon));
     }
   }
+  // Shown again after a sign-out, the window would give the keyboard back where it last was (the
+  // password box, where Enter signs in at once): each showing starts at the account, as the first.
+  cbb_UserAccount->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmLogin::hideEvent(QHideEvent* event) {

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "UnitFunctionsUi.h"
+
 QString AppDir;
 bool HomeRefreshPending = false;
 
@@ -18,3 +20,7 @@ std::function<void()> ShellTerminate = [] { QCoreApplication::exit(0); };
 std::function<bool(const QUrl&)> ShellOpenUrl = [](const QUrl& url) {
   return QDesktopServices::openUrl(url);
 };
+
+void ShowAlreadyRunning() {
+  MsgBoxInfo(kAlreadyRunning, kMsgCaption);
+}

@@ -21,6 +21,12 @@ void SetShellUserPower(const QString& power);
 
 class QUrl;
 
+// The box of a second start: the program already runs for this user. It shows before any window
+// of its own program, so it stands in front of whatever is there (the first start's login window
+// stays on top) and takes the keyboard.
+inline const QString kAlreadyRunning = QStringLiteral("客户端已运行！");
+void ShowAlreadyRunning();
+
 // Ends the program: the program block makes it leave the message loop; tests record the call.
 extern std::function<void()> ShellTerminate;
 // Opens a document or address with the desktop (help file, support address).

@@ -539,10 +539,19 @@ bool TfrmSite::event(QEvent* e) {
       tmr_GetData->start();
     }
   }
-  if (e->type() == QEvent::WindowActivate && chooser_ && chooser_->isVisible() &&
-      QGuiApplication::mouseButtons() != Qt::NoButton) {
-    chooser_->hide();
-    dropOpen_ = false;
+  if (e->type() == QEvent::WindowActivate && chooser_ && chooser_->isVisible()) {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+      chooser_->hide();
+      dropOpen_ = false;
+    } else {
+      // Activated without a click into it (a box over the chooser answered, the task bar): the
+      // chooser still stands open over the portal, and the user goes on typing in it.
+      QTimer::singleShot(0, chooser_, [chooser = chooser_] {
+        if (!chooser || !chooser->isVisible()) return;
+        chooser->raise();
+        chooser->activateWindow();
+      });
+    }
   }
   return QWidget::event(e);
 }
@@ -1051,8 +1060,12 @@ bool TfrmSelectDept::eventFilter(QObject* watched, QEvent* event) {
 
 TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const QString& sharedTitle,
                                                  int level, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+  // A dialog of the portal (not a window of its own): the window manager keeps it with the portal,
+  // so that both go down and come back together.
   setObjectName(QStringLiteral("frmRegionalPacksReport"));
+  // Its entry in the task bar reads what it shows.
+  setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
   auto* head = new QHBoxLayout;
   lbl_Caption = Caption(this, caption, "lbl_Caption");

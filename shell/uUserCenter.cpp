@@ -545,6 +545,8 @@ void TfrmUserCenter::btn_SetMBClick() {
 void TfrmUserCenter::sTabSheet4Show() {
   grp_Password->setEnabled(!SingleSignOn);
   grp_Password->setTitle(SingleSignOn ? kPasswordGroupSso : kPasswordGroup);
+  // The page is chosen to change the password: the keyboard goes to the old one, not to the tabs.
+  if (!SingleSignOn) edt_OldPwd->setFocus();
 }
 
 bool TfrmUserCenter::OldPasswordRight() {

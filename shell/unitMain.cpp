@@ -736,7 +736,12 @@ void TfrmMain::btn_loginoutClick() {
   if (!ConnectTimeOut) ResApi.loginout();
   SingleSignOn = false;
   FreeDockedPages();
-  if (frmSite) frmSite->tmr_GetData->setInterval(300);
+  if (frmSite) {
+    // A load still due from the portal's last showing would run signed out, under the login
+    // window; the next showing asks for its own.
+    frmSite->tmr_GetData->stop();
+    frmSite->tmr_GetData->setInterval(300);
+  }
   frmLogin->exec();
   if (!CurLoginInfo.loginFlag && ShellTerminate) ShellTerminate();
 }

@@ -100,12 +100,17 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
   const struct {
     QMessageBox::StandardButton b;
     const char* t;
-  } texts[] = {{QMessageBox::Ok, "确定"},
-               {QMessageBox::Cancel, "取消"},
-               {QMessageBox::Yes, "是(&Y)"},
-               {QMessageBox::No, "否(&N)"}};
+    const char* name;
+  } texts[] = {{QMessageBox::Ok, "确定", "btnOK"},
+               {QMessageBox::Cancel, "取消", "btnCancel"},
+               {QMessageBox::Yes, "是(&Y)", "btnYes"},
+               {QMessageBox::No, "否(&N)", "btnNo"}};
   for (const auto& t : texts)
-    if (QAbstractButton* b = box.button(t.b)) b->setText(QString::fromUtf8(t.t));
+    if (QAbstractButton* b = box.button(t.b)) {
+      b->setText(QString::fromUtf8(t.t));
+      // Named as the input dialog names its buttons, for the tests that find them.
+      b->setObjectName(QLatin1String(t.name));
+    }
   WidenForCaption(&box);
   const int r = box.exec();
   return static_cast<QMessageBox::StandardButton>(r);

@@ -113,8 +113,13 @@ QWidget* ModalOpener(QWidget* opener) {
   // A tool window (the loading box, a toast, a chooser) stands for the window it belongs to: a
   // window of its own would stand wherever the tool window stands and go when it goes.
   if (opener) return OwningWindowOf(opener->window()) ? OwningWindowOf(opener->window()) : opener->window();
+  // A window that has just been hidden may still count as the active one until the window manager
+  // has moved the focus on (the portal and the main window as a sign-out shows the login window):
+  // a window that belonged to it would stand over nothing, and go down with nothing.
   QWidget* modal = OwningWindowOf(QApplication::activeModalWidget());
+  if (modal && !modal->isVisible()) modal = nullptr;
   QWidget* active = OwningWindowOf(QApplication::activeWindow());
+  if (active && !active->isVisible()) active = nullptr;
   // The modal window blocks every window but its own: an active window of its own (the upload
   // manager beside the task window, the class's screen and the slide show of a lesson beside the
   // teaching window) is where the user works, and what opens stands in front of it and gives it

@@ -1,8 +1,10 @@
 // The portal's own windows: last of the signed-in rows, since the portal comes forward over the
 // main window for them.
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -27,6 +29,41 @@
 
 namespace census {
 
+namespace {
+
+// The portal in front with the keyboard, its data loaded, as the user meets it before acting in it.
+bool PortalInFront() {
+  if (!frmSite) return false;
+  if (!frmSite->isVisible()) frmSite->show();
+  x11wm::Activate(frmSite);
+  return x11wm::Until([] { return frmSite->isActiveWindow() && !frmSite->tmr_GetData->isActive(); });
+}
+
+// The first listed package of the excellent packages, double-clicked as a user opens it.
+void DoubleClickFirstPackage() {
+  if (!PortalInFront()) return;
+  QTableWidget* grid = frmSite->AdvGrid_ChoicePacksList;
+  if (!x11wm::Until([grid] {
+        for (int r = 0; r < grid->rowCount(); ++r)
+          if (grid->item(r, grid->columnCount() - 1) &&
+              !grid->item(r, grid->columnCount() - 1)->text().isEmpty())
+            return true;
+        return false;
+      }))
+    return;
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    const QTableWidgetItem* id = grid->item(r, grid->columnCount() - 1);
+    if (!id || id->text().isEmpty()) continue;
+    const QRect cell = grid->visualRect(grid->model()->index(r, 1));
+    TX11Input input;
+    input.Click(grid->viewport(), cell.center());
+    input.Click(grid->viewport(), cell.center());
+    return;
+  }
+}
+
+}  // namespace
+
 TGroups PortalRows(const TRun&) {
   return {{
       .rows =
@@ -38,18 +75,31 @@ TGroups PortalRows(const TRun&) {
                .openerWindow = Global(frmSite),
                .open =
                    [] {
-                     x11wm::Activate(frmSite);
-                     x11wm::Until([] { return frmSite->isActiveWindow(); });
-                     frmSite->cbb_CurrentDeptRightButtonClick();
+                     if (PortalInFront()) frmSite->cbb_CurrentDeptRightButtonClick();
                    },
                .className = "TfrmSelectDept",
                // The keyboard starts in the tree of departments, where a letter takes no text.
                .escape = TEscape::Closes},
-          },
-      .notMended =
-          {
-              {"选择区域", TCheck::Box, "a box over the region chooser leaves it without the keyboard"},
-              {"选择区域", TCheck::Minimise, "the region chooser and the portal do not go down together"},
+              // The bar chart of the sub-regions, full screen and modal.
+              {.window = QStringLiteral("全屏统计图"),
+               .opener = QStringLiteral("门户 全屏查看"),
+               // teacher01's region is a school: its statistics are the teachers'.
+               .caption = QStringLiteral("各教师数据统计"),
+               .openerWindow = Global(frmSite),
+               .open =
+                   [] {
+                     if (PortalInFront()) frmSite->btn_FullScreen->click();
+                   },
+               .className = "TfrmRegionalPacksReport",
+               .escape = TEscape::Closes},
+              // A listed package opens read-only in the package detail window.
+              {.window = QStringLiteral("备课包详情（门户）"),
+               .opener = QStringLiteral("门户 精品备课包 双击"),
+               .caption = QStringLiteral("备课包详情"),
+               .openerWindow = Global(frmSite),
+               .open = &DoubleClickFirstPackage,
+               .className = "TfrmPreTaskInfo",
+               .escape = TEscape::Stays},
           },
   }};
 }
