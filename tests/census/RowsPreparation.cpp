@@ -90,7 +90,7 @@ TGroups PreparationRows(const TRun&) {
                .escape = TEscape::Stays},
               // The library and the personal space to cite from, from the task tree's menu and from
               // the add menu of the folder page: a dialog, so Escape closes it.
-              {.window = QStringLiteral("资源库引用"),
+              {.window = QStringLiteral("资源库引用 (任务树)"),
                .opener = QStringLiteral("备课任务详情 资源库引用"),
                .caption = QStringLiteral("资源库引用"),
                .openerWindow = &TaskWindow,
