@@ -250,6 +250,12 @@ class TRowRun {
     QObject::connect(&bound, &QTimer::timeout, [&] {
       if (FResult.failure.isEmpty())
         FResult.failure = done ? QStringLiteral("did not end") : QStringLiteral("did not open");
+      // What was still up, so that a hang can be told from a slow machine.
+      QStringList up;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) up << Describe(top) + QStringLiteral(" \"") + top->windowTitle() + QLatin1Char('"');
+      FResult.failure += QStringLiteral(" (modal: ") + Describe(QApplication::activeModalWidget()) +
+                         QStringLiteral("; shown: ") + up.join(QStringLiteral(", ")) + QLatin1Char(')');
       while (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* dialog = qobject_cast<QDialog*>(modal))
           dialog->reject();
