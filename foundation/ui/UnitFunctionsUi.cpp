@@ -84,10 +84,13 @@ void WidenForCaption(QMessageBox* box) {
                   grid->columnCount());
 }
 
+// A dialog of the program that stays on top shows (a transfer's progress box). Tool windows that
+// stay on top (the loading box, the prompt box) and the full-screen windows beside the teacher's
+// (the slide show, the class's screen) keep boxes as they were.
 bool ProgramWindowStaysOnTop() {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
-        !qobject_cast<QMessageBox*>(top))
+        (top->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog && !qobject_cast<QMessageBox*>(top))
       return true;
   return false;
 }
