@@ -84,6 +84,17 @@ void WidenForCaption(QMessageBox* box) {
                   grid->columnCount());
 }
 
+// A dialog of the program that stays on top shows (a transfer's progress box). Tool windows that
+// stay on top (the loading box, the prompt box) and the full-screen windows beside the teacher's
+// (the slide show, the class's screen) keep boxes as they were.
+bool ProgramWindowStaysOnTop() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+        (top->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog && !qobject_cast<QMessageBox*>(top))
+      return true;
+  return false;
+}
+
 QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text, const QString& caption,
                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def,
                                     QWidget* owner = nullptr) {
@@ -93,7 +104,9 @@ QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, const QString& text,
   // A box that no window of the program stands behind (a second start's, an error before the first
   // window) would map below another program's window that stays on top, such as the first start's
   // login window, and the user would never see what waits for their answer.
-  if (!ModalOpener(owner)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  // A window of the program that stays on top (a transfer's progress box, centred where boxes
+  // show) would cover the box too: the box then stays on top as well and, the newer, stands over it.
+  if (!ModalOpener(owner) || ProgramWindowStaysOnTop()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
   AttachToOpener(&box, owner);
   box.setDefaultButton(def);
   // The buttons speak the system's language, not the toolkit's.

@@ -176,9 +176,11 @@ class TRowRun {
     });
     if (!FResult.opened) return;
     if (Of(TCheck::Escape).state == TOutcome::TState::NotRun) {
-      Open([this](QWidget* w) {
-        Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
-        CheckEscape(w);
+      // A window may free itself meanwhile (a transfer box whose transfer ended).
+      Open([this](QWidget* shown) {
+        QPointer<QWidget> w = shown;
+        Until([this, w] { return w && ActiveOnScreen(Holder(w)); }, kAnswerMs);
+        if (w && w->isVisible()) CheckEscape(w);
       });
       if (Of(TCheck::Escape).state == TOutcome::TState::NotRun)
         Set(TCheck::Escape, false, QStringLiteral("did not open again"));
@@ -190,6 +192,14 @@ class TRowRun {
   void Set(TCheck c, bool passed, const QString& note = QString()) {
     Of(c).state = passed ? TOutcome::TState::Passed : TOutcome::TState::Failed;
     if (!passed) Of(c).note = note;
+  }
+
+  // The window that has the keyboard while w shows: w itself, or the opener's window for a box
+  // that leaves the keyboard where it was.
+  QWidget* Holder(QWidget* w) const {
+    if (!FRow.leavesKeyboard) return w;
+    QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    return opener ? opener->window() : w;
   }
 
   QWidget* Find() const {
@@ -272,7 +282,10 @@ class TRowRun {
   }
 
   void CheckFront(QWidget* w) {
-    const bool active = Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
+    QWidget* holder = Holder(w);
+    const bool active = Until(
+        [w, holder] { return ActiveOnScreen(holder) && (holder == w || (x11wm::Mapped(w) && !w->isActiveWindow())); },
+        kAnswerMs);
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
     bool inFront = true;
     if (opener && opener->window()->isVisible())
@@ -291,14 +304,16 @@ class TRowRun {
     Set(TCheck::Title, title == FRow.caption, QStringLiteral("\"") + title + QLatin1Char('"'));
   }
 
-  void CheckTyped(QWidget* w) {
+  void CheckTyped(QWidget* box) {
+    QWidget* w = Holder(box);
     const QMap<QWidget*, QString> before = Texts(w);
-    QPointer<QWidget> guard = w;
+    QPointer<QWidget> guard = w, boxGuard = box;
     FReleases.Clear();
     FInput.Type(w, QStringLiteral("q"));
     Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
     QCoreApplication::processEvents();
-    if (!guard || !w->isVisible()) return Set(TCheck::Typed, false, QStringLiteral("the window closed"));
+    if (!guard || !w->isVisible() || !boxGuard || !box->isVisible())
+      return Set(TCheck::Typed, false, QStringLiteral("the window closed"));
     const QMap<QWidget*, QString> after = Texts(w);
     QStringList changed;
     QWidget* took = nullptr;
@@ -337,7 +352,8 @@ class TRowRun {
       if (!box) return;
       poll.stop();
       shown = true;
-      inFront = Until([&] { return ActiveOnScreen(box) && x11wm::Topmost({w, box}) == box; }, kAnswerMs);
+      inFront = Until([&] { return ActiveOnScreen(box) && x11wm::Topmost({Holder(w), w, box}) == box; },
+                      kAnswerMs);
       if (!inFront) note = QStringLiteral("active: ") + Describe(QApplication::activeWindow());
       // Its title bar reads its caption alone, not the program's name after it.
       const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
@@ -355,13 +371,16 @@ class TRowRun {
     MsgInfo(kBoxText);
     poll.stop();
     if (!shown) note = QStringLiteral("no box showed");
-    // The window it stood over has the keyboard again.
-    const bool back = guard && w->isVisible() && Until([w] { return ActiveOnScreen(w); }, kAnswerMs);
+    // The window it stood over has the keyboard again (its opener, for a box that leaves it there).
+    const bool back = guard && w->isVisible() && Until([&] { return guard && ActiveOnScreen(Holder(w)); }, kAnswerMs) &&
+                      guard && w->isVisible();
     if (!back) note += QStringLiteral(" the window did not get the keyboard back");
     Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
   }
 
-  void CheckMinimise(QWidget* w) {
+  void CheckMinimise(QWidget* box) {
+    if (FRow.leavesKeyboard) return CheckMinimiseUnder(box);
+    QWidget* w = box;
     QPointer<QWidget> guard = w;
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
     const QList<QWidget*> chain = FRow.ownWindow ? QList<QWidget*>{w} : Chain(w, opener);
@@ -388,6 +407,34 @@ class TRowRun {
     if (target != w) note += QStringLiteral(" (minimised through ") + Describe(target) + QLatin1Char(')');
     if (!back)
       note += QStringLiteral(" not back in front (active: ") + Describe(QApplication::activeWindow()) + ")";
+    Set(TCheck::Minimise, down && back, note.trimmed());
+  }
+
+  // A box that leaves the keyboard to its opener goes down with the opener's window and comes back
+  // in front of it, the opener with the keyboard.
+  void CheckMinimiseUnder(QWidget* box) {
+    QPointer<QWidget> guard = box;
+    QWidget* w = Holder(box);
+    const QList<QWidget*> chain = Chain(w, nullptr);
+    QWidget* target = w;
+    if (!x11wm::AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS")
+             .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+      target = chain.last();
+    x11wm::Minimise(target, x11wm::TMinimise::ChangeState);
+    const bool down = Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
+    x11wm::Activate(w);
+    const bool back = Until(
+        [&] {
+          return guard && box->isVisible() && Every(chain, x11wm::Mapped) && ActiveOnScreen(w) &&
+                 x11wm::Topmost(chain + QList<QWidget*>{box}) == box;
+        },
+        kAnswerMs);
+    QString note;
+    if (!down) note = QStringLiteral("the opener stayed up");
+    if (!back)
+      note += QStringLiteral(" not back with the box in front (active: ") + Describe(QApplication::activeWindow()) +
+              QStringLiteral(", box ") + (guard && box->isVisible() ? QStringLiteral("shown") : QStringLiteral("gone")) +
+              ")";
     Set(TCheck::Minimise, down && back, note.trimmed());
   }
 

@@ -65,6 +65,12 @@ struct TRow {
   // class's screen and the slide show beside the teacher's window): a minimise takes it down alone
   // and a restore brings it back in front.
   bool ownWindow = false;
+  // A progress box standing in front of its opener without taking the keyboard from it (a save's
+  // box while the teacher types on): the opener's window keeps the keyboard, typed text goes to the
+  // opener's field typedInto, Escape goes to the opener and leaves the box, a box raised over both
+  // gives the keyboard back to the opener, and a minimise of the opener brings both back with the
+  // box in front.
+  bool leavesKeyboard = false;
 };
 
 // The checks of a row, in the order of the table's columns.

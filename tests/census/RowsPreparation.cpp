@@ -1,6 +1,7 @@
 // The preparation task window and the dialogs it and the task pages open.
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -15,7 +16,10 @@
 #include "UnitPreTask.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoPlus.h"
+#include "TRvEditor.h"
 #include "UUploadMain.h"
+#include "UnitFileUploading.h"
+#include "UnitPreTaskInfoLesson_new.h"
 #include "UnitResForms.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
@@ -58,9 +62,74 @@ QWidget* TaskWindow() {
   return frmPreTaskInfo.data();
 }
 
+// The transfer box of a save of the plan (not the one of its download into the editor).
+QWidget* SaveBox() {
+  TfrmFileUploading* box = frmFileUploading;
+  return box && box->isVisible() && box->OptType != uVars::DOWNLOAD ? box : nullptr;
+}
+
+// The save of the task's plan, as the teacher makes it: the plan opened in its editor, a letter
+// typed into it through the X server and "保存文档到服务器" clicked. The stand-in's file server holds
+// the plan's one block long enough for the checks, the watchdog waits longer than that; the save
+// then ends and the task window closes, its question about the unsaved letter answered with "否".
+void SavePlan(qovtest::Standin* standin) {
+  InTaskWindow([standin] {
+    TfrmPreTaskInfo* w = frmPreTaskInfo;
+    for (QTreeWidgetItemIterator it(w->tv); *it; ++it)
+      if (NodeData(*it).ResourceKind == 10) {
+        w->SelectByID(NodeID(*it));
+        break;
+      }
+    TX11Input input;
+    TfrmPreTaskInfoLesson_new* editor = nullptr;
+    if (!x11wm::Until([&] {
+          editor = frmPreTaskInfoLesson_new;
+          return editor && editor->isVisible() && !frmFileUploading && QApplication::activeModalWidget() == w;
+        }))
+      return;
+    QWidget* page = editor->RichViewEdit1->viewport();
+    const auto typed = [editor] { return editor->RichViewEdit1->toPlainText().contains(QLatin1Char('z')); };
+    for (int attempt = 0; attempt < 3 && !typed(); ++attempt) {
+      input.Click(page, QPoint(page->width() / 2, page->height() - 8));
+      if (!x11wm::Until([editor] { return editor->RichViewEdit1->hasFocus() && editor->window()->isActiveWindow(); },
+                        5000))
+        continue;
+      input.Type(editor->RichViewEdit1, QStringLiteral("z"));
+      x11wm::Until(typed, 5000);
+    }
+    if (!typed() || !editor->btnSaveToServer->isEnabled()) return;
+    TfrmFileUploading::DefaultStallLimitMs = 10 * 60 * 1000;
+    standin->SetFileFault(QStringLiteral("slow:45000"));
+    QToolButton* save = editor->btnSaveToServer;
+    input.Click(save, QPoint(save->width() / 3, save->height() / 2));
+    // The checks run while the box shows; then the save ends and says so.
+    QTimer saved;
+    QObject::connect(&saved, &QTimer::timeout, [] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top);
+            box && box->isVisible() && box->text() == QStringLiteral("教案保存成功！"))
+          box->done(QMessageBox::Ok);
+    });
+    saved.start(50);
+    x11wm::Until([] { return SaveBox() != nullptr; }, 20000);
+    x11wm::Until([] { return !frmFileUploading; }, 3 * 60 * 1000);
+    saved.stop();
+    standin->SetFileFault(QString());
+    TfrmFileUploading::DefaultStallLimitMs = 3000;
+    SetMsgBoxHook([](const TMsgBoxCall& call) {
+      if (call.Text == QStringLiteral("是否保存对教案的修改？")) return TMsgBoxAnswer{QMessageBox::No, {}};
+      return DefaultMsgBoxAnswer(call);
+    });
+    if (frmPreTaskInfo && frmPreTaskInfo->isVisible()) frmPreTaskInfo->reject();
+    SetMsgBoxHook({});
+  });
+  standin->SetFileFault(QString());
+  TfrmFileUploading::DefaultStallLimitMs = 3000;
+}
+
 }  // namespace
 
-TGroups PreparationRows(const TRun&) {
+TGroups PreparationRows(const TRun& run) {
   return {{
       .rows =
           {
@@ -121,6 +190,19 @@ TGroups PreparationRows(const TRun&) {
                    },
                .className = "TFormUploadTask",
                .escape = TEscape::Stays},
+              // The progress box of a plan's save: it stands in front of the task window while the
+              // plan travels, but the teacher types on in the plan; no key of the box ends the save.
+              {.window = QStringLiteral("文件上传"),
+               .opener = QStringLiteral("教案 保存文档到服务器"),
+               .caption = QStringLiteral("文件上传"),
+               .openerWindow = &TaskWindow,
+               .open = [standin = run.standin] { SavePlan(standin); },
+               .find = &SaveBox,
+               .typedInto = "RichViewEdit1",
+               .escape = TEscape::Stays,
+               // The save ends on its own; the task window closes after it.
+               .end = [](QWidget*) {},
+               .leavesKeyboard = true},
               {.window = QStringLiteral("备课包详情"),
                .opener = QStringLiteral("备课包页 查看"),
                .caption = QStringLiteral("备课包详情"),
