@@ -393,6 +393,10 @@ void TAuditListPage::ConnectQueryControls() {
     if (!bNoChoice) LoadPage(1);
   });
   connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
+  // Enter in the keyword box is its search button, which a running search keeps disabled.
+  connect(edtKey, &QLineEdit::returnPressed, btnSearch, [this] {
+    if (btnSearch->isEnabled()) btnSearch->click();
+  });
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
 }
 

@@ -2,6 +2,7 @@
 // docks them, under a window manager: a click through the X server on the box of row 2 while row 1
 // is current ticks row 2, makes it current and shows its details; a key that moves the current row
 // shows the details of the row it reaches.
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "AdminFixture.h"
+#include "UnitFunctionsUi.h"
 #include "UnitPreAudit.h"
 #include "UnitPreAuditPackge.h"
 #include "UnitUserManager.h"
@@ -122,8 +124,73 @@ TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   }
 }
 
+// Enter in a page's keyword box searches as its "查询" does: a word that names nothing empties the
+// list or says so.
+TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
+  struct TPage {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<QLineEdit*()> box;
+    std::function<QTreeWidget*()> list;
+  };
+  const std::vector<TPage> pages = {
+      {"用户管理 教师姓名", [] { return frmUserManager = new TfrmUserManager; },
+       [] { return frmUserManager->edtSearch; }, [] { return frmUserManager->lvUser; }},
+      {"待审备课包 关键字",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAudit->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAudit->edtKey; }, [] { return frmPreAudit->lvPacks; }},
+      {"已审备课包 关键字",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAuditPackge->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAuditPackge->edtKey; }, [] { return frmPreAuditPackge->lvPacks; }},
+  };
+  ASSERT_TRUE(AddPackages(2, 2, 112));
+  QStringList boxes;
+  SetMsgBoxHook([&](const TMsgBoxCall& call) {
+    boxes << call.Text;
+    return DefaultMsgBoxAnswer(call);
+  });
+  TX11Input input;
+  ASSERT_TRUE(input.ThroughServer());
+  for (const TPage& p : pages) {
+    SCOPED_TRACE(p.name);
+    boxes.clear();
+    As(QStringLiteral("school01"));
+    auto main = std::make_unique<QMainWindow>();
+    main->resize(1280, 860);
+    auto* area = new QWidget;
+    main->setCentralWidget(area);
+    main->show();
+    ASSERT_TRUE(Until([&] { return x11wm::Mapped(main.get()) && main->isActiveWindow(); }));
+    QWidget* page = p.open();
+    page->setParent(area);
+    page->setWindowFlags(Qt::Widget);
+    page->setGeometry(area->rect());
+    page->show();
+    QTreeWidget* list = p.list();
+    ASSERT_TRUE(Until([&] { return list->topLevelItemCount() > 0 && list->isVisible(); }));
+    QLineEdit* box = p.box();
+    input.Click(box, box->rect().center());
+    ASSERT_TRUE(Until([&] { return QApplication::focusWidget() == box; }));
+    input.Type(box, QStringLiteral("xyz"));
+    ASSERT_TRUE(Until([&] { return box->text() == QStringLiteral("xyz"); }));
+    input.Key(box, Qt::Key_Return);
+    EXPECT_TRUE(Until([&] { return list->topLevelItemCount() == 0 || !boxes.isEmpty(); }, 5000))
+        << list->topLevelItemCount() << " rows";
+    main.reset();
+  }
+  SetMsgBoxHook({});
+}
+
 TEST(CheckListDetailsOnX11, UnderOpenboxABoxClickShowsItsRow) {
-  x11wm::RunUnderWindowManager(QStringLiteral("CheckListDetailsTest.*"), QStringLiteral("1 test"));
+  x11wm::RunUnderWindowManager(QStringLiteral("CheckListDetailsTest.*"), QStringLiteral("2 tests"));
 }
 
 }  // namespace

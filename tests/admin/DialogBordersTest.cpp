@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QWindow>
@@ -12,6 +13,8 @@
 
 #include "AdminFixture.h"
 #include "UnitAdminForms.h"
+#include "UnitFunctionsUi.h"
+#include "X11Input.h"
 #include "X11WindowManager.h"
 #include "uDesktop.h"
 
@@ -87,9 +90,62 @@ TEST_F(DialogBordersTest, SmallDialogsOfferOnlyTheirCloseBox) {
   }
 }
 
-// The case above on a private X server with openbox.
+// The reference-data dialogs keep Enter in a field for the field's own meaning; a button a user
+// reached with Tab takes Enter as it takes Space: Enter on "取消" cancels, and asks nothing.
+TEST_F(DialogBordersTest, EnterPressesTheButtonThatHasTheKeyboard) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "keys through the X server (DialogBordersOnX11)";
+  PrepareDesktop();
+  const struct {
+    const char* caption;
+    std::function<QDialog*()> make;
+  } cases[] = {
+      {"编目编辑", [] { return new TfrmCatalogEdit; }},
+      {"教材编辑", [] { return new TfrmBooksEdit; }},
+      {"课程类型", [] { return new TfrmCourseTypeEdit; }},
+  };
+  QStringList boxes;
+  SetMsgBoxHook([&](const TMsgBoxCall& call) {
+    boxes << call.Text;
+    return DefaultMsgBoxAnswer(call);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    boxes.clear();
+    std::unique_ptr<QDialog> d(c.make());
+    auto* cancel = d->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+    ASSERT_NE(cancel, nullptr);
+    TX11Input input;
+    bool reached = false, ran = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, d.get(), [&] {
+      if (ran || QApplication::activeModalWidget() != d.get() || !input.HasKeyboard(d.get())) return;
+      ran = true;
+      // Tab until "取消" has the keyboard (a bound on the fields before it only).
+      for (int i = 0; i < 12 && QApplication::focusWidget() != cancel; ++i) {
+        QWidget* from = QApplication::focusWidget();
+        input.Key(d.get(), Qt::Key_Tab);
+        x11wm::Until([&] { return QApplication::focusWidget() != from; }, 5000);
+      }
+      reached = QApplication::focusWidget() == cancel;
+      if (reached) input.Key(d.get(), Qt::Key_Return);
+      // A bound on a dialog that took no Enter.
+      QTimer::singleShot(5000, d.get(), [&] {
+        if (d->isVisible()) d->done(-1);
+      });
+    });
+    poll.start(20);
+    const int result = d->exec();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(' ').toStdString();
+  }
+  SetMsgBoxHook({});
+}
+
+// The cases above on a private X server with openbox.
 TEST(DialogBordersOnX11, SmallDialogsUnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("DialogBordersTest.*"), QStringLiteral("1 test"));
+  x11wm::RunUnderWindowManager(QStringLiteral("DialogBordersTest.*"), QStringLiteral("2 tests"));
 }
 
 }  // namespace
