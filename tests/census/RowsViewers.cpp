@@ -78,7 +78,8 @@ void Teach(const std::function<void(TfrmTeaching*)>& act) {
   QTimer ready;
   QObject::connect(&ready, &QTimer::timeout, [&] {
     TfrmTeaching* w = frmTeaching;
-    if (!w || QApplication::activeModalWidget() != w || !x11wm::Mapped(w) || (frmLoading && frmLoading->isVisible()))
+    if (!w || QApplication::activeModalWidget() != w || !x11wm::Mapped(w) ||
+        (frmLoading && frmLoading->isVisible()))
       return;
     ready.stop();
     act(w);
@@ -107,9 +108,19 @@ TFormReaderMain* OpenResource(TfrmTeaching* w, const QString& text) {
   return nullptr;
 }
 
-// Ends the lesson as "退出" does.
+// Ends the lesson as "退出" does. The lesson refuses to end while one of its tabs still loads (a
+// projected copy on the class's screen may), so the teacher presses again until it has gone.
 void Quit() {
-  if (frmTeaching) frmTeaching->btnQuit->click();
+  if (!frmTeaching) return;
+  auto* again = new QTimer(frmTeaching);
+  QObject::connect(again, &QTimer::timeout, [again] {
+    TfrmTeaching* w = frmTeaching;
+    if (!w || !w->isVisible()) return again->deleteLater();
+    // Only the lesson's own press: never under a box the last one raised.
+    if (QApplication::activeModalWidget() == w) w->btnQuit->click();
+  });
+  again->start(250);
+  frmTeaching->btnQuit->click();
 }
 
 // The class's screen shown (it goes behind the teacher's window at once), then the resource
@@ -168,7 +179,9 @@ TGroups ViewerRows(const TRun&) {
                .caption = QStringLiteral("学生界面"),
                .openerWindow = Global(frmTeaching),
                .open =
-                   [] { Teach([](TfrmTeaching* w) { Project(w, QStringLiteral("课后练习.pdf"), &ClassScreen); }); },
+                   [] {
+                     Teach([](TfrmTeaching* w) { Project(w, QStringLiteral("课后练习.pdf"), &ClassScreen); });
+                   },
                .find = &ClassScreen,
                // What the class sees stays: Escape closes neither the screen nor the lesson.
                .escape = TEscape::Stays,
@@ -180,7 +193,10 @@ TGroups ViewerRows(const TRun&) {
                .caption = QStringLiteral("有理数的加法.ppt"),
                .openerWindow = Global(frmTeaching),
                .open =
-                   [] { Teach([](TfrmTeaching* w) { Project(w, QStringLiteral("有理数的加法.ppt"), &SlideShow); }); },
+                   [] {
+                     Teach(
+                         [](TfrmTeaching* w) { Project(w, QStringLiteral("有理数的加法.ppt"), &SlideShow); });
+                   },
                .find = &SlideShow,
                // Escape ends the show, as a presentation's does; the lesson goes on.
                .escape = TEscape::Closes,
