@@ -3,61 +3,12 @@
 // the main program.
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QPointer>
 
 #include "QovCommandLine.h"
 #include "QovHandOver.h"
-#include "UnitFunctionsUi.h"
 #include "VardelMain.h"
 #include "uDesktop.h"
-#include "uFormInfo.h"
-#include "uMorvaneUpdateFrm.h"
-#include "uProgramTitle.h"
-
-namespace {
-
-class TWidgetUi : public vardel::TLauncherUi {
- public:
-  void ShowBox(vardel::TBox kind, const QString& text, const QString& caption) override {
-    switch (kind) {
-      case vardel::TBox::Warning:
-        MsgBoxWarning(text, caption);
-        break;
-      case vardel::TBox::Error:
-        MsgBoxError(text, caption);
-        break;
-      default:
-        MsgBoxInfo(text, caption);
-        break;
-    }
-  }
-  void ShowStartWindow(const QString& programFolder, const QString& title) override {
-    folder_ = programFolder;
-    title_ = title;
-    SetProgramTitle(title);
-    form_ = new vardel::TFormInfo(programFolder, title);
-    form_->setAttribute(Qt::WA_DeleteOnClose);
-    form_->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  void SetStage(const QString& text) override {
-    if (form_) form_->lbl_Info->setText(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  void CloseStartWindow() override {
-    if (form_) form_->close();
-  }
-  void ShowUpdateDialog(vardel::TLauncher& launcher) override {
-    vardel::ShowUpdateDialog(launcher, folder_, title_);
-  }
-
- private:
-  QPointer<vardel::TFormInfo> form_;
-  QString folder_, title_;
-};
-
-}  // namespace
+#include "uLauncherWindows.h"
 
 int main(int argc, char** argv) {
   // A portal's start-up parameter carries a sign-on: it leaves the process's command line, which
@@ -73,7 +24,7 @@ int main(int argc, char** argv) {
   PrepareDesktop();
   QApplication::setQuitOnLastWindowClosed(false);
   const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-  TWidgetUi ui;
+  vardel::TWidgetUi ui;
   vardel::TLauncher launcher(ui, folder, QCoreApplication::applicationFilePath());
   return launcher.Run(arguments);
 }

@@ -55,6 +55,23 @@ QPoint TextOf(QTreeWidget* list, QTreeWidgetItem* item) {
   return list->visualRect(list->indexFromItem(item, 2)).center();
 }
 
+// A page docked as the main window docks it: into its page area, filling it, once the window is
+// on screen with the keyboard; null when the window never got there.
+std::unique_ptr<QMainWindow> Docked(const std::function<QWidget*()>& open) {
+  auto main = std::make_unique<QMainWindow>();
+  main->resize(1280, 860);
+  auto* area = new QWidget;
+  main->setCentralWidget(area);
+  main->show();
+  if (!Until([&] { return x11wm::Mapped(main.get()) && main->isActiveWindow(); })) return nullptr;
+  QWidget* page = open();
+  page->setParent(area);
+  page->setWindowFlags(Qt::Widget);
+  page->setGeometry(area->rect());
+  page->show();
+  return main;
+}
+
 TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   struct TPage {
     const char* name;
@@ -88,18 +105,8 @@ TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   for (const TPage& p : pages) {
     SCOPED_TRACE(p.name);
     As(QString::fromLatin1(p.account));
-    // Docked as the main window docks its pages: into its page area, filling it.
-    auto main = std::make_unique<QMainWindow>();
-    main->resize(1280, 860);
-    auto* area = new QWidget;
-    main->setCentralWidget(area);
-    main->show();
-    ASSERT_TRUE(Until([&] { return x11wm::Mapped(main.get()) && main->isActiveWindow(); }));
-    QWidget* page = p.open();
-    page->setParent(area);
-    page->setWindowFlags(Qt::Widget);
-    page->setGeometry(area->rect());
-    page->show();
+    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    ASSERT_TRUE(main);
     QTreeWidget* list = p.list();
     ASSERT_TRUE(Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); }));
     QTreeWidgetItem* first = list->topLevelItem(0);
@@ -120,7 +127,6 @@ TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
     input.Key(list, Qt::Key_Down);
     ASSERT_TRUE(Until([&] { return list->currentItem() == third; }));
     EXPECT_EQ(p.shown(), third->text(p.keyColumn));
-    main.reset();
   }
 }
 
@@ -163,17 +169,8 @@ TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
     SCOPED_TRACE(p.name);
     boxes.clear();
     As(QStringLiteral("school01"));
-    auto main = std::make_unique<QMainWindow>();
-    main->resize(1280, 860);
-    auto* area = new QWidget;
-    main->setCentralWidget(area);
-    main->show();
-    ASSERT_TRUE(Until([&] { return x11wm::Mapped(main.get()) && main->isActiveWindow(); }));
-    QWidget* page = p.open();
-    page->setParent(area);
-    page->setWindowFlags(Qt::Widget);
-    page->setGeometry(area->rect());
-    page->show();
+    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    ASSERT_TRUE(main);
     QTreeWidget* list = p.list();
     ASSERT_TRUE(Until([&] { return list->topLevelItemCount() > 0 && list->isVisible(); }));
     QLineEdit* box = p.box();
@@ -184,7 +181,6 @@ TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
     input.Key(box, Qt::Key_Return);
     EXPECT_TRUE(Until([&] { return list->topLevelItemCount() == 0 || !boxes.isEmpty(); }, 5000))
         << list->topLevelItemCount() << " rows";
-    main.reset();
   }
   SetMsgBoxHook({});
 }

@@ -14,14 +14,15 @@
 #include "QovJson.h"
 #include "QovPacks.h"
 #include "StandinFixture.h"
-#include "VardelMain.h"
 #include "TestEnv.h"
 #include "Unit3Unicode.h"
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
+#include "VardelMain.h"
 #include "uFileDialog.h"
 #include "uFormInfo.h"
 #include "uImportProgress.h"
+#include "uLauncherWindows.h"
 #include "uMorvaneUpdateFrm.h"
 #include "uProgramTitle.h"
 
@@ -70,35 +71,12 @@ qjson::Json Upgrades(const qovtest::Standin& standin, const qjson::Json& body) {
 
 // The launcher's windows as its program block gives them; its boxes are kept, not shown: the only
 // one the census meets is the failed download that ends the update dialog's row.
-class TCensusLauncherUi : public vardel::TLauncherUi {
+class TCensusLauncherUi : public vardel::TWidgetUi {
  public:
   void ShowBox(vardel::TBox, const QString& text, const QString& caption) override {
     boxes << caption + QLatin1Char('\t') + text;
   }
-  void ShowStartWindow(const QString& programFolder, const QString& title) override {
-    folder_ = programFolder;
-    title_ = title;
-    SetProgramTitle(title);
-    form_ = new vardel::TFormInfo(programFolder, title);
-    form_->setAttribute(Qt::WA_DeleteOnClose);
-    form_->show();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  void SetStage(const QString& text) override {
-    if (form_) form_->lbl_Info->setText(text);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  void CloseStartWindow() override {
-    if (form_) form_->close();
-  }
-  void ShowUpdateDialog(vardel::TLauncher& launcher) override {
-    vardel::ShowUpdateDialog(launcher, folder_, title_);
-  }
   QStringList boxes;
-
- private:
-  QPointer<vardel::TFormInfo> form_;
-  QString folder_, title_;
 };
 
 // A launcher's program folder: its settings and the key file; the main program it would start
@@ -183,7 +161,8 @@ TGroups ProgramRows(const TRun& run) {
                 .escape = TEscape::Cancels,
                 .end =
                     [](QWidget* w) {
-                      if (auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel"))) cancel->click();
+                      if (auto* cancel = w->findChild<QPushButton*>(QStringLiteral("btnCancel")))
+                        cancel->click();
                     }}},
       .alive = [player] { return !player->ended; },
       .after =
