@@ -221,7 +221,8 @@ class TRowRun {
       QWidget* w = Find();
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
-        if (!box || box == w || !box->isVisible() || box->text() == kBoxText || before.contains(box)) continue;
+        if (!box || box == w || !box->isVisible() || box->text() == kBoxText || before.contains(box))
+          continue;
         FResult.failure += QStringLiteral("a box as it opened: ") + box->windowTitle() +
                            QStringLiteral(": ") + box->text().simplified() + QLatin1Char(' ');
         if (box->escapeButton())
@@ -263,7 +264,8 @@ class TRowRun {
       // What was still up, so that a hang can be told from a slow machine.
       QStringList up;
       for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible()) up << Describe(top) + QStringLiteral(" \"") + top->windowTitle() + QLatin1Char('"');
+        if (top->isVisible())
+          up << Describe(top) + QStringLiteral(" \"") + top->windowTitle() + QLatin1Char('"');
       FResult.failure += QStringLiteral(" (modal: ") + Describe(QApplication::activeModalWidget()) +
                          QStringLiteral("; shown: ") + up.join(QStringLiteral(", ")) + QLatin1Char(')');
       while (QWidget* modal = QApplication::activeModalWidget()) {
@@ -284,7 +286,9 @@ class TRowRun {
   void CheckFront(QWidget* w) {
     QWidget* holder = Holder(w);
     const bool active = Until(
-        [w, holder] { return ActiveOnScreen(holder) && (holder == w || (x11wm::Mapped(w) && !w->isActiveWindow())); },
+        [w, holder] {
+          return ActiveOnScreen(holder) && (holder == w || (x11wm::Mapped(w) && !w->isActiveWindow()));
+        },
         kAnswerMs);
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
     bool inFront = true;
@@ -311,6 +315,9 @@ class TRowRun {
     FReleases.Clear();
     FInput.Type(w, QStringLiteral("q"));
     Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
+    // A field that takes the letter may show it a moment after the key (an editor busy with a
+    // save): the letter is awaited there too, bounded.
+    if (FRow.typedInto) Until([&] { return !guard || Texts(w) != before; }, kAnswerMs);
     QCoreApplication::processEvents();
     if (!guard || !w->isVisible() || !boxGuard || !box->isVisible())
       return Set(TCheck::Typed, false, QStringLiteral("the window closed"));
@@ -352,8 +359,11 @@ class TRowRun {
       if (!box) return;
       poll.stop();
       shown = true;
-      inFront = Until([&] { return ActiveOnScreen(box) && x11wm::Topmost({Holder(w), w, box}) == box; },
-                      kAnswerMs);
+      inFront = Until(
+          [&] {
+            return ActiveOnScreen(box) && x11wm::Topmost({Holder(w), w, box}) == box;
+          },
+          kAnswerMs);
       if (!inFront) note = QStringLiteral("active: ") + Describe(QApplication::activeWindow());
       // Its title bar reads its caption alone, not the program's name after it.
       const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
@@ -372,8 +382,9 @@ class TRowRun {
     poll.stop();
     if (!shown) note = QStringLiteral("no box showed");
     // The window it stood over has the keyboard again (its opener, for a box that leaves it there).
-    const bool back = guard && w->isVisible() && Until([&] { return guard && ActiveOnScreen(Holder(w)); }, kAnswerMs) &&
-                      guard && w->isVisible();
+    const bool back = guard && w->isVisible() &&
+                      Until([&] { return guard && ActiveOnScreen(Holder(w)); }, kAnswerMs) && guard &&
+                      w->isVisible();
     if (!back) note += QStringLiteral(" the window did not get the keyboard back");
     Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
   }
@@ -432,9 +443,9 @@ class TRowRun {
     QString note;
     if (!down) note = QStringLiteral("the opener stayed up");
     if (!back)
-      note += QStringLiteral(" not back with the box in front (active: ") + Describe(QApplication::activeWindow()) +
-              QStringLiteral(", box ") + (guard && box->isVisible() ? QStringLiteral("shown") : QStringLiteral("gone")) +
-              ")";
+      note += QStringLiteral(" not back with the box in front (active: ") +
+              Describe(QApplication::activeWindow()) + QStringLiteral(", box ") +
+              (guard && box->isVisible() ? QStringLiteral("shown") : QStringLiteral("gone")) + ")";
     Set(TCheck::Minimise, down && back, note.trimmed());
   }
 

@@ -2,8 +2,8 @@
 // the program opens them and driven through the X server: it stays in front of the task window
 // through its boxes, a minimise and restore, and the clicks and activations that make the window
 // manager raise the task window, comes back only when asked, and stands behind the task window's
-// own dialogs and boxes (a file dialog, the cite dialog) while they are up. The stacking and the active window are
-// read from the X server.
+// own dialogs and boxes (a file dialog, the cite dialog) while they are up. The stacking and the active
+// window are read from the X server.
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QPointer>
@@ -33,7 +33,8 @@ constexpr int kPersonMs = 2000;
 class UploadManagerStackingTest : public plustest::PlusTest {
  protected:
   void SetUp() override {
-    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (UploadManagerStackingOnX11)";
+    if (!x11wm::UnderWindowManager())
+      GTEST_SKIP() << "runs under a window manager (UploadManagerStackingOnX11)";
     PlusTest::SetUp();
     PrepareDesktop();
     // The catalogue a sign-in stores: the library of the cite dialog lists its media types.
@@ -105,7 +106,8 @@ class TExposures : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == w_ && e->spontaneous() && (e->type() == QEvent::Expose || e->type() == QEvent::Paint)) ++count;
+    if (watched == w_ && e->spontaneous() && (e->type() == QEvent::Expose || e->type() == QEvent::Paint))
+      ++count;
     return false;
   }
 
@@ -126,13 +128,13 @@ std::optional<QPoint> UncoveredPoint(QWidget* w, QWidget* other, int later = 0) 
 }
 
 struct TSeen {
-  bool managerUp = false;        // mapped in front of the task window once asked for
-  bool stepDone = false;         // the step ran to its end
-  bool dialogInFront = false;    // the dialog or box in front of the manager and active
-  bool dialogTookKey = false;    // Escape or Enter through the X server ended it
-  bool managerInFront = false;   // in front of the task window afterwards
-  bool managerHidden = false;    // a closed manager stays closed
-  bool maximiseOffered = true;   // the window manager offers a maximise of the manager
+  bool managerUp = false;       // mapped in front of the task window once asked for
+  bool stepDone = false;        // the step ran to its end
+  bool dialogInFront = false;   // the dialog or box in front of the manager and active
+  bool dialogTookKey = false;   // Escape or Enter through the X server ended it
+  bool managerInFront = false;  // in front of the task window afterwards
+  bool managerHidden = false;   // a closed manager stays closed
+  bool maximiseOffered = true;  // the window manager offers a maximise of the manager
 };
 
 TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehindItsDialogs) {
@@ -182,196 +184,213 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                              dialog = ActiveModal();
                              return dialog && dialog->windowTitle() == QString::fromUtf8(title);
                            }) &&
-                           Until([&] { return x11wm::Topmost({w, manager, dialog}) == dialog; }, kPersonMs);
+                           Until(
+                               [&] {
+                                 return x11wm::Topmost({w, manager, dialog}) == dialog;
+                               },
+                               kPersonMs);
       if (!dialog) {
         ADD_FAILURE() << "no dialog " << title << " active: "
-                      << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString()
-                                                            : std::string("none"));
+                      << (QApplication::activeModalWidget()
+                              ? QApplication::activeModalWidget()->windowTitle().toStdString()
+                              : std::string("none"));
         return;
       }
       // And it stays there once what its showing queued has run (the manager follows modal windows
       // of other windows).
       QCoreApplication::processEvents();
       QCoreApplication::processEvents();
-      seen.dialogInFront = seen.dialogInFront && x11wm::Topmost({w, manager, dialog}) == dialog && Active(dialog);
+      seen.dialogInFront =
+          seen.dialogInFront && x11wm::Topmost({w, manager, dialog}) == dialog && Active(dialog);
       QPointer<QWidget> gone = dialog;
       input.Key(dialog, key);
       seen.dialogTookKey = Until([&] { return !gone || !gone->isVisible(); }, kPersonMs);
       if (gone && gone->isVisible()) gone->close();
     };
     // The teacher asks for the manager once the task window is on screen and his.
-    WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus && x11wm::Mapped(w) && Active(w); },
-              [&] {
-                frmPreTaskInfoPlus->btnUploadManager->click();
-                QPointer<QWidget> manager = FormUploadTask.data();
-                if (!manager) return w->reject();
-                const bool mapped = Until([&] { return x11wm::Mapped(manager); });
-                const bool front = Until([&] { return x11wm::Topmost({w, manager}) == manager; }, kPersonMs);
-                seen.managerUp = mapped && front;
-                if (!seen.managerUp) {
-                  QStringList st;
-                  for (WId id : x11wm::Stacking()) st << QString::number(id, 16);
-                  ADD_FAILURE() << "mapped " << mapped << " front " << front << " active " << Active(manager)
-                                << " parent " << (manager->windowHandle()->transientParent() == w->windowHandle())
-                                << " stacking " << st.join(' ').toStdString() << " manager "
-                                << QString::number(manager->winId(), 16).toStdString() << " task "
-                                << QString::number(w->winId(), 16).toStdString() << " main "
-                                << QString::number(main.winId(), 16).toStdString() << " types "
-                                << x11wm::AtomNames(manager->winId(), "_NET_WM_WINDOW_TYPE").join(',').toStdString()
-                                << " actions "
-                                << x11wm::AtomNames(manager->winId(), "_NET_WM_ALLOWED_ACTIONS").join(',').toStdString()
-                                << " state " << x11wm::AtomNames(manager->winId(), "_NET_WM_STATE").join(',').toStdString()
-                                << " taskstate " << x11wm::AtomNames(w->winId(), "_NET_WM_STATE").join(',').toStdString()
-                                << " trans " << x11wm::Values(manager->winId(), "WM_TRANSIENT_FOR").value(0);
-                  return w->reject();
+    WhenReady(
+        [w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus && x11wm::Mapped(w) && Active(w); },
+        [&] {
+          frmPreTaskInfoPlus->btnUploadManager->click();
+          QPointer<QWidget> manager = FormUploadTask.data();
+          if (!manager) return w->reject();
+          const bool mapped = Until([&] { return x11wm::Mapped(manager); });
+          const bool front = Until([&] { return x11wm::Topmost({w, manager}) == manager; }, kPersonMs);
+          seen.managerUp = mapped && front;
+          if (!seen.managerUp) {
+            QStringList st;
+            for (WId id : x11wm::Stacking()) st << QString::number(id, 16);
+            ADD_FAILURE()
+                << "mapped " << mapped << " front " << front << " active " << Active(manager) << " parent "
+                << (manager->windowHandle()->transientParent() == w->windowHandle()) << " stacking "
+                << st.join(' ').toStdString() << " manager "
+                << QString::number(manager->winId(), 16).toStdString() << " task "
+                << QString::number(w->winId(), 16).toStdString() << " main "
+                << QString::number(main.winId(), 16).toStdString() << " types "
+                << x11wm::AtomNames(manager->winId(), "_NET_WM_WINDOW_TYPE").join(',').toStdString()
+                << " actions "
+                << x11wm::AtomNames(manager->winId(), "_NET_WM_ALLOWED_ACTIONS").join(',').toStdString()
+                << " state " << x11wm::AtomNames(manager->winId(), "_NET_WM_STATE").join(',').toStdString()
+                << " taskstate " << x11wm::AtomNames(w->winId(), "_NET_WM_STATE").join(',').toStdString()
+                << " trans " << x11wm::Values(manager->winId(), "WM_TRANSIENT_FOR").value(0);
+            return w->reject();
+          }
+          QWidget* tree = w->tv->viewport();
+          TPresses presses(tree);
+          // Each click lands on a spot of its own: two on one spot would make a double click.
+          int clicks = 0;
+          // The teacher worked in the manager and clicks back into the task window, where the
+          // manager does not cover it; the window manager gives the task window the keyboard,
+          // and the manager is in front of it again.
+          const auto clickIntoTree = [&] {
+            x11wm::Activate(manager);
+            if (!Until([&] { return Active(manager); })) {
+              ADD_FAILURE() << "manager not active";
+              return false;
+            }
+            // A window just restored may still be placed by the window manager: a click that
+            // reached nothing is tried again elsewhere, as a person clicks again.
+            bool took = false;
+            const int before = presses.count;
+            for (int attempt = 0; attempt < 3 && !took; ++attempt) {
+              const std::optional<QPoint> at = UncoveredPoint(tree, manager, clicks++);
+              if (!at) {
+                ADD_FAILURE() << "the manager covers the whole tree";
+                return false;
+              }
+              input.Click(tree, *at);
+              took = Until([&] { return presses.count > before && Active(w); }, 3000);
+            }
+            if (!took) {
+              ADD_FAILURE() << "the click did not give the task window the keyboard: presses "
+                            << presses.count - before << ", active " << Active(w) << " / manager "
+                            << Active(manager);
+              return false;
+            }
+            if (!Until([&] { return x11wm::Topmost({w, manager}) == manager; }, kPersonMs)) {
+              ADD_FAILURE() << "the manager is behind the task window after the click";
+              return false;
+            }
+            return true;
+          };
+          switch (c.step) {
+            case TStep::ClickIntoTree:
+              // No dialog comes.
+              seen.stepDone = clickIntoTree();
+              seen.dialogInFront = seen.dialogTookKey = true;
+              break;
+            case TStep::ClickTreeWhileActive:
+            case TStep::ClickTitleWhileActive:
+            case TStep::ActivateWhileActive: {
+              if (!clickIntoTree()) {
+                ADD_FAILURE() << "the task window did not get the keyboard with the manager in front";
+                break;
+              }
+              // The window manager raises a window that already has the keyboard on each press
+              // and each activation; the task window then shows again what the manager covered.
+              TExposures shown(w);
+              const int before = presses.count;
+              if (c.step == TStep::ClickTreeWhileActive) {
+                const std::optional<QPoint> at = UncoveredPoint(tree, manager, clicks++);
+                if (!at) {
+                  ADD_FAILURE() << "the manager covers the tree";
+                  break;
                 }
-                QWidget* tree = w->tv->viewport();
-                TPresses presses(tree);
-                // Each click lands on a spot of its own: two on one spot would make a double click.
-                int clicks = 0;
-                // The teacher worked in the manager and clicks back into the task window, where the
-                // manager does not cover it; the window manager gives the task window the keyboard,
-                // and the manager is in front of it again.
-                const auto clickIntoTree = [&] {
-                  x11wm::Activate(manager);
-                  if (!Until([&] { return Active(manager); })) {
-                    ADD_FAILURE() << "manager not active";
-                    return false;
-                  }
-                  const std::optional<QPoint> at = UncoveredPoint(tree, manager, clicks++);
-                  if (!at) {
-                    ADD_FAILURE() << "the manager covers the whole tree";
-                    return false;
-                  }
-                  const int before = presses.count;
-                  input.Click(tree, *at);
-                  if (!Until([&] { return presses.count > before && Active(w); })) {
-                    ADD_FAILURE() << "the click did not give the task window the keyboard: presses "
-                                  << presses.count - before << ", active " << Active(w) << " / manager "
-                                  << Active(manager);
-                    return false;
-                  }
-                  if (!Until([&] { return x11wm::Topmost({w, manager}) == manager; }, kPersonMs)) {
-                    ADD_FAILURE() << "the manager is behind the task window after the click";
-                    return false;
-                  }
-                  return true;
-                };
-                switch (c.step) {
-                  case TStep::ClickIntoTree:
-                    // No dialog comes.
-                    seen.stepDone = clickIntoTree();
-                    seen.dialogInFront = seen.dialogTookKey = true;
-                    break;
-                  case TStep::ClickTreeWhileActive:
-                  case TStep::ClickTitleWhileActive:
-                  case TStep::ActivateWhileActive: {
-                    if (!clickIntoTree()) {
-                      ADD_FAILURE() << "the task window did not get the keyboard with the manager in front";
-                      break;
-                    }
-                    // The window manager raises a window that already has the keyboard on each press
-                    // and each activation; the task window then shows again what the manager covered.
-                    TExposures shown(w);
-                    const int before = presses.count;
-                    if (c.step == TStep::ClickTreeWhileActive) {
-                      const std::optional<QPoint> at = UncoveredPoint(tree, manager, clicks++);
-                      if (!at) {
-                        ADD_FAILURE() << "the manager covers the tree";
-                        break;
-                      }
-                      input.Click(tree, *at);
-                      seen.stepDone = Until([&] { return presses.count > before && shown.count > 0 && Active(w); });
-                    } else {
-                      if (c.step == TStep::ClickTitleWhileActive) {
-                        // The middle of the title bar, left of its buttons.
-                        const int title = w->geometry().top() - w->frameGeometry().top();
-                        input.Click(w, QPoint(w->width() / 4, -title / 2));
-                      } else {
-                        x11wm::Activate(w);
-                      }
-                      seen.stepDone = Until([&] { return shown.count > 0 && Active(w); });
-                    }
-                    seen.dialogInFront = seen.dialogTookKey = true;
-                    break;
-                  }
-                  case TStep::BoxOfManager:
-                    // The box stands in front of the manager, and the manager has the keyboard
-                    // again once it is answered.
-                    x11wm::Activate(manager);
-                    if (!Until([&] { return Active(manager); })) {
-                      ADD_FAILURE() << "manager not active";
-                      break;
-                    }
-                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Return, "提示"); });
-                    MsgInfo(QStringLiteral("请先选择要删除的任务！"));
-                    seen.stepDone = Until([&] { return Active(manager); }, kPersonMs);
-                    break;
-                  case TStep::CiteDialog:
-                    // The teacher goes back to the task window and cites from the library.
-                    if (!clickIntoTree()) {
-                      ADD_FAILURE() << "the task window did not get the keyboard with the manager in front";
-                      break;
-                    }
-                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "资源库引用"); });
-                    frmPreTaskInfoPlus->actCite->trigger();
-                    seen.stepDone = Until([&] { return Active(w); });
-                    break;
-                  case TStep::Box:
-                  case TStep::BoxAfterClose:
-                    // The teacher works in the task window when its box comes (a box raised while
-                    // the manager has the keyboard is the manager's, a row of its own).
-                    if (c.step == TStep::BoxAfterClose) {
-                      manager->close();
-                      Until([&] { return !x11wm::Mapped(manager); }, kPersonMs);
-                      x11wm::Activate(w);
-                      if (!Until([&] { return Active(w); })) {
-                        ADD_FAILURE() << "task window not active";
-                        break;
-                      }
-                    } else if (!clickIntoTree()) {
-                      break;
-                    }
-                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Return, "提示"); });
-                    MsgInfo(QStringLiteral("教案保存成功！"));
-                    seen.stepDone = Until([&] { return Active(w); });
-                    break;
-                  case TStep::RestoreThenFileDialog:
-                    // The teacher goes back to the task window and minimises it.
-                    if (!clickIntoTree()) break;
-                    x11wm::Minimise(w, x11wm::TMinimise::ChangeState);
-                    if (!Until([&] { return x11wm::Iconic(w) && x11wm::Iconic(manager); })) {
-                      ADD_FAILURE() << "not minimised";
-                      break;
-                    }
-                    x11wm::Activate(&main);
-                    if (!Until([&] { return x11wm::Mapped(w) && x11wm::Mapped(manager); })) {
-                      ADD_FAILURE() << "not restored";
-                      break;
-                    }
-                    // The restore leaves the keyboard where the window manager puts it; the teacher
-                    // works on in the task window.
-                    if (!Active(w) && !clickIntoTree()) break;
-                    QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "选择上传文件"); });
-                    w->actLocalUpload->trigger();
-                    seen.stepDone = Until([&] { return Active(w); });
-                    break;
+                input.Click(tree, *at);
+                seen.stepDone = Until([&] { return presses.count > before && shown.count > 0 && Active(w); });
+              } else {
+                if (c.step == TStep::ClickTitleWhileActive) {
+                  // The middle of the title bar, left of its buttons.
+                  const int title = w->geometry().top() - w->frameGeometry().top();
+                  input.Click(w, QPoint(w->width() / 4, -title / 2));
+                } else {
+                  x11wm::Activate(w);
                 }
-                // A window the step left up goes now.
-                for (int i = 0; i < 5; ++i)
-                  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) modal->close();
-                // Whatever the step queued has run.
-                QCoreApplication::processEvents();
-                QCoreApplication::processEvents();
-                if (c.step == TStep::BoxAfterClose)
-                  seen.managerHidden = !manager->isVisible() && !x11wm::Mapped(manager);
-                else
-                  seen.managerInFront =
-                      Until([&] { return x11wm::Topmost({w, manager}) == manager; }, kPersonMs) &&
-                      x11wm::Mapped(manager);
-                seen.maximiseOffered = OffersMaximise(manager);
-                w->reject();
-              });
+                seen.stepDone = Until([&] { return shown.count > 0 && Active(w); });
+              }
+              seen.dialogInFront = seen.dialogTookKey = true;
+              break;
+            }
+            case TStep::BoxOfManager:
+              // The box stands in front of the manager, and the manager has the keyboard
+              // again once it is answered.
+              x11wm::Activate(manager);
+              if (!Until([&] { return Active(manager); })) {
+                ADD_FAILURE() << "manager not active";
+                break;
+              }
+              QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Return, "提示"); });
+              MsgInfo(QStringLiteral("请先选择要删除的任务！"));
+              seen.stepDone = Until([&] { return Active(manager); }, kPersonMs);
+              break;
+            case TStep::CiteDialog:
+              // The teacher goes back to the task window and cites from the library.
+              if (!clickIntoTree()) {
+                ADD_FAILURE() << "the task window did not get the keyboard with the manager in front";
+                break;
+              }
+              QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "资源库引用"); });
+              frmPreTaskInfoPlus->actCite->trigger();
+              seen.stepDone = Until([&] { return Active(w); });
+              break;
+            case TStep::Box:
+            case TStep::BoxAfterClose:
+              // The teacher works in the task window when its box comes (a box raised while
+              // the manager has the keyboard is the manager's, a row of its own).
+              if (c.step == TStep::BoxAfterClose) {
+                manager->close();
+                Until([&] { return !x11wm::Mapped(manager); }, kPersonMs);
+                x11wm::Activate(w);
+                if (!Until([&] { return Active(w); })) {
+                  ADD_FAILURE() << "task window not active";
+                  break;
+                }
+              } else if (!clickIntoTree()) {
+                break;
+              }
+              QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Return, "提示"); });
+              MsgInfo(QStringLiteral("教案保存成功！"));
+              seen.stepDone = Until([&] { return Active(w); });
+              break;
+            case TStep::RestoreThenFileDialog:
+              // The teacher goes back to the task window and minimises it.
+              if (!clickIntoTree()) break;
+              x11wm::Minimise(w, x11wm::TMinimise::ChangeState);
+              if (!Until([&] { return x11wm::Iconic(w) && x11wm::Iconic(manager); })) {
+                ADD_FAILURE() << "not minimised";
+                break;
+              }
+              x11wm::Activate(&main);
+              if (!Until([&] { return x11wm::Mapped(w) && x11wm::Mapped(manager); })) {
+                ADD_FAILURE() << "not restored";
+                break;
+              }
+              // The restore leaves the keyboard where the window manager puts it; the teacher
+              // works on in the task window.
+              if (!Active(w) && !clickIntoTree()) break;
+              QTimer::singleShot(0, w, [&] { inFrontThenKey(manager, Qt::Key_Escape, "选择上传文件"); });
+              w->actLocalUpload->trigger();
+              seen.stepDone = Until([&] { return Active(w); });
+              break;
+          }
+          // A window the step left up goes now.
+          for (int i = 0; i < 5; ++i)
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w) modal->close();
+          // Whatever the step queued has run.
+          QCoreApplication::processEvents();
+          QCoreApplication::processEvents();
+          if (c.step == TStep::BoxAfterClose)
+            seen.managerHidden = !manager->isVisible() && !x11wm::Mapped(manager);
+          else
+            seen.managerInFront = Until(
+                                      [&] {
+                                        return x11wm::Topmost({w, manager}) == manager;
+                                      },
+                                      kPersonMs) &&
+                                  x11wm::Mapped(manager);
+          seen.maximiseOffered = OffersMaximise(manager);
+          w->reject();
+        });
     w->exec();
     CloseInfo();
     delete FormUploadTask.data();
