@@ -256,11 +256,13 @@ class TRowRun {
     });
     poll.start(20);
     // A bound on a hang: whatever still runs modally goes, and the row says so.
+    const int openingMs = FRow.openingMs > 0 ? FRow.openingMs : kOpeningMs;
     QTimer bound;
     bound.setSingleShot(true);
     QObject::connect(&bound, &QTimer::timeout, [&] {
       if (FResult.failure.isEmpty())
-        FResult.failure = done ? QStringLiteral("did not end") : QStringLiteral("did not open");
+        FResult.failure = (done ? QStringLiteral("did not end") : QStringLiteral("did not open")) +
+                          QStringLiteral(" in %1 s").arg(openingMs / 1000);
       // What was still up, so that a hang can be told from a slow machine.
       QStringList up;
       for (QWidget* top : QApplication::topLevelWidgets())
@@ -277,9 +279,9 @@ class TRowRun {
       }
       done = true;
     });
-    bound.start(kOpeningMs);
+    bound.start(openingMs);
     FRow.open();
-    Until([&] { return done; }, kOpeningMs + 10000);
+    Until([&] { return done; }, openingMs + 10000);
     poll.stop();
   }
 

@@ -71,6 +71,9 @@ struct TRow {
   // gives the keyboard back to the opener, and a minimise of the opener brings both back with the
   // box in front.
   bool leavesKeyboard = false;
+  // The bound on a hang while it opens, where opening it takes real work (a presentation converted
+  // before it is projected) that a busy machine stretches; the census's usual bound when 0.
+  int openingMs = 0;
 };
 
 // The checks of a row, in the order of the table's columns.

@@ -131,17 +131,37 @@ void Project(TfrmTeaching* w, const QString& resource, const std::function<QWidg
   if (OpenResource(w, resource)) {
     if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) w->btnStudent2Click();
     // The teacher clicks once the screen shows the button: the class's screen gone behind (put
-    // away on one monitor) and the teaching window active.
+    // away on one monitor) once the window manager has taken it, and the teaching window active.
     QPointer<QWidget> s = frmTeachingStudentNew.data();
-    x11wm::Until([&] { return !s || x11wm::Iconic(s) || x11wm::Topmost({s, w}) == w; }, 5000);
+    x11wm::Until(
+        [&] {
+          return !s || x11wm::Iconic(s) || (x11wm::Mapped(s) && x11wm::Topmost({s, w}) == w);
+        },
+        5000);
     if (!x11wm::Until([w] { return w->isActiveWindow(); }, 5000)) x11wm::Activate(w);
     x11wm::Until([w] { return w->isActiveWindow(); }, 5000);
-    TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
-    // Bounds on a hang only: the census looks at the window meanwhile.
-    if (x11wm::Until([&] { return shown() != nullptr; }, 150000)) {
-      QPointer<QWidget> up = shown();
-      x11wm::Until([&] { return !up || !up->isVisible(); }, 150000);
+    // The census looks at the window from inside the waits below and may have closed it again
+    // before a wait looks: a watch of its own notes the window as soon as it is up.
+    QPointer<QWidget> up;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!up) up = shown();
+      if (up) watch.stop();
+    });
+    watch.start(20);
+    // A click while the window manager still puts the class's screen away may reach nothing: the
+    // teacher clicks again once the button has not answered, as a person would.
+    bool pressed = false;
+    const auto press = QObject::connect(w->btnDisplay, &QPushButton::clicked, [&pressed] { pressed = true; });
+    for (int i = 0; i < 3 && !pressed; ++i) {
+      TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
+      x11wm::Until([&pressed] { return pressed; }, 2000);
     }
+    QObject::disconnect(press);
+    // Bounds on a hang only.
+    if (pressed && x11wm::Until([&] { return !watch.isActive(); }, 150000))
+      x11wm::Until([&] { return !up || !up->isVisible(); }, 150000);
+    watch.stop();
   }
   Quit();
 }
@@ -201,7 +221,10 @@ TGroups ViewerRows(const TRun&) {
                // Escape ends the show, as a presentation's does; the lesson goes on.
                .escape = TEscape::Closes,
                .end = [](QWidget* show) { show->close(); },
-               .ownWindow = true},
+               .ownWindow = true,
+               // The lesson loads and the presentation is downloaded and previewed first, which a busy
+               // machine stretches well past the usual bound.
+               .openingMs = 300000},
               // The preview host's "另存为", over the teaching window that holds the preview.
               {.window = QStringLiteral("另存为"),
                .opener = QStringLiteral("资源预览 另存为"),
