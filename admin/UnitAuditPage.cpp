@@ -394,9 +394,7 @@ void TAuditListPage::ConnectQueryControls() {
   });
   connect(btnSearch, &QPushButton::clicked, this, [this] { btnSearchClick(); });
   // Enter in the keyword box is its search button, which a running search keeps disabled.
-  connect(edtKey, &QLineEdit::returnPressed, btnSearch, [this] {
-    if (btnSearch->isEnabled()) btnSearch->click();
-  });
+  connect(edtKey, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
   connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(); });
 }
 

@@ -50,7 +50,7 @@ class TEnterPresses : public QObject {
     const int key = static_cast<QKeyEvent*>(event)->key();
     auto* button = qobject_cast<QPushButton*>(watched);
     if (!button || (key != Qt::Key_Return && key != Qt::Key_Enter)) return false;
-    if (button->isEnabled()) button->click();
+    button->click();
     return true;
   }
 };

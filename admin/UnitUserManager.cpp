@@ -190,9 +190,7 @@ TfrmUserManager::TfrmUserManager(QWidget* parent) : QWidget(parent) {
   pnlPage->Load = [this](int page) { LoadUserPage(page); };
   connect(btnSearch, &QPushButton::clicked, this, &TfrmUserManager::btnSearchClick);
   // Enter in the name box is its search button, which a running search keeps disabled.
-  connect(edtSearch, &QLineEdit::returnPressed, btnSearch, [this] {
-    if (btnSearch->isEnabled()) btnSearch->click();
-  });
+  connect(edtSearch, &QLineEdit::returnPressed, btnSearch, &QPushButton::click);
   connect(tvDept, &QTreeWidget::itemClicked, this, [this] { btnSearch->click(); });
   connect(lvUser, &QTreeWidget::itemClicked, this, &TfrmUserManager::ShowUserDetail);
   connect(btnAdd, &QPushButton::clicked, this, &TfrmUserManager::btnAddClick);

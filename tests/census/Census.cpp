@@ -391,20 +391,27 @@ class TRowRun {
     Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
   }
 
+  // Minimises w through the window manager and waits until its whole chain is down. A dialog that
+  // offers no minimise of its own goes down with the window it belongs to (the last of the chain),
+  // as a task bar's entry of that window minimises it; target tells which window was minimised.
+  static bool MinimiseChain(QWidget* w, const QList<QWidget*>& chain, QWidget** target) {
+    QWidget* minimised = w;
+    if (!x11wm::AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS")
+             .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+      minimised = chain.last();
+    if (target) *target = minimised;
+    x11wm::Minimise(minimised, x11wm::TMinimise::ChangeState);
+    return Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
+  }
+
   void CheckMinimise(QWidget* box) {
     if (FRow.leavesKeyboard) return CheckMinimiseUnder(box);
     QWidget* w = box;
     QPointer<QWidget> guard = w;
     QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
     const QList<QWidget*> chain = FRow.ownWindow ? QList<QWidget*>{w} : Chain(w, opener);
-    // A dialog that offers no minimise of its own goes down with the window it belongs to, as a
-    // task bar's entry of that window minimises it.
-    QWidget* target = w;
-    if (!x11wm::AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS")
-             .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
-      target = chain.last();
-    x11wm::Minimise(target, x11wm::TMinimise::ChangeState);
-    const bool down = Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
+    QWidget* target = nullptr;
+    const bool down = MinimiseChain(w, chain, &target);
     x11wm::Activate(w);
     const bool back = Until(
         [&] {
@@ -429,12 +436,7 @@ class TRowRun {
     QPointer<QWidget> guard = box;
     QWidget* w = Holder(box);
     const QList<QWidget*> chain = Chain(w, nullptr);
-    QWidget* target = w;
-    if (!x11wm::AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS")
-             .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
-      target = chain.last();
-    x11wm::Minimise(target, x11wm::TMinimise::ChangeState);
-    const bool down = Until([&] { return Every(chain, x11wm::Iconic); }, kAnswerMs);
+    const bool down = MinimiseChain(w, chain, nullptr);
     x11wm::Activate(w);
     const bool back = Until(
         [&] {
