@@ -242,12 +242,19 @@ TEST_F(CheckListDetailsTest, TheFilterLabelsStandBesideTheirBoxes) {
     for (const QString& caption : p.captions) {
       SCOPED_TRACE(S(caption));
       QLabel* label = nullptr;
+      // The filter's label, not the details' field of the same name: the highest on the page.
       for (QLabel* l : page->findChildren<QLabel*>())
-        if (l->text() == caption && l->isVisible()) label = l;
+        if (l->text() == caption && l->isVisible() &&
+            (!label || l->mapTo(page, QPoint(0, 0)).y() < label->mapTo(page, QPoint(0, 0)).y()))
+          label = l;
       ASSERT_TRUE(label);
       // The box right after the label in its row.
       QWidget* box = nullptr;
-      const QPoint right = label->mapTo(page, QPoint(label->width(), label->height() / 2));
+      // Where its text ends: a label wider than its text shows the text at its left.
+      const int end = label->alignment() & Qt::AlignRight
+                          ? label->contentsRect().right()
+                          : label->contentsRect().left() + label->fontMetrics().horizontalAdvance(label->text());
+      const QPoint right = label->mapTo(page, QPoint(end, label->height() / 2));
       for (QComboBox* c : page->findChildren<QComboBox*>()) {
         const QPoint at = c->mapTo(page, QPoint(0, c->height() / 2));
         if (c->isVisible() && at.x() >= right.x() && qAbs(at.y() - right.y()) < c->height() &&
