@@ -886,18 +886,24 @@ TEST_F(Transfers, ADownloadKilledAtAnyStepLeavesATmpThatResumesWhole) {
 }
 
 // Blocks past a gap beyond what is kept aside in memory are dropped, never written behind the
-// gap, and come again when the missing bytes are asked for.
+// gap, and come again when the missing bytes are asked for; at every report the ".tmp" on disk is
+// the file's first bytes.
 TEST_F(Transfers, BlocksPastAGapBeyondWhatIsKeptAsideComeAgain) {
   TransLimitsForTest().asideMaxBytes = 3 * 8192;
   const QByteArray bytes = Content(200000, 41);
   ASSERT_TRUE(WriteFile(Stored("DLA"), bytes));
   server->SetFault("skip-block-once:8192");
   Receiver r;
+  int notPrefix = 0;
+  r.onProgress = [&](const TTransferProgressEvent& e) {
+    if (e.progress <= 100 && !bytes.startsWith(ReadFile(work + "/aside.bin.tmp"))) ++notPrefix;
+  };
   QString error, uid;
   ASSERT_TRUE(Download("DLA", "aside.bin", &r, &error, &uid)) << error.toStdString();
   ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
   TransLimitsForTest() = TransLimits{};
   EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(notPrefix, 0);
   EXPECT_TRUE(ReadFile(work + "/aside.bin") == bytes);
   EXPECT_TRUE(r.Orderly());
 }
