@@ -1,13 +1,16 @@
 // A program that downloads one file through the entry point and stands still inside its n-th
 // progress report, so that a test can kill it there: what it leaves on disk is what a crash, a
 // power loss or a kill at that moment leaves.
-//   DownloadChild HOST PORT TICKET NAME FOLDER N
+//   DownloadChild HOST PORT TICKET NAME FOLDER N [UID]
+// N 0 never stands still. With UID (started as root) it runs as that user, the teacher of a
+// shared folder in which root plays the other local user.
 // Prints "held" when it stands still, "done" after 105, "failed: REASON" after a failure.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "TransEvents.h"
@@ -44,9 +47,13 @@ class Window : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 8) {
+    const uid_t uid = uid_t(std::atoi(argv[7]));
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) return 3;
+  }
   QCoreApplication app(argc, argv);
   const QStringList a = app.arguments();
-  if (a.size() != 7) return 2;
+  if (a.size() != 7 && a.size() != 8) return 2;
   Window w;
   w.stopAt = a[6].toInt();
   QString error, uid;

@@ -836,6 +836,74 @@ TEST_F(Transfers, APlantedTmpIsNeverWrittenThroughNorResumedFrom) {
   }
 }
 
+// The teacher downloads into a sticky class folder in which another local user (root here, the
+// teacher a real other account) has planted the ".tmp" name first: the teacher may not remove
+// it, so the download fails naming it, and neither the planted entry nor a file of the
+// teacher's behind a planted link changes. Without a plant the teacher's download ends whole in a
+// file of the teacher's own.
+TEST_F(Transfers, AForeignTmpThatCannotBeRemovedFailsTheDownloadNamingIt) {
+  ASSERT_EQ(::geteuid(), 0u) << "playing two users needs root";
+  const uid_t teacher = kOtherUser;
+  const QByteArray bytes = Content(50000, 43);
+  ASSERT_TRUE(WriteFile(Stored("DLS"), bytes));
+  // The test's own root lets the teacher through to the class folder while the test runs.
+  const QByteArray root = QFile::encodeName(qovtest::EnvRoot());
+  struct stat rootStat {};
+  ASSERT_EQ(::stat(root.constData(), &rootStat), 0);
+  ASSERT_EQ(::chmod(root.constData(), 0711), 0);
+  const QString classFolder = qovtest::EnvRoot() + "/class";
+  ASSERT_TRUE(QDir().mkpath(classFolder));
+  ASSERT_EQ(::chmod(QFile::encodeName(classFolder).constData(), 01777), 0);
+  const QString own = classFolder + "/own.txt";
+  ASSERT_TRUE(WriteFile(own, "the teacher's own"));
+  ASSERT_EQ(::chown(QFile::encodeName(own).constData(), teacher, teacher), 0);
+  struct Row {
+    const char* name;
+    std::function<bool(const QString& tmp)> plant;  // null: nothing planted
+  } rows[] = {
+      {"file of the other user's", [](const QString& tmp) { return WriteFile(tmp, QByteArray(5000, 'P')); }},
+      {"link of the other user's to a file of the teacher's",
+       [&](const QString& tmp) { return ::symlink(QFile::encodeName(own), QFile::encodeName(tmp)) == 0; }},
+      {"nothing planted", nullptr},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString name = QStringLiteral("lesson%1.bin").arg(++n);
+    const QString final = classFolder + "/" + name, tmp = final + ".tmp";
+    if (row.plant) {
+      ASSERT_TRUE(row.plant(tmp));
+    }
+    const FileState before = Lstat(tmp);
+    QProcess child;
+    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD), {kHost, QString::number(Port()), "DLS", name, classFolder,
+                                                     "0", QString::number(teacher)});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(WaitFor([&] {
+      said += child.readAllStandardOutput();
+      return child.state() == QProcess::NotRunning;
+    }));
+    said += child.readAllStandardOutput();
+    EXPECT_EQ(ReadFile(own), "the teacher's own");
+    if (!row.plant) {
+      EXPECT_EQ(said, "done\n");
+      EXPECT_TRUE(ReadFile(final) == bytes);
+      EXPECT_EQ(Lstat(final).owner, teacher);
+      continue;
+    }
+    EXPECT_EQ(QString::fromUtf8(said), "failed: " + TransText::kNotOwnFile + tmp + "\n");
+    EXPECT_FALSE(Lstat(final).exists);
+    const FileState after = Lstat(tmp);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.owner, 0u);
+    if (S_ISREG(after.mode)) {
+      EXPECT_EQ(ReadFile(tmp), QByteArray(5000, 'P'));
+    }
+  }
+  ::chmod(root.constData(), rootStat.st_mode & 07777);
+}
+
 // A download killed with SIGKILL at each step of a file server that leaves a block out (the
 // first block, a later one, left out for good or only the first time): what is left on disk is
 // always the file's first bytes with no gap, and a download of the same name from an honest
