@@ -9,11 +9,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-
-#include <unistd.h>
 #include <utility>
 
 #include "AnsiCodec.h"
@@ -925,7 +924,8 @@ void TSource::StartJob(bool IsExist) {
     return;
   }
   qint64 tmpSize = 0;
-  if (sTransType == uVars::DOWNSTYLE && !IsExist && IsOwnPrivateFile(LocalPath(QStringLiteral(".tmp")), &tmpSize)) {
+  if (sTransType == uVars::DOWNSTYLE && !IsExist &&
+      IsOwnPrivateFile(LocalPath(QStringLiteral(".tmp")), &tmpSize)) {
     // A ".tmp" of the user's own left by an earlier attempt: the download resumes from the bytes it
     // holds. Anything else in its place is not resumed from (the session replaces it).
     sThreadCount = 1;

@@ -132,8 +132,8 @@ class TSourceDownload : public TSourceSession {
   QFile fs;
   // The ".tmp" on disk is always the file's first bytes with no gap, whenever the program may
   // stop: a resume takes it whole. Blocks that arrive past a gap wait here until it is filled.
-  TBlockRun FPending;  // blocks that continue the ".tmp", received and not yet written
-  qint64 FPrefixEnd = 0;  // the file offset where the ".tmp" and FPending end
+  TBlockRun FPending;                   // blocks that continue the ".tmp", received and not yet written
+  qint64 FPrefixEnd = 0;                // the file offset where the ".tmp" and FPending end
   std::map<qint64, QByteArray> FAside;  // blocks past a gap, by offset, none touching another
   qint64 FAsideBytes = 0;
   std::deque<QByteArray> FFlushing;  // blocks from FAside in FPending, kept until written

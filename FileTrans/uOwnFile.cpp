@@ -67,7 +67,8 @@ int OpenOwnFile(const QString& path, qint64* held, QString* error) {
 }
 
 bool IsSameFile(const QString& path, int fd) {
-  struct stat a {}, b {};
+  struct stat a {};
+  struct stat b {};
   return fd >= 0 && ::fstat(fd, &a) == 0 && ::lstat(QFile::encodeName(path).constData(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // How the resource records of the library, the personal space and the favourites meet the wire:
 // the member groups the replies share, and the metadata objects the transfer operations send.
-#include "TreeDepth.h"
 #include "ApiFields.h"
 #include "CommonIntf.h"
+#include "TreeDepth.h"
 #include "UApiIntf.h"
 
 namespace resfields {

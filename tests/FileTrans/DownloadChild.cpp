@@ -9,9 +9,9 @@
 #include <QEvent>
 #include <QObject>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "TransEvents.h"
 #include "uManager.h"

@@ -779,16 +779,20 @@ TEST_F(Transfers, APlantedTmpIsNeverWrittenThroughNorResumedFrom) {
     bool fails;  // the planted entry cannot be taken away
   } rows[] = {
       {"link to a file of the user's",
-       [&](const QString& tmp) { return ::symlink(QFile::encodeName(mine), QFile::encodeName(tmp)) == 0; }, false},
+       [&](const QString& tmp) { return ::symlink(QFile::encodeName(mine), QFile::encodeName(tmp)) == 0; },
+       false},
       {"second name of a file of the user's",
-       [&](const QString& tmp) { return ::link(QFile::encodeName(mine), QFile::encodeName(tmp)) == 0; }, false},
+       [&](const QString& tmp) { return ::link(QFile::encodeName(mine), QFile::encodeName(tmp)) == 0; },
+       false},
       {"file of another user's",
        [&](const QString& tmp) {
          return WriteFile(tmp, planted) && ::chown(QFile::encodeName(tmp), kOtherUser, kOtherUser) == 0;
        },
        false},
       {"file of the user's that others may write",
-       [&](const QString& tmp) { return WriteFile(tmp, planted) && ::chmod(QFile::encodeName(tmp), 0666) == 0; },
+       [&](const QString& tmp) {
+         return WriteFile(tmp, planted) && ::chmod(QFile::encodeName(tmp), 0666) == 0;
+       },
        false},
       {"empty folder", [&](const QString& tmp) { return QDir().mkdir(tmp); }, false},
       {"fifo", [&](const QString& tmp) { return ::mkfifo(QFile::encodeName(tmp), 0666) == 0; }, false},
@@ -802,7 +806,8 @@ TEST_F(Transfers, APlantedTmpIsNeverWrittenThroughNorResumedFrom) {
   int n = 0;
   for (mode_t folderMode : {mode_t(0777), mode_t(01777)}) {
     for (const Row& row : rows) {
-      SCOPED_TRACE(std::string(row.name) + (folderMode & S_ISVTX ? " in a sticky folder" : " in a shared folder"));
+      SCOPED_TRACE(std::string(row.name) +
+                   (folderMode & S_ISVTX ? " in a sticky folder" : " in a shared folder"));
       ASSERT_TRUE(WriteFile(mine, mineBytes));
       ::chmod(QFile::encodeName(mine), 0644);
       const QString folder = work + QStringLiteral("/shared%1").arg(++n);
@@ -876,8 +881,8 @@ TEST_F(Transfers, AForeignTmpThatCannotBeRemovedFailsTheDownloadNamingIt) {
     }
     const FileState before = Lstat(tmp);
     QProcess child;
-    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD), {kHost, QString::number(Port()), "DLS", name, classFolder,
-                                                     "0", QString::number(teacher)});
+    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD),
+                {kHost, QString::number(Port()), "DLS", name, classFolder, "0", QString::number(teacher)});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray said;
     ASSERT_TRUE(WaitFor([&] {
@@ -915,9 +920,9 @@ TEST_F(Transfers, ADownloadKilledAtAnyStepLeavesATmpThatResumesWhole) {
     const char* fault;
     int killAt;  // the progress report the download stands still in
   } rows[] = {
-      {"skip-block:0", 1},       {"skip-block:0", 6},       {"skip-block:0", 12},
-      {"skip-block-once:0", 3},  {"skip-block-once:0", 12}, {"skip-block-once:0", 13},
-      {"skip-block-once:0", 14}, {"skip-block:16384", 1},   {"skip-block:16384", 2},
+      {"skip-block:0", 1},       {"skip-block:0", 6},           {"skip-block:0", 12},
+      {"skip-block-once:0", 3},  {"skip-block-once:0", 12},     {"skip-block-once:0", 13},
+      {"skip-block-once:0", 14}, {"skip-block:16384", 1},       {"skip-block:16384", 2},
       {"skip-block:16384", 7},   {"skip-block-once:16384", 12}, {"skip-block-once:16384", 13},
   };
   int n = 0;
@@ -928,8 +933,8 @@ TEST_F(Transfers, ADownloadKilledAtAnyStepLeavesATmpThatResumesWhole) {
     server->SetFault(row.fault);
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD), {kHost, QString::number(Port()), "DLK", name, work,
-                                                     QString::number(row.killAt)});
+    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD),
+                {kHost, QString::number(Port()), "DLK", name, work, QString::number(row.killAt)});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray said;
     ASSERT_TRUE(WaitFor([&] {
@@ -940,7 +945,8 @@ TEST_F(Transfers, ADownloadKilledAtAnyStepLeavesATmpThatResumesWhole) {
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(WaitFor([&] { return child.state() == QProcess::NotRunning; }));
     const QByteArray left = ReadFile(tmp);
-    EXPECT_TRUE(bytes.startsWith(left)) << "the .tmp is not a prefix of the file: " << left.size() << " bytes";
+    EXPECT_TRUE(bytes.startsWith(left))
+        << "the .tmp is not a prefix of the file: " << left.size() << " bytes";
 
     server->SetFault("");
     Receiver r;

@@ -634,7 +634,8 @@ TEST_F(Cache, TreesNestedPastTheBoundAreCutByEveryWriter) {
   } rows[] = {
       {"catalogue insert", [&] { return cache.DC_InsertCatalogInfo(user, catalogue); }, "cataloginfo"},
       {"catalogue replace", [&] { return cache.DC_ReplaceCatalogInfo(user, catalogue); }, "cataloginfo"},
-      {"grade catalogue", [&] { return cache.DC_InsertGradeCatalogInfo(user, catalogue); }, "GradeCatalogInfo"},
+      {"grade catalogue", [&] { return cache.DC_InsertGradeCatalogInfo(user, catalogue); },
+       "GradeCatalogInfo"},
       {"subject catalogue", [&] { return cache.DC_InsertSubjectCatalogInfo(user, catalogue); },
        "SubjectCatalogInfo"},
       {"folders", [&] { return cache.DC_InsertDirectoryInfo(user, DeepFolders(10000)); }, "Userspace"},
@@ -681,7 +682,8 @@ TEST_F(Cache, StoredChainsDeeperThanTheBoundAreReadBackCut) {
   QList<TCatalogTreeNode> nodes;
   ASSERT_TRUE(cache.DC_QueryCatalogTree(1, 1, nodes));
   int depth = 0;
-  for (const TCatalogTreeNode* n = &nodes.first(); n; n = n->Children.isEmpty() ? nullptr : &n->Children.first())
+  for (const TCatalogTreeNode* n = &nodes.first(); n;
+       n = n->Children.isEmpty() ? nullptr : &n->Children.first())
     ++depth;
   EXPECT_EQ(depth, kMaxTreeDepth);
 }

@@ -30,11 +30,10 @@ struct CacheDb {
     const QString path = folder->path() + QLatin1Char('/') + TDataModuleMain::DatabaseFile;
     const QByteArray key = QovKeys().DbPassword.toUtf8();
     sqlite3* db = nullptr;
-    const bool made =
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) == SQLITE_OK &&
-        sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
-        sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool made = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+                      sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK &&
+                      sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close_v2(db);
     if (!made) FuzzHarnessFault("the database cannot be made");
     module = std::make_unique<TDataModuleMain>(nullptr, false);
