@@ -221,7 +221,8 @@ TEST_F(CheckListDetailsTest, TheFilterLabelsStandBesideTheirBoxes) {
          frmPreAuditMain->btnPreAudit->click();
          return frmPreAuditMain.data();
        },
-       [] { return frmPreAudit.data(); }, {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围")}},
+       [] { return frmPreAudit.data(); },
+       {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围")}},
       {"已审备课包",
        [] {
          frmPreAuditMain = new TfrmPreAuditMain;
@@ -229,8 +230,8 @@ TEST_F(CheckListDetailsTest, TheFilterLabelsStandBesideTheirBoxes) {
          return frmPreAuditMain.data();
        },
        [] { return frmPreAuditPackge.data(); },
-       {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围"), QStringLiteral("共享范围"),
-        QStringLiteral("当前状态"), QStringLiteral("审核操作")}},
+       {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围"),
+        QStringLiteral("共享范围"), QStringLiteral("当前状态"), QStringLiteral("审核操作")}},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
@@ -251,9 +252,10 @@ TEST_F(CheckListDetailsTest, TheFilterLabelsStandBesideTheirBoxes) {
       // The box right after the label in its row.
       QWidget* box = nullptr;
       // Where its text ends: a label wider than its text shows the text at its left.
-      const int end = label->alignment() & Qt::AlignRight
-                          ? label->contentsRect().right()
-                          : label->contentsRect().left() + label->fontMetrics().horizontalAdvance(label->text());
+      const int end =
+          label->alignment() & Qt::AlignRight
+              ? label->contentsRect().right()
+              : label->contentsRect().left() + label->fontMetrics().horizontalAdvance(label->text());
       const QPoint right = label->mapTo(page, QPoint(end, label->height() / 2));
       for (QComboBox* c : page->findChildren<QComboBox*>()) {
         const QPoint at = c->mapTo(page, QPoint(0, c->height() / 2));

@@ -7,15 +7,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +32,9 @@
 #include "TestEnv.h"
 #include "Unit3Unicode.h"
 #include "UnitFunctionsUi.h"
-#include "dmActionsAlpha.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
+#include "dmActionsAlpha.h"
 #include "uFileDialog.h"
 
 namespace {
@@ -414,8 +414,12 @@ TEST_F(QuillonKeysTest, CtrlFOpensAFindThatOnlyFinds) {
   e->setTextCursor(start);
   for (int expected : {first, second, first}) {
     input_.Key(what, Qt::Key_Return);
-    EXPECT_TRUE(x11wm::Until([&] { return e->textCursor().selectionStart() == expected &&
-                                          e->textCursor().selectedText() == QStringLiteral("xyz"); }, 5000))
+    EXPECT_TRUE(x11wm::Until(
+        [&] {
+          return e->textCursor().selectionStart() == expected &&
+                 e->textCursor().selectedText() == QStringLiteral("xyz");
+        },
+        5000))
         << "at " << e->textCursor().selectionStart() << ", expected " << expected;
   }
   EXPECT_TRUE(boxes_.isEmpty()) << S(BoxTexts().join('|'));

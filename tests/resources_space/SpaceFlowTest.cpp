@@ -629,7 +629,8 @@ TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
       }
     }
     ASSERT_TRUE(badged && plain && badge);
-    ASSERT_TRUE(shelltest::WaitFor([&] { return badged->isVisible() && plain->isVisible() && badged->width() > 0; }));
+    ASSERT_TRUE(
+        shelltest::WaitFor([&] { return badged->isVisible() && plain->isVisible() && badged->width() > 0; }));
     EXPECT_EQ(badged->x(), plain->x()) << "the date line of an excellent resource starts elsewhere";
     EXPECT_LE(badge->x() - badged->x(), 2);
     QFont nameFont(QStringLiteral("微软雅黑"));

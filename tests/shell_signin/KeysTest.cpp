@@ -99,9 +99,10 @@ class KeysTest : public ShellWindowsTest {
   // Opens the region chooser by its button, as a person does: it then has the keyboard.
   void OpenTheChooser() {
     input_.Click(frmSite->btn_DeptDrop, frmSite->btn_DeptDrop->rect().center());
-    ASSERT_TRUE(WaitFor([&] { return frmSelectDept && frmSelectDept->isVisible(); })) << "the chooser did not open";
-    ASSERT_TRUE(
-        WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); }, kKeyboardMs))
+    ASSERT_TRUE(WaitFor([&] { return frmSelectDept && frmSelectDept->isVisible(); }))
+        << "the chooser did not open";
+    ASSERT_TRUE(WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); },
+                        kKeyboardMs))
         << "the chooser has not the keyboard";
   }
 
@@ -317,21 +318,42 @@ TEST_F(KeysTest, AClickIntoThePortalClosesTheRegionChooser) {
     std::function<void()> act;
     bool closes;  // else the chooser keeps the keyboard
   } cases[] = {
-      {"a click into 精品备课包", [&] { input_.Click(site->AdvGrid_ChoicePacksList->viewport(), inside(site->AdvGrid_ChoicePacksList->viewport())); }, true},
-      {"a click into 热门备课包", [&] { input_.Click(site->AdvGrid_HotPacksList->viewport(), inside(site->AdvGrid_HotPacksList->viewport())); }, true},
-      {"a click into 最新共享备课包", [&] { input_.Click(site->AdvGrid_NewSharedPacksList->viewport(), inside(site->AdvGrid_NewSharedPacksList->viewport())); }, true},
-      {"a click into the ranking", [&] { input_.Click(site->AdvGrid_Ranking->viewport(), inside(site->AdvGrid_Ranking->viewport())); }, true},
-      {"a click into the chart", [&] { input_.Click(site->chart_Regional, inside(site->chart_Regional)); }, true},
-      {"a click into the banner", [&] { input_.Click(site->img_Banner, QPoint(site->img_Banner->width() / 2, site->img_Banner->height() / 2)); }, true},
+      {"a click into 精品备课包",
+       [&] {
+         input_.Click(site->AdvGrid_ChoicePacksList->viewport(),
+                      inside(site->AdvGrid_ChoicePacksList->viewport()));
+       },
+       true},
+      {"a click into 热门备课包",
+       [&] {
+         input_.Click(site->AdvGrid_HotPacksList->viewport(), inside(site->AdvGrid_HotPacksList->viewport()));
+       },
+       true},
+      {"a click into 最新共享备课包",
+       [&] {
+         input_.Click(site->AdvGrid_NewSharedPacksList->viewport(),
+                      inside(site->AdvGrid_NewSharedPacksList->viewport()));
+       },
+       true},
+      {"a click into the ranking",
+       [&] { input_.Click(site->AdvGrid_Ranking->viewport(), inside(site->AdvGrid_Ranking->viewport())); },
+       true},
+      {"a click into the chart", [&] { input_.Click(site->chart_Regional, inside(site->chart_Regional)); },
+       true},
+      {"a click into the banner",
+       [&] {
+         input_.Click(site->img_Banner,
+                      QPoint(site->img_Banner->width() / 2, site->img_Banner->height() / 2));
+       },
+       true},
       {"Escape in the chooser", [&] { input_.Key(frmSelectDept, Qt::Key_Escape); }, true},
       {"a second press of ▼", [&] { input_.Click(site->btn_DeptDrop, inside(site->btn_DeptDrop)); }, true},
       {"the task bar activates the portal", [&] { x11wm::Activate(site); }, false},
       {"a box of the chooser answered with Enter",
        [&] {
          // "查询" with an empty name asks for one in a box; Enter answers it.
-         QTimer::singleShot(0, site, [this] {
-           WhenBox([this](QWidget* box) { input_.Key(box, Qt::Key_Return); });
-         });
+         QTimer::singleShot(0, site,
+                            [this] { WhenBox([this](QWidget* box) { input_.Key(box, Qt::Key_Return); }); });
          input_.Click(frmSelectDept->btn_Query, inside(frmSelectDept->btn_Query));
          EXPECT_TRUE(WaitFor([&] { return boxAnswered_; })) << "no box came";
        },
@@ -343,9 +365,11 @@ TEST_F(KeysTest, AClickIntoThePortalClosesTheRegionChooser) {
     boxAnswered_ = false;
     c.act();
     if (c.closes) {
-      EXPECT_TRUE(WaitFor([&] { return !frmSelectDept->isVisible() && site->isActiveWindow() && input_.HasKeyboard(site); },
-                          kKeyboardMs))
-          << "the chooser is open: " << frmSelectDept->isVisible() << ", the portal active: " << site->isActiveWindow();
+      EXPECT_TRUE(WaitFor(
+          [&] { return !frmSelectDept->isVisible() && site->isActiveWindow() && input_.HasKeyboard(site); },
+          kKeyboardMs))
+          << "the chooser is open: " << frmSelectDept->isVisible()
+          << ", the portal active: " << site->isActiveWindow();
       // Nothing hands the keyboard back to a chooser that has gone: the next key is the portal's.
       const TKeyLog::TKey key = PressAndRead(input_, site, Qt::Key_Down);
       EXPECT_TRUE(key.to && key.to->window() == site) << "Down went to " << key.toName.toStdString();
@@ -353,8 +377,8 @@ TEST_F(KeysTest, AClickIntoThePortalClosesTheRegionChooser) {
       // The next press of the button opens it again.
       ASSERT_NO_FATAL_FAILURE(OpenTheChooser());
     } else {
-      EXPECT_TRUE(WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); },
-                          kKeyboardMs))
+      EXPECT_TRUE(WaitFor(
+          [&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); }, kKeyboardMs))
           << "the chooser has not the keyboard back";
       const TKeyLog::TKey key = PressAndRead(input_, frmSelectDept, Qt::Key_Down);
       EXPECT_TRUE(key.to && key.to->window() == frmSelectDept) << "Down went to " << key.toName.toStdString();

@@ -134,7 +134,9 @@ TrvActionsResource::TrvActionsResource(QObject* parent) : QObject(parent) {
                QMessageBox::Yes);
   };
   ShowError = [](const QString& text) { Box(QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok); };
-  ShowInfo = [](const QString& text) { Box(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok); };
+  ShowInfo = [](const QString& text) {
+    Box(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+  };
   PickColor = [](const QColor& initial, const QString& title) {
     return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
   };
