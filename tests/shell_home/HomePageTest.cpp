@@ -147,6 +147,54 @@ TEST_F(HomePageTest, RemovingAFavouriteRefreshesItsListAndTheCounters) {
   EXPECT_TRUE(page->RefreshFavoritedPacksState);
 }
 
+// Every demo teacher opens the detail window of each of its favourites from the home page with
+// nothing refused: what the window reads of a package it may open (its content, its discussion,
+// its people) is the reader's to read. A teacher without favourites first collects a package
+// the home page shares with it, as "收藏" would.
+TEST_F(HomePageTest, EveryDemoTeacherOpensItsFavouritesWithNothingRefused) {
+  const char* const accounts[] = {"teacher01", "teacher02", "teacher03", "teacher04", "teacher05",
+                                  "teacher06", "teacher07", "teacher08", "teacher09"};
+  for (const char* account : accounts) {
+    SCOPED_TRACE(account);
+    SignIn(QString::fromLatin1(account));
+    boxes_->calls.clear();
+    TfrmFormHome* page = Page(1200, 700);
+    page->RefreshHomePage();
+    if (page->frmHomeFavoritePacks.isEmpty()) {
+      QList<TfrmHomeCard*> offered = page->frmHomeSharedPacks;
+      offered << page->frmHomeFinishedPacks;
+      ASSERT_FALSE(offered.isEmpty()) << "the home page offers this teacher no package";
+      QString error;
+      rFavorites folder;
+      folder.FavoriteName = QStringLiteral("收藏");
+      folder.TeacherID = CurUserInfo.ID;
+      rFavoritesPacks pack;
+      pack.FavoriteID = RuvApi.CreateFavorites(folder, error);
+      ASSERT_GT(pack.FavoriteID, 0) << S(error);
+      pack.ID = offered.first()->ID;
+      pack.TeacherID = CurUserInfo.ID;
+      pack.SharedScope = offered.first()->SharedScope;
+      ASSERT_TRUE(RuvApi.AddPackToFavorite(pack, error)) << S(error);
+      page->RefreshHomePage();
+    }
+    ASSERT_FALSE(page->frmHomeFavoritePacks.isEmpty());
+    for (int i = 0; i < page->frmHomeFavoritePacks.size(); ++i) {
+      TfrmHomeCard* card = page->frmHomeFavoritePacks[i];
+      SCOPED_TRACE(card->ID);
+      bool opened = false;
+      QTimer::singleShot(0, [&] {
+        opened = frmPreTaskInfo && frmPreTaskInfo->CurrentTaskID == card->ID;
+        if (frmPreTaskInfo) frmPreTaskInfo->reject();
+      });
+      emit card->NameClicked();
+      EXPECT_TRUE(opened);
+      EXPECT_TRUE(boxes_->calls.isEmpty()) << S(boxes_->Texts().join("|"));
+      boxes_->calls.clear();
+    }
+    delete frmFormHome.data();
+  }
+}
+
 TEST_F(HomePageTest, LongNamesEndInDots) {
   QFont font(QStringLiteral("微软雅黑"));
   font.setPointSize(10);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include "CommonIntf_Ruv.h"
 #include "QovTransport.h"
@@ -32,6 +33,7 @@
 #include "X11Input.h"
 #include "X11WindowManager.h"
 #include "uDesktop.h"
+#include "uFormHome.h"
 #include "uModalWindows.h"
 
 using namespace shelltest;
@@ -582,6 +584,74 @@ TEST_F(SignInTest, ForgottenPasswordNeedsTheRightAnswersAndThenTheNewPasswordSig
   f.lbledt_newpwd2->setText(Password());
   f.btn_ok->click();
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("重置密码成功，请使用新密码登录！")});
+}
+
+// The home page loads once per sign-in, and only once the main window is on screen: "进入备授课"
+// after the first sign-in, after a sign-out and a new sign-in, with a load that fails (its box
+// comes once, over the shown main window), and after that. Counted at the stand-in's door.
+TEST_F(SignInTest, TheHomePageLoadsOncePerSignInOnceTheMainWindowShows) {
+  const QString load = QStringLiteral("/RuvAPI/Task/GetFirstAllList");
+  const auto loads = [&] { return int(journal_.Paths().count(load)); };
+  TBoxes boxes;
+  int failureBoxes = 0;
+  bool failureOverShownWindow = true;
+  boxes.onBox = [&](const TMsgBoxCall& call) {
+    if (!call.Text.startsWith(uFormHome::kLoadHomeFailed)) return;
+    ++failureBoxes;
+    failureOverShownWindow = failureOverShownWindow && frmMain && frmMain->isVisible() &&
+                             frmMain->windowHandle() && frmMain->windowHandle()->isExposed();
+  };
+  // Signs out of the main window and, as the login window shows, in again.
+  const auto signOutAndIn = [&] {
+    bool signedIn = false;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+      if (!frmLogin || QApplication::activeModalWidget() != frmLogin.data()) return;
+      timer->stop();
+      timer->deleteLater();
+      frmLogin->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+      frmLogin->edt_UserPassword->setText(Password());
+      frmLogin->btn_Login->click();
+      signedIn = true;
+    });
+    timer->start(10);
+    frmMain->btn_loginout->click();
+    EXPECT_TRUE(signedIn);
+  };
+  const struct {
+    const char* road;
+    bool signOutFirst;
+    bool failing;
+  } roads[] = {
+      {"first sign-in", false, false},
+      {"after a sign-out", true, false},
+      {"a load that fails", true, true},
+      {"after a failed load", true, false},
+  };
+  SignIn(QStringLiteral("teacher01"), Password());
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    if (r.signOutFirst) signOutAndIn();
+    ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(frmSite->isVisible());
+    standin().SetFault(load, r.failing ? QStringLiteral("envelope") : QString());
+    failureBoxes = 0;
+    const int before = loads();
+    frmSite->btnRuv->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return loads() > before && !frmLoading && frmMain->windowHandle() && frmMain->windowHandle()->isExposed();
+    }));
+    // Whatever the showing has still queued runs before the count is read.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(loads() - before, 1);
+    EXPECT_EQ(failureBoxes, r.failing ? 1 : 0);
+    EXPECT_TRUE(failureOverShownWindow);
+    // The home command afterwards loads once more, and once only.
+    frmMain->btnHome->click();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(loads() - before, 2);
+  }
+  standin().SetFault(load, QString());
 }
 
 // A box raised during a list load, under a window manager (openbox) with the clicks and keys
