@@ -2,7 +2,10 @@
 // and the made-up replies of both clients.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <QElapsedTimer>
+#include <QThread>
 
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
@@ -84,6 +87,11 @@ TEST_F(QovTransportTest, TheReadTimeOutIsFifteenSecondsToTheMillisecond) {
     shell.connectTimeOut = false;
     rTask data;
     QString error;
+    // The request leaves when the monotonic clock stands 650 ms into its second: a timer allowed
+    // to fire up to 5 % early would then end the wait 650 ms early, on the second before.
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    QThread::msleep((1650 - now.tv_nsec / 1000000) % 1000);
     QElapsedTimer clock;
     clock.start();
     const bool ok = RuvApi.GetTaskDetail(1001, data, error);

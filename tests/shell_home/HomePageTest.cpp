@@ -1,5 +1,6 @@
 // The home page: its columns and card counts by size, the space text, the counters and the error
 // box of a failed load.
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -157,6 +158,8 @@ TEST_F(HomePageTest, EveryDemoTeacherOpensItsFavouritesWithNothingRefused) {
   for (const char* account : accounts) {
     SCOPED_TRACE(account);
     SignIn(QString::fromLatin1(account));
+    // As the sign-in has them: the demo's parameters show the discussion in a package's window.
+    ASSERT_TRUE(LoadSystemParamList());
     boxes_->calls.clear();
     TfrmFormHome* page = Page(1200, 700);
     page->RefreshHomePage();
@@ -181,13 +184,24 @@ TEST_F(HomePageTest, EveryDemoTeacherOpensItsFavouritesWithNothingRefused) {
     for (int i = 0; i < page->frmHomeFavoritePacks.size(); ++i) {
       TfrmHomeCard* card = page->frmHomeFavoritePacks[i];
       SCOPED_TRACE(card->ID);
+      const qint64 id = card->ID;
+      const QString talks = QStringLiteral("/RuvAPI/Talk/GetTalkList");
+      const qint64 asked = qjson::Int(standin().LastRequest(talks), "Count");
       bool opened = false;
-      QTimer::singleShot(0, [&] {
-        opened = frmPreTaskInfo && frmPreTaskInfo->CurrentTaskID == card->ID;
-        if (frmPreTaskInfo) frmPreTaskInfo->reject();
+      auto* watch = new QTimer(qApp);
+      QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+        if (!frmPreTaskInfo || !frmPreTaskInfo->isVisible()) return;
+        watch->stop();
+        watch->deleteLater();
+        opened = frmPreTaskInfo->CurrentTaskID == id;
+        frmPreTaskInfo->reject();
       });
+      watch->start(10);
       emit card->NameClicked();
       EXPECT_TRUE(opened);
+      // The window read the package's discussion.
+      EXPECT_GT(qjson::Int(standin().LastRequest(talks), "Count"), asked);
+      EXPECT_EQ(qjson::Int(Sent(talks), "TaskID"), id);
       EXPECT_TRUE(boxes_->calls.isEmpty()) << S(boxes_->Texts().join("|"));
       boxes_->calls.clear();
     }

@@ -590,6 +590,8 @@ TEST_F(SignInTest, ForgottenPasswordNeedsTheRightAnswersAndThenTheNewPasswordSig
 // after the first sign-in, after a sign-out and a new sign-in, with a load that fails (its box
 // comes once, over the shown main window), and after that. Counted at the stand-in's door.
 TEST_F(SignInTest, TheHomePageLoadsOncePerSignInOnceTheMainWindowShows) {
+  // Under a window manager, as the program prepares its desktop.
+  if (x11wm::UnderWindowManager()) PrepareDesktop();
   const QString load = QStringLiteral("/RuvAPI/Task/GetFirstAllList");
   const auto loads = [&] { return int(journal_.Paths().count(load)); };
   TBoxes boxes;
@@ -725,6 +727,12 @@ TEST_F(SignInTest, ABoxOfAFailedLoadIsInFrontOfTheLoadingBoxAndTakesEnter) {
     // The load ends and the main window is the teacher's, on screen and active.
     EXPECT_TRUE(WaitFor([&] { return !frmLoading && x11wm::Mapped(frmMain) && frmMain->isActiveWindow(); }));
   }
+}
+
+// A window manager maps the main window anew at every showing and sizes it as it maps it: the
+// loads are counted there too.
+TEST(HomeLoadsOnX11, UnderOpenboxTheHomePageLoadsOncePerSignIn) {
+  x11wm::RunUnderWindowManager(QStringLiteral("SignInTest.TheHomePageLoadsOnce*"), QStringLiteral("1 test"));
 }
 
 TEST(LoadBoxesOnX11, UnderOpenboxTheBoxOfAFailedLoadIsReadAndAnswered) {
