@@ -41,6 +41,22 @@ namespace {
 // What a person waits for a window to take the keyboard, no more.
 constexpr int kKeyboardMs = 2000;
 
+// The activations of a window that the toolkit hands out while it lives.
+class TActivations : public QObject {
+ public:
+  explicit TActivations(QWidget* w) : w_(w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == w_ && e->type() == QEvent::WindowActivate) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
+
 class KeysTest : public ShellWindowsTest {
  protected:
   void SetUp() override {
@@ -348,7 +364,14 @@ TEST_F(KeysTest, AClickIntoThePortalClosesTheRegionChooser) {
        true},
       {"Escape in the chooser", [&] { input_.Key(frmSelectDept, Qt::Key_Escape); }, true},
       {"a second press of ▼", [&] { input_.Click(site->btn_DeptDrop, inside(site->btn_DeptDrop)); }, true},
-      {"the task bar activates the portal", [&] { x11wm::Activate(site); }, false},
+      {"the task bar activates the portal",
+       [&] {
+         // The chooser has the keyboard already: what counts is after the portal's activation.
+         TActivations activations(site);
+         x11wm::Activate(site);
+         EXPECT_TRUE(WaitFor([&] { return activations.count > 0; })) << "the portal was not activated";
+       },
+       false},
       {"a box of the chooser answered with Enter",
        [&] {
          // "查询" with an empty name asks for one in a box; Enter answers it.
