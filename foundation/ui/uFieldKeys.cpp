@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace fieldkeys {
@@ -20,17 +20,18 @@ bool IsEnter(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// An editable memo: Enter is its new line, and Tab would type a tab character into it.
+// An editable memo: Enter is its new line, and Tab would type a tab character into it. A rich-text
+// editor (the lesson plan's, a QTextEdit) keeps Tab for its own indents.
 bool IsMemo(const QWidget* w) {
-  if (const auto* p = qobject_cast<const QPlainTextEdit*>(w)) return !p->isReadOnly();
-  if (const auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();
-  return false;
+  const auto* p = qobject_cast<const QPlainTextEdit*>(w);
+  return p && !p->isReadOnly();
 }
 
-// A memo's key events reach its viewport's parent, the edit itself; a spin box's reach the box.
-QWidget* MemoOf(QWidget* w) {
-  if (IsMemo(w)) return w;
-  if (w && w->parentWidget() && IsMemo(w->parentWidget())) return w->parentWidget();
+// A memo's key events may reach its viewport first.
+QPlainTextEdit* MemoOf(QWidget* w) {
+  if (IsMemo(w)) return static_cast<QPlainTextEdit*>(w);
+  if (w && w->parentWidget() && IsMemo(w->parentWidget()))
+    return static_cast<QPlainTextEdit*>(w->parentWidget());
   return nullptr;
 }
 
@@ -64,6 +65,18 @@ class TFieldKeys : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && windows_.contains(o)) {
+      // A dialog shown without a default makes its first auto-default button the default, after
+      // the show; it would look as if Enter pressed it. Only the declared default looks so.
+      QPointer<QWidget> window = static_cast<QWidget*>(o);
+      QTimer::singleShot(0, this, [this, window] {
+        if (!window) return;
+        const QPointer<QPushButton> declared = windows_.value(window);
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+          if (b != declared && b->isDefault() && !b->hasFocus()) b->setDefault(false);
+      });
+      return false;
+    }
     if (e->type() != QEvent::KeyPress || !o->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(o);
     const auto* k = static_cast<QKeyEvent*>(e);
@@ -93,10 +106,8 @@ class TFieldKeys : public QObject {
     if (!windows_.contains(window)) return false;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
       // Tab leaves a memo as it leaves a line; Ctrl+Tab is the tab pages'.
-      if (QWidget* memo = MemoOf(w); memo && !(k->modifiers() & Qt::ControlModifier)) {
-        if (auto* p = qobject_cast<QPlainTextEdit*>(memo)) p->setTabChangesFocus(true);
-        if (auto* t = qobject_cast<QTextEdit*>(memo)) t->setTabChangesFocus(true);
-      }
+      if (QPlainTextEdit* memo = MemoOf(w); memo && !(k->modifiers() & Qt::ControlModifier))
+        memo->setTabChangesFocus(true);
       return false;
     }
     if (!IsEnter(key)) return false;

@@ -10,8 +10,9 @@
 //   5. from every other field the window's default button presses, when it has one that is
 //      visible and enabled; without one, Enter does nothing (a button that merely had the
 //      keyboard last never stands in as the default).
-// Tab and Shift+Tab move to the next or previous field from every box, a memo's too; a date picker
-// whose calendar chooses opens that calendar on Alt+Down or F4 and passes Enter on to the default.
+// Tab and Shift+Tab move to the next or previous field from every box, a plain memo's too (a
+// rich-text editor keeps Tab for its indents); a date picker whose calendar chooses opens that
+// calendar on Alt+Down or F4 and passes Enter on to the default.
 // One filter on the application holds the rules, so that every window reads them from one place.
 #include <functional>
 
