@@ -335,9 +335,11 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
                     // The key or the click has been answered once the tree saw it.
                     TEventSeen seen(byClick ? static_cast<QObject*>(d->tvDept->viewport()) : d->tvDept,
                                     byClick ? QEvent::MouseButtonRelease : QEvent::KeyPress);
+                    // The two clicks land apart, so that they never make a double click.
                     if (byClick)
                       input.Click(d->tvDept->viewport(),
-                                  d->tvDept->visualItemRect(d->tvDept->currentItem()).center());
+                                  d->tvDept->visualItemRect(d->tvDept->currentItem()).center() +
+                                      QPoint(named ? 15 : -15, 0));
                     else
                       input.Key(d, Qt::Key_Return);
                     x11wm::Until([&] { return seen.seen; }, 10000);
