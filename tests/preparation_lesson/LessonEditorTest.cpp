@@ -716,11 +716,11 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
     QMessageBox::StandardButton answer;
     QString fault, fileFault;
     bool closes, sent;
-    bool stillRunning = false;  // a stalled save goes on behind its hidden box
   } cases[] = {
       {"yes saves", QMessageBox::Yes, {}, {}, true, true},
       {"yes, the save fails", QMessageBox::Yes, QStringLiteral("envelope"), {}, false, false},
-      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false, true},
+      // Told it timed out, with the local save cancelled: the save is over and the edit stays.
+      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false},
       {"no", QMessageBox::No, {}, {}, true, false},
       {"cancel", QMessageBox::Cancel, {}, {}, false, false},
   };
@@ -744,10 +744,7 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
     standin().SetFileFault(QString());
     ASSERT_FALSE(BoxTexts().isEmpty());
     EXPECT_EQ(BoxTexts().first(), QStringLiteral("是否保存对教案的修改？"));
-    EXPECT_EQ(bool(frmFileUploading), c.stillRunning);
-    if (frmFileUploading) {
-      EXPECT_TRUE(frmFileUploading->isHidden());
-    }
+    EXPECT_FALSE(frmFileUploading);
     EXPECT_EQ(!frmPreTaskInfo->isVisible(), c.closes) << S(BoxTexts().join("|"));
     EXPECT_EQ(Box(QStringLiteral("教案保存成功！")), c.sent) << S(BoxTexts().join("|"));
     if (!c.closes && frmPreTaskInfoLesson_new) {

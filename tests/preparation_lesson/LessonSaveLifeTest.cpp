@@ -53,7 +53,7 @@ class LessonSaveLifeTest : public preptest::PrepTest {
   void TearDown() override {
     TfrmFileUploading::DefaultTickMs = 1000;
     TfrmFileUploading::DefaultStallLimitMs = 3000;
-    TransTimingsForTest().pumpStartMs = TransTimings().pumpStartMs;
+    TransTimingsForTest() = TransTimings();
     standin().SetFileFault(QString());
     boxes_->onBox = {};
     delete frmFileUploading.data();
@@ -103,12 +103,15 @@ class LessonSaveLifeTest : public preptest::PrepTest {
     if (!d.LoadFromBytes(StoredBytes(resource), &error)) return QStringLiteral("(unreadable)");
     return d.Doc()->toPlainText();
   }
-  // A watchdog of half a second, and an upload pump that starts at once so that a healthy save
-  // moves well within it.
+  // A watchdog of half a second, and transfers that wait no longer before their first block (an
+  // upload's pump, a replacement's and a download's pause after their replies), so that a healthy
+  // one moves well within it.
   static void ShortWatchdog() {
     TfrmFileUploading::DefaultTickMs = 50;
     TfrmFileUploading::DefaultStallLimitMs = 500;
     TransTimingsForTest().pumpStartMs = 20;
+    TransTimingsForTest().updateInfoWaitMs = 20;
+    TransTimingsForTest().downloadLoginWaitMs = 20;
   }
   static QByteArray Md5(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex(); }
 
@@ -196,7 +199,7 @@ TEST_F(LessonSaveLifeTest, ASaveToldTimedOutIsOverAndTheNextPressSavesAtOnce) {
     e->btnSaveToServer->click();
     ASSERT_TRUE(frmFileUploading) << S(BoxTexts().join("|"));
     ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, 60000));
-    EXPECT_EQ(BoxTexts(), QStringList{kSaved});
+    EXPECT_EQ(BoxTexts(), QStringList{kSaved}) << S(BoxTexts().join("|"));
     EXPECT_FALSE(e->DocumentModified());
     const QString held = StoredText(e->Node.SOURCEID);
     EXPECT_TRUE(held.contains(first) && held.contains(second)) << S(held);
