@@ -267,6 +267,8 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
           }
           if (road.road == TRoad::SlowReopened) {
             heldBack = first && !first->Finished();
+            // The session already pausing goes on pausing; the reopened plan's download runs at once.
+            standin().SetFileFault(QString());
             return;  // closed with the save still under way
           }
           if (confirmClose) {
