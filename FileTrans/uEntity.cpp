@@ -992,5 +992,6 @@ void TSource::PostProgress(int progress, const QString& text) {
 }
 
 void TSource::PostAlive() {
-  if (QObject* receiver = sHandle.data()) QCoreApplication::postEvent(receiver, new TTransferAliveEvent(sUid));
+  if (QObject* receiver = sHandle.data())
+    QCoreApplication::postEvent(receiver, new TTransferAliveEvent(sUid));
 }

@@ -35,7 +35,7 @@ struct TransTimings {
   int downloadLoginWaitMs = 1000;
   int uploadInfoWaitMs = 100;
   int updateInfoWaitMs = 1000;
-  int aliveCheckMs = 500;    // how often an upload looks whether its connection still moves
+  int aliveCheckMs = 500;  // how often an upload looks whether its connection still moves
 };
 TransTimings& TransTimingsForTest();
 const TransTimings& TransTiming();

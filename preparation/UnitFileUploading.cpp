@@ -90,7 +90,8 @@ bool TfrmFileUploading::event(QEvent* e) {
   if (e->type() == WM_TRANSFER_ALIVE) {
     // The server takes the plan's bytes without answering for them: a sign of life all the same.
     const QString uid = static_cast<TTransferAliveEvent*>(e)->text;
-    if (!UploadTasks.isEmpty() && (UploadTasks.last().SourceID.isEmpty() || UploadTasks.last().SourceID == uid))
+    if (!UploadTasks.isEmpty() &&
+        (UploadTasks.last().SourceID.isEmpty() || UploadTasks.last().SourceID == uid))
       UploadTasks.last().LastTransTime = TransTickCount();
     return true;
   }
@@ -257,8 +258,8 @@ void TfrmFileUploading::GiveUp(const QString& reason) {
   if (detached_) {
     // The window of this save has gone: a bare notice in whatever window is up would say nothing
     // of which save failed. The failure is logged; the plan keeps what the server held.
-    WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"), UploadTasks.isEmpty() ? reason
-                                                                                        : UploadTasks.last().filename + reason);
+    WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"),
+                     UploadTasks.isEmpty() ? reason : UploadTasks.last().filename + reason);
   } else if (LessonSave()) {
     MsgError(QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice);
   } else {

@@ -112,7 +112,9 @@ void WaitForTransferWindow() {
 // Until no save of the plan may still complete and the editor's notice of a timed-out one has
 // been answered, with the event loop running.
 void WaitForPlanSave(qint64 planId, QPointer<TfrmPreTaskInfoLesson_new> editor) {
-  const auto over = [planId, editor] { return !PlanSaveUnderWay(planId) && !(editor && editor->LocalSaveOffered()); };
+  const auto over = [planId, editor] {
+    return !PlanSaveUnderWay(planId) && !(editor && editor->LocalSaveOffered());
+  };
   if (over()) return;
   QEventLoop loop;
   QTimer check;

@@ -149,7 +149,8 @@ struct FileServer::Impl {
     for (const char* kind : {"slow", "lie-held-whole", "lie-held-short", "lie-held-beyond", "heartbeat-none"})
       if (const int ms = FaultCount(QLatin1String(kind)); ms > 0) return ms;
     for (const char* kind : {"heartbeat-every", "heartbeat-late"})
-      if (const QList<int> args = FaultArgs(QLatin1String(kind)); args.size() > 1 && args[1] > 0) return args[1];
+      if (const QList<int> args = FaultArgs(QLatin1String(kind)); args.size() > 1 && args[1] > 0)
+        return args[1];
     return 0;
   }
 };
@@ -357,7 +358,8 @@ class FileServerSession : public QObject {
         r.AddInt64("csize", held).AddString("uid", uid.toLatin1());
         // "heartbeat-late:K": the answers wait and go out K at a time, each with what was held
         // when its heartbeat came.
-        if (const QList<int> late = S->FaultArgs(QStringLiteral("heartbeat-late")); upload && !late.isEmpty()) {
+        if (const QList<int> late = S->FaultArgs(QStringLiteral("heartbeat-late"));
+            upload && !late.isEmpty()) {
           lateBeats.append(BuildTransFrame(CMD_HEARTBEAT, ++seq, &r));
           if (lateBeats.size() >= qMax(1, late[0])) SendLateBeats();
           break;
@@ -648,7 +650,7 @@ class FileServerSession : public QObject {
   TFrameCutter cutter;
   quint32 seq = 0;
   bool closed = false, silent = false, loggedIn = false, sending = false, slowed = false;
-  bool deaf = false;  // reads nothing more ("take-none")
+  bool deaf = false;      // reads nothing more ("take-none")
   bool narrowed = false;  // a paced session's kernel buffer is kept small
   QList<QByteArray> lateBeats;
   bool whole = false, wholeHeld = false;  // the upload's file is held whole; its size matched

@@ -261,7 +261,8 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
             // The save told over holds nothing back: the press saves at once.
             boxes_->calls.clear();
             PressSave(e);
-            ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty() && !frmFileUploading; }, kTransferWaitMs));
+            ASSERT_TRUE(
+                WaitFor([this] { return !BoxTexts().isEmpty() && !frmFileUploading; }, kTransferWaitMs));
             EXPECT_EQ(BoxTexts(), QStringList{kSaved});
             EXPECT_FALSE(e->DocumentModified());
           }

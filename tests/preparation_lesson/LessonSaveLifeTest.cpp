@@ -113,7 +113,9 @@ class LessonSaveLifeTest : public preptest::PrepTest {
     TransTimingsForTest().updateInfoWaitMs = 20;
     TransTimingsForTest().downloadLoginWaitMs = 20;
   }
-  static QByteArray Md5(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex(); }
+  static QByteArray Md5(const QByteArray& b) {
+    return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex();
+  }
 
   QTemporaryDir work_;
   TrvActionsResource* actions_ = nullptr;
