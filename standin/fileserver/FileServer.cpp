@@ -251,15 +251,16 @@ class FileServerSession : public QObject {
   }
 
   void ReadFrames() {
-    // A slow server takes from the kernel no more than it is about to read, about a frame at a
-    // time, as one that reads slowly does: the client sees its bytes taken as they are read,
-    // not in a large gulp followed by a long stillness.
+    // A slow server takes from the socket no more than it is about to read, as one that reads
+    // slowly does: the client sees its bytes taken as they are read, not in a large gulp followed
+    // by a long stillness.
     const bool paced = S->PauseMs() > 0;
-    sock->setReadBufferSize(paced ? 2 * kTransBlockSize : 64 * 1024);
     if (paced && !narrowed) {
-      // Its kernel holds no more for it either: the client's bytes leave it as this server reads
-      // them, not all at once into a window that grows as large as the file.
+      // Neither the socket's buffer nor the kernel's holds much more for it: the client's bytes
+      // leave it as this server reads them, not all at once into a window that grows as large as
+      // the file.
       narrowed = true;
+      sock->setReadBufferSize(2 * kTransBlockSize);
       const int bytes = int(2 * kTransBlockSize);
       ::setsockopt(int(sock->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     }

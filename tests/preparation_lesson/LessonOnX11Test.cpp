@@ -5,6 +5,7 @@
 // has one save at a time, and the stored file always opens.
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -141,6 +142,16 @@ class LessonTypingTest : public preptest::PrepTest {
     input_.Click(b, QPoint(b->width() / 3, b->height() / 2));
   }
   static bool SaveRunning() { return frmFileUploading && !frmFileUploading->Finished(); }
+  // The stand-in's file server holds the first block of the transfer of a ticket (its partial file:
+  // an upload's is named after the ticket, a replacement's after the ticket's MD5).
+  bool ServerHoldsABlock(const QString& ticket) {
+    const QDir files(standin().DataFolder() + QStringLiteral("/files"));
+    const QString md5 =
+        QString::fromLatin1(QCryptographicHash::hash(ticket.toUtf8(), QCryptographicHash::Md5).toHex());
+    for (const QFileInfo& f : files.entryInfoList({QStringLiteral("*.part")}, QDir::Files))
+      if (f.size() > 0 && (f.fileName().contains(ticket) || f.fileName().contains(md5))) return true;
+    return false;
+  }
   // The resource the stand-in's plan node of the task names.
   static qint64 StoredPlanSource(qint64 task) {
     rTaskInfo info;
@@ -187,7 +198,8 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
       {"fast", TRoad::Fast, QString(), false},
       {"slow", TRoad::Slow, kSlowServer, false},
       {"stalled, local save, pressed again", TRoad::StalledPressedAgain, kSlowServer, true},
-      {"slow, closed, opened again, saved", TRoad::SlowReopened, QStringLiteral("slow:15000"), false},
+      // Long enough for the close, the reopening and the keys while the closed window's save runs.
+      {"slow, closed, opened again, saved", TRoad::SlowReopened, QStringLiteral("slow:30000"), false},
       {"stalled, close confirmed", TRoad::StalledCloseConfirmed, kSlowServer, true},
   };
   int n = 0;
@@ -267,6 +279,8 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
             EXPECT_FALSE(e->DocumentModified());
           }
           if (road.road == TRoad::SlowReopened) {
+            // The stand-in pauses once it holds the first block: from then on the switch may go.
+            ASSERT_TRUE(WaitFor([this, e] { return ServerHoldsABlock(e->sTaskId); }, kTransferWaitMs));
             heldBack = first && !first->Finished();
             // The session already pausing goes on pausing; the reopened plan's download runs at once.
             standin().SetFileFault(QString());
