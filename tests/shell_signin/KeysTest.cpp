@@ -5,6 +5,7 @@
 // forgotten-password dialog starts in the first answer, goes from row to row with Tab and asks for
 // the reset on Enter; the portal's region chooser takes the keyboard in its search box.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -241,6 +242,41 @@ TEST_F(KeysTest, EscapeInTheGuidesOfAFirstSignInEndsNothing) {
   }
 }
 
+// The question set-up of a first sign-in has no default button: Enter on "添加验证", reached by
+// the keyboard, presses it as Space does (its first check answers, an answer left empty).
+TEST_F(KeysTest, EnterOnTheFocusedButtonOfTheQuestionSetUpPressesIt) {
+  const QString password = Password();
+  CurUserInfo = TUserInfo();
+  CurLoginInfo = TLoginInfo();
+  RuvApi.SetLoginID(QString());
+  TBoxes boxes;
+  frmLogin = new TfrmLogin;
+  QPointer<TfrmLogin> login = frmLogin.data();
+  bool pressed = false;
+  WhenModal("TfrmLogin", [&](QDialog*) {
+    WhenModal("TGuideFrm", [&](QDialog* dialog) {
+      auto* guide = static_cast<TGuideFrm*>(dialog);
+      QPointer<QDialog> g = guide;
+      for (QComboBox* list : {guide->ComboBox_q_1, guide->ComboBox_q_2, guide->ComboBox_q_3})
+        list->setCurrentIndex(list == guide->ComboBox_q_1 ? 0 : list == guide->ComboBox_q_2 ? 1 : 2);
+      guide->Button_AddVerify->setFocus();
+      WaitFor([&] { return QApplication::focusWidget() == guide->Button_AddVerify; }, kKeyboardMs);
+      input_.Key(guide, Qt::Key_Return);
+      pressed = WaitFor([&] { return boxes.Texts().contains(UGuideFrm::kNeedAnswer); }, 10000);
+      if (g && g->isVisible()) g->reject();
+    });
+    login->cbb_UserAccount->setText(QStringLiteral("school01"));
+    login->edt_UserPassword->setText(password);
+    input_.Click(login->btn_Login, login->btn_Login->rect().center());
+    WaitFor([&] { return pressed || (login && !login->isVisible()); }, 60000);
+    if (login && login->isVisible()) login->reject();
+  });
+  login->exec();
+  EXPECT_TRUE(pressed) << boxes.Texts().join('|').toStdString();
+  delete frmLogin.data();
+  if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
+}
+
 // After the sign-in the portal's region chooser, opened by its button, takes the keyboard at once
 // in its tree of departments: the first key pressed moves through the tree.
 TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
@@ -260,8 +296,8 @@ TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
   ASSERT_TRUE(WaitFor([&] { return frmSite->isActiveWindow(); }));
   input_.Click(frmSite->btn_DeptDrop, frmSite->btn_DeptDrop->rect().center());
   ASSERT_TRUE(WaitFor([&] { return frmSelectDept && frmSelectDept->isVisible(); }));
-  EXPECT_TRUE(
-      WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); }, kKeyboardMs))
+  EXPECT_TRUE(WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); },
+                      kKeyboardMs))
       << "the chooser has not the keyboard";
   QWidget* focus = QApplication::focusWidget();
   EXPECT_EQ(focus, frmSelectDept->tv_DeptTree) << (focus ? focus->objectName().toStdString() : "no widget");
@@ -273,7 +309,7 @@ TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
 
 // The cases above on a private X server with openbox.
 TEST(KeysOnX11, TheSignInWindowsKeysUnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("KeysTest.*"), QStringLiteral("4 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("KeysTest.*"), QStringLiteral("5 tests"));
 }
 
 }  // namespace
