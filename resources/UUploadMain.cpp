@@ -935,6 +935,15 @@ bool TFormUploadTask::event(QEvent* e) {
         },
         Qt::QueuedConnection);
   }
+  if (e->type() == WM_TRANSFER_ALIVE) {
+    // The server reads on without saying how far it is (no heartbeat answered, or few): the
+    // transfer lives, and only the stall rule hears of it; the progress and speed stay as the
+    // server's answers made them.
+    const QString uid = static_cast<TTransferAliveEvent*>(e)->text;
+    for (auto& t : TaskThreadlist)
+      if (!uid.isEmpty() && t.SourceID == uid && t.Status == WORKING) t.LastTransTime = Clock();
+    return true;
+  }
   if (e->type() != WM_TRANSFER_PROGRESS) return QWidget::event(e);
   const auto* p = static_cast<TTransferProgressEvent*>(e);
   for (auto& t : TaskThreadlist) {
