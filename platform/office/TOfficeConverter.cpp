@@ -401,7 +401,10 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
     return fail(QStringLiteral("临时文件夹不可用"));
 
   // The pipe of a user LibreOffice cannot look up lies in a /tmp of the run's own; every other
-  // user's LibreOffice makes its pipe under the mask, for its user alone.
+  // user's LibreOffice makes its pipe in /tmp under the usual mask, which lets nobody else write to
+  // it and so connect. The run's own folders are 0700 and keep the documents private; the mask
+  // takes no read right away, since LibreOffice makes shared folders of the system under it too
+  // (its extension cache), which every other user's LibreOffice must be able to read.
   const bool privateTmp = !office_pipes::UserHasAccountEntry();
   office_pipes::TPrivateTmp pipes;
   if (privateTmp && !pipes.Prepare(work.path() + QStringLiteral("/pipes")))
@@ -421,7 +424,7 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   proc.setStandardInputFile(QProcess::nullDevice());
   proc.setChildProcessModifier([&pipes, privateTmp] {
     ::setpgid(0, 0);
-    ::umask(077);
+    ::umask(022);
     if (privateTmp && !pipes.Enter()) ::_exit(office_pipes::kNoPrivateTmpExit);
   });
   {
