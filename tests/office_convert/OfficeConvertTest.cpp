@@ -147,6 +147,13 @@ QList<TNamedInput> NamedInputs(const QTemporaryDir& dir) {
                  WriteFile(dir, "html.xls",
                            "<html><body><table><tr><td>Score</td><td>91</td></tr></table></body></html>"),
                  true, QStringLiteral("Score")});
+  // Lists as web systems export them for Excel: text tables, in the encoding they were written in.
+  const QString list = QStringLiteral("姓名,班级,成绩\r\n张三,初一(2)班,91\r\n李四,初一(3)班,87\r\n");
+  inputs.append({"a UTF-8 CSV as .xls", WriteFile(dir, "utf8-csv.xls", list.toUtf8()), true,
+                 QStringLiteral("初一(2)班")});
+  inputs.append({"a GBK TSV as .xls",
+                 WriteFile(dir, "gbk-tsv.xls", Ansi::FromUnicode(QString(list).replace(u',', u'\t'))), true,
+                 QStringLiteral("李四")});
   return inputs;
 }
 
@@ -598,26 +605,53 @@ TEST_F(OfficeKit, AHelperLifeLeavesNothingInTheTemporaryFolder) {
 
 // What is no document of the kind its name says fails in the converter kept running, which it
 // does not bring down, and leaves nothing in the cache; what LibreOffice reads as that kind shows.
+// Both roads alike: the converter kept running, and soffice per conversion (as when the converter
+// is unavailable), which would read much of it as text. What one refuses, the other does.
 TEST_F(OfficeKit, WhatIsNoDocumentOfItsKindFailsAndIsNeverCached) {
   TOfficeKit& kit = TOfficeKit::Instance();
   kit.WarmUp();
   ASSERT_TRUE(WaitReady());
-  for (const TNamedInput& c : NamedInputs(FDir)) {
-    SCOPED_TRACE(c.What.toStdString());
-    TOfficeConverter converter;
-    QString pdf, error;
-    const bool ok = converter.ConvertToPdf(c.File, &pdf, &error);
-    EXPECT_EQ(ok, c.Shows) << error.toStdString();
-    if (ok) {
-      EXPECT_TRUE(FirstPageText(pdf).contains(c.Text)) << FirstPageText(pdf).toStdString();
-      continue;
+  for (const bool useKit : {true, false}) {
+    SCOPED_TRACE(useKit ? "kept running" : "per conversion");
+    ForgetConversions();
+    for (const TNamedInput& c : NamedInputs(FDir)) {
+      SCOPED_TRACE(c.What.toStdString());
+      TOfficeConverter converter;
+      converter.SetUseKit(useKit);
+      QString pdf, error;
+      const bool ok = converter.ConvertToPdf(c.File, &pdf, &error);
+      EXPECT_EQ(ok, c.Shows) << error.toStdString();
+      if (ok) {
+        EXPECT_TRUE(FirstPageText(pdf).contains(c.Text)) << FirstPageText(pdf).toStdString();
+        continue;
+      }
+      EXPECT_TRUE(pdf.isEmpty());
+      EXPECT_FALSE(error.isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(TOfficeConverter::CachedPdfPath(c.File)));
     }
-    EXPECT_TRUE(pdf.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    // The converter's answer was the last word: soffice per conversion would read it as text.
-    EXPECT_TRUE(converter.LastUsedKit() || QFileInfo(c.File).size() == 0) << error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(TOfficeConverter::CachedPdfPath(c.File)));
   }
+}
+
+// A cache entry that an earlier run left for something no road takes (a text file named .docx,
+// converted once as text) never serves it.
+TEST_F(OfficeKit, ACachedEntryNeverServesWhatIsRefused) {
+  const QString file = WriteFile(FDir, QStringLiteral("notes.docx"), QByteArray("plain notes, no document\n"));
+  const QString entry = TOfficeConverter::CachedPdfPath(file);
+  ASSERT_FALSE(entry.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+  QFile::remove(entry);
+  ASSERT_TRUE(QFile::copy(Fixture(QStringLiteral("lesson.docx")), entry));  // stands for any old PDF
+  for (const bool useKit : {true, false}) {
+    SCOPED_TRACE(useKit ? "kept running" : "per conversion");
+    TOfficeConverter converter;
+    converter.SetUseKit(useKit);
+    QString pdf, error;
+    EXPECT_FALSE(converter.ConvertToPdf(file, &pdf, &error));
+    EXPECT_FALSE(converter.LastFromCache());
+    EXPECT_TRUE(pdf.isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("文件不是有效的 docx 文档"))) << error.toStdString();
+  }
+  QFile::remove(entry);
 }
 
 // A document that hangs its converter holds up no other: a few seconds after it, the next document
