@@ -971,6 +971,134 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryLibreOfficesPipesStayTheUsers) {
   EXPECT_FALSE(seen.isEmpty());
 }
 
+namespace {
+
+// Runs this program's test filter as the user uid (group uid), in a folder of that user's below
+// /tmp with a copy of lesson.docx; its output, or why it could not run.
+struct TChildRun {
+  bool Ran = false;
+  int Exit = -1;
+  QByteArray Output;
+};
+TChildRun RunConversionsAs(uid_t user, bool withAccount) {
+  TChildRun run;
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) return run;
+  const QString home = QStringLiteral("/tmp/qov-asuser-%1-%2").arg(user).arg(::getpid());
+  QDir(home).removeRecursively();
+  if (!QDir().mkpath(home)) return run;
+  const auto tidy = qScopeGuard([&] { QDir(home).removeRecursively(); });
+  const QString doc = home + QStringLiteral("/lesson.docx");
+  if (!QFile::copy(Fixture("lesson.docx"), doc)) return run;
+  for (const QString& path : {home, doc})
+    if (::chown(QFile::encodeName(path).constData(), user, user) != 0) return run;
+  QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), home);
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("QOV_NO_ACCOUNT_DOC"), doc);
+  if (withAccount) env.insert(QStringLiteral("QOV_WITH_ACCOUNT"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setWorkingDirectory(home);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+  if (!child.waitForStarted()) return run;
+  child.waitForFinished(-1);
+  run.Ran = child.exitStatus() == QProcess::NormalExit;
+  run.Exit = child.exitCode();
+  run.Output = child.readAll();
+  return run;
+}
+
+// What lies below folder, depth first, as paths relative to it; links are listed, never followed.
+QStringList TreeOf(const QString& folder) {
+  QStringList found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
+}  // namespace
+
+// LibreOffice's extension cache is shared by every user of the machine, and the first LibreOffice
+// to start makes it. With none there, conversions as root on both roads make it as the package
+// would, readable by every user; then a user without an account entry and a user with one both
+// convert on both roads. What was there before is put back.
+TEST(OfficeKitAccount, ConversionsAsRootLeaveLibreOfficeUsableForEveryUser) {
+  if (::getuid() != 0)
+    GTEST_SKIP() << "needs root to remove LibreOffice's shared extension cache and to convert as other users";
+  const QString cacheRoot =
+      QFileInfo(QStringLiteral("/usr/lib/libreoffice/share/uno_packages/cache")).canonicalFilePath();
+  if (cacheRoot.isEmpty()) GTEST_SKIP() << "this LibreOffice has no shared extension cache folder";
+  const QString shared = cacheRoot + QStringLiteral("/uno_packages");
+  const QString aside = cacheRoot + QStringLiteral("/.qov-kept-%1").arg(::getpid());
+  struct stat st {};
+  const bool had = ::lstat(QFile::encodeName(shared).constData(), &st) == 0;
+  const QStringList before = TreeOf(cacheRoot);
+  if (had) ASSERT_EQ(::rename(QFile::encodeName(shared).constData(), QFile::encodeName(aside).constData()), 0);
+  const auto restore = qScopeGuard([&] {
+    TOfficeKit::Instance().Shutdown();
+    // What the conversions made goes; what was there comes back.
+    const QByteArray made = QFile::encodeName(shared);
+    if (::lstat(made.constData(), &st) == 0) {
+      if (S_ISDIR(st.st_mode))
+        QDir(shared).removeRecursively();
+      else
+        ::unlink(made.constData());
+    }
+    if (had) ::rename(QFile::encodeName(aside).constData(), made.constData());
+  });
+
+  TOfficeKit::Instance().Shutdown();
+  for (const bool kit : {true, false}) {
+    SCOPED_TRACE(kit ? "kept running, as root" : "per conversion, as root");
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(kit);
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(Fixture("lesson.docx"), &pdf, &error)) << error.toStdString();
+    EXPECT_EQ(converter.LastUsedKit(), kit);
+  }
+  TOfficeKit::Instance().Shutdown();
+  // Everything LibreOffice made there: folders every user may enter and list, files every user may
+  // read.
+  QStringList made;
+  for (const QString& entry : TreeOf(cacheRoot)) {
+    if (before.contains(entry) || entry.startsWith(QFileInfo(aside).fileName())) continue;
+    made << entry;
+    const QByteArray path = QFile::encodeName(cacheRoot + u'/' + entry);
+    ASSERT_EQ(::lstat(path.constData(), &st), 0) << entry.toStdString();
+    const mode_t others = S_ISDIR(st.st_mode) ? (S_IROTH | S_IXOTH) : S_IROTH;
+    EXPECT_EQ(st.st_mode & others, others) << entry.toStdString() << " mode " << std::oct << (st.st_mode & 07777);
+  }
+  EXPECT_TRUE(made.contains(QStringLiteral("uno_packages"))) << made.join(u' ').toStdString();
+
+  const struct {
+    const char* What;
+    uid_t User;
+    bool WithAccount;
+  } users[] = {
+      {"a user without an account entry", UidWithoutAccount(42000), false},
+      {"a user with an account entry (nobody)", ::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : 65534, true},
+  };
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.What);
+    if (u.WithAccount && !::getpwuid(u.User)) {
+      ADD_FAILURE() << "this machine has no account \"nobody\"";
+      continue;
+    }
+    const TChildRun run = RunConversionsAs(u.User, u.WithAccount);
+    ASSERT_TRUE(run.Ran) << run.Output.right(4000).toStdString();
+    EXPECT_EQ(run.Exit, 0) << run.Output.right(4000).toStdString();
+    EXPECT_TRUE(run.Output.contains("[  PASSED  ] 1 test")) << run.Output.right(4000).toStdString();
+  }
+}
+
 // The same user on a machine that gives its processes no namespace of their own (here: a user
 // namespace whose limit of further namespaces is 0): no LibreOffice is started, either way, and
 // the conversion fails as one that cannot run, with the reason in the program's log of the day.
@@ -1072,7 +1200,8 @@ TEST(OfficeKitAccountChild, RefusesToStartLibreOffice) {
 TEST(OfficeKitAccountChild, ConvertsBothWays) {
   const QString doc = qEnvironmentVariable("QOV_NO_ACCOUNT_DOC");
   if (doc.isEmpty()) GTEST_SKIP() << "run by WithoutAnAccountEntryLibreOfficesPipesStayTheUsers";
-  ASSERT_EQ(::getpwuid(::getuid()), nullptr);
+  // The user has an account entry exactly when the parent said so.
+  EXPECT_EQ(::getpwuid(::getuid()) != nullptr, qEnvironmentVariableIsSet("QOV_WITH_ACCOUNT"));
   for (const bool kit : {true, false}) {
     SCOPED_TRACE(kit ? "kept running" : "per conversion");
     TOfficeConverter converter;
