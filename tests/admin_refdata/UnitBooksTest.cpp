@@ -307,10 +307,13 @@ TEST_F(BooksTest, TextbookChangesGoToTheServerAndComeBack) {
 
 namespace {
 
+// Empties the server's textbooks: a suite (and stand-in) of its own.
+class BooksEmptiedTest : public BooksTest {};
+
 // Deleting one book after another, down to the last: after each delete the grid lists exactly
 // what the server and the local table hold, and with the last one gone it is empty, nothing
 // selected, the chapter tree cleared.
-TEST_F(BooksTest, DeletingEveryBookDownToTheLastShowsWhatIsStored) {
+TEST_F(BooksEmptiedTest, DeletingEveryBookDownToTheLastShowsWhatIsStored) {
   TfrmBooks w;
   ASSERT_GE(w.grdBooks->rowCount(), 1);
   while (const rBooks* current = w.CurrentBook()) {

@@ -209,7 +209,10 @@ TEST_F(UserCenterTest, ConfirmationAnswersMustMatch) {
 // A user without a head picture sees the default one, whichever way the centre shows it again (a
 // tab change, the refresh), and a save keeps the server's picture empty; a chosen picture is what
 // the next save stores.
-TEST_F(PasswordChangeTest, TheDefaultPictureIsNeverStoredAsTheUsersOwn) {
+// Saves a profile without a picture: a suite (and stand-in) of its own.
+class DefaultPictureTest : public UserCenterTest {};
+
+TEST_F(DefaultPictureTest, TheDefaultPictureIsNeverStoredAsTheUsersOwn) {
   SignIn(QStringLiteral("teacher02"));
   ASSERT_TRUE(CurUserInfo.Icon.trimmed().isEmpty());
   TfrmUserCenter* c = Open();
