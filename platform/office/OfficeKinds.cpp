@@ -1,7 +1,10 @@
 #include "OfficeKinds.h"
 
+#include <QList>
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace office_kinds {
