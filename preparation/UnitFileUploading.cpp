@@ -34,7 +34,6 @@ quint32 TransTickCount() {
 
 namespace {
 
-
 // The main window when it is up, else the active one: the box stands in its middle.
 QWidget* CentreWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())

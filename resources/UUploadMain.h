@@ -27,7 +27,8 @@ inline constexpr int kMaxWorking = 5;
 inline constexpr int kTickMs = 10;
 inline constexpr quint32 kStallMs = 10000;
 // After the path of an upload request the local database could not keep, before its reason.
-inline const QString kRequestNotStored = QStringLiteral("：上传请求未能保存到本地数据库，程序退出后不会继续上传。");
+inline const QString kRequestNotStored =
+    QStringLiteral("：上传请求未能保存到本地数据库，程序退出后不会继续上传。");
 inline constexpr quint32 kRenewRetryMs = 10000;
 // A completed upload stays on the uploading page this long, so that its speed can be read.
 inline constexpr quint32 kShowDoneMs = 1000;

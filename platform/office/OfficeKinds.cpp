@@ -126,6 +126,10 @@ TLook Look(const QByteArray& bytes, const QString& suffix) {
   if (bom) body.remove(0, 3);
   if (!slides && (StartsWith(body, "{\\rtf", 5) || body.left(256).trimmed().startsWith('<'))) {
     look.Kind = TKind::Document;
+    look.Why.clear();
+    const QByteArray start = body.left(1024).toLower();
+    if (text && (start.contains("<html") || start.contains("<!doctype html")))
+      look.Filter = QStringLiteral("HTML (StarWriter)");
     return look;
   }
   if (suffix == QLatin1String("xls")) {
@@ -144,15 +148,13 @@ TLook Look(const QByteArray& bytes, const QString& suffix) {
         look.Utf8 = utf8;
         look.Encoding = encoding;
         look.Why.clear();
+        // Field separator, text delimiter ("), character set 76 (UTF-8), first line 1.
+        look.Filter = QStringLiteral("Text - txt - csv (StarCalc):%1,34,76,1")
+                          .arg(int(static_cast<unsigned char>(separator)));
       }
     }
   }
   return look;
-}
-
-QString TextTableFilter(char separator) {
-  // Field separator, text delimiter ("), character set 76 (UTF-8), first line 1.
-  return QStringLiteral("Text - txt - csv (StarCalc):%1,34,76,1").arg(int(static_cast<unsigned char>(separator)));
 }
 
 }  // namespace office_kinds

@@ -15,16 +15,17 @@ enum class TKind {
 
 struct TLook {
   TKind Kind = TKind::Refused;
-  QString Why;              // for Refused
-  char Separator = ',';     // for TextTable: ',' or '\t'
-  QByteArray Utf8;          // for TextTable: the text, decoded from UTF-8 or GBK
-  QByteArray Encoding;      // for TextTable: "UTF-8" or "GBK", as it was written
+  QString Why;           // for Refused
+  char Separator = ',';  // for TextTable: ',' or '\t'
+  QByteArray Utf8;       // for TextTable: the text, decoded from UTF-8 or GBK
+  QByteArray Encoding;   // for TextTable: "UTF-8" or "GBK", as it was written
+  // LibreOffice's import filter with its options where its own detection would open the document
+  // in the wrong module (an HTML page under a Word name opens as a web page, which exports blank
+  // pages; a text table needs its separator and character set), else empty.
+  QString Filter;
 };
 
 // suffix: the file's extension, lower case, without the dot.
 TLook Look(const QByteArray& bytes, const QString& suffix);
-
-// LibreOffice's import filter with its options for a text table written as UTF-8.
-QString TextTableFilter(char separator);
 
 }  // namespace office_kinds

@@ -421,7 +421,8 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   const QString tmp = work.path() + QStringLiteral("/tmp");
   if (!WriteOfficeProfile(profile) || !QDir().mkpath(outDir) || !QDir().mkpath(tmp))
     return fail(QStringLiteral("临时文件夹不可用"));
-  // A text table is handed over as UTF-8, whatever it was written in, under a name of its kind.
+  // A text table is handed over as UTF-8, whatever it was written in, under a name of its kind;
+  // the import filter is named where LibreOffice's own detection would pick the wrong one.
   QString input = info.absoluteFilePath();
   QStringList importOptions;
   if (textTable) {
@@ -430,8 +431,8 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
     if (!table.open(QIODevice::WriteOnly) || table.write(look.Utf8) != look.Utf8.size())
       return fail(QStringLiteral("临时文件夹不可用"));
     table.close();
-    importOptions << QStringLiteral("--infilter=") + office_kinds::TextTableFilter(look.Separator);
   }
+  if (!look.Filter.isEmpty()) importOptions << QStringLiteral("--infilter=") + look.Filter;
 
   // The pipe of a user LibreOffice cannot look up lies in a /tmp of the run's own; every other
   // user's LibreOffice makes its pipe in /tmp under the usual mask, which lets nobody else write to
@@ -445,12 +446,13 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
 
   QProcess proc;
   proc.setProgram(program);
-  proc.setArguments(QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                 QStringLiteral("--nolockcheck"),
-                                 QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString()}
-                    << importOptions
-                    << QStringList{QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"),
-                                   outDir, input});
+  proc.setArguments(
+      QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                  QStringLiteral("--nolockcheck"),
+                  QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString()}
+      << importOptions
+      << QStringList{QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"), outDir,
+                     input});
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TMPDIR"), tmp);
   proc.setProcessEnvironment(env);

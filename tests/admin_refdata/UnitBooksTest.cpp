@@ -329,7 +329,8 @@ TEST_F(BooksEmptiedTest, DeletingEveryBookDownToTheLastShowsWhatIsStored) {
     EXPECT_EQ(stored, server.size());
     EXPECT_EQ(w.grdBooks->rowCount(), stored);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from Books where ID=:i"), {{"i", id}}), 0);
-    for (int r = 0; r < w.grdBooks->rowCount(); ++r) EXPECT_NE(w.grdBooks->item(r, 0)->text().toLongLong(), id);
+    for (int r = 0; r < w.grdBooks->rowCount(); ++r)
+      EXPECT_NE(w.grdBooks->item(r, 0)->text().toLongLong(), id);
     if (stored == 0) break;
   }
   EXPECT_EQ(w.grdBooks->rowCount(), 0);

@@ -635,7 +635,8 @@ TEST_F(OfficeKit, WhatIsNoDocumentOfItsKindFailsAndIsNeverCached) {
 // A cache entry that an earlier run left for something no road takes (a text file named .docx,
 // converted once as text) never serves it.
 TEST_F(OfficeKit, ACachedEntryNeverServesWhatIsRefused) {
-  const QString file = WriteFile(FDir, QStringLiteral("notes.docx"), QByteArray("plain notes, no document\n"));
+  const QString file =
+      WriteFile(FDir, QStringLiteral("notes.docx"), QByteArray("plain notes, no document\n"));
   const QString entry = TOfficeConverter::CachedPdfPath(file);
   ASSERT_FALSE(entry.isEmpty());
   ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
@@ -1039,8 +1040,8 @@ TEST(OfficeKitAccount, ConversionsAsRootLeaveLibreOfficeUsableForEveryUser) {
   const QString aside = cacheRoot + QStringLiteral("/.qov-kept-%1").arg(::getpid());
   struct stat st {};
   const bool had = ::lstat(QFile::encodeName(shared).constData(), &st) == 0;
-  const QStringList before = TreeOf(cacheRoot);
-  if (had) ASSERT_EQ(::rename(QFile::encodeName(shared).constData(), QFile::encodeName(aside).constData()), 0);
+  if (had)
+    ASSERT_EQ(::rename(QFile::encodeName(shared).constData(), QFile::encodeName(aside).constData()), 0);
   const auto restore = qScopeGuard([&] {
     TOfficeKit::Instance().Shutdown();
     // What the conversions made goes; what was there comes back.
@@ -1054,6 +1055,7 @@ TEST(OfficeKitAccount, ConversionsAsRootLeaveLibreOfficeUsableForEveryUser) {
     if (had) ::rename(QFile::encodeName(aside).constData(), made.constData());
   });
 
+  const QStringList before = TreeOf(cacheRoot);
   TOfficeKit::Instance().Shutdown();
   for (const bool kit : {true, false}) {
     SCOPED_TRACE(kit ? "kept running, as root" : "per conversion, as root");
@@ -1074,7 +1076,8 @@ TEST(OfficeKitAccount, ConversionsAsRootLeaveLibreOfficeUsableForEveryUser) {
     const QByteArray path = QFile::encodeName(cacheRoot + u'/' + entry);
     ASSERT_EQ(::lstat(path.constData(), &st), 0) << entry.toStdString();
     const mode_t others = S_ISDIR(st.st_mode) ? (S_IROTH | S_IXOTH) : S_IROTH;
-    EXPECT_EQ(st.st_mode & others, others) << entry.toStdString() << " mode " << std::oct << (st.st_mode & 07777);
+    EXPECT_EQ(st.st_mode & others, others)
+        << entry.toStdString() << " mode " << std::oct << (st.st_mode & 07777);
   }
   EXPECT_TRUE(made.contains(QStringLiteral("uno_packages"))) << made.join(u' ').toStdString();
 
@@ -1084,7 +1087,8 @@ TEST(OfficeKitAccount, ConversionsAsRootLeaveLibreOfficeUsableForEveryUser) {
     bool WithAccount;
   } users[] = {
       {"a user without an account entry", UidWithoutAccount(42000), false},
-      {"a user with an account entry (nobody)", ::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : 65534, true},
+      {"a user with an account entry (nobody)", ::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : 65534,
+       true},
   };
   for (const auto& u : users) {
     SCOPED_TRACE(u.What);

@@ -1394,7 +1394,9 @@ TEST_F(TessalyProgramTest, APlantedTemporaryFolderIsRefusedWithTheMainProgramsWo
                    runtime};
     // Only root can hand a folder to another user.
     if (::geteuid() != 0)
-      std::printf("OfflinePlayerTest: row \"another user's folder\" left out: only root can hand a folder to another user\n");
+      std::printf(
+          "OfflinePlayerTest: row \"another user's folder\" left out: only root can hand a folder to another "
+          "user\n");
     if (::geteuid() == 0)
       cases << TCase{"another user's folder",
                      [](const QString& root) {

@@ -54,7 +54,8 @@ const QString kApi = "/TirvAPI/";
 TEST_F(TransferPrepTest, ACompletionThatNamesNoResourceForEveryFileFails) {
   const qint64 folder = SpaceFolder();
   QString ticket, e;
-  ASSERT_TRUE(ResApi.PreUploadResource(QStringLiteral("无编号.ppt"), 5, 0, folder, ticket, e)) << e.toStdString();
+  ASSERT_TRUE(ResApi.PreUploadResource(QStringLiteral("无编号.ppt"), 5, 0, folder, ticket, e))
+      << e.toStdString();
   StoreUploadedFile(ticket, 5 * 1024);
   ASSERT_TRUE(standin().SetFault(kApi + "RcManage/CompleteUploadResource", "bare"));
   TUploadData one = {Meta(QStringLiteral("无编号.ppt"), ticket, folder)};
@@ -65,7 +66,8 @@ TEST_F(TransferPrepTest, ACompletionThatNamesNoResourceForEveryFileFails) {
   ASSERT_TRUE(standin().ClearFaults());
 
   ASSERT_TRUE(ResApi.ReUploadResource(ticket, e)) << e.toStdString();
-  TUploadData two = {Meta(QStringLiteral("无编号.ppt"), ticket, folder), Meta(QStringLiteral("另一个.ppt"), ticket, folder)};
+  TUploadData two = {Meta(QStringLiteral("无编号.ppt"), ticket, folder),
+                     Meta(QStringLiteral("另一个.ppt"), ticket, folder)};
   e.clear();
   EXPECT_FALSE(ResApi.CompleteUploadResource(two, e));
   EXPECT_EQ(e, UApiIntf::kNoNewResourceMessage);

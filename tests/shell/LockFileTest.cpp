@@ -106,7 +106,8 @@ TEST(NamedGuard, OnlyAPrivateRuntimeFolderHoldsTheLock) {
     }
     if (c.foreign) {
       if (getuid() != 0) {
-        std::printf("LockFileTest: row \"%s\" left out: only root can give a folder to another user\n", c.name);
+        std::printf("LockFileTest: row \"%s\" left out: only root can give a folder to another user\n",
+                    c.name);
         continue;
       }
       ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);

@@ -224,7 +224,8 @@ TEST_F(DefaultPictureTest, TheDefaultPictureIsNeverStoredAsTheUsersOwn) {
     std::function<void()> Again;
   } roads[] = {
       {"shown", [] {}},
-      {"after a tab change", [c] {
+      {"after a tab change",
+       [c] {
          c->pc_Main->setCurrentWidget(c->tabSecurity);
          c->pc_Main->setCurrentWidget(c->tabInfo);
        }},

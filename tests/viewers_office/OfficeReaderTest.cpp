@@ -383,8 +383,8 @@ TEST_F(OfficeReaderTest, ADamagedDocumentOnTheClassScreenShowsTheFailureText) {
   } cases[] = {
       {"a text file named .docx", folder + QStringLiteral("/Student_7001.docx"), false},
       {"random bytes named .xls", folder + QStringLiteral("/Student_7002.xls"), false},
-      {"a sound document", Copy(Source("standin/demo/class-exercises.docx"), QStringLiteral("Student_7003.docx")),
-       true},
+      {"a sound document",
+       Copy(Source("standin/demo/class-exercises.docx"), QStringLiteral("Student_7003.docx")), true},
   };
   {
     QFile text(cases[0].File);
