@@ -805,6 +805,10 @@ TEST_F(OfficeKit, APipeThatIsNotTheUsersAloneIsNeverUsedAndTheHelperStartsUnderA
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
+    if (c.Strangers && ::getuid() != 0) {
+      std::printf("OfficeKit: row \"%s\" left out: only root can give a socket to another user\n", c.What);
+      continue;
+    }
     TOfficeKit::Instance().Shutdown();
     const QByteArray name =
         "qovoffice_planted" + QByteArray::number(::getpid()) + "_" + QByteArray::number(++n);
