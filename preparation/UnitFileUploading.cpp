@@ -34,8 +34,6 @@ quint32 TransTickCount() {
 
 namespace {
 
-const QString kNoNewResource = QStringLiteral("服务器未返回新资源的ID！");
-
 // The main window when it is up, else the active one: the box stands in its middle.
 QWidget* CentreWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -160,7 +158,7 @@ void TfrmFileUploading::Complete() {
   // A first upload that names no new resource has made nothing the plan node could point to.
   if (ok && OptType == uVars::UPLOAD && newId <= 0) {
     ok = false;
-    if (error.isEmpty()) error = kNoNewResource;
+    if (error.isEmpty()) error = UApiIntf::kNoNewResourceMessage;
   }
   if (!ok) {
     MsgError(failure + error);
