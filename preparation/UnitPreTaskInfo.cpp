@@ -36,6 +36,7 @@
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPreTaskInfoPlus.h"
 #include "UnitPreTrees.h"
+#include "WebReadyWindow.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uDataModule.h"
@@ -169,6 +170,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   setMinimumSize(900, 750);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // The folder page previews links, HTML files and Flash movies.
+  MakeReadyForWebPages(this);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
 

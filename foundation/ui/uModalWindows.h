@@ -47,6 +47,12 @@ QWidget* OwningWindowOf(QWidget* w);
 // window it belongs to), while it is on screen; null otherwise.
 QWidget* LastActedWindow();
 
+// Marks a window that stands in front only when it is asked to or when the user activates it (the
+// class's screen, a slide show): the raise that keeps an owner's modeless windows in front of it at
+// each activation, press and expose leaves it where it is, so a window the user activates comes in
+// front of it. Another window's activation never raises it.
+void KeepOutOfOwnersRaise(QWidget* window);
+
 // From now on window belongs to owner (none when owner is null), also when it is already on screen:
 // the window manager is told at once.
 void SetWindowOwner(QWindow* window, QWindow* owner);

@@ -171,6 +171,8 @@ class TX11Input {
         return 0xffe3;
       case Qt::Key_Z:
         return 0x7a;
+      case Qt::Key_A:
+        return 0x61;
       case Qt::Key_Return:
         return 0xff0d;
       case Qt::Key_Enter:
