@@ -1,5 +1,6 @@
 #include "UnitTeachingStudentNew.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -85,6 +86,8 @@ TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent) : QWidget(parent
   pnlVideo = new QWidget(this);
   pnlVideo->hide();
   pnl1->installEventFilter(this);
+  // Every press into the window, whichever of its controls it lands in.
+  qApp->installEventFilter(this);
   connect(btnClose, &QPushButton::clicked, this, &TfrmTeachingStudentNew::btnCloseClick);
   connect(btnState, &QPushButton::clicked, this, &TfrmTeachingStudentNew::btnStateClick);
   connect(pcDisplay, &QTabWidget::tabCloseRequested, this, &TfrmTeachingStudentNew::pcDisplayCloseBtnClick);
@@ -365,6 +368,12 @@ void TfrmTeachingStudentNew::mousePressEvent(QMouseEvent* e) {
 }
 
 bool TfrmTeachingStudentNew::eventFilter(QObject* watched, QEvent* e) {
+  // The teacher's press into the class's screen gives it the keyboard (its page box, its page
+  // keys). A window manager of another X screen, or one that ignores a click into a window shown
+  // without activation, leaves it elsewhere otherwise.
+  if (e->type() == QEvent::MouseButtonPress && e->spontaneous() && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && !isActiveWindow())
+    activateWindow();
   if (watched == pnl1 && e->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
     StartMove();
