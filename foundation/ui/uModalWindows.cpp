@@ -218,8 +218,9 @@ class TModalWindows : public QObject {
   }
 
   static bool IsModelessOf(const QWidget* v, const QWidget* w) {
-    return v != w && !v->property(kOutOfRaiseProperty).toBool() && v->isVisible() && !v->isMinimized() && v->windowModality() == Qt::NonModal &&
-           CanOwnWindows(v) && v->windowHandle() && v->windowHandle()->transientParent() == w->windowHandle();
+    return v != w && !v->property(kOutOfRaiseProperty).toBool() && v->isVisible() && !v->isMinimized() &&
+           v->windowModality() == Qt::NonModal && CanOwnWindows(v) && v->windowHandle() &&
+           v->windowHandle()->transientParent() == w->windowHandle();
   }
 
   // The windows a raise is queued for.

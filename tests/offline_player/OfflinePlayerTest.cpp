@@ -39,11 +39,12 @@
 #include <unistd.h>
 
 #include "Associations.h"
+#include "ClassScreenPlace.h"
 #include "CreateComponent.h"
 #include "HostilePacks.h"
-#include "OutsideNames.h"
 #include "LockFile.h"
 #include "LumenoLib_TLB.h"
+#include "OutsideNames.h"
 #include "QovPacks.h"
 #include "TIniFile.h"
 #include "TRvDocument.h"
@@ -57,7 +58,6 @@
 #include "UnitFunctionsUi.h"
 #include "UnitMain.h"
 #include "UnitPreTaskInfo.h"
-#include "ClassScreenPlace.h"
 #include "UnitReaderMain.h"
 #include "UnitTeachingLesson.h"
 #include "UnitTeachingStudentNew.h"

@@ -5,12 +5,12 @@
 // view on the folder page, whose first one must not make the task window's native window anew.
 #include <QButtonGroup>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -287,7 +287,8 @@ TEST_F(ModalMinimiseTest, AWebPreviewLeavesTheTaskWindowWhatItWas) {
     const char* kind;
     std::function<void()> preview;
   } cases[] = {
-      {"web link", [] { frmPreTaskInfoPlus->PreViewRefURL(906, QStringLiteral("链接"), "https://example.org/"); }},
+      {"web link",
+       [] { frmPreTaskInfoPlus->PreViewRefURL(906, QStringLiteral("链接"), "https://example.org/"); }},
       {"Flash", [] { frmPreTaskInfoPlus->PreViewSource(3010, QStringLiteral("动画演示.swf")); }},
   };
   for (const auto& c : cases) {
@@ -320,12 +321,13 @@ TEST_F(ModalMinimiseTest, AWebPreviewLeavesTheTaskWindowWhatItWas) {
                 same = w->internalWinId() == native;
                 const QStringList state = x11wm::AtomNames(w->internalWinId(), "_NET_WM_STATE");
                 modalState = state.contains(QStringLiteral("_NET_WM_STATE_MODAL"));
-                maximised = w->isMaximized() && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"));
+                maximised =
+                    w->isMaximized() && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"));
                 stillModal = QApplication::activeModalWidget() == w;
                 w->tv->setFocus();
                 first = w->tv->currentItem();
-                MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main, down,
-                                   seen);
+                MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main,
+                                   down, seen);
                 if (w->isVisible()) w->reject();
               });
     w->exec();

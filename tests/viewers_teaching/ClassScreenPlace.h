@@ -20,12 +20,14 @@ inline void ExpectWhereTheTeacherLeftIt(TfrmTeachingStudentNew* s, bool fullScre
   const QRect monitor = own->geometry();
   const auto placed = [&] {
     if (fullScreen)
-      return s->isMaximized() && monitor.contains(s->frameGeometry()) && s->width() * 10 >= monitor.width() * 9;
+      return s->isMaximized() && monitor.contains(s->frameGeometry()) &&
+             s->width() * 10 >= monitor.width() * 9;
     return !s->isMaximized() && s->geometry() == QRect(monitor.topLeft(), QSize(600, 400));
   };
   EXPECT_TRUE(QTest::qWaitFor(placed, 5000))
       << (fullScreen ? "full screen" : "600 x 400") << " expected, is " << s->geometry().x() << ","
-      << s->geometry().y() << " " << s->width() << "x" << s->height() << (s->isMaximized() ? " maximised" : "");
+      << s->geometry().y() << " " << s->width() << "x" << s->height()
+      << (s->isMaximized() ? " maximised" : "");
   EXPECT_EQ(s->btnState->text().toStdString(),
             (fullScreen ? kStudentLeaveFullScreen : kStudentFullScreen).toStdString());
 }

@@ -804,7 +804,11 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
         // The window the teacher activated is in front of the class's screen, full screen or not,
         // and stays there when the teacher clicks into it: the click on the projected tab (where a
         // class's screen of 600 x 400 left over the teacher would stand) lands in the teaching window.
-        EXPECT_TRUE(WaitFor([&] { return x11wm::Topmost({w, s}) == w; }, 2000))
+        EXPECT_TRUE(WaitFor(
+            [&] {
+              return x11wm::Topmost({w, s}) == w;
+            },
+            2000))
             << "the class's screen stays over the teaching window";
         QTabBar* bar = w->pgList->tabBar();
         QSignalSpy tabClicks(bar, &QTabBar::tabBarClicked);
@@ -867,7 +871,8 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
     ASSERT_TRUE(WaitFor([&] { return total->text().toInt() >= 3 && page->text() == QStringLiteral("1"); }))
         << S(page->text()) << " / " << S(total->text());
     if (oneMonitor) {
-      ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow() && input.HasKeyboard(s); }, 2000)) << S(ActiveName());
+      ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow() && input.HasKeyboard(s); }, 2000))
+          << S(ActiveName());
     } else {
       // Projected, it has not taken the keyboard.
       QTest::qWait(300);
@@ -897,7 +902,8 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
       const QRect item = w->tv->visualItemRect(projected);
       ASSERT_TRUE(item.isValid());
       input.Click(w->tv->viewport(), item.center());
-      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000)) << S(ActiveName());
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
+          << S(ActiveName());
     }
     ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
   };
@@ -960,7 +966,8 @@ TEST_F(TeachingModalTest, TheFirstWebViewLeavesTheTeachingWindowWhatItWas) {
       EXPECT_TRUE(w->isMaximized());
       EXPECT_EQ(w->frameGeometry(), frame);
       EXPECT_EQ(QApplication::activeModalWidget(), w);
-      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000)) << S(ActiveName());
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
+          << S(ActiveName());
       EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
     };
     WhenReady([&] { return QApplication::activeModalWidget() == w; },
@@ -1023,7 +1030,8 @@ TEST_F(TeachingModalTest, AfterTheLessonTheOpenerHasTheKeyboard) {
         WaitFor([&] { return !lessonWindow || !lessonWindow->isVisible(); }, 2000);
       }
       EXPECT_TRUE(!lessonWindow || !lessonWindow->isVisible())
-          << quits.count() << " clicks on 退出 arrived; " << S(BoxTexts().join("|")) << " " << S(ActiveName());
+          << quits.count() << " clicks on 退出 arrived; " << S(BoxTexts().join("|")) << " "
+          << S(ActiveName());
     };
     WhenReady([&] { return QApplication::activeModalWidget() == w; }, lesson);
     teachingtest::ExecLesson(w, 2 * 60 * 1000);
@@ -1031,8 +1039,8 @@ TEST_F(TeachingModalTest, AfterTheLessonTheOpenerHasTheKeyboard) {
     delete w;
     frmTeaching.clear();
     EXPECT_TRUE(WaitFor([&] { return opener.isActiveWindow() && input.HasKeyboard(&opener); }, 3000))
-        << "the keyboard went to " << S(ActiveName()) << " active window "
-        << x11wm::ActiveWindow() << ", opener " << opener.winId();
+        << "the keyboard went to " << S(ActiveName()) << " active window " << x11wm::ActiveWindow()
+        << ", opener " << opener.winId();
     EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
     boxes_->calls.clear();
   }

@@ -31,5 +31,6 @@ void MakeReadyForWebPages(QWidget* window) {
 }
 
 bool ReadyForWebPages(const QWidget* window) {
-  return window && window->findChild<QOpenGLWidget*>(QString::fromLatin1(kReadyName), Qt::FindDirectChildrenOnly);
+  return window &&
+         window->findChild<QOpenGLWidget*>(QString::fromLatin1(kReadyName), Qt::FindDirectChildrenOnly);
 }
