@@ -41,6 +41,7 @@
 #include "iniconfig_Ruv.h"
 #include "uDataModule.h"
 #include "uDesktop.h"
+#include "uFieldKeys.h"
 #include "uLoading.h"
 
 QPointer<TfrmPreTaskInfo> frmPreTaskInfo;
@@ -172,6 +173,9 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   // The folder page previews links, HTML files and Flash movies.
   MakeReadyForWebPages(this);
+  // The window has no default button: Enter in a box of its pages does nothing (the chapter's
+  // "..." only answers its own press), and on a button that has the keyboard it presses it.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
 

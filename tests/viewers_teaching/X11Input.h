@@ -181,8 +181,6 @@ class TX11Input {
         return 0xffe3;
       case Qt::Key_Z:
         return 0x7a;
-      case Qt::Key_A:
-        return 0x61;
       case Qt::Key_Return:
         return 0xff0d;
       case Qt::Key_Enter:
@@ -192,6 +190,8 @@ class TX11Input {
       case Qt::Key_Backspace:
         return 0xff08;
       default:
+        // Letters as their keys give them, without the shift key (Ctrl+B, Ctrl+F).
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x61 + (key - Qt::Key_A);
         return 0;
     }
   }
