@@ -29,6 +29,8 @@ constexpr int kX11ToolbarWindowType = 0x000008;
 constexpr char kLentOwnerProperty[] = "QovModalOwnerLent";
 // Set on a modal window that hid the loading box as it showed.
 constexpr char kHidLoadingProperty[] = "QovModalHidLoading";
+// Set on a modal window that hands the keyboard back to the window it blocked as it goes.
+constexpr char kHandBackProperty[] = "QovHandKeyboardBack";
 // Set on a window that the raise of its owner's modeless windows leaves alone.
 constexpr char kOutOfRaiseProperty[] = "QovOutOfOwnersRaise";
 
@@ -265,7 +267,7 @@ class TModalWindows : public QObject {
   }
 
   void Hidden(QWidget* w) {
-    if (w->windowModality() != Qt::NonModal) HandKeyboardBack(w);
+    if (w->windowModality() != Qt::NonModal && w->property(kHandBackProperty).toBool()) HandKeyboardBack(w);
     // Windows of its own that are still up pass to its owner.
     QWidget* next = nullptr;
     bool nextFound = false;
@@ -326,6 +328,10 @@ QWidget* OwningWindowOf(QWidget* w) {
 QWidget* LastActedWindow() {
   QWidget* w = LastActed();
   return w && w->isVisible() && !w->isMinimized() ? w : nullptr;
+}
+
+void HandKeyboardBackWhenGone(QWidget* modal) {
+  if (modal) modal->setProperty(kHandBackProperty, true);
 }
 
 void KeepOutOfOwnersRaise(QWidget* window) {
