@@ -29,6 +29,7 @@
 #include "UBaseData.h"
 #include "UnitCiteSourceLibrary.h"
 #include "UnitCiteTarget.h"
+#include "UnitFileUploading.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskHosts.h"
@@ -108,6 +109,22 @@ void WaitForTransferWindow() {
   });
   check.start(100);
   if (w && !w->isHidden() && !w->property("CompletionFailed").toBool()) loop.exec();
+}
+
+// Until no save of the plan may still complete and the editor's notice of a timed-out one has
+// been answered, with the event loop running.
+void WaitForPlanSave(qint64 planId, QPointer<TfrmPreTaskInfoLesson_new> editor) {
+  const auto over = [planId, editor] {
+    return !PlanSaveUnderWay(planId) && !(editor && editor->LocalSaveOffered());
+  };
+  if (over()) return;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (over()) loop.quit();
+  });
+  check.start(100);
+  loop.exec();
 }
 
 }  // namespace
@@ -718,16 +735,38 @@ bool TfrmPreTaskInfo::CloseQuery() {
         Select(*it);
         break;
       }
+    QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
+    // A save under way that completes while the question is up leaves nothing to ask about: the
+    // question ends and the close goes on.
+    bool ended = false;
+    QPointer<QWidget> base = QApplication::activeModalWidget();
+    const QMetaObject::Connection saved =
+        connect(editor, &TfrmPreTaskInfoLesson_new::PlanSaved, this, [&ended, base, editor] {
+          if (!editor || editor->DocumentModified()) return;
+          ended = true;
+          if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            if (question != base) question->reject();
+        });
     const auto answer = MsgYesNoCancelAnswer(QStringLiteral("是否保存对教案的修改？"));
+    disconnect(saved);
+    if (!editor) return true;
+    if (ended) return true;
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return false;
     if (answer == QMessageBox::Yes) {
-      // The save routine itself, not a click: a button disabled by a save under way takes no
-      // click, and the answer would be silence.
-      frmPreTaskInfoLesson_new->SaveToServer();
-      WaitForTransferWindow();
+      // Saved while the answer was on its way: nothing is left to save.
+      if (!editor->DocumentModified()) return true;
+      // A save of this plan still under way ends first (it completes, or the watchdog tells of
+      // its timeout and ends it); what it did not carry is then saved by a save of its own.
+      WaitForPlanSave(editor->Node.ID, editor);
+      if (editor && editor->DocumentModified()) {
+        // The save routine itself, not a click: a button disabled by a save under way takes no
+        // click, and the answer would be silence.
+        editor->SaveToServer();
+        WaitForTransferWindow();
+      }
       // A save that failed, timed out or was refused leaves the edit in the window: closing now
       // would lose it (the local save may have been cancelled too).
-      if (frmPreTaskInfoLesson_new && frmPreTaskInfoLesson_new->DocumentModified()) return false;
+      if (editor && editor->DocumentModified()) return false;
     }
   }
   return true;

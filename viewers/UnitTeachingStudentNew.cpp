@@ -19,6 +19,7 @@
 #include "UnitReaderMain.h"
 #include "WebReadyWindow.h"
 #include "uModalWindows.h"
+#include "uOfficeReader.h"
 #include "uShowText.h"
 #include "uWeb.h"
 
@@ -197,6 +198,28 @@ void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QStri
   if (!viewer) return;
   panel->layout()->addWidget(viewer);
   viewer->show();
+  if (auto* reader = qobject_cast<TOfficeReader*>(viewer)) WatchOfficePreview(panel, reader);
+}
+
+void TfrmTeachingStudentNew::WatchOfficePreview(QWidget* panel, TOfficeReader* reader) {
+  if (!reader->PreviewPending() && !reader->PreviewRunning()) {
+    ShowPreviewFailed(panel, reader);
+    return;
+  }
+  connect(reader, &TOfficeReader::PreviewFinished, panel, [panel, reader](bool success) {
+    if (!success) ShowPreviewFailed(panel, reader);
+  });
+}
+
+void TfrmTeachingStudentNew::ShowPreviewFailed(QWidget* panel, QWidget* viewer) {
+  if (panel->findChild<QLabel*>(QStringLiteral("lblPreviewFailed"), Qt::FindDirectChildrenOnly)) return;
+  viewer->hide();
+  auto* label = new QLabel(kPreviewFailedText, panel);
+  label->setObjectName(QStringLiteral("lblPreviewFailed"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setAutoFillBackground(true);
+  panel->layout()->addWidget(label);
+  label->show();
 }
 
 void TfrmTeachingStudentNew::ClosePanelTagged(int tag) {

@@ -5,6 +5,8 @@
 // itself, started from a folder without key file, database or cipher library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -1414,6 +1416,10 @@ TEST_F(TessalyProgramTest, APlantedTemporaryFolderIsRefusedWithTheMainProgramsWo
                    },
                    runtime};
     // Only root can hand a folder to another user.
+    if (::geteuid() != 0)
+      std::printf(
+          "OfflinePlayerTest: row \"another user's folder\" left out: only root can hand a folder to another "
+          "user\n");
     if (::geteuid() == 0)
       cases << TCase{"another user's folder",
                      [](const QString& root) {

@@ -198,6 +198,33 @@ TEST_F(SpaceFlowTest, LibrarySearchesPagesAndSorts) {
   for (QCheckBox* b : w->CheckBoxs) EXPECT_FALSE(b->isChecked());
 }
 
+// A search whose reply is no JSON object tells so in its box, with the parser's words; a failed
+// envelope shows only the empty list, as a search without hits does.
+TEST_F(SpaceFlowTest, ASearchWhoseReplyIsNoJsonTellsSo) {
+  TFormSource* w = Library();
+  const QString path = QStringLiteral("/TirvAPI/ResourceLibrary/RetrieveResource");
+  const struct {
+    const char* Fault;
+    QStringList Boxes;
+  } cases[] = {
+      {"nojson", {QStringLiteral("TlkJSON.ParseText:服务器返回的数据无法识别。")}},
+      {"envelope", {}},
+  };
+  PressMaths(w);
+  ASSERT_GT(w->sTotalHits, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    ASSERT_TRUE(standin().SetFault(path, QString::fromLatin1(c.Fault)));
+    const int before = int(BoxTexts().size());
+    w->btnSearch->click();
+    EXPECT_EQ(BoxTexts().mid(before), c.Boxes) << S(BoxTexts().join("|"));
+    EXPECT_EQ(w->sTotalHits, 0);
+    EXPECT_TRUE(w->uploaddats.isEmpty());
+    EXPECT_EQ(S(w->lblPages->text()), "共1页，第");
+    ASSERT_TRUE(standin().ClearFaults());
+  }
+}
+
 TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
   TFormSource* w = Library();
   PressMaths(w);
