@@ -37,6 +37,7 @@
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPreTaskInfoPlus.h"
 #include "UnitPreTrees.h"
+#include "WebReadyWindow.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uDataModule.h"
@@ -187,6 +188,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   setMinimumSize(900, 750);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // The folder page previews links, HTML files and Flash movies.
+  MakeReadyForWebPages(this);
   // The window has no default button: Enter in a box of its pages does nothing (the chapter's
   // "..." only answers its own press), and on a button that has the keyboard it presses it.
   fieldkeys::KeepFieldKeys(this, nullptr);
