@@ -136,7 +136,7 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
 
   userRows_ = new TCheckRows(lvUser, chkAll);
   teacherRows_ = new TCheckRows(lvTeacher, chk3All1);
-  connect(tvDept, &QTreeWidget::itemClicked, this, [this] { tvDeptClick(); });
+  connect(tvDept, &QTreeWidget::itemClicked, this, [this] { tvDeptChoose(); });
   connect(btnSearch, &QPushButton::clicked, this, &TfrmPreSelectTeacher::btnSearchClick);
   connect(btnSelect, &QPushButton::clicked, this, &TfrmPreSelectTeacher::btnSelectClick);
   connect(btnCancelSel, &QPushButton::clicked, this, &TfrmPreSelectTeacher::btnCancelSelClick);
@@ -156,7 +156,7 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   edtFilter->setFocus();
   fieldkeys::SetEnterUse(edtFilter, [this] { btnSearch->click(); });
   fieldkeys::SetEnterUse(tvDept, [this] {
-    if (tvDept->currentItem()) tvDeptClick();
+    if (tvDept->currentItem()) tvDeptChoose();
   });
   for (QTreeWidget* list : {lvUser, lvTeacher})
     fieldkeys::SetEnterUse(list, [this, list] {
@@ -228,6 +228,10 @@ void TfrmPreSelectTeacher::FillUsers() {
     if (up != dept) break;
     flDeptID << (*it)->data(0, kDeptIDRole).toLongLong();
   }
+  // A fill anew keeps the ticks of the teachers it lists again: a tick is the leader's choice, and
+  // neither choosing an organisation nor a search takes it back.
+  QStringList tickedIDs;
+  for (QTreeWidgetItem* r : userRows_->Ticked()) tickedIDs << r->text(4);
   lvUser->clear();
   fNowDeptUserList.clear();
   const QStringList picked = [this] {
@@ -242,13 +246,23 @@ void TfrmPreSelectTeacher::FillUsers() {
     if (picked.contains(id) || !flDeptID.contains(t.DeptID) || t.UserID == CurUserInfo.ID) continue;
     auto* row =
         new QTreeWidgetItem({QString(), QString::number(rows.size() + 1), t.TrueName, t.UserName, id});
-    row->setCheckState(0, Qt::Unchecked);
+    row->setCheckState(0, tickedIDs.contains(id) ? Qt::Checked : Qt::Unchecked);
     rows << row;
   }
   lvUser->addTopLevelItems(rows);
   lblEmpty->setVisible(rows.isEmpty());
   lvUser->scrollToTop();
   userRows_->UpdateAll();
+}
+
+void TfrmPreSelectTeacher::tvDeptChoose() {
+  // The organisation whose teachers are listed, chosen again with the same name filter, would only
+  // list the same teachers anew.
+  const QTreeWidgetItem* dept = tvDept->currentItem();
+  if (dept && !flDeptID.isEmpty() && dept->data(0, kDeptIDRole).toLongLong() == flDeptID.first() &&
+      edtFilter->text().trimmed() == fsSearchName)
+    return;
+  tvDeptClick();
 }
 
 void TfrmPreSelectTeacher::tvDeptClick() {

@@ -49,6 +49,8 @@ class TfrmPreSelectTeacher : public QDialog {
   void Search();
   void FillUsers();
   void tvDeptClick();
+  // A choice in the tree (a click, or Enter on the organisation under the keyboard).
+  void tvDeptChoose();
   void btnSearchClick();
   void btnSelectClick();
   void btnCancelSelClick();

@@ -28,6 +28,7 @@
 #include "UnitPreTaskHosts.h"
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTempPacks.h"
+#include "uFieldKeys.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uAnsiLimit.h"
@@ -258,6 +259,9 @@ TfrmPreTaskNew1::TfrmPreTaskNew1(QWidget* parent) : QDialog(parent) {
   connect(edtTaskName, &QLineEdit::textChanged, this, [this](const QString& text) {
     if (!HasInvalidNameChars(text, false)) lastGoodName_ = text;
   });
+  // No button answers Enter from the fields: "..." (Qt's first auto-default) would open the chapter
+  // picker from 任务名称 or 授课班级, and creating a task is too much for a stray Enter.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   // A dialog with a close box only keeps its size: window managers such as openbox offer the
   // maximise box to every window that can be resized, whatever its hints say.
   setFixedSize(QSize(620, 560).expandedTo(minimumSizeHint()));

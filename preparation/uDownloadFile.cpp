@@ -58,6 +58,10 @@ TfrmDownloadFile::TfrmDownloadFile(QWidget* parent) : TPackFetchWindow(DownloadT
   btnSavePath->setText(QStringLiteral("..."));
   path->addWidget(btnSavePath);
   BuildLayout(kCaption, pick, pathRow);
+  // Where to save, then what to fetch, then "下载".
+  QWidget::setTabOrder(edt_SavePath, btnSavePath);
+  QWidget::setTabOrder(btnSavePath, AdvGrid_downloading);
+  QWidget::setTabOrder(AdvGrid_downloading, btn_Export);
 
   chkHeader = new QCheckBox(AdvGrid_downloading->horizontalHeader());
   chkHeader->setObjectName(QStringLiteral("chkHeader"));

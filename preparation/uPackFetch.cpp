@@ -73,6 +73,9 @@ void TPackFetchWindow::BuildLayout(const QString& caption, QWidget* topExtra, QW
   AdvGrid_downloading->setSelectionMode(QAbstractItemView::SingleSelection);
   AdvGrid_downloading->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AdvGrid_downloading->setWordWrap(false);
+  // The arrows move in the list; Tab leaves it for the next control, so that "导出"/"下载" are
+  // reached by keys.
+  AdvGrid_downloading->setTabKeyNavigation(false);
   QStringList headers;
   if (stateColumn_ > 0) headers << QString();
   headers << QStringLiteral("状态") << QStringLiteral("资源名称")

@@ -18,6 +18,7 @@
 #include "UnitPreSelectTeacher.h"
 #include "UnitPreTaskHosts.h"
 #include "UnitPreTaskInfoBase_New.h"
+#include "UnitPreTaskNew1.h"
 #include "UnitPreTaskSplitURL.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
@@ -53,6 +54,25 @@ class TEscapeSeen : public QObject {
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) seen = true;
     return false;
   }
+};
+
+// Notes when an event of one type reaches one object (before the object answers it).
+class TEventSeen : public QObject {
+ public:
+  TEventSeen(QObject* target, QEvent::Type type) : target_(target), type_(type) {
+    qApp->installEventFilter(this);
+  }
+  bool seen = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == target_ && e->type() == type_) seen = true;
+    return false;
+  }
+
+ private:
+  QObject* target_;
+  QEvent::Type type_;
 };
 
 enum class TRoad { Click, Return, Space };
@@ -214,11 +234,49 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
     EXPECT_TRUE(filtered);
   }
 
+  // Enter in a box of a window without a default, then a letter: the letter lands in the box only
+  // when neither the chapter picker nor a box took the keyboard.
+  const auto enterStaysInBox = [&](QWidget* w, QLineEdit* box) {
+    const qsizetype boxes = boxes_->calls.size();
+    box->setFocus();
+    box->end(false);
+    const QString before = box->text();
+    input.Key(w, Qt::Key_Return);
+    input.Type(w, QStringLiteral("x"));
+    const bool typed = x11wm::Until([&] { return box->text() == before + QStringLiteral("x"); }, 10000) &&
+                       !Modal<TfrmPreSelectChapters>() && boxes_->calls.size() == boxes;
+    if (auto* picker = Modal<TfrmPreSelectChapters>()) picker->reject();
+    return typed;
+  };
+
+  {
+    SCOPED_TRACE("新建备课任务: 任务名称 and 授课班级");
+    bool typedName = false, typedClass = false;
+    auto* d = new TfrmPreTaskNew1;
+    // A chapter picker that took Enter goes again after a while (a bound on a hang).
+    auto* bound = new QTimer(d);
+    QObject::connect(bound, &QTimer::timeout, [] {
+      if (auto* picker = Modal<TfrmPreSelectChapters>()) picker->reject();
+    });
+    bound->start(12000);
+    WhenReady([&] { return Active(d) && x11wm::Placed(d); },
+              [&] {
+                typedName = enterStaysInBox(d, d->edtTaskName);
+                typedClass = enterStaysInBox(d, d->edtClass);
+                d->reject();
+              });
+    d->exec();
+    delete d;
+    EXPECT_TRUE(typedName);
+    EXPECT_TRUE(typedClass);
+  }
+
   // The task window's base page, and the teacher picker and link dialog it opens.
   {
     SCOPED_TRACE(
         "备课任务详情: 任务名称 and 授课班级, then 邀请老师参与备课's list, then 新建互联网资源引用");
-    bool typedName = false, typedClass = false, ticked = false, tabbed = false;
+    bool typedName = false, typedClass = false, ticked = false, tabbed = false, searched = true;
+    QStringList kept;
     QString address, comment;
     TfrmPreTaskInfo* w = preptest::NewTaskWindow(1001);
     WhenReady(
@@ -231,17 +289,8 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
             if (auto* picker = Modal<TfrmPreSelectChapters>()) picker->reject();
           });
           bound->start(12000);
-          for (auto [box, typed] : {std::pair{b->edtName, &typedName}, std::pair{b->edtClass, &typedClass}}) {
-            box->setFocus();
-            box->end(false);
-            const QString before = box->text();
-            input.Key(w, Qt::Key_Return);
-            // A letter after Enter lands in the box only when no picker took the keyboard.
-            input.Type(w, QStringLiteral("x"));
-            *typed = x11wm::Until([&] { return box->text() == before + QStringLiteral("x"); }, 10000) &&
-                     !Modal<TfrmPreSelectChapters>();
-            if (auto* picker = Modal<TfrmPreSelectChapters>()) picker->reject();
-          }
+          for (auto [box, typed] : {std::pair{b->edtName, &typedName}, std::pair{b->edtClass, &typedClass}})
+            *typed = enterStaysInBox(w, box);
           b->pgBase->setCurrentIndex(1);
           WhenReady(
               [&] {
@@ -262,6 +311,47 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
                              },
                              10000) &&
                          d->isVisible();
+                // The organisation listed chosen again, by Enter in the tree or a click on it, over
+                // the whole list and over a name-search result: the ticks stay, and a click changes
+                // nothing at all.
+                for (const bool named : {false, true}) {
+                  if (d->lvUser->topLevelItemCount() == 0) break;
+                  if (named) {
+                    mark(d->lvUser);
+                    // The first letter of a name: some names hold characters the filter refuses.
+                    d->edtFilter->setText(d->lvUser->topLevelItem(0)->text(2).left(1));
+                    d->edtFilter->setFocus();
+                    input.Key(d, Qt::Key_Return);
+                    searched = searched &&
+                               x11wm::Until([&] { return reloaded(d->lvUser) && !Modal<QMessageBox>(); }, 10000) &&
+                               d->lvUser->topLevelItemCount() > 0;
+                    if (d->lvUser->topLevelItemCount() == 0) break;
+                  }
+                  for (const bool byClick : {false, true}) {
+                    QTreeWidgetItem* row = d->lvUser->topLevelItem(0);
+                    row->setCheckState(0, Qt::Checked);
+                    mark(d->lvUser);
+                    d->tvDept->setFocus();
+                    // The key or the click has been answered once the tree saw it.
+                    TEventSeen seen(byClick ? static_cast<QObject*>(d->tvDept->viewport()) : d->tvDept,
+                                    byClick ? QEvent::MouseButtonRelease : QEvent::KeyPress);
+                    // The two clicks land apart, so that they never make a double click.
+                    if (byClick)
+                      input.Click(d->tvDept->viewport(),
+                                  d->tvDept->visualItemRect(d->tvDept->currentItem()).center() +
+                                      QPoint(named ? 15 : -15, 0));
+                    else
+                      input.Key(d, Qt::Key_Return);
+                    x11wm::Until([&] { return seen.seen; }, 10000);
+                    const bool stays = d->lvUser->topLevelItemCount() > 0 &&
+                                       d->lvUser->topLevelItem(0)->checkState(0) == Qt::Checked &&
+                                       !reloaded(d->lvUser);
+                    kept << QStringLiteral("%1 %2: %3")
+                                .arg(named ? QStringLiteral("name search") : QStringLiteral("whole list"),
+                                     byClick ? QStringLiteral("click") : QStringLiteral("Enter"),
+                                     stays ? QStringLiteral("kept") : QStringLiteral("dropped"));
+                  }
+                }
                 d->reject();
               });
           b->btnInvite->click();
@@ -292,14 +382,69 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
     EXPECT_TRUE(typedName);
     EXPECT_TRUE(typedClass);
     EXPECT_TRUE(ticked);
+    EXPECT_TRUE(searched);
+    EXPECT_EQ(S(kept.join(QLatin1Char('\n'))),
+              "whole list Enter: kept\nwhole list click: kept\nname search Enter: kept\nname search click: kept");
     EXPECT_TRUE(tabbed);
     EXPECT_EQ(S(address), "a");
     EXPECT_EQ(S(comment), "b");
   }
 }
 
+// Tab from the resource list of the export and the download goes on to the next control, and Tab
+// after Tab goes round every control of the window in order: the list never keeps Tab for its cells.
+TEST_F(FieldKeysTest, TabLeavesTheResourceListAndReachesEveryButton) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (FieldKeysOnX11)";
+  ASSERT_TRUE(input.ThroughServer());
+  TfrmPrePacks* p = Page();
+  ASSERT_TRUE(Select(p, 3004));
+  const struct {
+    const char* name;
+    bool download;
+    const char* round;
+  } cases[] = {{"导出备课包", false, "AdvGrid_downloading btn_Export AdvGrid_downloading"},
+               {"下载备课包资源", true,
+                "AdvGrid_downloading btn_Export edt_SavePath btnSavePath AdvGrid_downloading"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList round;
+    WhenReady([&] { return Active(frmPreTaskInfo) && x11wm::Placed(frmPreTaskInfo); },
+              [&] {
+                TfrmPreTaskInfo* detail = frmPreTaskInfo;
+                WhenReady(
+                    [&] {
+                      auto* w = Modal<TPackFetchWindow>();
+                      return w && Active(w) && x11wm::Placed(w) && w->AdvGrid_downloading->rowCount() > 0;
+                    },
+                    [&, detail] {
+                      auto* w = Modal<TPackFetchWindow>();
+                      w->AdvGrid_downloading->setFocus();
+                      w->AdvGrid_downloading->setCurrentCell(0, 1);
+                      round << QApplication::focusWidget()->objectName();
+                      // Each Tab answered before the next: the focus moves once per key.
+                      for (int i = 0; i < 6 && (round.size() < 2 || round.last() != round.first()); ++i) {
+                        QWidget* before = QApplication::focusWidget();
+                        input.Key(w, Qt::Key_Tab);
+                        x11wm::Until([&] { return QApplication::focusWidget() != before; }, 3000);
+                        QWidget* now = QApplication::focusWidget();
+                        if (now == before) break;
+                        round << (now ? now->objectName() : QStringLiteral("-"));
+                      }
+                      w->done(0);
+                      detail->reject();
+                    });
+                if (c.download)
+                  TfrmDownloadFile::Execute(CurTaskInfo, detail);
+                else
+                  detail->btnExportPacks->click();
+              });
+    p->btnView->click();
+    EXPECT_EQ(S(round.join(QLatin1Char(' '))), c.round);
+  }
+}
+
 TEST(FieldKeysOnX11, UnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("FieldKeysTest.*"), QStringLiteral("2 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("FieldKeysTest.*"), QStringLiteral("3 tests"));
 }
 
 }  // namespace
