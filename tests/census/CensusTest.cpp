@@ -100,6 +100,12 @@ class WindowCensus : public qovtest::StandinTest {
   }
   void SetUp() override {
     if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (WindowCensusOnX11)";
+    // The file dialogs start in the home and the working folder, and their rows press Enter there:
+    // what they save lands in the census's own folder.
+    const QString home = qovtest::EnvRoot() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    QDir::setCurrent(home);
     StandinTest::SetUp();
     PrepareDesktop();
   }

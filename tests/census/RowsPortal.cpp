@@ -64,6 +64,13 @@ void DoubleClickFirstPackage() {
 
 }  // namespace
 
+// The checks that fail until the portal chooser's mend is merged from its branch.
+const QList<TAwaiting> kAwaitingPortalChooserMend = {
+    {"选择区域", TCheck::Opener,
+     "the portal's activation without a button held hands the keyboard back to the chooser, so a click into "
+     "the portal leaves it open"},
+};
+
 TGroups PortalRows(const TRun&) {
   return {{
       .rows =
@@ -79,7 +86,9 @@ TGroups PortalRows(const TRun&) {
                    },
                .className = "TfrmSelectDept",
                // The keyboard starts in the tree of departments, where a letter takes no text.
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               // A drop-down: a click into the portal beside it closes it.
+               .openerClick = TOpenerClick::Closes},
               // The bar chart of the sub-regions, full screen and modal.
               {.window = QStringLiteral("全屏统计图"),
                .opener = QStringLiteral("门户 全屏查看"),
@@ -101,6 +110,7 @@ TGroups PortalRows(const TRun&) {
                .className = "TfrmPreTaskInfo",
                .escape = TEscape::Stays},
           },
+      .notMended = kAwaitingPortalChooserMend,
   }};
 }
 
