@@ -589,8 +589,11 @@ class TRowRun {
     QWidget* opener = openerWidget->window();
     QPointer<QWidget> guard = w, openerGuard = opener;
     QPoint spot;
-    if (!opener->isVisible() || !FreeSpot(opener, w, &spot))
-      return Set(TCheck::Opener, false, QStringLiteral("no spot of the opener shows"));
+    // An opener the window covers whole offers the user nothing to click.
+    if (!opener->isVisible() || !FreeSpot(opener, w, &spot)) {
+      Of(TCheck::Opener).state = TOutcome::TState::NotApplicable;
+      return;
+    }
     // The press has reached the program once the opener's window notes the user's time of it.
     const quint32 before = x11wm::Values(opener->winId(), "_NET_WM_USER_TIME").value(0);
     FInput.Click(opener, spot);
@@ -641,6 +644,22 @@ class TRowRun {
           open ? QStringLiteral("ended the program") : QStringLiteral("closed it"));
   }
 
+  // A dialog the default button opened over w (its work is that dialog's row) goes again, so that
+  // the checks after it meet w; its class, or nothing.
+  static QString CloseOpenedOver(QWidget* w) {
+    QString opened;
+    for (int i = 0; i < 4; ++i) {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      if (!dialog || dialog == w || qobject_cast<QMessageBox*>(dialog)) break;
+      opened = Describe(dialog);
+      QPointer<QDialog> guard = dialog;
+      dialog->reject();
+      Until([&] { return !guard || !guard->isVisible(); }, kAnswerMs);
+    }
+    return opened;
+  }
+
   // Enter chooses nothing while nothing is chosen (an open dialog with an empty name): the window
   // stays and its default button is not pressed.
   void CheckEnterStays(QWidget* w) {
@@ -655,6 +674,8 @@ class TRowRun {
     Until([&] { return FReleases.Seen(Qt::Key_Return) || !guard || !w->isVisible(); }, kAnswerMs);
     QCoreApplication::processEvents();
     for (const auto& c : spies) QObject::disconnect(c);
+    const QString opened = guard ? CloseOpenedOver(w) : QString();
+    if (!opened.isEmpty()) pressed = true;
     const bool stays = guard && w->isVisible();
     Set(TCheck::Enter, stays && !pressed && boxes.seen.isEmpty(),
         !stays ? QStringLiteral("the window closed")
@@ -671,6 +692,7 @@ class TRowRun {
 
   void CheckEnter(QWidget* w) {
     TEnter enter = FRow.enter;
+    if (enter.kind == TEnter::TKind::Elsewhere) return;
     QPushButton* byDefault = nullptr;
     if (enter.kind == TEnter::TKind::None) {
       // A window with a default button answers Enter with it, whatever the row names.
@@ -700,6 +722,18 @@ class TRowRun {
     };
     const bool ok = enter.kind == TEnter::TKind::Button ? Until([&] { return pressed; }, kAnswerMs)
                                                         : Until(moved, kAnswerMs);
+    // A box the key raised (an entry missing) is answered before the checks go on: the key's
+    // release comes once its press has been handled, inside the box's loop when it raised one.
+    Until(
+        [&] {
+          if (!FReleases.Seen(Qt::Key_Return)) return false;
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->text() != kBoxText)
+              return false;
+          return true;
+        },
+        kAnswerMs);
+    CloseOpenedOver(w);
     QObject::disconnect(spy);
     QObject::disconnect(accepted);
     Set(TCheck::Enter, ok,
@@ -758,7 +792,8 @@ QList<TRowResult> RunRows(const QList<TRow>& rows, const QList<TAwaiting>& await
     if (!result.opened && result.failure.isEmpty()) result.failure = QStringLiteral("did not open");
     for (int i = 0; i < kCheckCount; ++i) {
       TOutcome& o = result.checks[i];
-      if (i == int(TCheck::Enter) && o.state == TOutcome::TState::NotRun && row.enter.kind == TEnter::TKind::None)
+      if (i == int(TCheck::Enter) && o.state == TOutcome::TState::NotRun &&
+          (row.enter.kind == TEnter::TKind::None || row.enter.kind == TEnter::TKind::Elsewhere))
         o.state = TOutcome::TState::NotApplicable;
       for (const TAwaiting& a : awaiting) {
         if (row.window != QString::fromUtf8(a.window) || int(a.check) != i) continue;

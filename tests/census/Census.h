@@ -28,6 +28,9 @@ struct TEnter {
     Button,  // presses the named button
     Focus,   // moves the keyboard to the named field
     Stays,   // chooses nothing while nothing is chosen: the window stays, no button is pressed
+    // Checked on the named row, which opens the same dialog: here Enter's work (a save that ends in a
+    // box of its opener's) would outlast the row.
+    Elsewhere,
   };
   TKind kind = TKind::None;
   const char* name = nullptr;
@@ -43,6 +46,9 @@ inline TEnter MovesTo(const char* field) {
 }
 inline TEnter ChoosesNothing() {
   return {TEnter::TKind::Stays, nullptr};
+}
+inline TEnter CheckedOnRow(const char* row) {
+  return {TEnter::TKind::Elsewhere, row};
 }
 
 // What a click into the opener's window does while the window shows.

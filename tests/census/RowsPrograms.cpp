@@ -136,7 +136,8 @@ TGroups ProgramRows(const TRun& run) {
                     },
                 .className = "QFileDialog",
                 .typedInto = "fileNameEdit",
-                .escape = TEscape::Closes},
+                .escape = TEscape::Closes,
+                .enter = ChoosesNothing()},
                // The package chosen (the row above looks at the dialog that chooses it), its import
                // runs behind the progress window for as long as a large package takes: until it is
                // cancelled.
@@ -331,7 +332,7 @@ TGroups ProgramRows(const TRun& run) {
                                             {"FilePath", "<qov_relativepath>"},
                                             {"Base64", QByteArray("census").toBase64().toStdString()},
                                             {"Fault", "stall"},
-                                            {"DropAfter", 15000}}}});
+                                            {"DropAfter", 30000}}}});
                       const QString folder = LauncherFolder(*standin, pwd);
                       vardel::TLauncher vardel(launcher->ui, folder, folder + QStringLiteral("Vardel"));
                       launcher->running = true;

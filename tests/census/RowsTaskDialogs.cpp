@@ -360,7 +360,8 @@ TGroups TaskDialogRows(const TRun&) {
                .typedInto = "edtName",
                // Enter adds the folder to the template and saves it; the same dialog's Enter is tried
                // on "新建备课包模板".
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               .enter = CheckedOnRow("新建备课包模板")},
 
               // The lesson-plan template picker of a package template's "教案" entry.
               {.window = QStringLiteral("教案模板管理 (备课包模板)"),
