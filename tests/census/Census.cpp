@@ -141,8 +141,18 @@ bool ActiveOnScreen(QWidget* w) {
 // goes on; the census's own box is left to its check.
 class TBoxCloser {
  public:
-  TBoxCloser() {
+  // over: the window whose key is pressed; a dialog the key opened over it (its own row's window)
+  // goes too, so that the check goes on, and is noted.
+  explicit TBoxCloser(QWidget* over = nullptr) : FOver(over) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) FBefore << top;
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (FOver)
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dialog && dialog != FOver && !qobject_cast<QMessageBox*>(dialog) && !FBefore.contains(dialog)) {
+          opened << Describe(dialog);
+          dialog->reject();
+        }
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
         if (!box || !box->isVisible() || box->text() == kBoxText) continue;
@@ -156,8 +166,11 @@ class TBoxCloser {
     FTimer.start(50);
   }
   QStringList seen;
+  QStringList opened;
 
  private:
+  QPointer<QWidget> FOver;
+  QSet<QWidget*> FBefore;
   QTimer FTimer;
 };
 
@@ -194,6 +207,10 @@ class TRowRun {
           {TCheck::Other, &TRowRun::CheckOther},
           {TCheck::Opener, &TRowRun::CheckOpener}};
       for (const auto& [check, run] : checks) {
+        if (check == TCheck::Opener && !FRow.openerWindow) {
+          Of(check).state = TOutcome::TState::NotApplicable;
+          continue;
+        }
         if (!w || !w->isVisible()) {
           Set(check, false, QStringLiteral("the window had closed"));
           continue;
@@ -350,7 +367,7 @@ class TRowRun {
     Until([&] { return !guard || (FInput.HasKeyboard(w) && w->isActiveWindow()); }, kAnswerMs);
     FReleases.Clear();
     FInput.Type(w, QStringLiteral("q"));
-    Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
+    const bool handled = Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
     // A field that takes the letter may show it a moment after the key (an editor busy with a
     // save): the letter is awaited there too, bounded.
     if (FRow.typedInto) Until([&] { return !guard || Texts(w) != before; }, kAnswerMs);
@@ -377,7 +394,7 @@ class TRowRun {
                   QStringLiteral(", pressed in: ") +
                   (FReleases.PressedIn(Qt::Key_Q).isEmpty() ? QStringLiteral("nothing")
                                                             : FReleases.PressedIn(Qt::Key_Q)) +
-                  ")"
+                  (handled ? QString() : QStringLiteral(", the key reached no window of the program")) + ")"
             : QStringLiteral("went to ") + changed.join(QStringLiteral(", ")));
     // The letter goes again: the later checks meet the window as it opened.
     if (took) {
@@ -498,9 +515,11 @@ class TRowRun {
     QString note;
     const bool kept = OtherProgramKeeps(&note);
     QWidget* holder = Holder(w);
-    QPointer<QWidget> guard = holder;
+    QPointer<QWidget> guard = holder, window = w;
     if (guard) x11wm::Activate(holder);
-    const bool back = Until([&] { return guard && ActiveOnScreen(holder); }, kAnswerMs);
+    // A window that ended with its work meanwhile (the launcher's update) has nothing to get back.
+    const bool back = Until([&] { return !window || !window->isVisible() || (guard && ActiveOnScreen(holder)); },
+                            kAnswerMs);
     if (!back) note += QStringLiteral(" the window did not get the keyboard back");
     Set(TCheck::Other, kept && back, note.trimmed());
   }
@@ -668,14 +687,13 @@ class TRowRun {
     QList<QMetaObject::Connection> spies;
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
       spies << QObject::connect(b, &QAbstractButton::pressed, [&pressed] { pressed = true; });
-    TBoxCloser boxes;
+    TBoxCloser boxes(w);
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Return);
     Until([&] { return FReleases.Seen(Qt::Key_Return) || !guard || !w->isVisible(); }, kAnswerMs);
     QCoreApplication::processEvents();
     for (const auto& c : spies) QObject::disconnect(c);
-    const QString opened = guard ? CloseOpenedOver(w) : QString();
-    if (!opened.isEmpty()) pressed = true;
+    if (!boxes.opened.isEmpty() || (guard && !CloseOpenedOver(w).isEmpty())) pressed = true;
     const bool stays = guard && w->isVisible();
     Set(TCheck::Enter, stays && !pressed && boxes.seen.isEmpty(),
         !stays ? QStringLiteral("the window closed")
@@ -713,7 +731,7 @@ class TRowRun {
       if (!button) return Set(TCheck::Enter, false, QStringLiteral("no button ") + name);
       spy = QObject::connect(button, &QAbstractButton::pressed, [&pressed] { pressed = true; });
     }
-    TBoxCloser boxes;
+    TBoxCloser boxes(w);
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Return);
     const auto moved = [&] {

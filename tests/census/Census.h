@@ -47,6 +47,10 @@ inline TEnter MovesTo(const char* field) {
 inline TEnter ChoosesNothing() {
   return {TEnter::TKind::Stays, nullptr};
 }
+// Enter is the field's own (a new line of a memo): nothing else happens.
+inline TEnter EnterOfTheField() {
+  return {TEnter::TKind::Stays, nullptr};
+}
 inline TEnter CheckedOnRow(const char* row) {
   return {TEnter::TKind::Elsewhere, row};
 }

@@ -332,7 +332,7 @@ TGroups ProgramRows(const TRun& run) {
                                             {"FilePath", "<qov_relativepath>"},
                                             {"Base64", QByteArray("census").toBase64().toStdString()},
                                             {"Fault", "stall"},
-                                            {"DropAfter", 30000}}}});
+                                            {"DropAfter", 15000}}}});
                       const QString folder = LauncherFolder(*standin, pwd);
                       vardel::TLauncher vardel(launcher->ui, folder, folder + QStringLiteral("Vardel"));
                       launcher->running = true;
