@@ -22,6 +22,9 @@ inline const QString kServerSizeWrong = QStringLiteral("文件服务器收到的
 inline const QString kBadFileName = QStringLiteral("文件名无效：");
 inline const QString kCannotOpen = QStringLiteral("无法打开文件：");
 inline const QString kCannotWrite = QStringLiteral("无法写入文件：");
+// A file of someone else's (or a link, a folder, a fifo) stands where the transfer writes and
+// cannot be taken away.
+inline const QString kNotOwnFile = QStringLiteral("文件不属于当前用户，无法使用：");
 inline const QString kCannotRead = QStringLiteral("无法读取文件：");
 inline const QString kStopped = QStringLiteral("传输已取消");
 

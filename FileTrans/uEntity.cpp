@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,9 +19,11 @@
 #include "TransEvents.h"
 #include "TransTexts.h"
 #include "uManager.h"
+#include "uOwnFile.h"
 
 namespace {
 TransTimings g_timings;
+TransLimits g_limits;
 // What a connection takes from the kernel per read: a fast server then waits in the kernel's
 // buffers instead of piling up in ours. The socket's own buffer holds only the first piece of
 // each read; the cutter receives the rest itself, without the copy through that buffer.
@@ -33,6 +36,12 @@ TransTimings& TransTimingsForTest() {
 }
 const TransTimings& TransTiming() {
   return g_timings;
+}
+TransLimits& TransLimitsForTest() {
+  return g_limits;
+}
+const TransLimits& TransLimit() {
+  return g_limits;
 }
 
 namespace {
@@ -248,11 +257,21 @@ void TSourceDownload::HandleDisconnected() {
 void TSourceDownload::AfterLogin() {
   if (FReleased || FDone) return;
   if (!fs.isOpen()) {
-    fs.setFileName(TmpPath());
-    if (!fs.open(QIODevice::ReadWrite)) {
-      Fail(TransText::kCannotWrite + sourceobj->sFileName);
+    // Only a ".tmp" of the user's own is resumed; whatever else stands there gives way to a new one.
+    qint64 held = 0;
+    QString error;
+    const int fd = OpenOwnFile(TmpPath(), &held, &error);
+    if (fd < 0) {
+      Fail(error);
       return;
     }
+    fs.setFileName(TmpPath());
+    if (!fs.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      Fail(TransText::kCannotWrite + TmpPath());
+      return;
+    }
+    if (!FHeldKnown) Range().iOffsetDownload = held;
   }
   FState = Sizing;
   TBSONDocument info;
@@ -297,13 +316,20 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
       if (!FHeldKnown) {
         // The ".tmp" of an earlier attempt holds the file's start, as far as it reaches.
         FHeldKnown = true;
-        if (range.iOffsetDownload > 0) Hold(range.iOffsetBegin, range.iOffsetBegin + range.iOffsetDownload);
+        FPrefixEnd = range.iOffsetBegin;
+        if (range.iOffsetDownload > 0) {
+          Hold(range.iOffsetBegin, range.iOffsetBegin + range.iOffsetDownload);
+          FPrefixEnd = range.iOffsetBegin + range.iOffsetDownload;
+        }
       }
       // Bytes held beyond the file are not the file's: start over.
       if (range.iOffsetDownload < 0 || range.iOffsetDownload > fsize || fs.size() > fsize ||
           (!FHeld.empty() && FHeld.rbegin()->second > fsize)) {
         range.iOffsetDownload = 0;
         FHeld.clear();
+        FAside.clear();
+        FAsideBytes = 0;
+        FPrefixEnd = range.iOffsetBegin;
         fs.resize(0);
       }
       FState = Receiving;
@@ -352,25 +378,43 @@ void TSourceDownload::HandleFrame(const TTransFrame& frame, const TBSONDocument&
 }
 
 bool TSourceDownload::WriteBlock(qint64 at, const QByteArray& bytes) {
-  // Only the bytes not held yet are written: a block sent again over a resume, a reconnection or a
+  // Only the bytes not held yet are taken: a block sent again over a resume, a reconnection or a
   // gap asked for again never rewrites what the file already has.
   const qint64 end = at + bytes.size();
-  qint64 pos = at;
-  auto next = FHeld.upper_bound(pos);
-  if (next != FHeld.begin() && std::prev(next)->second > pos) pos = std::prev(next)->second;
-  while (pos < end) {
-    const qint64 stop = next == FHeld.end() ? end : qMin(end, next->first);
-    if (stop > pos) {
-      if (!FPending.Empty() && pos != FPending.End() && !FlushBlocks()) return false;
-      // The bytes live in the receive buffer; HandleReadDone writes them before the next read.
-      FPending.Add(pos, bytes.constData() + (pos - at), stop - pos);
+  for (qint64 pos = at; pos < end;) {
+    const auto next = FHeld.upper_bound(pos);
+    if (next != FHeld.begin() && std::prev(next)->second > pos) {
+      pos = std::prev(next)->second;
+      continue;
     }
-    if (next == FHeld.end()) break;
-    pos = qMax(pos, next->second);
-    ++next;
+    const qint64 stop = next == FHeld.end() ? end : qMin(end, next->first);
+    Take(pos, bytes.constData() + (pos - at), stop - pos);
+    pos = stop;
   }
-  Hold(at, end);
   return true;
+}
+
+void TSourceDownload::Take(qint64 at, const char* data, qint64 size) {
+  if (at != FPrefixEnd) {
+    // Past a gap: kept aside, never written into the ".tmp" where a crash would leave it behind
+    // zeros. What does not fit is dropped, and so not held: it is asked for again with the gap.
+    if (FAsideBytes + size > TransLimit().asideMaxBytes) return;
+    FAside.emplace(at, QByteArray(data, size));
+    FAsideBytes += size;
+    Hold(at, at + size);
+    return;
+  }
+  // The bytes live in the receive buffer; HandleReadDone writes them before the next read.
+  FPending.Add(at, data, size);
+  FPrefixEnd = at + size;
+  Hold(at, at + size);
+  // The gap is filled: the blocks that waited behind it follow.
+  for (auto it = FAside.begin(); it != FAside.end() && it->first == FPrefixEnd; it = FAside.erase(it)) {
+    FFlushing.push_back(std::move(it->second));
+    FPending.Add(FPrefixEnd, FFlushing.back().constData(), FFlushing.back().size());
+    FPrefixEnd += FFlushing.back().size();
+    FAsideBytes -= FFlushing.back().size();
+  }
 }
 
 void TSourceDownload::Hold(qint64 from, qint64 to) {
@@ -415,7 +459,9 @@ void TSourceDownload::AskFrom(qint64 csize) {
 bool TSourceDownload::FlushBlocks() {
   if (FPending.Empty()) return true;
   // Written by position through the descriptor: the file's own buffer and position stay unused.
-  return FPending.WriteTo(fs.isOpen() ? fs.handle() : -1);
+  const bool ok = FPending.WriteTo(fs.isOpen() ? fs.handle() : -1);
+  FFlushing.clear();
+  return ok;
 }
 
 void TSourceDownload::HandleReadDone() {
@@ -443,16 +489,25 @@ void TSourceDownload::Finish() {
   }
   fs.flush();
   const qint64 held = fs.size();
-  fs.close();
   if (held != range.iOffsetEnd) {
+    fs.close();
     Fail(TransText::kIncomplete);
     return;
   }
   // rename(2) replaces an older copy of the final file in one step, so a stale file never passes
-  // for the new one.
+  // for the new one; a link in the final file's place is replaced, never followed.
   if (std::rename(QFile::encodeName(TmpPath()).constData(), QFile::encodeName(FinalPath()).constData()) !=
       0) {
-    Fail(TransText::kCannotWrite + sourceobj->sFileName);
+    fs.close();
+    Fail(TransText::kCannotWrite + FinalPath());
+    return;
+  }
+  // What now bears the final name must be the file this download wrote, not one put in the
+  // ".tmp"'s place while it was open.
+  const bool same = IsSameFile(FinalPath(), fs.handle());
+  fs.close();
+  if (!same) {
+    Fail(TransText::kNotOwnFile + FinalPath());
     return;
   }
   FState = Finished;
@@ -470,14 +525,12 @@ void TSourceDownload::Finish() {
 void TSourceDownload::Release() {
   TSourceSession::Release();
   checktimer.stop();
-  // A stopped or failed download keeps the bytes received in its ".tmp" for a later resume. A
-  // resume takes the whole ".tmp" as held, so it ends where the bytes held first stop: a hole is
-  // never taken for the file's bytes.
+  // A stopped or failed download keeps the bytes received in its ".tmp" for a later resume: they
+  // are the file's first bytes with no gap; the blocks aside are given up.
   FlushBlocks();
-  if (fs.isOpen()) {
-    if (sourceobj && FHeldKnown && FState != Finished && fs.size() > FirstGap()) fs.resize(FirstGap());
-    fs.close();
-  }
+  if (fs.isOpen()) fs.close();
+  FAside.clear();
+  FAsideBytes = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -870,11 +923,13 @@ void TSource::StartJob(bool IsExist) {
     FSessions[0]->Start();
     return;
   }
-  const QFileInfo tmp(LocalPath(QStringLiteral(".tmp")));
-  if (sTransType == uVars::DOWNSTYLE && !IsExist && tmp.isFile()) {
-    // A ".tmp" left by an earlier attempt: the download resumes from the bytes it holds.
+  qint64 tmpSize = 0;
+  if (sTransType == uVars::DOWNSTYLE && !IsExist &&
+      IsOwnPrivateFile(LocalPath(QStringLiteral(".tmp")), &tmpSize)) {
+    // A ".tmp" of the user's own left by an earlier attempt: the download resumes from the bytes it
+    // holds. Anything else in its place is not resumed from (the session replaces it).
     sThreadCount = 1;
-    InitSourceThread(1, 0, sResSize, tmp.size());
+    InitSourceThread(1, 0, sResSize, tmpSize);
   } else if (!IsExist) {
     const qint64 chunk = sResSize / sThreadCount;
     for (int i = 1; i <= sThreadCount; ++i)

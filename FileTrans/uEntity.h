@@ -43,6 +43,14 @@ const TransTimings& TransTiming();
 // that the pump has the next one ready while the socket sends the last when this thread is late.
 constexpr qint64 kPumpMaxUnsent = 768 * 1024;
 
+// A download keeps at most this many bytes past a gap in memory while it waits for the gap to be
+// filled; blocks beyond them are dropped and come again when the missing bytes are asked for.
+struct TransLimits {
+  qint64 asideMaxBytes = 16 * 1024 * 1024;
+};
+TransLimits& TransLimitsForTest();
+const TransLimits& TransLimit();
+
 // A file name from a caller or a server becomes a path only as one plain component.
 bool IsPlainFileName(const QString& name);
 
@@ -108,6 +116,8 @@ class TSourceDownload : public TSourceSession {
   // Blocks that follow one another are gathered and written together, straight from the receive
   // buffer: one write call per read instead of one or two per block, and no copy in between.
   bool WriteBlock(qint64 at, const QByteArray& bytes);
+  // Bytes not held yet: at the end of the ".tmp", or aside while a gap is before them.
+  void Take(qint64 at, const char* data, qint64 size);
   bool FlushBlocks();
   void Hold(qint64 from, qint64 to);
   // The first byte of the range not held; the range's end when all is held.
@@ -120,8 +130,14 @@ class TSourceDownload : public TSourceSession {
 
   State FState = Connecting;
   QFile fs;
-  TBlockRun FPending;  // blocks received and not yet written
-  // The byte ranges of the file held in the ".tmp" (written or pending), [begin, end) by begin,
+  // The ".tmp" on disk is always the file's first bytes with no gap, whenever the program may
+  // stop: a resume takes it whole. Blocks that arrive past a gap wait here until it is filled.
+  TBlockRun FPending;                   // blocks that continue the ".tmp", received and not yet written
+  qint64 FPrefixEnd = 0;                // the file offset where the ".tmp" and FPending end
+  std::map<qint64, QByteArray> FAside;  // blocks past a gap, by offset, none touching another
+  qint64 FAsideBytes = 0;
+  std::deque<QByteArray> FFlushing;  // blocks from FAside in FPending, kept until written
+  // The byte ranges of the file held (in the ".tmp", pending or aside), [begin, end) by begin,
   // none touching another: those of the ".tmp" resumed from and those received since.
   std::map<qint64, qint64> FHeld;
   bool FHeldKnown = false;

@@ -224,8 +224,12 @@ int TLauncher::Run(const QStringList& arguments) {
   QCoreApplication::setApplicationName(options_->I_AppTitle);
   ui_.ShowStartWindow(programFolder_, options_->I_AppTitle);
   if (IsProcessRunning(options_->i_StartMainApp)) {
-    Box(TBox::Information, text::kMainRunning, text::kCaptionInfo);
+    // The main program may be showing its login window, which stays on top of every window: a box
+    // that belonged to the start window would lie under it with the keyboard. The start window
+    // goes first, so that the box stands alone and, like the main program's box of a second
+    // start, over that window.
     ui_.CloseStartWindow();
+    Box(TBox::Information, text::kMainRunning, text::kCaptionInfo);
     return 0;
   }
   EnsureFolder(programFolder_ + QStringLiteral("TmpFiles"));

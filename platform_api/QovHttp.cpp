@@ -1,6 +1,7 @@
 #include "QovHttp.h"
 
 #include "QovHttpHook.h"
+#include "QovReadTimeout.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -57,9 +58,9 @@ TResponse Post(const TRequest& request) {
   for (const auto& h : request.headers) req.setRawHeader(h.first, h.second);
   req.setRawHeader("Connection", "close");
   req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  req.setTransferTimeout(request.readTimeoutMs);
 
   QNetworkReply* reply = manager.post(req, request.body);
+  const TReadTimeout readTimeout(reply, request.readTimeoutMs);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished()) {
@@ -72,7 +73,7 @@ TResponse Post(const TRequest& request) {
   if (reply->isOpen()) result.body = reply->readAll();
   if (reply->property("qovCancelled").toBool()) {
     result.error = QStringLiteral("Cancelled.");
-  } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+  } else if (readTimeout.Expired() || reply->error() == QNetworkReply::OperationCanceledError) {
     result.error = QStringLiteral("Read timed out.");
   } else if (reply->error() != QNetworkReply::NoError) {
     result.error = reply->errorString();

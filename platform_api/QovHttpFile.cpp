@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "QovHttp.h"
+#include "QovReadTimeout.h"
 
 namespace qovhttp {
 namespace {
@@ -26,12 +27,12 @@ bool PrepareRequest(const TRequest& request, QNetworkAccessManager& manager, QNe
   for (const auto& h : request.headers) req.setRawHeader(h.first, h.second);
   req.setRawHeader("Connection", "close");
   req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-  req.setTransferTimeout(request.readTimeoutMs);
   return true;
 }
 
 void Wait(const TRequest& request, QNetworkReply* reply) {
   if (reply->isFinished()) return;
+  const TReadTimeout readTimeout(reply, request.readTimeoutMs);
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec(request.letUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);

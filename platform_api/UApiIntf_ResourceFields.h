@@ -3,6 +3,7 @@
 // the member groups the replies share, and the metadata objects the transfer operations send.
 #include "ApiFields.h"
 #include "CommonIntf.h"
+#include "TreeDepth.h"
 #include "UApiIntf.h"
 
 namespace resfields {
@@ -133,20 +134,10 @@ inline bool ExceptionReplyOk(const Json& obj, QString& err) {
   return true;
 }
 
-// Replies nest catalogue entries and folders to any depth; past this many levels the rest of a
-// branch is dropped rather than recursed into, so a hostile reply cannot exhaust the stack.
-inline constexpr int kMaxTreeDepth = 64;
-class TDepthGuard {
- public:
-  explicit TDepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~TDepthGuard() { --depth_; }
-  TDepthGuard(const TDepthGuard&) = delete;
-  TDepthGuard& operator=(const TDepthGuard&) = delete;
-  bool TooDeep() const { return depth_ > kMaxTreeDepth; }
-
- private:
-  int& depth_;
-};
+// Replies nest catalogue entries and folders to any depth: the fills stop where every other walk
+// over them does.
+using ::kMaxTreeDepth;
+using ::TDepthGuard;
 
 inline Json IdList(const TInt64s& ids) {
   Json arr = Json::array();

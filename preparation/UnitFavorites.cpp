@@ -100,6 +100,12 @@ void TfrmFavorites::showEvent(QShowEvent* event) {
   btnOK->setDefault(picking);
   if (picking && SelectFavoritesID > 0 && !SelectFavoritesName.trimmed().isEmpty())
     SelectFolder(SelectFavoritesID, true);
+  // Enter takes the tree's current folder, and the tree's own focus makes its first folder
+  // current without marking it: the folder Enter files into is shown selected from the start.
+  if (picking && tvFavorites->selectedItems().isEmpty()) {
+    QTreeWidgetItem* item = tvFavorites->currentItem() ? tvFavorites->currentItem() : tvFavorites->topLevelItem(0);
+    if (item) tvFavorites->setCurrentItem(item);
+  }
 }
 
 void TfrmFavorites::SelectFolder(qint64 folderID, bool expand) {

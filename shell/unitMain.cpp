@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "CommonIntf.h"
 #include "CommonIntfUi.h"
@@ -461,6 +462,10 @@ QWidget* TfrmMain::DockedPage() const {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose && homeLoadDue_ && !homeLoading_) {
+    // After the expose itself, so that the window is painted before the load's boxes come.
+    QTimer::singleShot(0, this, &TfrmMain::RunDueHomeLoad);
+  }
   // Docked pages are anchored on all sides of the client panel.
   if (watched == pnl_main && event->type() == QEvent::Resize) {
     for (QWidget* page : pnl_main->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
@@ -501,7 +506,42 @@ void TfrmMain::actHomeExecute() {
   frmFormHome = new TfrmFormHome;
   Dock(frmFormHome);
   frmFormHome->FormResize();
-  if (HomeRefreshPending) frmFormHome->RefreshHomePage();
+  if (HomeRefreshPending) AskHomeLoad();
+}
+
+void TfrmMain::AskHomeLoad() {
+  homeLoadDue_ = true;
+  RunDueHomeLoad();
+}
+
+// Showing the window asks twice, through the home command its rights click and through the
+// maximised size, and both come before the window is on screen: a load there would put its
+// loading box, and a failure's box, on a screen not yet painted, and then load again. A load runs
+// once the window is exposed, for every ask that came before it; an ask while a load runs is
+// answered by that load unless the size changed meanwhile.
+void TfrmMain::RunDueHomeLoad() {
+  if (!homeLoadDue_ || homeLoading_) return;
+  if (!isVisible() || !frmFormHome || !btnHome->isChecked()) {
+    homeLoadDue_ = false;
+    return;
+  }
+  if (!windowHandle() || !windowHandle()->isExposed()) {
+    if (windowHandle() && !watchingExpose_) {
+      windowHandle()->installEventFilter(this);
+      watchingExpose_ = true;
+    }
+    return;
+  }
+  homeLoading_ = true;
+  QPointer<TfrmFormHome> home = frmFormHome;
+  QSize loadedFor;
+  do {
+    homeLoadDue_ = false;
+    loadedFor = home->size();
+    home->RefreshHomePage();
+  } while (home && homeLoadDue_ && home->size() != loadedFor && isVisible() && home == frmFormHome);
+  homeLoadDue_ = false;
+  homeLoading_ = false;
 }
 
 void TfrmMain::ShowTaskPage() {
@@ -716,7 +756,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmMain::SizeFollowUp() {
-  if (frmFormHome && btnHome->isChecked()) frmFormHome->RefreshHomePage();
+  if (frmFormHome && btnHome->isChecked()) AskHomeLoad();
   if (IniOptions) ApplySkin(IniOptions->sSkinName, false);
 }
 

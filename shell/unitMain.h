@@ -135,11 +135,18 @@ class TfrmMain : public QMainWindow {
   void mi_SupportClick();
   void btnRuvClick();
   void SizeFollowUp();
+  void AskHomeLoad();
+  void RunDueHomeLoad();
   void PlaceRestored();
   void FormDestroy();
 
   bool startupOk_ = true;
   bool destroyed_ = false;
+  // A home-page load asked for (by the home command or a size change) and not yet run; the asks
+  // of one showing, before the window is on screen, make one load.
+  bool homeLoadDue_ = false;
+  bool homeLoading_ = false;
+  bool watchingExpose_ = false;
   QActionGroup* skinGroup_ = nullptr;
 };
 

@@ -282,8 +282,11 @@ void TfrmTeachingLesson::WMTransferDone(qint64 newSourceId, const QString& file)
       RemoveFile(file);
       FreeTransferBox();
       if (!ok) {
-        // The editor keeps what it showed; the plan can no longer go to the server from here.
+        // The editor keeps what it showed; the plan can no longer go to the server from here. The
+        // plan counts as shown all the same: the teacher has been told once, and fetching the same
+        // broken file again at the next showing would only tell it again.
         LoadFailed = true;
+        ShowLesson = true;
         MsgError(error.isEmpty() ? kLessonDownloadFailed : error);
         return;
       }

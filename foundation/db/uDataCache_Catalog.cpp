@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "TreeDepth.h"
 #include "uDataCacheImpl.h"
 
 using namespace dc;
@@ -30,6 +31,7 @@ struct NodeWriter {
   // Bracket per row (the grade catalogue): a failing row is skipped and reported at the end.
   TDataModuleMain* perRow;
   bool allStored = true;
+  int depth = 0;
   int pEntry, pParent, pName, pDesc, pType, pRoot;
 
   void Store(const json& node, qint64 root) {
@@ -63,6 +65,8 @@ struct NodeWriter {
   }
 
   void WalkNode(const json& node, qint64 root) {
+    const TDepthGuard guard(depth);
+    if (guard.TooDeep()) return;
     Store(node, root);
     if (const json* children = JList(node, "ChildCatalogEntryInfos")) Walk(*children, root, false);
   }
@@ -91,7 +95,8 @@ json NodeOf(const TQuery& q) {
 json ChildList(TDataModuleMain& db, const QString& table, const QString& user, qint64 parent,
                QSet<qint64>& path) {
   json list = json::array();
-  if (path.contains(parent)) return list;
+  // Stored rows may chain deeper than any reply the writer kept: the same bound holds here.
+  if (path.contains(parent) || path.size() >= kMaxTreeDepth) return list;
   path.insert(parent);
   TQuery q;
   db.QuerySQL(q,
@@ -229,7 +234,8 @@ bool TIDataCache::DC_QueryCatalogTree(qint64 rootid, qint64 Catalog, QList<TCata
   QSet<qint64> path;
   std::function<void(TCatalogTreeNode&)> addChildren = [&](TCatalogTreeNode& parent) {
     const qint64 id = parent.Info.CataLogId;
-    if (path.contains(id)) return;
+    // Rows whose parents chain deeper than the bound were sent as a flat list: cut as a tree is.
+    if (path.contains(id) || path.size() + 1 >= kMaxTreeDepth) return;
     path.insert(id);
     const auto found = childrenOf.constFind(id);
     if (found != childrenOf.constEnd()) {

@@ -1,6 +1,7 @@
 // The personal space: folder tree and the resources of the folder fetched last.
 #include <QSet>
 
+#include "TreeDepth.h"
 #include "uDataCacheImpl.h"
 
 using namespace dc;
@@ -22,7 +23,8 @@ json FolderNode(TQuery& q) {
 }
 
 json FolderList(TDataModuleMain& db, const QString& user, qint64 parent, QSet<qint64>& path) {
-  if (path.contains(parent)) return json();
+  // Stored rows may chain deeper than any reply the writer kept: the same bound holds here.
+  if (path.contains(parent) || path.size() >= kMaxTreeDepth) return json();
   path.insert(parent);
   TQuery q;
   db.QuerySQL(q,
@@ -42,6 +44,7 @@ json FolderList(TDataModuleMain& db, const QString& user, qint64 parent, QSet<qi
 struct FolderWriter {
   const QString& user;
   bool allStored = true;
+  int depth = 0;
 
   void Store(const json& node) {
     const bool ok = Write([&](TDataModuleMain& db) {
@@ -59,6 +62,8 @@ struct FolderWriter {
   }
 
   void Node(const json& node) {
+    const TDepthGuard guard(depth);
+    if (guard.TooDeep()) return;
     Store(node);
     if (const json* subs = JList(node, "SubDirectories"))
       for (const json& sub : *subs)

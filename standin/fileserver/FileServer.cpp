@@ -502,6 +502,12 @@ class FileServerSession : public QObject {
   }
 
   void Range(const TBSONDocument& doc) {
+    // "silent-second-range:OFFSET": the first range leaves out a block, and the request that asks
+    // for it again is never answered, nor anything after it.
+    if (++ranges >= 2 && S->FaultCount(QStringLiteral("silent-second-range")) >= 0) {
+      silent = true;
+      return;
+    }
     TBSONDocument ack = Reply(0);
     Emit(CMD_DOWNLOAD_RANGE, &ack);
     if (!loggedIn || opttype != OPT_DOWNLOAD) return;
@@ -522,6 +528,7 @@ class FileServerSession : public QObject {
   // "skip-block-once:OFFSET" only the first time since the switch was set.
   bool SkipBlock() {
     if (S->FaultCount(QStringLiteral("skip-block")) == sendPos) return true;
+    if (S->FaultCount(QStringLiteral("silent-second-range")) == sendPos) return true;
     if (!S->skippedOnce && S->FaultCount(QStringLiteral("skip-block-once")) == sendPos) {
       S->skippedOnce = true;
       return true;
@@ -592,7 +599,7 @@ class FileServerSession : public QObject {
   quint32 seq = 0;
   bool closed = false, silent = false, loggedIn = false, sending = false, slowed = false;
   bool whole = false, wholeHeld = false;  // the upload's file is held whole; its size matched
-  int framesRead = 0, blocks = 0, uploadBeats = 0;
+  int framesRead = 0, blocks = 0, uploadBeats = 0, ranges = 0;
   QString ticket, stored, copyTarget, uid, fileName;
   int opttype = -1;
   qint64 fsize = 0, partHeld = 0, sendPos = 0, sendEnd = 0;

@@ -100,6 +100,8 @@ class FileServer : public QObject {
   //                       alone (a resumed upload's count starts at 0 again)
   //   "skip-block:OFFSET" leave out the download block that starts at byte OFFSET, every time
   //   "skip-block-once:OFFSET"  leave it out the first time only (since the switch was set)
+  //   "silent-second-range:OFFSET"  leave out the download block at OFFSET, then answer nothing
+  //                       from the session's second range request on (the connection stays open)
   void SetFault(const QString& fault);
 
  private:

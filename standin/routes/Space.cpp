@@ -281,7 +281,22 @@ Json MoveDirectory(TCall& call) {
   }));
 }
 
+// Every account has its space, as the platform gives one with the account: an account the demo
+// data gave none (the teachers beyond the first two, an account the administration added) gets
+// its root and its favourites folder when its space is first asked for, so that what a window
+// makes inside it (the upload folder of the detail window) has a place.
+void EnsureSpace(TStore& s, qint64 user) {
+  if (user <= 0 || s.Scalar("SELECT 1 FROM Folder WHERE UserID = ? AND ParentID = -1", {user}).isValid()) return;
+  qint64 root = 0;
+  if (!s.Exec("INSERT INTO Folder (UserID, ParentID, Name, Type, Created) VALUES (?,?,?,?,?)",
+              {user, -1, QStringLiteral("我的空间"), res::kSpaceFolder, res::Now()}, &root))
+    return;
+  s.Exec("INSERT INTO Folder (UserID, ParentID, Name, Type, Created) VALUES (?,?,?,?,?)",
+         {user, root, res::kFavouritesName, res::kFavouritesFolderType, res::Now()});
+}
+
 Json QueryDirectoryInfo(TCall& call) {
+  EnsureSpace(call.ctx->store, call.userId);
   Json reply = PlatformOk();
   reply["Directories"] = res::FolderTree(call.ctx->store, call.userId);
   return reply;

@@ -1,6 +1,7 @@
-// Discussion entries of a preparation node (its task's people write them), comments on packages
-// (whoever may see the package), and the messages of a teacher with their read marks. Authors
-// alone change or delete what they wrote; each teacher reads and marks only its own messages.
+// Discussion entries of a preparation node (its task's people write them, whoever may open the
+// task reads them), comments on packages (whoever may see the package), and the messages of a
+// teacher with their read marks. Authors alone change or delete what they wrote; each teacher
+// reads and marks only its own messages.
 #include "LessonRest.h"
 
 namespace {
@@ -26,22 +27,24 @@ Json TalkJson(TStore& s, const TRow& r) {
   return e;
 }
 
-// The task of a node, for its people only.
-std::optional<Json> RequireTaskPeople(TStore& s, qint64 user, qint64 nodeId) {
+const QString kNoTalkReadRight = QStringLiteral("您无权查看此备课任务的讨论。");
+
+// A node's discussion is read by whoever may open its task or package in the detail window (its
+// own people, a reviewer over its school, anyone in the region of a finished package's share
+// scope) and by whoever sees the finished package where it is shared; writing stays its people's.
+std::optional<Json> RequireTalkReader(TStore& s, qint64 user, qint64 nodeId) {
   const TRow node = Node(s, nodeId);
   if (node.isEmpty()) return RuvFail(QStringLiteral("节点不存在。"));
-  if (!IsParticipant(s, user, Root(s, node.value("TaskID").toLongLong()))) {
-    const TRow root = Root(s, node.value("TaskID").toLongLong());
-    if (!(root.value("TaskState").toInt() == kFinished && CanSeePackage(s, user, root)))
-      return RuvFail(kNotParticipant, QStringLiteral("Forbidden"));
-  }
-  return std::nullopt;
+  const TRow root = Root(s, node.value("TaskID").toLongLong());
+  if (CanReadTask(s, user, root)) return std::nullopt;
+  if (root.value("TaskState").toInt() == kFinished && CanSeePackage(s, user, root)) return std::nullopt;
+  return RuvFail(kNoTalkReadRight, QStringLiteral("Forbidden"));
 }
 
 Json TalkList(TCall& call) {
   TStore& s = call.ctx->store;
   const qint64 node = IntMember(call.body, "TaskID");
-  if (auto refused = RequireTaskPeople(s, call.userId, node)) return *refused;
+  if (auto refused = RequireTalkReader(s, call.userId, node)) return *refused;
   Json list = Json::array();
   for (const TRow& r :
        s.Query(QStringLiteral("SELECT * FROM Talk WHERE PID = ? ORDER BY TalkTime, ID"), {node}))

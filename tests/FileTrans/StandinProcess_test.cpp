@@ -21,6 +21,7 @@
 #include "TempFolder.h"
 #include "TransEvents.h"
 #include "TransTexts.h"
+#include "uEntity.h"
 #include "uManager.h"
 
 namespace {
@@ -343,22 +344,29 @@ TEST_F(StandinTransfers, AnUploadCompletesWhateverItsServerAnswersToHeartbeats) 
   }
 }
 
-// A file server that leaves out one block of a download and sends the rest and its end frame: the
-// download asks for the missing bytes again and ends whole when they come; when they never come
-// it fails through the failure report, keeps its ".tmp" without the hole, and a later download
-// resumes from it and ends whole.
+// File servers that fail a download otherwise than by refusing it: one that leaves out a block and
+// sends the rest and its end frame, one that stays silent once the missing block is asked for
+// again, one that drops the connection in the middle of the range. The download ends whole when the
+// bytes come, else it fails through the failure report with its reason and keeps its ".tmp"
+// without the hole, and a later download resumes from it and ends whole.
 TEST_F(StandinTransfers, ADownloadWithAHoleAsksAgainAndNeverEndsWithIt) {
   const QString host = QStringLiteral("127.0.0.1");
   const int port = standin().FilePort();
   const QByteArray stored = Bytes(100000, 13);
   ASSERT_TRUE(Put(Stored(QStringLiteral("res-91")), stored));
+  // The waits of the program are minutes; here they are made short so that the rows run quickly.
+  TransTimingsForTest().idleMs = 1500;
+  TransTimingsForTest().reactivateMs = 300;
   struct Row {
     const char* name;
     const char* fault;
     bool whole;
+    QString error;
   } rows[] = {
-      {"block sent when asked again", "skip-block-once:8192", true},
-      {"block never sent", "skip-block:8192", false},
+      {"block sent when asked again", "skip-block-once:8192", true, {}},
+      {"block never sent", "skip-block:8192", false, TransText::kIncomplete},
+      {"silent after the second range request", "silent-second-range:8192", false, TransText::kServerIdle},
+      {"connection dropped mid-range", "drop-after:5", true, {}},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -381,7 +389,7 @@ TEST_F(StandinTransfers, ADownloadWithAHoleAsksAgainAndNeverEndsWithIt) {
       EXPECT_FALSE(QFile::exists(tmp));
       continue;
     }
-    EXPECT_EQ(w.error, TransText::kIncomplete);
+    EXPECT_EQ(w.error, row.error);
     EXPECT_EQ(w.finished, 0);
     EXPECT_FALSE(QFile::exists(final));
     // What is kept ends where the bytes held first stop.
@@ -398,6 +406,7 @@ TEST_F(StandinTransfers, ADownloadWithAHoleAsksAgainAndNeverEndsWithIt) {
     ASSERT_FALSE(again.values.empty());
     EXPECT_EQ(again.values.front(), 8192 * 100 / 100000);
   }
+  TransTimingsForTest() = TransTimings{};
 }
 
 }  // namespace

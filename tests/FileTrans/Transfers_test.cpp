@@ -3,13 +3,20 @@
 // bad frames end with their message, and a window hears 105 exactly once.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -727,3 +734,250 @@ TEST_F(Transfers, StartsThatCannotBeginSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FileState {
+  bool exists = false;
+  uid_t owner = 0;
+  mode_t mode = 0;
+  nlink_t links = 0;
+};
+
+FileState Lstat(const QString& path) {
+  struct stat st {};
+  FileState s;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return s;
+  s.exists = true;
+  s.owner = st.st_uid;
+  s.mode = st.st_mode;
+  s.links = st.st_nlink;
+  return s;
+}
+
+// A real other account for files planted by "someone else": the tests run as root, which may
+// give a file away.
+constexpr uid_t kOtherUser = 65534;
+
+}  // namespace
+
+// Entries planted under the ".tmp" name of a download, in a folder every local user may write and
+// in a sticky one: none of them is written through or resumed from. The user's own file behind a
+// link stays as it was, and the download ends whole in a file of the user's own that no one else
+// may write; where the planted entry cannot be taken away the download fails naming it.
+TEST_F(Transfers, APlantedTmpIsNeverWrittenThroughNorResumedFrom) {
+  ASSERT_EQ(::geteuid(), 0u) << "planting another user's file needs root";
+  const QByteArray bytes = Content(100000, 31);
+  ASSERT_TRUE(WriteFile(Stored("DLP"), bytes));
+  const QString mine = work + "/mine.txt";
+  const QByteArray mineBytes = "the teacher's own file\n";
+  // A prefix that is not the file's: resumed from, it would end in a file that differs.
+  const QByteArray planted = QByteArray(5000, 'P');
+  struct Row {
+    const char* name;
+    std::function<bool(const QString& tmp)> plant;
+    bool fails;  // the planted entry cannot be taken away
+  } rows[] = {
+      {"link to a file of the user's",
+       [&](const QString& tmp) { return ::symlink(QFile::encodeName(mine), QFile::encodeName(tmp)) == 0; },
+       false},
+      {"second name of a file of the user's",
+       [&](const QString& tmp) { return ::link(QFile::encodeName(mine), QFile::encodeName(tmp)) == 0; },
+       false},
+      {"file of another user's",
+       [&](const QString& tmp) {
+         return WriteFile(tmp, planted) && ::chown(QFile::encodeName(tmp), kOtherUser, kOtherUser) == 0;
+       },
+       false},
+      {"file of the user's that others may write",
+       [&](const QString& tmp) {
+         return WriteFile(tmp, planted) && ::chmod(QFile::encodeName(tmp), 0666) == 0;
+       },
+       false},
+      {"empty folder", [&](const QString& tmp) { return QDir().mkdir(tmp); }, false},
+      {"fifo", [&](const QString& tmp) { return ::mkfifo(QFile::encodeName(tmp), 0666) == 0; }, false},
+      {"folder holding a file of another user's",
+       [&](const QString& tmp) {
+         return QDir().mkdir(tmp) && WriteFile(tmp + "/theirs", "theirs") &&
+                ::chown(QFile::encodeName(tmp + "/theirs"), kOtherUser, kOtherUser) == 0;
+       },
+       true},
+  };
+  int n = 0;
+  for (mode_t folderMode : {mode_t(0777), mode_t(01777)}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) +
+                   (folderMode & S_ISVTX ? " in a sticky folder" : " in a shared folder"));
+      ASSERT_TRUE(WriteFile(mine, mineBytes));
+      ::chmod(QFile::encodeName(mine), 0644);
+      const QString folder = work + QStringLiteral("/shared%1").arg(++n);
+      ASSERT_TRUE(QDir().mkpath(folder));
+      ASSERT_EQ(::chmod(QFile::encodeName(folder), folderMode), 0);
+      const QString final = folder + "/res.bin", tmp = final + ".tmp";
+      ASSERT_TRUE(row.plant(tmp));
+      Receiver r;
+      QString error, uid;
+      ASSERT_TRUE(TransDownloadFile("DLP", "res.bin", folder, kHost, Port(), &r, &error, &uid))
+          << error.toStdString();
+      ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+      EXPECT_EQ(ReadFile(mine), mineBytes);
+      if (row.fails) {
+        EXPECT_EQ(r.error, TransText::kNotOwnFile + tmp);
+        EXPECT_EQ(r.Finished(), 0);
+        EXPECT_FALSE(QFile::exists(final));
+        EXPECT_EQ(ReadFile(tmp + "/theirs"), "theirs");
+        continue;
+      }
+      EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+      EXPECT_EQ(r.Finished(), 1);
+      EXPECT_TRUE(ReadFile(final) == bytes) << "the downloaded file differs from the server's";
+      const FileState s = Lstat(final);
+      EXPECT_TRUE(S_ISREG(s.mode));
+      EXPECT_EQ(s.owner, ::geteuid());
+      EXPECT_EQ(s.links, 1u);
+      EXPECT_EQ(s.mode & (S_IWGRP | S_IWOTH), 0u);
+      EXPECT_FALSE(Lstat(tmp).exists);
+    }
+  }
+}
+
+// The teacher downloads into a sticky class folder in which another local user (root here, the
+// teacher a real other account) has planted the ".tmp" name first: the teacher may not remove
+// it, so the download fails naming it, and neither the planted entry nor a file of the
+// teacher's behind a planted link changes. Without a plant the teacher's download ends whole in a
+// file of the teacher's own.
+TEST_F(Transfers, AForeignTmpThatCannotBeRemovedFailsTheDownloadNamingIt) {
+  ASSERT_EQ(::geteuid(), 0u) << "playing two users needs root";
+  const uid_t teacher = kOtherUser;
+  const QByteArray bytes = Content(50000, 43);
+  ASSERT_TRUE(WriteFile(Stored("DLS"), bytes));
+  // The test's own root lets the teacher through to the class folder while the test runs.
+  const QByteArray root = QFile::encodeName(qovtest::EnvRoot());
+  struct stat rootStat {};
+  ASSERT_EQ(::stat(root.constData(), &rootStat), 0);
+  ASSERT_EQ(::chmod(root.constData(), 0711), 0);
+  const QString classFolder = qovtest::EnvRoot() + "/class";
+  ASSERT_TRUE(QDir().mkpath(classFolder));
+  ASSERT_EQ(::chmod(QFile::encodeName(classFolder).constData(), 01777), 0);
+  const QString own = classFolder + "/own.txt";
+  ASSERT_TRUE(WriteFile(own, "the teacher's own"));
+  ASSERT_EQ(::chown(QFile::encodeName(own).constData(), teacher, teacher), 0);
+  struct Row {
+    const char* name;
+    std::function<bool(const QString& tmp)> plant;  // null: nothing planted
+  } rows[] = {
+      {"file of the other user's", [](const QString& tmp) { return WriteFile(tmp, QByteArray(5000, 'P')); }},
+      {"link of the other user's to a file of the teacher's",
+       [&](const QString& tmp) { return ::symlink(QFile::encodeName(own), QFile::encodeName(tmp)) == 0; }},
+      {"nothing planted", nullptr},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString name = QStringLiteral("lesson%1.bin").arg(++n);
+    const QString final = classFolder + "/" + name, tmp = final + ".tmp";
+    if (row.plant) {
+      ASSERT_TRUE(row.plant(tmp));
+    }
+    const FileState before = Lstat(tmp);
+    QProcess child;
+    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD),
+                {kHost, QString::number(Port()), "DLS", name, classFolder, "0", QString::number(teacher)});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(WaitFor([&] {
+      said += child.readAllStandardOutput();
+      return child.state() == QProcess::NotRunning;
+    }));
+    said += child.readAllStandardOutput();
+    EXPECT_EQ(ReadFile(own), "the teacher's own");
+    if (!row.plant) {
+      EXPECT_EQ(said, "done\n");
+      EXPECT_TRUE(ReadFile(final) == bytes);
+      EXPECT_EQ(Lstat(final).owner, teacher);
+      continue;
+    }
+    EXPECT_EQ(QString::fromUtf8(said), "failed: " + TransText::kNotOwnFile + tmp + "\n");
+    EXPECT_FALSE(Lstat(final).exists);
+    const FileState after = Lstat(tmp);
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.owner, 0u);
+    if (S_ISREG(after.mode)) {
+      EXPECT_EQ(ReadFile(tmp), QByteArray(5000, 'P'));
+    }
+  }
+  ::chmod(root.constData(), rootStat.st_mode & 07777);
+}
+
+// A download killed with SIGKILL at each step of a file server that leaves a block out (the
+// first block, a later one, left out for good or only the first time): what is left on disk is
+// always the file's first bytes with no gap, and a download of the same name from an honest
+// server resumes from it and ends with the server's file.
+TEST_F(Transfers, ADownloadKilledAtAnyStepLeavesATmpThatResumesWhole) {
+  const QByteArray bytes = Content(100000, 37);  // 13 blocks
+  ASSERT_TRUE(WriteFile(Stored("DLK"), bytes));
+  struct Row {
+    const char* fault;
+    int killAt;  // the progress report the download stands still in
+  } rows[] = {
+      {"skip-block:0", 1},       {"skip-block:0", 6},           {"skip-block:0", 12},
+      {"skip-block-once:0", 3},  {"skip-block-once:0", 12},     {"skip-block-once:0", 13},
+      {"skip-block-once:0", 14}, {"skip-block:16384", 1},       {"skip-block:16384", 2},
+      {"skip-block:16384", 7},   {"skip-block-once:16384", 12}, {"skip-block-once:16384", 13},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.fault) + " killed at report " + std::to_string(row.killAt));
+    const QString name = QStringLiteral("killed%1.bin").arg(++n);
+    const QString final = work + "/" + name, tmp = final + ".tmp";
+    server->SetFault(row.fault);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral(QOV_DOWNLOAD_CHILD),
+                {kHost, QString::number(Port()), "DLK", name, work, QString::number(row.killAt)});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(WaitFor([&] {
+      said += child.readAllStandardOutput();
+      return said.contains('\n') || child.state() == QProcess::NotRunning;
+    }));
+    ASSERT_EQ(said, "held\n");
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return child.state() == QProcess::NotRunning; }));
+    const QByteArray left = ReadFile(tmp);
+    EXPECT_TRUE(bytes.startsWith(left))
+        << "the .tmp is not a prefix of the file: " << left.size() << " bytes";
+
+    server->SetFault("");
+    Receiver r;
+    QString error, uid;
+    ASSERT_TRUE(Download("DLK", name, &r, &error, &uid)) << error.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+    EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+    EXPECT_EQ(QCryptographicHash::hash(ReadFile(final), QCryptographicHash::Md5),
+              QCryptographicHash::hash(bytes, QCryptographicHash::Md5));
+  }
+}
+
+// Blocks past a gap beyond what is kept aside in memory are dropped, never written behind the
+// gap, and come again when the missing bytes are asked for; at every report the ".tmp" on disk is
+// the file's first bytes.
+TEST_F(Transfers, BlocksPastAGapBeyondWhatIsKeptAsideComeAgain) {
+  TransLimitsForTest().asideMaxBytes = 3 * 8192;
+  const QByteArray bytes = Content(200000, 41);
+  ASSERT_TRUE(WriteFile(Stored("DLA"), bytes));
+  server->SetFault("skip-block-once:8192");
+  Receiver r;
+  int notPrefix = 0;
+  r.onProgress = [&](const TTransferProgressEvent& e) {
+    if (e.progress <= 100 && !bytes.startsWith(ReadFile(work + "/aside.bin.tmp"))) ++notPrefix;
+  };
+  QString error, uid;
+  ASSERT_TRUE(Download("DLA", "aside.bin", &r, &error, &uid)) << error.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return r.Finished() > 0 || r.Failed(); }));
+  TransLimitsForTest() = TransLimits{};
+  EXPECT_FALSE(r.Failed()) << r.error.toStdString();
+  EXPECT_EQ(notPrefix, 0);
+  EXPECT_TRUE(ReadFile(work + "/aside.bin") == bytes);
+  EXPECT_TRUE(r.Orderly());
+}

@@ -3,8 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <vector>
+
 #include "CacheTestDb.h"
 #include "QuorinCryptUit.h"
+#include "TreeDepth.h"
 #include "uDataCache.h"
 
 using dbtest::TestDb;
@@ -566,4 +570,120 @@ TEST_F(Cache, MalformedTreesAreStoredLenientlyAndNeverThrow) {
       QStringLiteral("teacher1"),
       json::parse(R"([{"ID":1,"ParentID":-1,"SubDirectories":[null,{},3]},"x"])")));
   EXPECT_EQ(db.Count(QStringLiteral("select count(*) from Userspace")), 1);
+}
+
+namespace {
+
+// A chain of levels entries, each the only child of the one before: a reply nested that deep.
+json DeepCatalogue(int levels) {
+  json root = json::array();
+  json* list = &root;
+  for (int i = 1; i <= levels; ++i) {
+    json n = Node(i, i - 1, "e", json::array());
+    list->push_back(std::move(n));
+    list = &list->back()["ChildCatalogEntryInfos"];
+  }
+  return root;
+}
+
+json DeepFolders(int levels) {
+  json root = json::array();
+  json* list = &root;
+  for (int i = 1; i <= levels; ++i) {
+    json n = json::object();
+    n["ID"] = i;
+    n["ParentID"] = i == 1 ? -1 : i - 1;
+    n["Name"] = "d";
+    n["Type"] = 0;
+    n["Created"] = "c";
+    n["SubDirectories"] = json::array();
+    list->push_back(std::move(n));
+    list = &list->back()["SubDirectories"];
+  }
+  return root;
+}
+
+// The deepest nesting of a tree read back from the cache.
+int Depth(const json& list, const char* member) {
+  int deepest = 0;
+  std::vector<std::pair<const json*, int>> open{{&list, 0}};
+  while (!open.empty()) {
+    auto [at, depth] = open.back();
+    open.pop_back();
+    if (!at->is_array()) continue;
+    for (const json& n : *at) {
+      deepest = std::max(deepest, depth + 1);
+      if (n.is_object() && n.contains(member)) open.push_back({&n[member], depth + 1});
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+// Replies nested far past the bound reach every tree writer of the cache: none of them crashes on
+// its stack, each keeps the first levels (the fills' bound) and drops the rest, and what they kept
+// reads back no deeper than that.
+TEST_F(Cache, TreesNestedPastTheBoundAreCutByEveryWriter) {
+  const QString user = QStringLiteral("teacher1");
+  const json catalogue = DeepCatalogue(100000);
+  struct Row {
+    const char* name;
+    std::function<bool()> write;
+    const char* table;
+  } rows[] = {
+      {"catalogue insert", [&] { return cache.DC_InsertCatalogInfo(user, catalogue); }, "cataloginfo"},
+      {"catalogue replace", [&] { return cache.DC_ReplaceCatalogInfo(user, catalogue); }, "cataloginfo"},
+      {"grade catalogue", [&] { return cache.DC_InsertGradeCatalogInfo(user, catalogue); },
+       "GradeCatalogInfo"},
+      {"subject catalogue", [&] { return cache.DC_InsertSubjectCatalogInfo(user, catalogue); },
+       "SubjectCatalogInfo"},
+      {"folders", [&] { return cache.DC_InsertDirectoryInfo(user, DeepFolders(10000)); }, "Userspace"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    db.module->ExecuteSQL(QStringLiteral("delete from %1").arg(QString::fromLatin1(row.table)));
+    EXPECT_TRUE(row.write());
+    EXPECT_EQ(db.Count(QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(row.table))),
+              kMaxTreeDepth);
+  }
+  QString ret;
+  ASSERT_TRUE(cache.DC_QueryDirectoryInfo(user, ret));
+  EXPECT_EQ(Depth(json::parse(ret.toStdString())["Directories"], "SubDirectories"), kMaxTreeDepth);
+}
+
+// Rows can chain deeper than any tree the writers keep: a flat reply whose entries name the one
+// before as their parent. Every reader of the stored trees stops at the same bound.
+TEST_F(Cache, StoredChainsDeeperThanTheBoundAreReadBackCut) {
+  const QString user = QStringLiteral("teacher1");
+  const int levels = 300;
+  json flat = json::array(), folders = json::array();
+  for (int i = 1; i <= levels; ++i) {
+    flat.push_back(Node(i, i - 1, "e"));
+    folders.push_back(
+        json{{"ID", i}, {"ParentID", i == 1 ? -1 : i - 1}, {"Name", "d"}, {"Type", 0}, {"Created", "c"}});
+  }
+  // Each entry is its own root in a flat list; the chain's root is entry 1.
+  ASSERT_TRUE(cache.DC_ReplaceCatalogInfo(user, flat));
+  db.module->ExecuteSQL(QStringLiteral("update cataloginfo set RootID=1"));
+  ASSERT_TRUE(cache.DC_InsertGradeCatalogInfo(user, flat));
+  ASSERT_TRUE(cache.DC_InsertSubjectCatalogInfo(user, flat));
+  ASSERT_TRUE(cache.DC_InsertDirectoryInfo(user, folders));
+
+  EXPECT_LE(Depth(cache.DC_QueryCatalogInfoList(user, 0), "ChildCatalogEntryInfos"), kMaxTreeDepth);
+  EXPECT_LE(Depth(cache.GadeChildCatalogEntryInfos(user, 0), "ChildCatalogEntryInfos"), kMaxTreeDepth);
+  EXPECT_LE(Depth(cache.SubjectChildCatalogEntryInfos(user, 0), "ChildCatalogEntryInfos"), kMaxTreeDepth);
+  EXPECT_LE(Depth(cache.DC_QueryDirectoryList(user, -1), "SubDirectories"), kMaxTreeDepth);
+  QString ret;
+  ASSERT_TRUE(cache.DC_QueryGradeCatalogInfo(user, ret));
+  // The top entry and the levels below it.
+  EXPECT_LE(Depth(json::parse(ret.toStdString())["CatalogEntryInfos"], "ChildCatalogEntryInfos"),
+            kMaxTreeDepth + 1);
+  QList<TCatalogTreeNode> nodes;
+  ASSERT_TRUE(cache.DC_QueryCatalogTree(1, 1, nodes));
+  int depth = 0;
+  for (const TCatalogTreeNode* n = &nodes.first(); n;
+       n = n->Children.isEmpty() ? nullptr : &n->Children.first())
+    ++depth;
+  EXPECT_EQ(depth, kMaxTreeDepth);
 }

@@ -143,6 +143,33 @@ TEST_F(TalkTest, DiscussionAndCommentsBelongToTheirAuthors) {
   EXPECT_EQ(talks.size(), 2);
 }
 
+// A node's discussion is read by whoever may open its task or package, also where the package
+// is shared and under review at once; a refusal says that reading was refused.
+TEST_F(TalkTest, TheDiscussionIsReadByWhoeverMayOpenTheTask) {
+  const QString refused = QStringLiteral("您无权查看此备课任务的讨论。");
+  const struct {
+    const char* who;
+    const char* account;
+    qint64 node;
+    QString error;
+  } cases[] = {
+      {"a participant of a running task", "teacher01", 1003, ""},
+      {"a reviewer over the task's school", "school01", 1003, ""},
+      {"a teacher of another school", "teacher04", 1003, refused},
+      {"a teacher of the school, a package shared there while the county reviews it", "teacher01", 3012, ""},
+      {"a teacher of the school, a package shared in the whole city", "teacher03", 3009, ""},
+      {"a teacher of another county, a package waiting in its own school", "teacher01", 3016, refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    SignIn(QString::fromLatin1(c.account));
+    lTalk talks;
+    QString error;
+    EXPECT_EQ(RuvApi.GetTalkList(c.node, talks, error), c.error.isEmpty());
+    EXPECT_EQ(S(error), S(c.error));
+  }
+}
+
 TEST_F(TalkTest, MessagesAndTheirReadMarks) {
   const lMessage unread = Messages(&UApiIntf_Ruv::TApi::GetNoReadList);
   ASSERT_EQ(unread.size(), 1);

@@ -3,6 +3,9 @@
 // and a dropped session ending in their messages, and the download's ticks, existing files and
 // file names.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QCheckBox>
@@ -471,6 +474,41 @@ TEST_F(PackDownload, ABrokenSessionFailsTheRowAndTheWindowStays) {
   w.close();
   EXPECT_TRUE(Asked(QStringLiteral("确认取消下载吗？")));
   EXPECT_FALSE(w.isVisible());
+}
+
+// A shared folder every local user may write, where someone has planted the ".tmp" names the
+// window's downloads will use: a link to a file of the teacher's is never written through (the
+// resource arrives whole beside it), and a folder of someone else's that cannot be taken away
+// fails the row with a message that names it.
+TEST_F(PackDownload, PlantedTmpNamesInASharedFolderAreNeverWrittenThrough) {
+  const QString shared = home.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+  const QString mine = home.filePath(QStringLiteral("mine.txt"));
+  ASSERT_TRUE(Put(mine, "the teacher's own"));
+  // Row 1 is 数轴演示.pdf (6002), row 2 数轴示意.png (6003).
+  ASSERT_EQ(::symlink(QFile::encodeName(mine).constData(),
+                      QFile::encodeName(shared + QStringLiteral("/数轴演示.pdf.tmp")).constData()),
+            0);
+  const QString planted = shared + QStringLiteral("/数轴示意.png.tmp");
+  ASSERT_TRUE(QDir().mkpath(planted));
+  ASSERT_TRUE(Put(planted + QStringLiteral("/theirs"), "theirs"));
+  TfrmDownloadFile w;
+  Open(w, Package(3004));
+  w.ToggleRow(1);
+  w.ToggleRow(2);
+  w.edt_SavePath->setText(shared);
+  w.btn_Export->click();
+  ASSERT_TRUE(WaitFor([&] { return !Errors().isEmpty(); }));
+  EXPECT_EQ(Errors(), QStringLiteral("下载资源文件失败！\r") + TransText::kNotOwnFile + planted);
+  EXPECT_EQ(w.RowState(1), QStringLiteral("下载完毕"));
+  EXPECT_EQ(w.RowState(2), QStringLiteral("下载失败"));
+  EXPECT_EQ(Get(mine), QByteArray("the teacher's own"));
+  EXPECT_EQ(Get(shared + QStringLiteral("/数轴演示.pdf")), Get(Stored(6002)));
+  EXPECT_EQ(Get(planted + QStringLiteral("/theirs")), QByteArray("theirs"));
+  EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("/数轴示意.png")));
+  answers = {QMessageBox::Ok};
+  w.close();
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 // and the made-up replies of both clients.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
 #include "TestShell.h"
@@ -62,6 +67,46 @@ TEST_F(QovTransportTest, ATimeOutIsJudgedByTheWindowThatShows) {
     EXPECT_EQ(error, c.message);
     EXPECT_EQ(shell.connectTimeOut, c.flag);
     EXPECT_EQ(data.PreparingName, "kept");
+  }
+}
+
+// The bound itself, as the program runs it: a reply that keeps the client waiting just under
+// fifteen seconds is read, one that keeps it waiting longer fails once fifteen seconds have passed.
+TEST_F(QovTransportTest, TheReadTimeOutIsFifteenSecondsToTheMillisecond) {
+  ASSERT_EQ(qovtransport::ReadTimeoutMs(), 15000);
+  struct Case {
+    int delayMs;
+    bool read;
+  };
+  const Case cases[] = {{14800, true}, {20000, false}};
+  shell.mainShowing = true;
+  shell.loginShowing = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delayMs);
+    ASSERT_TRUE(standin().SetFault(kDetail, "delay", c.delayMs));
+    shell.connectTimeOut = false;
+    rTask data;
+    QString error;
+    // The request leaves when the monotonic clock stands 650 ms into its second: a timer allowed
+    // to fire up to 5 % early would then end the wait 650 ms early, on the second before.
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    QThread::msleep((1650 - now.tv_nsec / 1000000) % 1000);
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = RuvApi.GetTaskDetail(1001, data, error);
+    const qint64 elapsed = clock.elapsed();
+    if (c.read) {
+      EXPECT_TRUE(ok) << error.toStdString() << " after " << elapsed << " ms";
+      EXPECT_EQ(data.ID, 1001);
+      EXPECT_FALSE(shell.connectTimeOut);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(error, qovtransport::kTimeoutReloginMessage);
+      EXPECT_TRUE(shell.connectTimeOut);
+      EXPECT_GE(elapsed, 15000);
+      EXPECT_LT(elapsed, c.delayMs);  // it gave up before the reply came
+    }
   }
 }
 

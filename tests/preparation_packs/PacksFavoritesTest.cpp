@@ -3,6 +3,9 @@
 #include "PacksFixture.h"
 #include "UnitFavorites.h"
 
+#include <QTest>
+#include <QTimer>
+
 namespace {
 
 using namespace packstest;
@@ -56,6 +59,39 @@ TEST_F(PacksFavoritesTest, CollectsOnceFromTheSharedScope) {
   pick();
   p->btnCollect->click();
   EXPECT_EQ(BoxTexts(), QStringList{"该备课包已收藏，无需重复收藏！"});
+}
+
+// Picking a folder ("收藏备课包", "收藏"): the folder that Enter files into is the one the tree
+// shows selected from the moment the dialog opens, with or without a folder chosen before.
+TEST_F(PacksFavoritesTest, TheFolderEnterTakesIsShownSelectedWhenTheDialogOpens) {
+  const struct {
+    const char* what;
+    qint64 chosenBefore;
+    QString chosenName;
+    qint64 filedInto;
+  } cases[] = {
+      {"nothing chosen before", 0, QString(), 1},
+      {"a folder chosen before", 2, QStringLiteral("精品课"), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfrmFavorites d;
+    d.OptState = sSelect;
+    d.SelectFavoritesID = c.chosenBefore;
+    d.SelectFavoritesName = c.chosenName;
+    QString shown;
+    bool marked = false;
+    QTimer::singleShot(0, &d, [&] {
+      const QList<QTreeWidgetItem*> selected = d.tvFavorites->selectedItems();
+      marked = selected.size() == 1 && selected.first() == d.tvFavorites->currentItem();
+      shown = selected.isEmpty() ? QString() : selected.first()->text(0);
+      QTest::keyClick(d.tvFavorites, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.exec(), QDialog::Accepted);
+    EXPECT_TRUE(marked);
+    EXPECT_EQ(d.SelectFavoritesID, c.filedInto);
+    EXPECT_EQ(S(d.SelectFavoritesName), S(shown));
+  }
 }
 
 TEST_F(PacksFavoritesTest, BrowsesLevelsViewsAndUncollects) {

@@ -13,6 +13,7 @@
 
 #include "CommandLineWatch.h"
 #include "LockFile.h"
+#include "QuorinCryptUit.h"
 #include "ShellTestSupport.h"
 #include "TestEnv.h"
 #include "uStartupParam.h"
@@ -95,66 +96,89 @@ QList<QPair<WId, QString>> ManagedWindows() {
   return windows;
 }
 
-// A second start shows its box before any other window of the program, with nothing of its own
-// to belong to, while the first start's login window stays on top of everything: the box must
-// stand in front of that window and take Enter without a click. Run under openbox below.
-TEST(TeachingProgramUnderWindowManager, TheBoxOfASecondStartTakesEnterAtOnce) {
+// A second start, and a launcher started while the program runs, show their box while the first
+// start's login window stays on top of everything: the box must stand in front of that window and
+// take Enter without a click. Run under openbox below.
+TEST(TeachingProgramUnderWindowManager, TheBoxBesideARunningProgramTakesEnterAtOnce) {
   if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (TeachingProgramOnX11)";
   const QString folder = CopyProgramFolder(true);
-  // The first start, its login window waiting for the user.
-  QProcess first;
+  ASSERT_TRUE(qovtest::CopyProgram(qovtest::BinDir() + QStringLiteral("/Vardel"), folder + QStringLiteral("Vardel")));
+  {
+    // The launcher's settings for a start that finds the main program running.
+    QFile ini(folder + QStringLiteral("QovTirvUpdate.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[Base]\nMyMutex=Qov_Vardel_BesideLogin\nStartMainApp=Teaching\n"
+                             "APPCode=Apps/Teaching\nAPPPwd=%1\nAppTitle=在线Orvanta\n")
+                  .arg(EncryptStr(QStringLiteral("launcher-pw"), ProgramKeys().DefaultKey))
+                  .toUtf8());
+  }
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("QOV_MSGBOX_LOG"));
   env.remove(QString::fromLatin1(x11wm::kWindowManagerVariable));
-  // The guard of these two starts alone: another run of the program on this machine holds its own.
+  // The guards of these starts alone: another run of the programs on this machine holds its own.
   const QString runtime = folder + QStringLiteral("run");
   ASSERT_TRUE(QDir().mkpath(runtime));
   ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-  first.setProcessEnvironment(env);
-  first.setProcessChannelMode(QProcess::ForwardedChannels);
-  first.start(folder + QStringLiteral("Teaching"), {GoodParam()});
-  ASSERT_TRUE(first.waitForStarted());
-  const auto stopFirst = qScopeGuard([&] {
-    first.kill();
-    first.waitForFinished();
-  });
-  WId login = 0;
-  ASSERT_TRUE(x11wm::Until([&] {
-    const auto windows = ManagedWindows();
-    if (!windows.isEmpty()) login = windows.first().first;
-    return login != 0 && x11wm::ActiveWindow() == login;
-  }));
-  TX11Input input;
-  ASSERT_TRUE(input.ThroughServer());
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  p.start(folder + QStringLiteral("Teaching"), {GoodParam()});
-  ASSERT_TRUE(p.waitForStarted());
-  const auto stop = qScopeGuard([&] {
-    if (p.state() == QProcess::NotRunning) return;
-    p.kill();
-    p.waitForFinished();
-  });
-  WId box = 0;
-  ASSERT_TRUE(x11wm::Until([&] {
-    for (const auto& [w, title] : ManagedWindows())
-      if (title.startsWith(QStringLiteral("提示"))) box = w;
-    return box != 0 || p.state() == QProcess::NotRunning;
-  }));
-  ASSERT_NE(box, WId(0)) << "the second start ended without its box";
-  // What a person waits for a box to take the keyboard, no more.
-  EXPECT_TRUE(x11wm::Until([&] { return x11wm::ActiveWindow() == box; }, 2000)) << "the box is not active";
-  const QList<WId> stacking = x11wm::Stacking();
-  EXPECT_GT(stacking.indexOf(box), stacking.indexOf(login)) << "the box is behind the login window";
-  input.Key(nullptr, Qt::Key_Return);
-  EXPECT_TRUE(x11wm::Until([&] { return p.state() == QProcess::NotRunning; }, 10000))
-      << "Return did not answer the box";
-  EXPECT_EQ(p.exitCode(), 0);
+
+  const struct {
+    const char* program;
+    QStringList args;
+  } cases[] = {
+      {"Teaching", {GoodParam()}},  // "客户端已运行！"
+      {"Vardel", {}},               // "主程序已经运行"
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    // The windows of the case before are gone.
+    ASSERT_TRUE(x11wm::Until([] { return ManagedWindows().isEmpty(); }));
+    // The first start, its login window waiting for the user.
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(folder + QStringLiteral("Teaching"), {GoodParam()});
+    ASSERT_TRUE(first.waitForStarted());
+    const auto stopFirst = qScopeGuard([&] {
+      first.kill();
+      first.waitForFinished();
+    });
+    WId login = 0;
+    ASSERT_TRUE(x11wm::Until([&] {
+      const auto windows = ManagedWindows();
+      if (!windows.isEmpty()) login = windows.first().first;
+      return login != 0 && x11wm::ActiveWindow() == login;
+    }));
+    TX11Input input;
+    ASSERT_TRUE(input.ThroughServer());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(folder + QString::fromLatin1(c.program), c.args);
+    ASSERT_TRUE(p.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+      if (p.state() == QProcess::NotRunning) return;
+      p.kill();
+      p.waitForFinished();
+    });
+    WId box = 0;
+    ASSERT_TRUE(x11wm::Until([&] {
+      for (const auto& [w, title] : ManagedWindows())
+        if (title.startsWith(QStringLiteral("提示"))) box = w;
+      return box != 0 || p.state() == QProcess::NotRunning;
+    }));
+    ASSERT_NE(box, WId(0)) << "the start ended without its box";
+    // What a person waits for a box to take the keyboard, no more.
+    EXPECT_TRUE(x11wm::Until([&] { return x11wm::ActiveWindow() == box; }, 2000)) << "the box is not active";
+    const QList<WId> stacking = x11wm::Stacking();
+    EXPECT_GT(stacking.indexOf(box), stacking.indexOf(login)) << "the box is behind the login window";
+    input.Key(nullptr, Qt::Key_Return);
+    EXPECT_TRUE(x11wm::Until([&] { return p.state() == QProcess::NotRunning; }, 10000))
+        << "Return did not answer the box";
+    EXPECT_EQ(p.exitCode(), 0);
+  }
 }
 
-TEST(TeachingProgramOnX11, TheBoxOfASecondStartTakesEnterAtOnce) {
+TEST(TeachingProgramOnX11, TheBoxBesideARunningProgramTakesEnterAtOnce) {
   x11wm::RunUnderWindowManager(QStringLiteral("TeachingProgramUnderWindowManager.*"), QStringLiteral("1 test"));
 }
 

@@ -1,5 +1,6 @@
 // The home page: its columns and card counts by size, the space text, the counters and the error
 // box of a failed load.
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -145,6 +146,67 @@ TEST_F(HomePageTest, RemovingAFavouriteRefreshesItsListAndTheCounters) {
     EXPECT_EQ(Seen(counts), removed);
   }
   EXPECT_TRUE(page->RefreshFavoritedPacksState);
+}
+
+// Every demo teacher opens the detail window of each of its favourites from the home page with
+// nothing refused: what the window reads of a package it may open (its content, its discussion,
+// its people) is the reader's to read. A teacher without favourites first collects a package
+// the home page shares with it, as "收藏" would.
+TEST_F(HomePageTest, EveryDemoTeacherOpensItsFavouritesWithNothingRefused) {
+  const char* const accounts[] = {"teacher01", "teacher02", "teacher03", "teacher04", "teacher05",
+                                  "teacher06", "teacher07", "teacher08", "teacher09"};
+  for (const char* account : accounts) {
+    SCOPED_TRACE(account);
+    SignIn(QString::fromLatin1(account));
+    // As the sign-in has them: the demo's parameters show the discussion in a package's window.
+    ASSERT_TRUE(LoadSystemParamList());
+    boxes_->calls.clear();
+    TfrmFormHome* page = Page(1200, 700);
+    page->RefreshHomePage();
+    if (page->frmHomeFavoritePacks.isEmpty()) {
+      QList<TfrmHomeCard*> offered = page->frmHomeSharedPacks;
+      offered << page->frmHomeFinishedPacks;
+      ASSERT_FALSE(offered.isEmpty()) << "the home page offers this teacher no package";
+      QString error;
+      rFavorites folder;
+      folder.FavoriteName = QStringLiteral("收藏");
+      folder.TeacherID = CurUserInfo.ID;
+      rFavoritesPacks pack;
+      pack.FavoriteID = RuvApi.CreateFavorites(folder, error);
+      ASSERT_GT(pack.FavoriteID, 0) << S(error);
+      pack.ID = offered.first()->ID;
+      pack.TeacherID = CurUserInfo.ID;
+      pack.SharedScope = offered.first()->SharedScope;
+      ASSERT_TRUE(RuvApi.AddPackToFavorite(pack, error)) << S(error);
+      page->RefreshHomePage();
+    }
+    ASSERT_FALSE(page->frmHomeFavoritePacks.isEmpty());
+    for (int i = 0; i < page->frmHomeFavoritePacks.size(); ++i) {
+      TfrmHomeCard* card = page->frmHomeFavoritePacks[i];
+      SCOPED_TRACE(card->ID);
+      const qint64 id = card->ID;
+      const QString talks = QStringLiteral("/RuvAPI/Talk/GetTalkList");
+      const qint64 asked = qjson::Int(standin().LastRequest(talks), "Count");
+      bool opened = false;
+      auto* watch = new QTimer(qApp);
+      QObject::connect(watch, &QTimer::timeout, watch, [&, watch] {
+        if (!frmPreTaskInfo || !frmPreTaskInfo->isVisible()) return;
+        watch->stop();
+        watch->deleteLater();
+        opened = frmPreTaskInfo->CurrentTaskID == id;
+        frmPreTaskInfo->reject();
+      });
+      watch->start(10);
+      emit card->NameClicked();
+      EXPECT_TRUE(opened);
+      // The window read the package's discussion.
+      EXPECT_GT(qjson::Int(standin().LastRequest(talks), "Count"), asked);
+      EXPECT_EQ(qjson::Int(Sent(talks), "TaskID"), id);
+      EXPECT_TRUE(boxes_->calls.isEmpty()) << S(boxes_->Texts().join("|"));
+      boxes_->calls.clear();
+    }
+    delete frmFormHome.data();
+  }
 }
 
 TEST_F(HomePageTest, LongNamesEndInDots) {

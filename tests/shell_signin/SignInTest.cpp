@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <QWindow>
 
 #include "CommonIntf_Ruv.h"
 #include "QovTransport.h"
@@ -32,6 +33,7 @@
 #include "X11Input.h"
 #include "X11WindowManager.h"
 #include "uDesktop.h"
+#include "uFormHome.h"
 #include "uModalWindows.h"
 
 using namespace shelltest;
@@ -584,6 +586,76 @@ TEST_F(SignInTest, ForgottenPasswordNeedsTheRightAnswersAndThenTheNewPasswordSig
   EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("重置密码成功，请使用新密码登录！")});
 }
 
+// The home page loads once per sign-in, and only once the main window is on screen: "进入备授课"
+// after the first sign-in, after a sign-out and a new sign-in, with a load that fails (its box
+// comes once, over the shown main window), and after that. Counted at the stand-in's door.
+TEST_F(SignInTest, TheHomePageLoadsOncePerSignInOnceTheMainWindowShows) {
+  // Under a window manager, as the program prepares its desktop.
+  if (x11wm::UnderWindowManager()) PrepareDesktop();
+  const QString load = QStringLiteral("/RuvAPI/Task/GetFirstAllList");
+  const auto loads = [&] { return int(journal_.Paths().count(load)); };
+  TBoxes boxes;
+  int failureBoxes = 0;
+  bool failureOverShownWindow = true;
+  boxes.onBox = [&](const TMsgBoxCall& call) {
+    if (!call.Text.startsWith(uFormHome::kLoadHomeFailed)) return;
+    ++failureBoxes;
+    failureOverShownWindow = failureOverShownWindow && frmMain && frmMain->isVisible() &&
+                             frmMain->windowHandle() && frmMain->windowHandle()->isExposed();
+  };
+  // Signs out of the main window and, as the login window shows, in again.
+  const auto signOutAndIn = [&] {
+    bool signedIn = false;
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+      if (!frmLogin || QApplication::activeModalWidget() != frmLogin.data()) return;
+      timer->stop();
+      timer->deleteLater();
+      frmLogin->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+      frmLogin->edt_UserPassword->setText(Password());
+      frmLogin->btn_Login->click();
+      signedIn = true;
+    });
+    timer->start(10);
+    frmMain->btn_loginout->click();
+    EXPECT_TRUE(signedIn);
+  };
+  const struct {
+    const char* road;
+    bool signOutFirst;
+    bool failing;
+  } roads[] = {
+      {"first sign-in", false, false},
+      {"after a sign-out", true, false},
+      {"a load that fails", true, true},
+      {"after a failed load", true, false},
+  };
+  SignIn(QStringLiteral("teacher01"), Password());
+  for (const auto& r : roads) {
+    SCOPED_TRACE(r.road);
+    if (r.signOutFirst) signOutAndIn();
+    ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(frmSite->isVisible());
+    standin().SetFault(load, r.failing ? QStringLiteral("envelope") : QString());
+    failureBoxes = 0;
+    const int before = loads();
+    frmSite->btnRuv->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return loads() > before && !frmLoading && frmMain->windowHandle() && frmMain->windowHandle()->isExposed();
+    }));
+    // Whatever the showing has still queued runs before the count is read.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(loads() - before, 1);
+    EXPECT_EQ(failureBoxes, r.failing ? 1 : 0);
+    EXPECT_TRUE(failureOverShownWindow);
+    // The home command afterwards loads once more, and once only.
+    frmMain->btnHome->click();
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(loads() - before, 2);
+  }
+  standin().SetFault(load, QString());
+}
+
 // A box raised during a list load, under a window manager (openbox) with the clicks and keys
 // through the X server: the home page's load fails at the start, as "进入备授课" shows the main
 // window, and later, when "首页" is pressed in the main window. The box is active, in front of the
@@ -655,6 +727,12 @@ TEST_F(SignInTest, ABoxOfAFailedLoadIsInFrontOfTheLoadingBoxAndTakesEnter) {
     // The load ends and the main window is the teacher's, on screen and active.
     EXPECT_TRUE(WaitFor([&] { return !frmLoading && x11wm::Mapped(frmMain) && frmMain->isActiveWindow(); }));
   }
+}
+
+// A window manager maps the main window anew at every showing and sizes it as it maps it: the
+// loads are counted there too.
+TEST(HomeLoadsOnX11, UnderOpenboxTheHomePageLoadsOncePerSignIn) {
+  x11wm::RunUnderWindowManager(QStringLiteral("SignInTest.TheHomePageLoadsOnce*"), QStringLiteral("1 test"));
 }
 
 TEST(LoadBoxesOnX11, UnderOpenboxTheBoxOfAFailedLoadIsReadAndAnswered) {

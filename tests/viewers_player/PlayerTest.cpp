@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 
 #include "TestEnv.h"
@@ -138,6 +140,51 @@ TEST_F(PlayerFixture, EveryKindOpensShowsItsFirstFrameAndReturnsToTheStartAtTheE
     EXPECT_EQ(p.form->btnFull->isVisible(), m.video);
   }
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A player that is a window of its own stays in front while it plays and goes back among the
+// other windows on pause and stop; embedded, it leaves its holder's window as it was.
+TEST_F(PlayerFixture, AsAWindowOfItsOwnThePlayerStaysInFrontOnlyWhilePlaying) {
+  const auto onTop = [](QWidget* w) {
+    return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->windowHandle() &&
+           w->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
+  };
+  {
+    Playing p(MediaFile("clip.mp4"));
+    TfrmPlayer* f = p.form.get();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.painted; }, 10000));
+    EXPECT_TRUE(onTop(f));
+    const struct {
+      const char* step;
+      std::function<void()> act;
+      bool inFront;
+    } steps[] = {
+        {"pause", [f] { f->actPauseExecute(); }, false},
+        {"resume", [f] { f->actPauseExecute(); }, true},
+        {"stop", [f] { f->actStopExecute(); }, false},
+        {"play again", [f] { f->actPlayExecute(); }, true},
+    };
+    for (const auto& s : steps) {
+      SCOPED_TRACE(s.step);
+      s.act();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return onTop(f) == s.inFront; }, 10000));
+      EXPECT_TRUE(f->isVisible());
+    }
+  }
+  QWidget holder;
+  holder.resize(480, 360);
+  auto* embedded = new TfrmPlayer(&holder);
+  embedded->setWindowFlags(Qt::Widget);
+  bool playing = false;
+  QObject::connect(embedded->Player(), &TMediaEngine::StateChanged,
+                   [&](TMediaEngine::TPlayState s) { playing |= s == TMediaEngine::TPlayState::Play; });
+  embedded->PlayVideo(MediaFile("clip.mp4"));
+  holder.show();
+  embedded->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return playing; }, 10000));
+  EXPECT_FALSE(holder.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(holder.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  embedded->actStopExecute();
 }
 
 TEST_F(PlayerFixture, SeekingAndTheHeldPositionBar) {

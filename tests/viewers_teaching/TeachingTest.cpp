@@ -595,7 +595,8 @@ TEST_F(TeachingTest, ThePaneInBrowseModeStaysEmptyOrRefusesWhatItCannotShow) {
   ASSERT_EQ(BoxTexts().size(), 1);
   EXPECT_TRUE(BoxTexts().first().contains(QStringLiteral("Rvf"))) << S(BoxTexts().first());
   EXPECT_TRUE(pane.LoadFailed);
-  EXPECT_FALSE(pane.ShowLesson);
+  // Told once: the teaching window, which fetches a plan while none is shown, leaves it there.
+  EXPECT_TRUE(pane.ShowLesson);
   EXPECT_EQ(pane.sFilename, QStringLiteral("坏教案.rvf"));
   QTextCursor c(pane.RichViewEdit1->document());
   c.insertText(QStringLiteral("改动"));

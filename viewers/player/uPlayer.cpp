@@ -1,5 +1,7 @@
 #include "uPlayer.h"
 
+#include <QWindow>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -385,6 +387,9 @@ void TfrmPlayer::trbProcessChange() {
 }
 
 void TfrmPlayer::OnState(TMediaEngine::TPlayState state) {
+  using S = TMediaEngine::TPlayState;
+  if (state == S::Play || state == S::Resume) StayOnTop(true);
+  if (state == S::Pause || state == S::Step || state == S::Stop) StayOnTop(false);
   if (state != TMediaEngine::TPlayState::End) return;
   // At the end: back to the start, paused, ready to play again.
   FPlayer->Seek(0);
@@ -398,6 +403,18 @@ void TfrmPlayer::OnState(TMediaEngine::TPlayState state) {
   SetImage(btnPlay, kImagePlay, QStringLiteral("播放影片"));
   btnPlay->setDown(false);
   btnPlay->setEnabled(true);
+}
+
+void TfrmPlayer::StayOnTop(bool on) {
+  // Only a player that is a window of its own (the viewer opened with no holder) has a layer to
+  // change: embedded in a tab, the class's screen or the offline player, its window is its
+  // holder's, which keeps its own.
+  if (!isWindow() || windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, on);
+  // Told to the shown window as it is, not by making it anew: a new native window would come back
+  // without its place and state, and would flicker at every pause.
+  overrideWindowFlags(flags);
+  if (windowHandle()) windowHandle()->setFlags(flags);
 }
 
 void TfrmPlayer::ChangeScreen(TVideoPanel* aNewScreen) {

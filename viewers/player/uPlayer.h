@@ -109,6 +109,7 @@ class TfrmPlayer : public QWidget {
   void OnFileOpened(qint64 duration, const QSize& frameSize);
   void OnPosition(qint64 micros);
   void OnState(TMediaEngine::TPlayState state);
+  void StayOnTop(bool on);
   void trbProcessChange();
   void pnlVideoClick();
   bool IsLeftButtonDown() const;
