@@ -148,8 +148,7 @@ class TBoxCloser {
       if (top->isVisible()) FBefore << top;
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
       if (FOver)
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            dialog && dialog != FOver && !qobject_cast<QMessageBox*>(dialog) && !FBefore.contains(dialog)) {
+        if (QDialog* dialog = NewDialog()) {
           opened << Describe(dialog);
           dialog->reject();
         }
@@ -167,8 +166,21 @@ class TBoxCloser {
   }
   QStringList seen;
   QStringList opened;
+  // A box or a dialog that the key raised is still up.
+  bool Busy() const {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->text() != kBoxText)
+        return true;
+    return FOver && NewDialog();
+  }
 
  private:
+  QDialog* NewDialog() const {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog != FOver && !qobject_cast<QMessageBox*>(dialog) && !FBefore.contains(dialog) ? dialog
+                                                                                                          : nullptr;
+  }
+
   QPointer<QWidget> FOver;
   QSet<QWidget*> FBefore;
   QTimer FTimer;
@@ -663,22 +675,6 @@ class TRowRun {
           open ? QStringLiteral("ended the program") : QStringLiteral("closed it"));
   }
 
-  // A dialog the default button opened over w (its work is that dialog's row) goes again, so that
-  // the checks after it meet w; its class, or nothing.
-  static QString CloseOpenedOver(QWidget* w) {
-    QString opened;
-    for (int i = 0; i < 4; ++i) {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* dialog = qobject_cast<QDialog*>(modal);
-      if (!dialog || dialog == w || qobject_cast<QMessageBox*>(dialog)) break;
-      opened = Describe(dialog);
-      QPointer<QDialog> guard = dialog;
-      dialog->reject();
-      Until([&] { return !guard || !guard->isVisible(); }, kAnswerMs);
-    }
-    return opened;
-  }
-
   // Enter chooses nothing while nothing is chosen (an open dialog with an empty name): the window
   // stays and its default button is not pressed.
   void CheckEnterStays(QWidget* w) {
@@ -693,7 +689,8 @@ class TRowRun {
     Until([&] { return FReleases.Seen(Qt::Key_Return) || !guard || !w->isVisible(); }, kAnswerMs);
     QCoreApplication::processEvents();
     for (const auto& c : spies) QObject::disconnect(c);
-    if (!boxes.opened.isEmpty() || (guard && !CloseOpenedOver(w).isEmpty())) pressed = true;
+    Until([&] { return !boxes.Busy(); }, kAnswerMs);
+    if (!boxes.opened.isEmpty()) pressed = true;
     const bool stays = guard && w->isVisible();
     Set(TCheck::Enter, stays && !pressed && boxes.seen.isEmpty(),
         !stays ? QStringLiteral("the window closed")
@@ -744,14 +741,9 @@ class TRowRun {
     // release comes once its press has been handled, inside the box's loop when it raised one.
     Until(
         [&] {
-          if (!FReleases.Seen(Qt::Key_Return)) return false;
-          for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->text() != kBoxText)
-              return false;
-          return true;
+          return FReleases.Seen(Qt::Key_Return) && !boxes.Busy();
         },
         kAnswerMs);
-    CloseOpenedOver(w);
     QObject::disconnect(spy);
     QObject::disconnect(accepted);
     Set(TCheck::Enter, ok,
