@@ -546,10 +546,8 @@ class TRowRun {
     const bool kept = OtherProgramKeeps(&note);
     if (guard) x11wm::Activate(guard);
     Until([&] { return guard && ActiveOnScreen(guard); }, kAnswerMs);
-    if (!kept) {
-      Of(TCheck::Other).state = TOutcome::TState::Failed;
-      Of(TCheck::Other).note += QStringLiteral(" after the window closed: ") + note;
-    }
+    // A fault of its own, not the row's window's: it fails the row whatever the row awaits.
+    if (!kept) FResult.failure += QStringLiteral("after it closed another program lost the keyboard: ") + note;
   }
 
   bool OtherProgramKeeps(QString* note) {
