@@ -25,6 +25,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "uColumnFit.h"
+#include "uItemClicks.h"
 #include "uLoading.h"
 
 namespace {
@@ -278,10 +279,13 @@ void TAuditListPage::BuildPage(const QStringList& columnCaptions, int hiddenFrom
     ClearDetail();
   });
   pnlPage->Load = [this](int page) { LoadPage(page); };
-  connect(lvPacks, &QTreeWidget::itemClicked, this, [this] {
+  // A click on a row goes back to "审核信息"; a key that moves the row (which sends the item signal
+  // as well) keeps the tab the user chose, and the details there follow the row.
+  OnClickBeforeItemSignal(lvPacks, this, [this](const QModelIndex&) {
+    const QSignalBlocker quiet(pcPacksInfo);
     pcPacksInfo->setCurrentWidget(tabAudit);
-    ShowPackageDetail();
   });
+  connect(lvPacks, &QTreeWidget::itemClicked, this, [this] { ShowPackageDetail(); });
   connect(lvPacks, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (item && item->isSelected()) OpenPackage(item);
   });

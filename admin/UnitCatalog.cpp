@@ -10,6 +10,7 @@
 #include "UnitDBTree.h"
 #include "UnitRefDataCommon.h"
 #include "uDataModule.h"
+#include "uFieldKeys.h"
 
 using namespace catalog_text;
 
@@ -45,7 +46,7 @@ TfrmCatalogEdit::TfrmCatalogEdit(QWidget* parent) : QDialog(parent) {
   // A single border: the dialog keeps one size.
   setFixedSize(sizeHint().expandedTo(QSize(360, 140)));
   // Enter in either box saves the entry.
-  btnSave->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnSave);
   connect(btnSave, &QPushButton::clicked, this, [this] {
     if (edtName->text().trimmed().isEmpty()) {
       MsgInfo(kNameRequired);

@@ -17,6 +17,7 @@
 #include "UnitFunctions.h"
 #include "UnitRefDataCommon.h"
 #include "uColumnFit.h"
+#include "uFieldKeys.h"
 
 using namespace coursetype_text;
 
@@ -70,9 +71,8 @@ TfrmCourseTypeEdit::TfrmCourseTypeEdit(QWidget* parent) : QDialog(parent) {
   dtpEnd->setObjectName(QStringLiteral("dtpEnd"));
   for (QDateEdit* d : {dtpStart, dtpEnd}) {
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
-    // The calendar chooses; typed keys are ignored.
-    d->installEventFilter(this);
+    // The calendar chooses (Alt+Down or F4 opens it); typed keys are ignored, and Enter is "确定".
+    fieldkeys::ChooseByCalendar(d);
     d->setEnabled(false);
   }
   connect(chkStart, &QCheckBox::toggled, dtpStart, &QWidget::setEnabled);
@@ -101,18 +101,10 @@ TfrmCourseTypeEdit::TfrmCourseTypeEdit(QWidget* parent) : QDialog(parent) {
   l->addLayout(bar, 4, 0, 1, 6);
   // A single border: the dialog keeps one size.
   setFixedSize(sizeHint());
-  // Enter in the name box, or on a list, presses "确定".
-  btnOK->setDefault(true);
+  // Enter in the name box, on a list or a date picker presses "确定".
+  fieldkeys::KeepFieldKeys(this, btnOK);
   connect(btnOK, &QPushButton::clicked, this, &TfrmCourseTypeEdit::OkClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-bool TfrmCourseTypeEdit::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == dtpStart || watched == dtpEnd) && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape) return true;
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmCourseTypeEdit::SetLessonType(const rLessonType& type) {

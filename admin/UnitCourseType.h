@@ -60,9 +60,6 @@ class TfrmCourseTypeEdit : public QDialog {
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void OkClick();
 };

@@ -40,6 +40,8 @@ TfrmPreAudit::TfrmPreAudit(QWidget* parent) : TAuditListPage(parent) {
              QStringLiteral("负责人"), QStringLiteral("当前状态"), QStringLiteral("浏览量"),
              QStringLiteral("收藏量"), QStringLiteral("评论量"), QStringLiteral("评分"), QString()},
             Col(12));
+  // The three filters keep to the left, each label beside its box, as on the reviewed list.
+  filterRow->addStretch();
   btnAudit = new QPushButton(QStringLiteral("审核"), this);
   btnAudit->setObjectName(QStringLiteral("btnAudit"));
   actionRow->addWidget(btnAudit);

@@ -12,6 +12,7 @@
 #include "CommonIntf_Ruv.h"
 #include "UnitAdminWidgets.h"
 #include "UnitFunctionsUi.h"
+#include "uFieldKeys.h"
 
 QPointer<TfrmPreSelectSubjectGrade> frmPreSelectSubjectGrade;
 
@@ -97,7 +98,7 @@ TfrmPreSelectSubjectGrade::TfrmPreSelectSubjectGrade(QWidget* parent) : QDialog(
   l->addLayout(bar);
 
   // Enter ends the choice with "确定", not with "增加", the first button after the lists.
-  btnOK->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOK);
   new TCheckList(lstSubject);
   new TCheckList(lstGrade);
   pairChecks_ = new TCheckList(lvSubjectGrade, chkAll);

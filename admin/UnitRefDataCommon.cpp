@@ -1,9 +1,10 @@
 #include "UnitRefDataCommon.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+
+#include "uFieldKeys.h"
 
 void PlaceRefDataDialog(QDialog* dialog, bool maximiseBox) {
   Qt::WindowFlags flags =
@@ -35,32 +36,12 @@ int RunRefDataDialog(QDialog* dialog) {
   return dialog->exec();
 }
 
-namespace {
-
-// Enter on a button that has the keyboard presses it. The buttons are no auto-default ones, so that
-// Enter in a field keeps the field's own meaning (the next field), and without this a button a
-// user reached by the keyboard would take Space alone.
-class TEnterPresses : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    auto* button = qobject_cast<QPushButton*>(watched);
-    if (!button || (key != Qt::Key_Return && key != Qt::Key_Enter)) return false;
-    button->click();
-    return true;
-  }
-};
-
-}  // namespace
-
 QPushButton* RefDataButton(QWidget* owner, const char* name, const QString& caption) {
   auto* b = new QPushButton(caption, owner);
   b->setObjectName(QLatin1String(name));
+  // No auto-default button: Enter in a field keeps the field's own meaning (the next field, the
+  // dialog's default). Enter on the button that has the keyboard presses it, as Space does.
   b->setAutoDefault(false);
-  b->installEventFilter(new TEnterPresses(b));
+  fieldkeys::SetEnterUse(b, [b] { b->click(); });
   return b;
 }

@@ -25,6 +25,7 @@
 #include "UnitPreSelectSubjectGrade.h"
 #include "UnitSelDept.h"
 #include "UnitUserAdd.h"
+#include "uFieldKeys.h"
 #include "uLoading.h"
 #include "unitSharePrepare.h"
 
@@ -499,7 +500,7 @@ TfrmUserRole::TfrmUserRole(QWidget* parent) : QDialog(parent) {
   row({btnOK, btnCancel});
   // Enter saves, wherever the keyboard is; a check box first in line would otherwise hand it to
   // the first button after it, a "设置" that stays disabled until its role is checked.
-  btnOK->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOK);
   SingleBorderDialog(this);
   chk4->setEnabled(CurRuvUser.UserPower.mid(3, 1) == QLatin1String("1"));
   connect(btn_SubjectGrade, &QPushButton::clicked, this,

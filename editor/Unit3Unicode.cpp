@@ -129,6 +129,7 @@ void ConfigureQuillonActions(TrvActionsResource* actions, quillon::TfrmPreTaskIn
     return QovGetOpenFileName(w, title, QString(), filter);
   };
   actions->ShowError = [](const QString& text) { MsgBoxError(text, kMsgCaption); };
+  actions->ShowInfo = [](const QString& text) { MsgBoxInfo(text, kMsgCaption); };
   actions->AskSave = [](const QString& text) { return int(MsgYesNoCancelAnswer(text)); };
   QPointer<quillon::TfrmPreTaskInfoLesson_new> w = window;
   actions->AfterNew = [w](TRvEditor* e) {

@@ -26,6 +26,7 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "uAnsiLimit.h"
 #include "uColumnFit.h"
+#include "uFieldKeys.h"
 #include "uLoading.h"
 
 namespace {
@@ -74,6 +75,8 @@ TListPager::TListPager(QWidget* parent) : QWidget(parent) {
     }
     go(page);
   });
+  // Enter in the page box goes to the page typed there, as "转到" does, wherever the pager stands.
+  fieldkeys::SetEnterUse(spnPage, [this] { btnGo->click(); });
   Withdraw();
 }
 

@@ -20,6 +20,7 @@
 #include "UnitPreSelectChapters.h"
 #include "UnitPreTaskInfo.h"
 #include "uColumnFit.h"
+#include "uFieldKeys.h"
 #include "uShowText.h"
 
 namespace {
@@ -150,10 +151,14 @@ TfrmPrePacksSelect::TfrmPrePacksSelect(QWidget* parent) : QDialog(parent) {
   pager->OnPage = [this](int page) { LoadPage(page); };
   sortBar->OnChange = [this] { LoadPage(1); };
   // The filters come preset from the caller; what a teacher types is the keyword, and Enter there
-  // searches with it. Elsewhere Enter takes the selected package, as a double click does.
-  edtKey->installEventFilter(this);
+  // searches with it, as it does in a filter list, which applies what was chosen in it. The page
+  // box goes to its page. Elsewhere Enter takes the selected package, as a double click does.
+  const auto search = [this] { btnQuery->click(); };
+  fieldkeys::SetEnterUse(edtKey, search);
+  for (QComboBox* c : {cbbSelectType, cbbPackType, cbbSubject, cbbGrade, cbbRange, cbb_LessonType})
+    fieldkeys::SetEnterUse(c, search);
   edtKey->setFocus();
-  btnOK->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOK);
 }
 
 void TfrmPrePacksSelect::SelectTypeChanged() {
@@ -184,13 +189,6 @@ bool TfrmPrePacksSelect::eventFilter(QObject* watched, QEvent* event) {
     edtChapters->clear();
     edtChapters->setProperty("Tag", QVariant());
     return true;
-  }
-  if (watched == edtKey && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      btnQuery->click();
-      return true;
-    }
   }
   if (watched == trlPacks->viewport()) prelist::PressSelectsRow(trlPacks, event);
   return QDialog::eventFilter(watched, event);

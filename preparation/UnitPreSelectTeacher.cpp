@@ -19,6 +19,7 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTrees.h"
 #include "uColumnFit.h"
+#include "uFieldKeys.h"
 #include "uShowText.h"
 #include "unitSharePrepare.h"
 
@@ -149,9 +150,22 @@ TfrmPreSelectTeacher::TfrmPreSelectTeacher(QWidget* parent) : QDialog(parent) {
   Search();
   FillUsers();
   // The organisation is chosen already; what the leader types first is the name to look for, and
-  // Enter there runs "查询".
+  // Enter there runs "查询". In the tree Enter chooses the organisation under the keyboard, as a
+  // click does; in a list it ticks or unticks the row under the keyboard, as a press on it does, and
+  // never searches again (a search drops the search list's ticks). From elsewhere it is "确定".
   edtFilter->setFocus();
-  btnSearch->setDefault(true);
+  fieldkeys::SetEnterUse(edtFilter, [this] { btnSearch->click(); });
+  fieldkeys::SetEnterUse(tvDept, [this] {
+    if (tvDept->currentItem()) tvDeptClick();
+  });
+  for (QTreeWidget* list : {lvUser, lvTeacher})
+    fieldkeys::SetEnterUse(list, [this, list] {
+      QTreeWidgetItem* row = list->currentItem();
+      if (!row) return;
+      row->setCheckState(0, row->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+      ShowDetail();
+    });
+  fieldkeys::KeepFieldKeys(this, btnOK);
 }
 
 void TfrmPreSelectTeacher::BuildDeptTree() {

@@ -40,6 +40,7 @@
 #include "iniconfig_Ruv.h"
 #include "uDataModule.h"
 #include "uDesktop.h"
+#include "uFieldKeys.h"
 #include "uLoading.h"
 
 QPointer<TfrmPreTaskInfo> frmPreTaskInfo;
@@ -169,6 +170,9 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   setMinimumSize(900, 750);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // The window has no default button: Enter in a box of its pages does nothing (the chapter's
+  // "..." only answers its own press), and on a button that has the keyboard it presses it.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(4, 4, 4, 4);
 

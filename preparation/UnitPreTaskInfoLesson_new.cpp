@@ -73,6 +73,7 @@ void ConfigureLessonActions(TrvActionsResource* actions) {
     return QovGetOpenFileName(w, title, QString(), filter);
   };
   actions->ShowError = [](const QString& text) { MsgError(text); };
+  actions->ShowInfo = [](const QString& text) { MsgInfo(text); };
   actions->UseLessonEditorHandlers(
       [] { return frmPreTaskInfoLesson_new ? frmPreTaskInfoLesson_new->RichViewEdit1 : nullptr; },
       [] {

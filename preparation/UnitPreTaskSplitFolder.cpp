@@ -9,6 +9,7 @@
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "uAnsiLimit.h"
+#include "uFieldKeys.h"
 
 QPointer<TfrmPreTaskSplitFolder> frmPreTaskSplitFolder;
 
@@ -65,7 +66,7 @@ TfrmPreTaskSplitFolder::TfrmPreTaskSplitFolder(QWidget* parent) : QDialog(parent
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   v->addLayout(buttons);
-  btnOK->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOK);
   connect(btnOK, &QPushButton::clicked, this, &TfrmPreTaskSplitFolder::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(360, 110);

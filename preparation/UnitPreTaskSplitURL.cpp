@@ -10,6 +10,7 @@
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "uAnsiLimit.h"
+#include "uFieldKeys.h"
 
 QPointer<TfrmPreTaskSplitURL> frmPreTaskSplitURL;
 
@@ -89,6 +90,8 @@ TfrmPreTaskSplitURL::TfrmPreTaskSplitURL(QWidget* parent) : QDialog(parent) {
   grid->addLayout(buttons, 3, 0, 1, 2);
   grid->setRowMinimumHeight(3, 44);
   connect(btnOK, &QPushButton::clicked, this, &TfrmPreTaskSplitURL::btnOKClick);
+  // Tab leaves the address and the description for the next field; they never hold a tab.
+  fieldkeys::KeepFieldKeys(this, btnOK);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   resize(420, 280);
 }

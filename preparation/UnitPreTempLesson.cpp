@@ -21,6 +21,7 @@
 #include "UnitPreTemplateSteps.h"
 #include "UnitSetupTemplateRange.h"
 #include "uColumnFit.h"
+#include "uFieldKeys.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ void TfrmPreTempLesson::Prepare() {
     lvTempLesson->setColumnWidth(0, 0);
     btnOK->show();
     // A picker ends with the chosen template on Enter.
-    btnOK->setDefault(true);
+    fieldkeys::KeepFieldKeys(this, btnOK);
     btnClose->setText(QStringLiteral("取消"));
   }
   btnShare->setVisible(Admin());

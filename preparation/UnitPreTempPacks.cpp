@@ -23,6 +23,7 @@
 #include "UnitSetupTemplateRange.h"
 #include "uAnsiLimit.h"
 #include "uColumnFit.h"
+#include "uFieldKeys.h"
 
 namespace {
 
@@ -503,7 +504,7 @@ void TfrmPreTempPacks::Prepare() {
   if (OptState == sSelect) {
     btnClose->setText(QStringLiteral("取消"));
     // A picker ends with the chosen template on Enter.
-    btnOK->setDefault(true);
+    fieldkeys::KeepFieldKeys(this, btnOK);
   }
   ShowEmptyTemplatePage();
   if (!LoadPackageTemplates() || SelectTemplateID <= 0) return;

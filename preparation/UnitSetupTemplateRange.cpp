@@ -14,6 +14,7 @@
 #include "CommonIntf.h"
 #include "UBaseData.h"
 #include "UnitFunctionsUi.h"
+#include "uFieldKeys.h"
 
 QPointer<TfrmSetupTemplateRange> frmSetupTemplateRange;
 
@@ -215,7 +216,7 @@ TfrmSetupTemplateRange::TfrmSetupTemplateRange(QWidget* parent) : QDialog(parent
     buttons->addWidget(b);
   }
   // Enter in the lists ends the dialog with the ranges chosen; "删除" only ever by its own press.
-  btnOK->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOK);
   chosenLayout->addLayout(buttons);
   layout->addWidget(chosen, 1);
 

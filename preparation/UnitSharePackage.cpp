@@ -10,6 +10,7 @@
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "uAnsiLimit.h"
+#include "uFieldKeys.h"
 
 TfrmSharePackage::TfrmSharePackage(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmSharePackage"));
@@ -39,6 +40,8 @@ TfrmSharePackage::TfrmSharePackage(QWidget* parent) : QDialog(parent) {
   g->addLayout(buttons, 2, 0, 1, 2);
   resize(380, 200);
   connect(btnOK, &QPushButton::clicked, this, &TfrmSharePackage::btnOKClick);
+  // Tab leaves the description for the next field; it never holds a tab.
+  fieldkeys::KeepFieldKeys(this, btnOK);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -19,6 +19,7 @@
 #include "UApiIntf.h"
 #include "UnitFunctionsUi.h"
 #include "iniconfig.h"
+#include "uFieldKeys.h"
 #include "uManager.h"
 #include "uShowText.h"
 
@@ -116,8 +117,11 @@ void TPackFetchWindow::BuildLayout(const QString& caption, QWidget* topExtra, QW
   btn_Export = new QPushButton(texts_.idleCaption, this);
   btn_Export->setObjectName(QStringLiteral("btn_Export"));
   btn_Export->setEnabled(false);
-  // Enter starts the run, as the button does.
-  btn_Export->setDefault(true);
+  // Enter starts the run, as the button does. Once the run is on, the button cancels it and keeps
+  // the keyboard: an Enter meant for the start, or a second one, stops nothing. Only 取消 itself
+  // (a click, Space) or Escape asks whether to stop.
+  fieldkeys::KeepFieldKeys(this, btn_Export);
+  fieldkeys::IgnoreEnterWhile(this, [this] { return Running(); });
   buttons->addWidget(btn_Export);
   layout->addLayout(buttons);
 }
@@ -355,15 +359,6 @@ void TPackFetchWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   QDialog::closeEvent(e);
-}
-
-void TPackFetchWindow::keyPressEvent(QKeyEvent* e) {
-  // Once a run is on, the button cancels it: a stray Enter stops nothing.
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && Running()) {
-    e->accept();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }
 
 void TPackFetchWindow::reject() {

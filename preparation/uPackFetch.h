@@ -79,7 +79,6 @@ class TPackFetchWindow : public QDialog {
 
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
   void reject() override;
   // Asks the close question while a run is on; true when the window may go (and it is going).
   bool ConfirmClose();

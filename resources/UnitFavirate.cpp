@@ -10,6 +10,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitResForms.h"
 #include "UnitSource.h"
+#include "uFieldKeys.h"
 
 TFormFavirate::TFormFavirate(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormFavirate"));
@@ -28,7 +29,7 @@ TFormFavirate::TFormFavirate(QWidget* parent) : QDialog(parent) {
   btnCancel = new QPushButton(QStringLiteral("取消"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
   // Enter in the tree files the resource, as "确定" does.
-  btnOK->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOK);
   bottom->addStretch();
   bottom->addWidget(btnOK);
   bottom->addWidget(btnCancel);

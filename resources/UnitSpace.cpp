@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -575,6 +576,17 @@ void TFormSpace::SetColumns(bool fav) {
   for (int c = 4; c < kColumns; ++c) g->setColumnHidden(c, true);
 }
 
+namespace {
+
+// The height of the name's line in a row's two-line cell (its font is the name's).
+int NameLineHeight() {
+  QFont f(QStringLiteral("微软雅黑"));
+  f.setPointSize(10);
+  return QFontMetrics(f).height();
+}
+
+}  // namespace
+
 void TFormSpace::FillGrid(bool fav) {
   QTableWidget* g = fav ? AdvGrid_fav : AdvGrid_space;
   const TSpaceEntries& entries = fav ? favEntries_ : spaceEntries_;
@@ -600,27 +612,34 @@ void TFormSpace::FillGrid(bool fav) {
     item(0, tip)->setIcon(QIcon(pics->iml32.value(e.IsFolder ? 0 : GetFileCategory(e.Res.Title))));
     item(1, tip)->setData(Qt::UserRole, e.Name());
     auto* cell = new QWidget;
-    // The two lines sit in the middle of the row, and the "精" badge beside the first one (the name),
-    // not between the name and the date.
+    // The two lines sit in the middle of the row. The "精" badge stands in the name's line, before
+    // the name, and the date line under it starts where the dates of the other rows start: the
+    // badge lies over the label's first line, which begins after it.
     auto* middle = new QVBoxLayout(cell);
     middle->setContentsMargins(2, 0, 2, 0);
     middle->addStretch();
-    auto* h = new QHBoxLayout;
-    h->setContentsMargins(0, 0, 0, 0);
-    middle->addLayout(h);
+    auto* lines = new QGridLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    middle->addLayout(lines);
     middle->addStretch();
-    if (fav && !e.IsFolder && e.Res.IsChoiced) {
-      auto* badge = new QLabel(cell);
-      badge->setObjectName(QStringLiteral("badge"));
-      badge->setPixmap(pics->imlGrid.value(11));
-      h->addWidget(badge, 0, Qt::AlignTop);
-    }
     auto* text = new QLabel(cell);
     text->setObjectName(QStringLiteral("name"));
     text->setTextFormat(Qt::RichText);
     text->setProperty("shownName", FitName(e.Name(), nameWidth));
-    text->setText(space::TwoLineCell(text->property("shownName").toString(), e.Date(), false));
-    h->addWidget(text, 1);
+    lines->addWidget(text, 0, 0);
+    if (fav && !e.IsFolder && e.Res.IsChoiced) {
+      auto* badge = new QLabel(cell);
+      badge->setObjectName(QStringLiteral("badge"));
+      const QPixmap mark = pics->imlGrid.value(11);
+      badge->setPixmap(mark);
+      // Centred on the name's line (the first line's height is that of the name's font).
+      const int line = NameLineHeight();
+      badge->setContentsMargins(0, qMax(0, (line - mark.height()) / 2), 0, 0);
+      lines->addWidget(badge, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+      text->setProperty("indent", mark.width() + 4);
+    }
+    text->setText(space::TwoLineCell(text->property("shownName").toString(), e.Date(), false,
+                                     text->property("indent").toInt()));
     cell->setAttribute(Qt::WA_TransparentForMouseEvents);
     g->setCellWidget(row, 1, cell);
     if (!e.IsFolder) {
@@ -658,7 +677,7 @@ void TFormSpace::Highlight(bool fav, const QList<int>& rows) {
     auto* text = cell ? cell->findChild<QLabel*>(QStringLiteral("name")) : nullptr;
     if (text)
       text->setText(space::TwoLineCell(text->property("shownName").toString(), entries[row - 1].Date(),
-                                       rows.contains(row)));
+                                       rows.contains(row), text->property("indent").toInt()));
   }
 }
 

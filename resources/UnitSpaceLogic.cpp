@@ -146,12 +146,14 @@ TMenuState SpaceMenuState(int steps, int selectedCount, const TSpaceEntry* targe
   return m;
 }
 
-QString TwoLineCell(const QString& name, const QString& date, bool highlighted) {
+QString TwoLineCell(const QString& name, const QString& date, bool highlighted, int indent) {
+  // The indent is the first line's only: the date line under the name starts at the cell's left.
   return QStringLiteral(
-             "<span style=\"font-family:'微软雅黑'; font-size:10pt; color:%1\">%2</span><br>"
-             "<span style=\"font-family:'微软雅黑'; font-size:8pt; color:#000000\">%3</span>")
+             "<div style=\"text-indent:%4px\"><span style=\"font-family:'微软雅黑'; font-size:10pt; "
+             "color:%1\">%2</span><br>"
+             "<span style=\"font-family:'微软雅黑'; font-size:8pt; color:#000000\">%3</span></div>")
       .arg(highlighted ? QStringLiteral("#8E5021") : QStringLiteral("#000000"), name.toHtmlEscaped(),
-           date.toHtmlEscaped());
+           date.toHtmlEscaped(), QString::number(qMax(0, indent)));
 }
 
 QList<CatalogIDs> CatalogGroups(qint64 node, const lTeacherList& pairs, bool allMedia,

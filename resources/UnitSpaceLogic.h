@@ -73,7 +73,8 @@ TMenuState SpaceMenuState(int steps, int selectedCount, const TSpaceEntry* targe
 
 // The two-line cell of a row: name and date, the name's colour marking the highlighted row. Names
 // are escaped, so a title with markup shows as typed.
-QString TwoLineCell(const QString& name, const QString& date, bool highlighted);
+// indent moves the name's line (not the date's) right, to leave room for a mark before the name.
+QString TwoLineCell(const QString& name, const QString& date, bool highlighted, int indent = 0);
 
 // The library's catalogue filter: the node, or the teacher's subjects and grades; then the media
 // types (every tag with "全部", else the ticked ones; none: no media group).

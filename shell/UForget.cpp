@@ -14,6 +14,7 @@
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
 #include "UnitFunctionsUi.h"
+#include "uFieldKeys.h"
 #include "uShowText.h"
 
 using namespace UForget;
@@ -91,12 +92,13 @@ TFormForget::TFormForget(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(b);
   }
   // Enter anywhere in the boxes asks for the reset, as "确定" does.
-  btn_ok->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btn_ok);
   layout->addLayout(buttons);
   // The questions are only read (a click still selects their text): the keyboard goes from answer
   // to answer and on to the new password, in the order of the rows on screen.
   for (QLineEdit* e : {lbledt_q1, lbledt_q2, lbledt_q3}) e->setFocusPolicy(Qt::ClickFocus);
-  QWidget* const order[] = {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2, btn_ok, btn_cancle};
+  QWidget* const order[] = {lbledt_a1,      lbledt_a2, lbledt_a3, lbledt_newpwd,
+                            lbledt_newpwd2, btn_ok,    btn_cancle};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
   for (QLineEdit* e : {lbledt_a1, lbledt_a2, lbledt_a3, lbledt_newpwd, lbledt_newpwd2})
     e->installEventFilter(this);

@@ -10,6 +10,7 @@
 #include "CommonIntf.h"
 #include "UApiIntf.h"
 #include "UnitFunctionsUi.h"
+#include "uFieldKeys.h"
 #include "uShowText.h"
 
 using namespace UGuideFrm;
@@ -39,6 +40,8 @@ TGuideFrm::TGuideFrm(QWidget* parent) : QDialog(parent) {
   Button_AddVerify = new QPushButton(QStringLiteral("添加验证"), this);
   Button_AddVerify->setObjectName(QStringLiteral("Button_AddVerify"));
   Button_AddVerify->setAutoDefault(false);
+  // No default: Enter in a list or an answer does nothing, and on "添加验证" it presses it.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   layout->addWidget(Button_AddVerify, 0, Qt::AlignRight);
 
   TUserQuestion catalogue;

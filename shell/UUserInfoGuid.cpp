@@ -20,6 +20,7 @@
 #include "UnitFunctionsUi.h"
 #include "uDataCache.h"
 #include "uFieldFilter.h"
+#include "uFieldKeys.h"
 #include "uShellGlobals.h"
 #include "uShowText.h"
 #include "unitMain.h"
@@ -94,6 +95,8 @@ TUserInfoFormGuid::TUserInfoFormGuid(QWidget* parent) : QDialog(parent) {
   btn_OK = new QPushButton(QStringLiteral("确定"), this);
   btn_OK->setObjectName(QStringLiteral("btn_OK"));
   for (QPushButton* b : {btn_Browser, btn_OK}) b->setAutoDefault(false);
+  // No default; Enter on a button that has the keyboard presses it, as Space does.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   side->addWidget(img_HEadIcon);
   side->addWidget(edt_IconDIr);
   side->addWidget(btn_Browser);

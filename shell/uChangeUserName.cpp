@@ -14,6 +14,7 @@
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "uFieldFilter.h"
+#include "uFieldKeys.h"
 #include "uShellGlobals.h"
 #include "uShowText.h"
 
@@ -44,7 +45,7 @@ TfrmChangeUserName::TfrmChangeUserName(QWidget* parent) : QDialog(parent) {
   sButton1->setObjectName(QStringLiteral("sButton1"));
   sButton1->setAutoDefault(false);
   // The new name typed, Enter changes it: the box takes Enter (its filter lets it through) for that.
-  sButton1->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, sButton1);
   layout->addWidget(sButton1, 0, Qt::AlignRight);
   // Capital letters and every other sign are dropped without a word.
   new TFieldFilter(

@@ -539,31 +539,62 @@ bool TfrmSite::event(QEvent* e) {
       tmr_GetData->start();
     }
   }
+  if (e->type() == QEvent::Show && !windowWatched_ && windowHandle()) {
+    // Presses into the portal are seen on its window, before whichever of its widgets takes them.
+    windowHandle()->installEventFilter(this);
+    windowWatched_ = true;
+  }
   if (e->type() == QEvent::WindowActivate && chooser_ && chooser_->isVisible()) {
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-      chooser_->hide();
-      dropOpen_ = false;
-    } else {
-      // Activated without a click into it (a box over the chooser answered, the task bar): the
-      // chooser still stands open over the portal, and the user goes on typing in it.
-      QTimer::singleShot(0, chooser_, [chooser = chooser_] {
-        if (!chooser || !chooser->isVisible()) return;
-        chooser->raise();
-        chooser->activateWindow();
-      });
-    }
+    // Activated while the chooser stands open: a box over the chooser answered, the task bar, or
+    // a click into the portal. A window manager activates on a click before the press reaches the
+    // portal, so the activation cannot tell a click; the press closes the chooser when it comes
+    // (eventFilter), and until then the user goes on typing in the chooser.
+    QTimer::singleShot(0, chooser_, [chooser = chooser_] {
+      if (!chooser || !chooser->isVisible()) return;
+      chooser->raise();
+      chooser->activateWindow();
+    });
   }
   return QWidget::event(e);
 }
 
 bool TfrmSite::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && chooser_ &&
+      chooser_->isVisible()) {
+    // A click into the portal puts the chooser away, and the portal keeps the keyboard it was
+    // clicked for. A press on the drop button is left to its click, which closes the chooser too.
+    const auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint at = btn_DeptDrop->mapFrom(this, me->position().toPoint());
+    if (!btn_DeptDrop->isVisible() || !btn_DeptDrop->rect().contains(at)) {
+      CloseChooser();
+      activateWindow();
+    }
+  }
+  if (watched == chooser_ && event->type() == QEvent::Hide) dropOpen_ = false;
   if (watched == img_Banner || watched == img_BannerRight || watched == pnl_Banner) {
     if (event->type() == QEvent::MouseButtonDblClick) {
       PlaceOverWorkArea();
       return true;
     }
-    if (event->type() == QEvent::MouseButtonPress && windowHandle()) {
-      windowHandle()->startSystemMove();
+    // A press on the banner drags the window. The window manager's move starts once the mouse
+    // moves with the button held: started at the press itself, a click that is over before the
+    // window manager takes the move on would leave it moving the window (and holding the mouse and
+    // the keyboard) after the button is up.
+    if (event->type() == QEvent::MouseButtonPress) {
+      const auto* me = static_cast<QMouseEvent*>(event);
+      if (me->button() == Qt::LeftButton) bannerPress_ = me->globalPosition().toPoint();
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) bannerPress_.reset();
+    if (event->type() == QEvent::MouseMove && bannerPress_ && windowHandle()) {
+      const auto* me = static_cast<QMouseEvent*>(event);
+      if (!(me->buttons() & Qt::LeftButton)) {
+        bannerPress_.reset();
+      } else if ((me->globalPosition().toPoint() - *bannerPress_).manhattanLength() >=
+                 QApplication::startDragDistance()) {
+        bannerPress_.reset();
+        windowHandle()->startSystemMove();
+      }
       return true;
     }
   }
@@ -857,14 +888,16 @@ void TfrmSite::btnRuvClick() {
 
 void TfrmSite::cbb_CurrentDeptRightButtonClick() {
   if (dropOpen_) {
-    dropOpen_ = false;
-    if (chooser_) chooser_->hide();
+    CloseChooser();
     return;
   }
   dropOpen_ = true;
   if (!chooser_) {
     chooser_ = new TfrmSelectDept(this);
     frmSelectDept = chooser_;
+    // However the chooser goes (Escape, a choice, a click into the portal), the next press of the
+    // drop button opens it again.
+    chooser_->installEventFilter(this);
   }
   const QPoint below =
       cbb_CurrentDept->mapToGlobal(QPoint(cbb_CurrentDept->width(), cbb_CurrentDept->height()));
@@ -873,6 +906,11 @@ void TfrmSite::cbb_CurrentDeptRightButtonClick() {
   // Opened to be typed into: the chooser takes the keyboard at once, not at the user's first click.
   chooser_->raise();
   chooser_->activateWindow();
+}
+
+void TfrmSite::CloseChooser() {
+  dropOpen_ = false;
+  if (chooser_) chooser_->hide();
 }
 
 // ---- The region chooser ------------------------------------------------------------------------
@@ -1042,7 +1080,7 @@ void TfrmSelectDept::Choose(qint64 id, int level, const QString& name) {
   hide();
   if (!frmSite) return;
   const QString oldText = frmSite->cbb_CurrentDept->text();
-  frmSite->cbb_CurrentDeptRightButtonClick();  // closes: the drop button goes back
+  frmSite->CloseChooser();
   frmSite->SetRegion(id, QString::number(level), name);
   // Choosing the region already shown reloads it: the same text brings no change event.
   if (oldText == name) frmSite->cbb_CurrentDeptChange();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "CommonIntf_Ruv.h"
 
@@ -125,6 +126,9 @@ class TfrmSite : public QWidget {
   void cbb_CurrentDeptChange();
   void cbbIndexChange();
   void cbb_CurrentDeptRightButtonClick();
+  // Puts the region chooser away, whoever asks (a choice, a click into the portal): the drop
+  // button goes back.
+  void CloseChooser();
   void ClearPortal();
   void LoadBanner();
   void LoadSiteBaseInfo(const rSiteParam& p);
@@ -193,6 +197,9 @@ class TfrmSite : public QWidget {
   double chartMax_ = 0;
   QPointer<TfrmSelectDept> chooser_;
   bool dropOpen_ = false;
+  bool windowWatched_ = false;
+  // Where a drag of the banner began, while its button is held.
+  std::optional<QPoint> bannerPress_;
 };
 extern QPointer<TfrmSite> frmSite;
 // The sub-region counts of the last chart load; the full-screen chart is drawn from them.

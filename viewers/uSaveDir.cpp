@@ -11,6 +11,7 @@
 #include "CommonIntf.h"
 #include "UnitFunctionsUi.h"
 #include "uDataCache.h"
+#include "uFieldKeys.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TFormSaveDir::TFormSaveDir(QWidget* parent) : QDialog(parent) {
   // folders still chooses none (the filter below).
   connect(tv_dir, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { CurrentNode = current; });
-  btnOk->setDefault(true);
+  fieldkeys::KeepFieldKeys(this, btnOk);
   connect(btnOk, &QPushButton::clicked, this, &TFormSaveDir::btnOkClick);
   connect(btnCancle, &QPushButton::clicked, this, &QDialog::reject);
 }

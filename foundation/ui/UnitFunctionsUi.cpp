@@ -25,6 +25,7 @@
 
 #ifdef QOV_HAVE_FOUNDATION_DB
 #include "uDataModule.h"
+#include "uFieldKeys.h"
 #endif
 
 namespace {
@@ -309,7 +310,7 @@ QDialog* CreateInputTextDialog(const QString& caption, const QString& prompt, QC
   auto* ok = new QPushButton(QStringLiteral("确定(&O)"), dlg);
   ok->setObjectName(QStringLiteral("btnOK"));
   ok->setGeometry(cancel->x() - 5 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
-  ok->setDefault(true);
+  fieldkeys::KeepFieldKeys(dlg, ok);
   cancel->setAutoDefault(false);
   QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);

@@ -3,11 +3,15 @@
 // is current ticks row 2, makes it current and shows its details; a key that moves the current row
 // shows the details of the row it reaches.
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -24,6 +28,10 @@ namespace {
 
 using namespace admintest;
 using x11wm::Until;
+
+std::string S(const QString& s) {
+  return s.toStdString();
+}
 
 class CheckListDetailsTest : public ReviewTest {
  protected:
@@ -130,6 +138,138 @@ TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   }
 }
 
+// On the review lists a key that moves the current row keeps the details tab the user chose, and
+// what it shows follows the row; a click on a row goes back to "审核信息".
+TEST_F(CheckListDetailsTest, DownKeepsTheDetailsTabTheUserChose) {
+  struct TPage {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<TAuditListPage*()> page;
+  };
+  const std::vector<TPage> pages = {
+      {"待审备课包",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAudit->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAudit.data(); }},
+      {"已审备课包",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAuditPackge->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAuditPackge.data(); }},
+  };
+  ASSERT_TRUE(AddPackages(2, 2, 111));
+  TX11Input input;
+  ASSERT_TRUE(input.ThroughServer());
+  for (const TPage& p : pages) {
+    SCOPED_TRACE(p.name);
+    As(QStringLiteral("school01"));
+    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    ASSERT_TRUE(main);
+    TAuditListPage* page = p.page();
+    QTreeWidget* list = page->lvPacks;
+    ASSERT_TRUE(Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); }));
+    QTreeWidgetItem* first = list->topLevelItem(0);
+    QTreeWidgetItem* second = list->topLevelItem(1);
+    QTreeWidgetItem* third = list->topLevelItem(2);
+    for (QTreeWidgetItem* r : {first, second, third}) r->setCheckState(0, Qt::Unchecked);
+    input.Click(list->viewport(), TextOf(list, first));
+    ASSERT_TRUE(Until([&] { return list->currentItem() == first; }));
+    // The teacher reads the comments of the row.
+    QTabBar* tabs = page->pcPacksInfo->tabBar();
+    const int comments = page->pcPacksInfo->indexOf(page->tabComments);
+    ASSERT_EQ(S(tabs->tabText(comments)), "评论");
+    input.Click(tabs, tabs->tabRect(comments).center());
+    ASSERT_TRUE(Until([&] { return page->pcPacksInfo->currentWidget() == page->tabComments; }));
+    // A click on a tab leaves the keyboard in the list.
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    input.Key(list, Qt::Key_Down);
+    ASSERT_TRUE(Until([&] { return list->currentItem() == second; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->pcPacksInfo->currentWidget(), page->tabComments)
+        << "the details went to " << S(page->pcPacksInfo->tabText(page->pcPacksInfo->currentIndex()));
+    // Its own tab shows the row the key reached.
+    input.Click(tabs, tabs->tabRect(page->pcPacksInfo->indexOf(page->tabAudit)).center());
+    ASSERT_TRUE(Until([&] { return page->pcPacksInfo->currentWidget() == page->tabAudit; }));
+    EXPECT_EQ(page->edtName->text(), second->text(2));
+    // A click on a row goes back to "审核信息", from any tab.
+    input.Click(tabs, tabs->tabRect(comments).center());
+    ASSERT_TRUE(Until([&] { return page->pcPacksInfo->currentWidget() == page->tabComments; }));
+    input.Click(list->viewport(), TextOf(list, third));
+    ASSERT_TRUE(Until([&] { return list->currentItem() == third; }));
+    EXPECT_TRUE(Until([&] { return page->pcPacksInfo->currentWidget() == page->tabAudit; }));
+    EXPECT_EQ(page->edtName->text(), third->text(2));
+  }
+}
+
+// The filters of both review lists stand each with its label just before its box, at the width the
+// main window gives the page.
+TEST_F(CheckListDetailsTest, TheFilterLabelsStandBesideTheirBoxes) {
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<TAuditListPage*()> page;
+    QStringList captions;
+  } pages[] = {
+      {"待审备课包",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAudit->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAudit.data(); },
+       {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围")}},
+      {"已审备课包",
+       [] {
+         frmPreAuditMain = new TfrmPreAuditMain;
+         frmPreAuditMain->btnPreAuditPackge->click();
+         return frmPreAuditMain.data();
+       },
+       [] { return frmPreAuditPackge.data(); },
+       {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围"),
+        QStringLiteral("共享范围"), QStringLiteral("当前状态"), QStringLiteral("审核操作")}},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.name);
+    As(QStringLiteral("school01"));
+    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    ASSERT_TRUE(main);
+    TAuditListPage* page = p.page();
+    ASSERT_TRUE(Until([&] { return page->isVisible() && page->cboPackType->width() > 0; }));
+    for (const QString& caption : p.captions) {
+      SCOPED_TRACE(S(caption));
+      QLabel* label = nullptr;
+      // The filter's label, not the details' field of the same name: the highest on the page.
+      for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->text() == caption && l->isVisible() &&
+            (!label || l->mapTo(page, QPoint(0, 0)).y() < label->mapTo(page, QPoint(0, 0)).y()))
+          label = l;
+      ASSERT_TRUE(label);
+      // The box right after the label in its row.
+      QWidget* box = nullptr;
+      // Where its text ends: a label wider than its text shows the text at its left.
+      const int end =
+          label->alignment() & Qt::AlignRight
+              ? label->contentsRect().right()
+              : label->contentsRect().left() + label->fontMetrics().horizontalAdvance(label->text());
+      const QPoint right = label->mapTo(page, QPoint(end, label->height() / 2));
+      for (QComboBox* c : page->findChildren<QComboBox*>()) {
+        const QPoint at = c->mapTo(page, QPoint(0, c->height() / 2));
+        if (c->isVisible() && at.x() >= right.x() && qAbs(at.y() - right.y()) < c->height() &&
+            (!box || at.x() < box->mapTo(page, QPoint(0, 0)).x()))
+          box = c;
+      }
+      ASSERT_TRUE(box);
+      const int gap = box->mapTo(page, QPoint(0, 0)).x() - right.x();
+      EXPECT_LE(gap, 16) << "the label stands " << gap << " px before its box";
+    }
+  }
+}
+
 // Enter in a page's keyword box searches as its "查询" does: a word that names nothing empties the
 // list or says so.
 TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
@@ -186,7 +326,7 @@ TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
 }
 
 TEST(CheckListDetailsOnX11, UnderOpenboxABoxClickShowsItsRow) {
-  x11wm::RunUnderWindowManager(QStringLiteral("CheckListDetailsTest.*"), QStringLiteral("2 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("CheckListDetailsTest.*"), QStringLiteral("4 tests"));
 }
 
 }  // namespace

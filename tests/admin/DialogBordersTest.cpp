@@ -2,7 +2,11 @@
 // their openers run them, a window manager offers their close box and neither minimise, maximise
 // nor a resize. A decision dialog whose push panel shows grows to hold it and still keeps one size.
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,9 +147,81 @@ TEST_F(DialogBordersTest, EnterPressesTheButtonThatHasTheKeyboard) {
   SetMsgBoxHook({});
 }
 
+// The course type's date pickers are chosen by their calendar: Alt+Down and F4 open it from the
+// picker that has the keyboard, a typed digit changes nothing, and Enter there presses "确定".
+TEST_F(DialogBordersTest, TheCourseTypesDatePickersOpenTheirCalendarAndPassEnterOn) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "keys through the X server (DialogBordersOnX11)";
+  PrepareDesktop();
+  const struct {
+    const char* keys;
+    bool end;  // the second picker
+    bool alt;
+  } cases[] = {{"start, F4", false, false},
+               {"start, Alt+Down", false, true},
+               {"end, F4", true, false},
+               {"end, Alt+Down", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TfrmCourseTypeEdit d;
+    d.edt_LessonType->setText(QStringLiteral("拓展课"));
+    d.cbbType->setCurrentIndex(0);
+    d.cbbScope->setCurrentIndex(0);
+    QDateEdit* picker = c.end ? d.dtpEnd : d.dtpStart;
+    (c.end ? d.chkEnd : d.chkStart)->setChecked(true);
+    const QDate date = picker->date();
+    TX11Input input;
+    bool ran = false, opened = false, stayed = false, kept = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &d, [&] {
+      if (ran || QApplication::activeModalWidget() != &d || !input.HasKeyboard(&d)) return;
+      ran = true;
+      picker->setFocus();
+      x11wm::Until([&] { return QApplication::focusWidget() == picker; }, 5000);
+      if (c.alt)
+        input.Chord(&d, Qt::Key_Alt, Qt::Key_Down);
+      else
+        input.Key(&d, Qt::Key_F4);
+      // The calendar's own window, shown apart from the dialog.
+      const auto calendar = [&d] {
+        for (QCalendarWidget* c : d.findChildren<QCalendarWidget*>())
+          if (c->isVisible() && c->window() != &d) return c->window();
+        return static_cast<QWidget*>(nullptr);
+      };
+      opened = x11wm::Until([&] { return calendar() != nullptr; }, 5000);
+      // Enter in the calendar takes the date it shows, the picker's own, and closes it.
+      if (QWidget* popup = calendar()) {
+        input.Key(popup, Qt::Key_Return);
+        x11wm::Until([&] { return !calendar(); }, 5000);
+        if (calendar()) calendar()->close();
+      }
+      stayed = d.isVisible();
+      x11wm::Until([&] { return QApplication::focusWidget() == picker; }, 5000);
+      input.Type(&d, QStringLiteral("1"));
+      input.Key(&d, Qt::Key_Return);
+      kept = x11wm::Until([&] { return !d.isVisible(); }, 5000);
+      if (d.isVisible()) d.done(-1);
+    });
+    poll.start(20);
+    QStringList boxes;
+    SetMsgBoxHook([&](const TMsgBoxCall& call) {
+      boxes << call.Text;
+      return DefaultMsgBoxAnswer(call);
+    });
+    const int result = d.exec();
+    SetMsgBoxHook({});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(' ').toStdString();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(picker->date(), date);
+  }
+}
+
 // The cases above on a private X server with openbox.
 TEST(DialogBordersOnX11, SmallDialogsUnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("DialogBordersTest.*"), QStringLiteral("2 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("DialogBordersTest.*"), QStringLiteral("3 tests"));
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +32,8 @@
 #include "TestEnv.h"
 #include "Unit3Unicode.h"
 #include "UnitFunctionsUi.h"
+#include "X11Input.h"
+#include "X11WindowManager.h"
 #include "dmActionsAlpha.h"
 #include "uFileDialog.h"
 
@@ -276,6 +282,177 @@ TEST(QuillonStart, TypingAtOnceGoesIntoTheDocumentAndCtrlSSavesIt) {
   EXPECT_EQ(S(w->windowTitle()), "教案.rvf - Rvf文档编辑器");
   EXPECT_TRUE(boxes.isEmpty());
   SetMsgBoxHook({});
+}
+
+// ---- the keys and the find dialog under a window manager ---------------------------------------
+
+class QuillonKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (QuillonKeysOnX11)";
+    ASSERT_TRUE(dir_.isValid());
+    SetMsgBoxHook([this](const TMsgBoxCall& c) {
+      boxes_ << c;
+      return DefaultMsgBoxAnswer(c);
+    });
+    const QString path = dir_.filePath(QStringLiteral("查找.rvf"));
+    {
+      TRvDocument doc;
+      doc.Clear();
+      doc.AppendSection(QStringLiteral("教学目标"));
+      QTextCursor c(doc.Doc());
+      c.movePosition(QTextCursor::End);
+      c.insertText(QStringLiteral("xyz one xyz two"));
+      QString error;
+      ASSERT_TRUE(doc.SaveToFile(path, &error)) << S(error);
+    }
+    program_ = StartQuillon({QStringLiteral("Quillon"), path});
+    w_ = program_->Window.get();
+    ASSERT_TRUE(x11wm::Until([&] { return w_->isActiveWindow() && input_.HasKeyboard(w_); }));
+    // The teacher clicks into the document's text.
+    TRvEditor* e = w_->RichViewEdit1;
+    input_.Click(e->viewport(), QPoint(e->viewport()->width() / 2, e->viewport()->height() - 10));
+    ASSERT_TRUE(x11wm::Until([&] { return QApplication::focusWidget() == e; }));
+  }
+  void TearDown() override {
+    if (program_) program_->Window->RichViewEdit1->document()->setModified(false);
+    program_.reset();
+    SetMsgBoxHook({});
+  }
+  // The find dialog once it shows with the keyboard.
+  QDialog* FindDialog() {
+    QDialog* found = nullptr;
+    x11wm::Until([&] {
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->objectName() == QStringLiteral("RvFindDialog") && t->isVisible() && t->isActiveWindow() &&
+            input_.HasKeyboard(t))
+          found = static_cast<QDialog*>(t);
+      return found != nullptr;
+    });
+    return found;
+  }
+  // Selects the document's words "xyz one" (the first seven letters after the heading).
+  QTextCursor SelectFirstWords() {
+    TRvEditor* e = w_->RichViewEdit1;
+    QTextCursor c = e->document()->find(QStringLiteral("xyz one"));
+    e->setTextCursor(c);
+    return c;
+  }
+  QStringList BoxTexts() const {
+    QStringList t;
+    for (const TMsgBoxCall& c : boxes_) t << c.Text;
+    return t;
+  }
+
+  QTemporaryDir dir_;
+  TX11Input input_;
+  std::unique_ptr<TQuillonProgram> program_;
+  quillon::TfrmPreTaskInfoLesson_new* w_ = nullptr;
+  QList<TMsgBoxCall> boxes_;
+};
+
+// The formatting keys act on the selection while the document has the keyboard.
+TEST_F(QuillonKeysTest, CtrlBIAndUFormatTheSelectionInTheDocument) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    std::function<bool(const QTextCharFormat&)> shows;
+  } keys[] = {
+      {"Ctrl+B", Qt::Key_B, [](const QTextCharFormat& f) { return f.fontWeight() >= QFont::DemiBold; }},
+      {"Ctrl+I", Qt::Key_I, [](const QTextCharFormat& f) { return f.fontItalic(); }},
+      {"Ctrl+U", Qt::Key_U, [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+  };
+  TRvEditor* e = w_->RichViewEdit1;
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    const QTextCursor selected = SelectFirstWords();
+    ASSERT_TRUE(selected.hasSelection());
+    ASSERT_FALSE(k.shows(selected.charFormat()));
+    ASSERT_EQ(QApplication::focusWidget(), e);
+    input_.Chord(e, Qt::Key_Control, k.key);
+    EXPECT_TRUE(x11wm::Until([&] { return k.shows(SelectFirstWords().charFormat()); }, 5000))
+        << "the selection did not take " << k.name;
+  }
+  EXPECT_TRUE(boxes_.isEmpty()) << S(BoxTexts().join('|'));
+}
+
+// Ctrl+F in the document opens the find, which only finds: no replacement field and nothing that
+// replaces, also after the replace dialog was used with a replacement. A find past the last match
+// goes round to the first; a text the document lacks is answered with the information icon.
+TEST_F(QuillonKeysTest, CtrlFOpensAFindThatOnlyFinds) {
+  TRvEditor* e = w_->RichViewEdit1;
+  // The replace first, with a replacement typed in, as a teacher may have used it before.
+  program_->Actions.Action(QStringLiteral("rvActionReplace"))->trigger();
+  QDialog* dlg = FindDialog();
+  ASSERT_TRUE(dlg);
+  auto* what = dlg->findChild<QLineEdit*>(QStringLiteral("edFind"));
+  auto* with = dlg->findChild<QLineEdit*>(QStringLiteral("edReplace"));
+  ASSERT_TRUE(what && with);
+  EXPECT_EQ(S(dlg->windowTitle()), "替换");
+  for (const char* n : {"edReplace", "btnReplace", "btnReplaceAll", "btnFindNext"})
+    EXPECT_TRUE(dlg->findChild<QWidget*>(QLatin1String(n))->isVisible()) << n;
+  with->setText(QStringLiteral("QQ"));
+  dlg->hide();
+  ASSERT_TRUE(x11wm::Until([&] { return w_->isActiveWindow() && QApplication::focusWidget() == e; }));
+  const QString before = e->toPlainText();
+
+  input_.Chord(e, Qt::Key_Control, Qt::Key_F);
+  dlg = FindDialog();
+  ASSERT_TRUE(dlg) << "Ctrl+F in the document opened no find";
+  EXPECT_EQ(S(dlg->windowTitle()), "查找");
+  for (const char* n : {"edReplace", "btnReplace", "btnReplaceAll"})
+    EXPECT_FALSE(dlg->findChild<QWidget*>(QLatin1String(n))->isVisible()) << n;
+  EXPECT_TRUE(dlg->findChild<QWidget*>(QStringLiteral("btnFindNext"))->isVisible());
+  ASSERT_EQ(QApplication::focusWidget(), what);
+  what->clear();
+  input_.Type(what, QStringLiteral("xyz"));
+  ASSERT_TRUE(x11wm::Until([&] { return what->text() == QStringLiteral("xyz"); }));
+  // Enter finds the next one, from the cursor: the two matches, then round to the first again.
+  const int first = e->document()->find(QStringLiteral("xyz")).selectionStart();
+  const int second = e->document()->find(QStringLiteral("xyz"), first + 1).selectionStart();
+  QTextCursor start(e->document());
+  e->setTextCursor(start);
+  for (int expected : {first, second, first}) {
+    input_.Key(what, Qt::Key_Return);
+    EXPECT_TRUE(x11wm::Until(
+        [&] {
+          return e->textCursor().selectionStart() == expected &&
+                 e->textCursor().selectedText() == QStringLiteral("xyz");
+        },
+        5000))
+        << "at " << e->textCursor().selectionStart() << ", expected " << expected;
+  }
+  EXPECT_TRUE(boxes_.isEmpty()) << S(BoxTexts().join('|'));
+  // A text the document does not hold: said plainly, as an answer.
+  what->setText(QStringLiteral("nowhere"));
+  input_.Key(what, Qt::Key_Return);
+  ASSERT_TRUE(x11wm::Until([&] { return !boxes_.isEmpty(); }, 5000));
+  EXPECT_EQ(S(boxes_.last().Text), "找不到“nowhere”。");
+  EXPECT_EQ(boxes_.last().Kind, TMsgBoxKind::Info);
+  // Nothing replaced anything.
+  EXPECT_EQ(S(e->toPlainText()), S(before));
+  dlg->hide();
+
+  // The replace replaces, and says how often with the information icon.
+  boxes_.clear();
+  program_->Actions.Action(QStringLiteral("rvActionReplace"))->trigger();
+  dlg = FindDialog();
+  ASSERT_TRUE(dlg);
+  what->setText(QStringLiteral("xyz"));
+  EXPECT_EQ(S(with->text()), "QQ");
+  auto* all = dlg->findChild<QPushButton*>(QStringLiteral("btnReplaceAll"));
+  input_.Click(all, all->rect().center());
+  ASSERT_TRUE(x11wm::Until([&] { return !boxes_.isEmpty(); }, 5000));
+  EXPECT_EQ(S(boxes_.last().Text), "已替换2处。");
+  EXPECT_EQ(boxes_.last().Kind, TMsgBoxKind::Info);
+  EXPECT_EQ(e->toPlainText().count(QStringLiteral("QQ")), 2);
+  EXPECT_FALSE(e->toPlainText().contains(QStringLiteral("xyz")));
+  dlg->hide();
+}
+
+// The cases above on a private X server with openbox.
+TEST(QuillonKeysOnX11, TheEditorsKeysAndItsFindUnderAWindowManager) {
+  x11wm::RunUnderWindowManager(QStringLiteral("QuillonKeysTest.*"), QStringLiteral("2 tests"));
 }
 
 // ---- the program as the desktop starts it ---------------------------------------------------

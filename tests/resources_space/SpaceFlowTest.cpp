@@ -612,6 +612,34 @@ TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
     return list;
   };
   EXPECT_EQ(favNames().size(), 5) << S(favNames().join("|"));
+  {
+    // The "精" badge stands in the name's line, before the name; the date line under an excellent
+    // resource starts where the dates of the others start.
+    QLabel *badged = nullptr, *plain = nullptr, *badge = nullptr;
+    for (int r = 1; r <= w->FavEntries().size(); ++r) {
+      if (w->FavEntries()[r - 1].IsFolder) continue;
+      QWidget* cell = w->AdvGrid_fav->cellWidget(r, 1);
+      ASSERT_TRUE(cell);
+      auto* name = cell->findChild<QLabel*>(QStringLiteral("name"));
+      if (auto* b = cell->findChild<QLabel*>(QStringLiteral("badge"))) {
+        badged = name;
+        badge = b;
+      } else {
+        plain = name;
+      }
+    }
+    ASSERT_TRUE(badged && plain && badge);
+    ASSERT_TRUE(
+        shelltest::WaitFor([&] { return badged->isVisible() && plain->isVisible() && badged->width() > 0; }));
+    EXPECT_EQ(badged->x(), plain->x()) << "the date line of an excellent resource starts elsewhere";
+    EXPECT_LE(badge->x() - badged->x(), 2);
+    QFont nameFont(QStringLiteral("微软雅黑"));
+    nameFont.setPointSize(10);
+    const int line = QFontMetrics(nameFont).height();
+    const QRect mark = badge->contentsRect().translated(badge->pos());
+    EXPECT_LE(qAbs(mark.center().y() - (badged->y() + line / 2)), 2)
+        << "the badge's middle " << mark.center().y() << ", the name line's " << badged->y() + line / 2;
+  }
   w->dtStart->setDate(QDate::currentDate().addDays(-7));
   w->RefreshFavorites();
   EXPECT_EQ(favNames().size(), 2) << S(favNames().join("|"));

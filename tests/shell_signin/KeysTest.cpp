@@ -5,14 +5,19 @@
 // forgotten-password dialog starts in the first answer, goes from row to row with Tab and asks for
 // the reset on Enter; the portal's region chooser takes the keyboard in its search box.
 #include <QApplication>
+#include <QChartView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 
 #include "CommonIntf_Ruv.h"
@@ -36,6 +41,22 @@ namespace {
 
 // What a person waits for a window to take the keyboard, no more.
 constexpr int kKeyboardMs = 2000;
+
+// The activations of a window that the toolkit hands out while it lives.
+class TActivations : public QObject {
+ public:
+  explicit TActivations(QWidget* w) : w_(w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == w_ && e->type() == QEvent::WindowActivate) ++count;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
 
 class KeysTest : public ShellWindowsTest {
  protected:
@@ -74,7 +95,53 @@ class KeysTest : public ShellWindowsTest {
     QCoreApplication::processEvents();
   }
 
+  // Signs teacher01 in as a person does; the portal then shows with the keyboard, its data loaded.
+  void SignInToThePortal() {
+    // The portal is what the signed-in user sees first; the main window waits for its button.
+    TfrmLogin::EnterSystemHook = [this] { ++entered_; };
+    TBoxes boxes;
+    frmLogin = new TfrmLogin;
+    QPointer<TfrmLogin> login = frmLogin.data();
+    WhenModal("TfrmLogin", [&](QDialog*) {
+      login->cbb_UserAccount->setText(QStringLiteral("teacher01"));
+      login->edt_UserPassword->setText(Password());
+      input_.Click(login->btn_Login, login->btn_Login->rect().center());
+    });
+    login->exec();
+    ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(WaitFor([&] { return frmSite->isVisible() && !frmLoading; }));
+    ASSERT_TRUE(WaitFor([&] { return frmSite->isActiveWindow() && !frmSite->tmr_GetData->isActive(); }));
+  }
+
+  // Opens the region chooser by its button, as a person does: it then has the keyboard.
+  void OpenTheChooser() {
+    input_.Click(frmSite->btn_DeptDrop, frmSite->btn_DeptDrop->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return frmSelectDept && frmSelectDept->isVisible(); }))
+        << "the chooser did not open";
+    ASSERT_TRUE(WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); },
+                        kKeyboardMs))
+        << "the chooser has not the keyboard";
+  }
+
+  // Runs act once, on the event loop, when a message box is the active window with the X server's
+  // keyboard; boxAnswered_ is set once it has gone.
+  void WhenBox(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, act] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isActiveWindow() || !input_.HasKeyboard(box)) return;
+      timer->stop();
+      timer->deleteLater();
+      QPointer<QMessageBox> gone = box;
+      act(box);
+      WaitFor([&] { return !gone || !gone->isVisible(); }, kKeyboardMs);
+      boxAnswered_ = !gone || !gone->isVisible();
+    });
+    timer->start(20);
+  }
+
   TX11Input input_;
+  bool boxAnswered_ = false;
 };
 
 TEST_F(KeysTest, EscapeInTheLoginWindowClosesTheAccountListAndEndsNothing) {
@@ -241,28 +308,46 @@ TEST_F(KeysTest, EscapeInTheGuidesOfAFirstSignInEndsNothing) {
   }
 }
 
-// After the sign-in the portal's region chooser, opened by its button, takes the keyboard at once
-// in its tree of departments: the first key pressed moves through the tree.
-TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
-  // The portal is what the signed-in user sees first; the main window waits for its button.
-  TfrmLogin::EnterSystemHook = [this] { ++entered_; };
+// The question set-up of a first sign-in has no default button: Enter on "添加验证", reached by
+// the keyboard, presses it as Space does (its first check answers, an answer left empty).
+TEST_F(KeysTest, EnterOnTheFocusedButtonOfTheQuestionSetUpPressesIt) {
+  const QString password = Password();
+  CurUserInfo = TUserInfo();
+  CurLoginInfo = TLoginInfo();
+  RuvApi.SetLoginID(QString());
   TBoxes boxes;
   frmLogin = new TfrmLogin;
   QPointer<TfrmLogin> login = frmLogin.data();
+  bool pressed = false;
   WhenModal("TfrmLogin", [&](QDialog*) {
-    login->cbb_UserAccount->setText(QStringLiteral("teacher01"));
-    login->edt_UserPassword->setText(Password());
+    WhenModal("TGuideFrm", [&](QDialog* dialog) {
+      auto* guide = static_cast<TGuideFrm*>(dialog);
+      QPointer<QDialog> g = guide;
+      for (QComboBox* list : {guide->ComboBox_q_1, guide->ComboBox_q_2, guide->ComboBox_q_3})
+        list->setCurrentIndex(list == guide->ComboBox_q_1 ? 0 : list == guide->ComboBox_q_2 ? 1 : 2);
+      guide->Button_AddVerify->setFocus();
+      WaitFor([&] { return QApplication::focusWidget() == guide->Button_AddVerify; }, kKeyboardMs);
+      input_.Key(guide, Qt::Key_Return);
+      pressed = WaitFor([&] { return boxes.Texts().contains(UGuideFrm::kNeedAnswer); }, 10000);
+      if (g && g->isVisible()) g->reject();
+    });
+    login->cbb_UserAccount->setText(QStringLiteral("school01"));
+    login->edt_UserPassword->setText(password);
     input_.Click(login->btn_Login, login->btn_Login->rect().center());
+    WaitFor([&] { return pressed || (login && !login->isVisible()); }, 60000);
+    if (login && login->isVisible()) login->reject();
   });
   login->exec();
-  ASSERT_TRUE(CurLoginInfo.loginFlag) << boxes.Texts().join(QLatin1Char('|')).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return frmSite->isVisible() && !frmLoading; }));
-  ASSERT_TRUE(WaitFor([&] { return frmSite->isActiveWindow(); }));
-  input_.Click(frmSite->btn_DeptDrop, frmSite->btn_DeptDrop->rect().center());
-  ASSERT_TRUE(WaitFor([&] { return frmSelectDept && frmSelectDept->isVisible(); }));
-  EXPECT_TRUE(
-      WaitFor([&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); }, kKeyboardMs))
-      << "the chooser has not the keyboard";
+  EXPECT_TRUE(pressed) << boxes.Texts().join('|').toStdString();
+  delete frmLogin.data();
+  if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
+}
+
+// After the sign-in the portal's region chooser, opened by its button, takes the keyboard at once
+// in its tree of departments: the first key pressed moves through the tree.
+TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
+  ASSERT_NO_FATAL_FAILURE(SignInToThePortal());
+  ASSERT_NO_FATAL_FAILURE(OpenTheChooser());
   QWidget* focus = QApplication::focusWidget();
   EXPECT_EQ(focus, frmSelectDept->tv_DeptTree) << (focus ? focus->objectName().toStdString() : "no widget");
   QTreeWidgetItem* before = frmSelectDept->tv_DeptTree->currentItem();
@@ -271,9 +356,101 @@ TEST_F(KeysTest, TheRegionChooserTakesTheKeyboardInItsTree) {
       << "Down did not move through the tree";
 }
 
+// The region chooser goes as a drop-down goes: a click anywhere into the portal puts it away and
+// leaves the portal the keyboard (a key pressed then is the portal's), as does Escape or a second
+// press of its button, and the next press of the button opens it again. What gives the portal the
+// keyboard without a click (the task bar, a box of the chooser answered) leaves the chooser open
+// with the keyboard.
+TEST_F(KeysTest, AClickIntoThePortalClosesTheRegionChooser) {
+  ASSERT_NO_FATAL_FAILURE(SignInToThePortal());
+  TfrmSite* site = frmSite;
+  const auto inside = [](QWidget* w) { return w->rect().center(); };
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    bool closes;  // else the chooser keeps the keyboard
+  } cases[] = {
+      {"a click into 精品备课包",
+       [&] {
+         input_.Click(site->AdvGrid_ChoicePacksList->viewport(),
+                      inside(site->AdvGrid_ChoicePacksList->viewport()));
+       },
+       true},
+      {"a click into 热门备课包",
+       [&] {
+         input_.Click(site->AdvGrid_HotPacksList->viewport(), inside(site->AdvGrid_HotPacksList->viewport()));
+       },
+       true},
+      {"a click into 最新共享备课包",
+       [&] {
+         input_.Click(site->AdvGrid_NewSharedPacksList->viewport(),
+                      inside(site->AdvGrid_NewSharedPacksList->viewport()));
+       },
+       true},
+      {"a click into the ranking",
+       [&] { input_.Click(site->AdvGrid_Ranking->viewport(), inside(site->AdvGrid_Ranking->viewport())); },
+       true},
+      {"a click into the chart", [&] { input_.Click(site->chart_Regional, inside(site->chart_Regional)); },
+       true},
+      {"a click into the banner",
+       [&] {
+         input_.Click(site->img_Banner,
+                      QPoint(site->img_Banner->width() / 2, site->img_Banner->height() / 2));
+       },
+       true},
+      {"Escape in the chooser", [&] { input_.Key(frmSelectDept, Qt::Key_Escape); }, true},
+      {"a second press of ▼", [&] { input_.Click(site->btn_DeptDrop, inside(site->btn_DeptDrop)); }, true},
+      {"the task bar activates the portal",
+       [&] {
+         // The chooser has the keyboard already: what counts is after the portal's activation.
+         TActivations activations(site);
+         x11wm::Activate(site);
+         EXPECT_TRUE(WaitFor([&] { return activations.count > 0; })) << "the portal was not activated";
+       },
+       false},
+      {"a box of the chooser answered with Enter",
+       [&] {
+         // "查询" with an empty name asks for one in a box; Enter answers it.
+         QTimer::singleShot(0, site,
+                            [this] { WhenBox([this](QWidget* box) { input_.Key(box, Qt::Key_Return); }); });
+         input_.Click(frmSelectDept->btn_Query, inside(frmSelectDept->btn_Query));
+         EXPECT_TRUE(WaitFor([&] { return boxAnswered_; })) << "no box came";
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(OpenTheChooser());
+    boxAnswered_ = false;
+    c.act();
+    if (c.closes) {
+      EXPECT_TRUE(WaitFor(
+          [&] { return !frmSelectDept->isVisible() && site->isActiveWindow() && input_.HasKeyboard(site); },
+          kKeyboardMs))
+          << "the chooser is open: " << frmSelectDept->isVisible()
+          << ", the portal active: " << site->isActiveWindow();
+      // Nothing hands the keyboard back to a chooser that has gone: the next key is the portal's.
+      const TKeyLog::TKey key = PressAndRead(input_, site, Qt::Key_Down);
+      EXPECT_TRUE(key.to && key.to->window() == site) << "Down went to " << key.toName.toStdString();
+      EXPECT_FALSE(frmSelectDept->isVisible());
+      // The next press of the button opens it again.
+      ASSERT_NO_FATAL_FAILURE(OpenTheChooser());
+    } else {
+      EXPECT_TRUE(WaitFor(
+          [&] { return frmSelectDept->isActiveWindow() && input_.HasKeyboard(frmSelectDept); }, kKeyboardMs))
+          << "the chooser has not the keyboard back";
+      const TKeyLog::TKey key = PressAndRead(input_, frmSelectDept, Qt::Key_Down);
+      EXPECT_TRUE(key.to && key.to->window() == frmSelectDept) << "Down went to " << key.toName.toStdString();
+    }
+    site->CloseChooser();
+    x11wm::Activate(site);
+    ASSERT_TRUE(WaitFor([&] { return site->isActiveWindow() && input_.HasKeyboard(site); }));
+  }
+}
+
 // The cases above on a private X server with openbox.
 TEST(KeysOnX11, TheSignInWindowsKeysUnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("KeysTest.*"), QStringLiteral("4 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("KeysTest.*"), QStringLiteral("6 tests"));
 }
 
 }  // namespace

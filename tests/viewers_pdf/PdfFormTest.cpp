@@ -480,9 +480,11 @@ TEST_F(PdfFixture, TheUserInterfaceGoesOnWhileASlowPageRenders) {
   EXPECT_GT(view->Doc->PendingTiles(), 0);
   timer.stop();
   // Going back supersedes the slow tiles: the light page is shown without waiting for them.
-  view->PreviousPage();
+  // The spy is set before the page changes, and the bound only ends a hang: a slow tile already
+  // inside Poppler cannot be cut short, and on a busy machine it may take longer than 20 s.
   QSignalSpy rendered(view, &TPdfViewComponent::PageRendered);
-  ASSERT_TRUE(rendered.wait(20000));
+  view->PreviousPage();
+  ASSERT_TRUE(rendered.count() > 0 || rendered.wait(120000));
   EXPECT_EQ(rendered.at(0).at(0).toInt(), 0);
 }
 

@@ -189,6 +189,8 @@ class TX11Input {
       case Qt::Key_Backspace:
         return 0xff08;
       default:
+        // Letters as their keys give them, without the shift key (Ctrl+B, Ctrl+F).
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return 0x61 + (key - Qt::Key_A);
         return 0;
     }
   }

@@ -134,6 +134,9 @@ TrvActionsResource::TrvActionsResource(QObject* parent) : QObject(parent) {
                QMessageBox::Yes);
   };
   ShowError = [](const QString& text) { Box(QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok); };
+  ShowInfo = [](const QString& text) {
+    Box(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
+  };
   PickColor = [](const QColor& initial, const QString& title) {
     return QColorDialog::getColor(initial, QApplication::activeWindow(), title);
   };
@@ -202,6 +205,10 @@ void TrvActionsResource::Error(const QString& text) {
   if (ShowError) ShowError(text);
 }
 
+void TrvActionsResource::Info(const QString& text) {
+  if (ShowInfo) ShowInfo(text);
+}
+
 QString TrvActionsResource::DocCaption(const QString& fileName, bool modified, const QString& suffix) {
   const QString name = fileName.isEmpty() ? rvmsg::Untitled() : QFileInfo(fileName).fileName();
   return name + (modified ? QStringLiteral(" (*)") : QString()) + QStringLiteral(" - ") + suffix;
@@ -238,6 +245,11 @@ void TrvActionsResource::Watch(TRvEditor* e) {
   for (const auto& w : watched_)
     if (w == e) return;
   watched_.append(e);
+  // The keys of these actions work where the user types: in the document, not only on the tool bar
+  // that shows them (their shortcuts reach the widgets they belong to and those widgets' children).
+  // The clipboard and undo keys are the editor's own.
+  for (const char* n : {"rvActionBold", "rvActionItalic", "rvActionUnderline", "rvActionFind"})
+    if (QAction* a = actions_.value(QString::fromLatin1(n))) e->addAction(a);
   connect(e->RvDocument(), &TRvDocument::DocumentFileChanged, this,
           [this, e](const QString& f, bool m) { emit DocumentFileChanged(e, f, m); });
   connect(e, &QTextEdit::currentCharFormatChanged, this, [this, e] {
@@ -414,6 +426,17 @@ bool TrvActionsResource::FindNext(TRvEditor* e, const QString& text, QTextDocume
   return true;
 }
 
+bool TrvActionsResource::FindNextAround(TRvEditor* e, const QString& text, QTextDocument::FindFlags flags) {
+  if (FindNext(e, text, flags)) return true;
+  if (!e || text.isEmpty()) return false;
+  QTextCursor from(e->document());
+  if (flags & QTextDocument::FindBackward) from.movePosition(QTextCursor::End);
+  QTextCursor hit = e->RvDocument()->Find(text, from, flags);
+  if (hit.isNull()) return false;
+  e->setTextCursor(hit);
+  return true;
+}
+
 int TrvActionsResource::ReplaceAll(TRvEditor* e, const QString& text, const QString& with,
                                    QTextDocument::FindFlags flags) {
   return e ? e->RvDocument()->ReplaceAll(text, with, flags) : 0;
@@ -548,6 +571,8 @@ void TrvActionsResource::ShowFindDialog(bool replace) {
     auto* buttons = new QHBoxLayout;
     auto* next = new QPushButton(QStringLiteral("查找下一个"), dlg);
     next->setObjectName(QStringLiteral("btnFindNext"));
+    // Enter in the text to find finds the next one, in both modes.
+    next->setDefault(true);
     auto* one = new QPushButton(QStringLiteral("替换"), dlg);
     one->setObjectName(QStringLiteral("btnReplace"));
     auto* all = new QPushButton(QStringLiteral("全部替换"), dlg);
@@ -563,35 +588,44 @@ void TrvActionsResource::ShowFindDialog(bool replace) {
       if (up->isChecked()) f |= QTextDocument::FindBackward;
       return f;
     };
+    // A find goes round the document: past its end it goes on from the start. Only a text the
+    // document does not hold at all is answered, and that is an answer, not a fault.
     connect(next, &QPushButton::clicked, this, [=, this] {
-      if (!FindNext(editor_, what->text(), flags())) Error(rvmsg::NotFound(what->text()));
+      if (!FindNextAround(editor_, what->text(), flags())) Info(rvmsg::NotFound(what->text()));
     });
     connect(one, &QPushButton::clicked, this, [=, this] {
       TRvEditor* e = editor_;
-      if (!e) return;
+      if (!e || !with->isVisible()) return;
       QTextCursor c = e->textCursor();
       if (c.hasSelection() &&
           c.selectedText().compare(what->text(),
                                    matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0 &&
           e->EditAllowed())
         c.insertText(with->text());
-      if (!FindNext(e, what->text(), flags())) Error(rvmsg::NotFound(what->text()));
+      if (!FindNextAround(e, what->text(), flags())) Info(rvmsg::NotFound(what->text()));
     });
     connect(all, &QPushButton::clicked, this, [=, this] {
+      // Only the replace dialog replaces, and only with the text the user sees in it.
+      if (!with->isVisible()) return;
       const int n = ReplaceAll(editor_, what->text(), with->text(), flags());
-      Error(n ? rvmsg::Replaced(n) : rvmsg::NotFound(what->text()));
+      Info(n ? rvmsg::Replaced(n) : rvmsg::NotFound(what->text()));
     });
     findDialog_ = dlg;
   }
   QDialog* dlg = static_cast<QDialog*>(findDialog_.data());
   dlg->setWindowTitle(replace ? QStringLiteral("替换") : QStringLiteral("查找"));
-  for (const char* n : {"edReplace"}) {
-    QWidget* w = dlg->findChild<QWidget*>(QString::fromLatin1(n));
-    w->setVisible(replace);
-    if (auto* form = qobject_cast<QFormLayout*>(dlg->layout())) form->setRowVisible(w, replace);
+  // One dialog for both: the find shows no replacement and offers nothing that replaces.
+  auto* form = qobject_cast<QFormLayout*>(dlg->layout());
+  if (auto* with = dlg->findChild<QWidget*>(QStringLiteral("edReplace"))) {
+    with->setVisible(replace);
+    if (form) form->setRowVisible(with, replace);
   }
+  for (const char* n : {"btnReplace", "btnReplaceAll"})
+    if (auto* b = dlg->findChild<QWidget*>(QString::fromLatin1(n))) b->setVisible(replace);
+  dlg->adjustSize();
   dlg->show();
   dlg->raise();
+  dlg->activateWindow();
 }
 
 void TrvActionsResource::ShowSymbols() {

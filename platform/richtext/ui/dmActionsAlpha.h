@@ -65,6 +65,8 @@ class TrvActionsResource : public QObject {
   std::function<QString(FileKind, const QString& title, const QString& filter)> AskFileName;
   std::function<int(const QString& text)> AskSave;  // QMessageBox::Yes, No or Cancel
   std::function<void(const QString& text)> ShowError;
+  // What the user is told of an outcome that went well (the find's and the replace's answers).
+  std::function<void(const QString& text)> ShowInfo;
   std::function<QColor(const QColor& initial, const QString& title)> PickColor;
   std::function<bool(QString* text, QString* target)> AskHyperlink;
 
@@ -86,6 +88,8 @@ class TrvActionsResource : public QObject {
   bool InsertPictureFile(TRvEditor* e, const QString& path, QString* error);
   bool InsertTable(TRvEditor* e, int rows, int cols);
   bool FindNext(TRvEditor* e, const QString& text, QTextDocument::FindFlags flags);
+  // FindNext, and past the document's end (its start, upward) on from the other end once more.
+  bool FindNextAround(TRvEditor* e, const QString& text, QTextDocument::FindFlags flags);
   int ReplaceAll(TRvEditor* e, const QString& text, const QString& with, QTextDocument::FindFlags flags);
   void ApplyStyleTemplate(TRvEditor* e, int index);
   void Paste();
@@ -129,6 +133,7 @@ class TrvActionsResource : public QObject {
   void Watch(TRvEditor* e);
   void RefreshStates();
   void Error(const QString& text);
+  void Info(const QString& text);
   void ColorAction(QAction* a, const QString& title, const std::function<QColor()>& initial,
                    const std::function<void(const QColor&)>& apply);
   void ToggleList(QTextListFormat::Style style);
