@@ -300,7 +300,9 @@ TGroups AdminRows(const TRun& run) {
                       if (OnPendingList()) frmPreAudit->btnOpen->click();
                     },
                 .className = "TfrmPreTaskInfo",
-                .escape = TEscape::Stays},
+                .escape = TEscape::Stays,
+                // Enter is the tree's: it takes its row, and no button answers it.
+                .enter = EnterOfTheField()},
                {.window = auditrules::BulkTexts(stop).Caption,
                 .opener = QStringLiteral("已审备课包 终止"),
                 .caption = auditrules::BulkTexts(stop).Caption,

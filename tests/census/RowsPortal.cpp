@@ -64,13 +64,6 @@ void DoubleClickFirstPackage() {
 
 }  // namespace
 
-// The checks that fail until the portal chooser's mend is merged from its branch.
-const QList<TAwaiting> kAwaitingPortalChooserMend = {
-    {"选择区域", TCheck::Opener,
-     "the portal's activation without a button held hands the keyboard back to the chooser, so a click into "
-     "the portal leaves it open"},
-};
-
 TGroups PortalRows(const TRun&) {
   return {{
       .rows =
@@ -110,7 +103,6 @@ TGroups PortalRows(const TRun&) {
                .className = "TfrmPreTaskInfo",
                .escape = TEscape::Stays},
           },
-      .notMended = kAwaitingPortalChooserMend,
   }};
 }
 
