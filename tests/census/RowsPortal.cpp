@@ -101,7 +101,9 @@ TGroups PortalRows(const TRun&) {
                .openerWindow = Global(frmSite),
                .open = &DoubleClickFirstPackage,
                .className = "TfrmPreTaskInfo",
-               .escape = TEscape::Stays},
+               .escape = TEscape::Stays,
+               // Enter is the tree's: it takes its row, and no button answers it.
+               .enter = EnterOfTheField()},
           },
   }};
 }

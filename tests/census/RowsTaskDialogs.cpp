@@ -184,7 +184,9 @@ TGroups TaskDialogRows(const TRun&) {
                      });
                    },
                .className = "TfrmPreTaskInfo",
-               .escape = TEscape::Stays},
+               .escape = TEscape::Stays,
+               // Enter is the tree's: it takes its row, and no button answers it.
+               .enter = EnterOfTheField()},
               {.window = QStringLiteral("备课包模板管理 (新建备课任务)"),
                .opener = QStringLiteral("新建备课任务 使用备课包模板"),
                .caption = QStringLiteral("备课包模板管理"),
