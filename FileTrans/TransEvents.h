@@ -22,6 +22,19 @@ class TTransferProgressEvent : public QEvent {
   QString error;
 };
 
+// A running transfer's connection still moves: the server took bytes of it or answered. The
+// progress need not have moved (a server may answer no heartbeat of an upload while it reads on),
+// so a window that looks for stalled transfers counts this as life, and nothing else changes. text
+// is the transfer identifier. Posted, at most a few times a second.
+class TTransferAliveEvent : public QEvent {
+ public:
+  static constexpr QEvent::Type WM_TRANSFER_ALIVE = QEvent::Type(QEvent::User + 9601);
+
+  explicit TTransferAliveEvent(const QString& text) : QEvent(WM_TRANSFER_ALIVE), text(text) {}
+
+  QString text;
+};
+
 // A queued transfer is complete on the web API. sourceId: the new resource ID after an upload, 0
 // after a download or an update; payload: what the queuing window needs to find its item (a file
 // path, or the parent node's ID, "/" and the resource title).
@@ -38,3 +51,4 @@ class TTransferDoneEvent : public QEvent {
 
 inline constexpr QEvent::Type WM_TRANSFER_PROGRESS = TTransferProgressEvent::WM_TRANSFER_PROGRESS;
 inline constexpr QEvent::Type WM_TRANSFER_DONE = TTransferDoneEvent::WM_TRANSFER_DONE;
+inline constexpr QEvent::Type WM_TRANSFER_ALIVE = TTransferAliveEvent::WM_TRANSFER_ALIVE;

@@ -8,6 +8,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -537,7 +538,39 @@ void TSourceDownload::Release() {
 // Upload and replacement
 
 TSourceUpload::TSourceUpload(TSource* job, int index, bool update)
-    : TSourceSession(job, index), FUpdate(update), FPath(job->LocalPath()) {}
+    : TSourceSession(job, index), FUpdate(update), FPath(job->LocalPath()) {
+  connect(&aliveTimer, &QTimer::timeout, this, &TSourceUpload::CheckAlive);
+}
+
+namespace {
+// The bytes in the kernel's send queue of a socket, not yet sent or not yet acknowledged by the
+// peer; -1 when the platform cannot tell.
+qint64 OutQueue(qintptr fd) {
+#ifdef TIOCOUTQ
+  int n = 0;
+  if (fd >= 0 && ::ioctl(int(fd), TIOCOUTQ, &n) == 0) return n;
+#else
+  Q_UNUSED(fd);
+#endif
+  return -1;
+}
+}  // namespace
+
+void TSourceUpload::CheckAlive() {
+  if (FDone || FReleased || !clientsocket) {
+    aliveTimer.stop();
+    return;
+  }
+  // Once the pump has handed its blocks over, they may wait in the kernel for a long time while
+  // a slow server reads them: the queue shrinking is the server taking them. A server that takes
+  // nothing leaves it standing, and no bytesWritten comes either.
+  const qint64 queued = OutQueue(clientsocket->socketDescriptor());
+  if (queued >= 0 && FLastOutQueue >= 0 && queued != FLastOutQueue) FMoved = true;
+  FLastOutQueue = queued;
+  if (!FMoved) return;
+  FMoved = false;
+  sourceobj->PostAlive();
+}
 
 TSourceUpload::~TSourceUpload() {
   StopPump();
@@ -552,6 +585,7 @@ void TSourceUpload::HandleConnected() {
 }
 
 void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& doc) {
+  FMoved = true;
   const qint32 code = doc.GetValue("code").AsInteger();
   if (frame.cmd == CMD_LOGIN) {
     if (code != 0) {
@@ -580,6 +614,7 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
     FServerHeld = csize;
     FPumpStarted = true;
     idleTimer.stop();
+    aliveTimer.start(TransTiming().aliveCheckMs);
     sourceobj->SetUid(Ansi::ToUnicode(doc.GetValue("uid").AsString()));
     const int wait = FUpdate ? TransTiming().updateInfoWaitMs : TransTiming().uploadInfoWaitMs;
     QTimer::singleShot(wait, this, [this] { StartPump(); });
@@ -598,6 +633,7 @@ void TSourceUpload::HandleFrame(const TTransFrame& frame, const TBSONDocument& d
     // "FilePaths" names the stored copies; nothing here needs them.
     Done();
     idleTimer.stop();
+    aliveTimer.stop();
     Range().isFinish = 1;
     Range().iprogress = 105;
     sourceobj->sProgress = 105;
@@ -687,6 +723,7 @@ void TSourceUpload::Progressed(qint64 transferred) {
 void TSourceUpload::HandleBytesWritten(qint64 n) {
   // An upload hears nothing while its data flows: bytes leaving for the peer are its sign of life.
   if (!FDone && FPumpStarted) idleTimer.start(TransTiming().idleMs);
+  FMoved = true;
   QMutexLocker lock(&FPumpMutex);
   FUnsent = qMax<qint64>(0, FUnsent - n);
   FPumpRoom.wakeAll();
@@ -711,6 +748,7 @@ void TSourceUpload::StopPump() {
 }
 
 void TSourceUpload::Release() {
+  aliveTimer.stop();
   TSourceSession::Release();
   StopPump();
 }
@@ -1006,4 +1044,9 @@ void TSource::SendProgress(int progress, const QString& text) {
 void TSource::PostProgress(int progress, const QString& text) {
   if (QObject* receiver = sHandle.data())
     QCoreApplication::postEvent(receiver, new TTransferProgressEvent(progress, text));
+}
+
+void TSource::PostAlive() {
+  if (QObject* receiver = sHandle.data())
+    QCoreApplication::postEvent(receiver, new TTransferAliveEvent(sUid));
 }

@@ -35,6 +35,7 @@ struct TransTimings {
   int downloadLoginWaitMs = 1000;
   int uploadInfoWaitMs = 100;
   int updateInfoWaitMs = 1000;
+  int aliveCheckMs = 500;  // how often an upload looks whether its connection still moves
 };
 TransTimings& TransTimingsForTest();
 const TransTimings& TransTiming();
@@ -179,6 +180,9 @@ class TSourceUpload : public TSourceSession {
   void Progressed(qint64 transferred);
   // An upload's server answered a heartbeat with the bytes it holds.
   void HeartbeatAnswered(qint64 claim);
+  // The connection moved since the last look (the kernel took or sent bytes, a frame came): the
+  // window hears that the transfer lives, whatever its progress says.
+  void CheckAlive();
   qint32 Cmd(qint32 uploadCmd) const { return FUpdate ? uploadCmd + 10 : uploadCmd; }
 
   bool FUpdate;
@@ -193,6 +197,9 @@ class TSourceUpload : public TSourceSession {
   qint64 FServerHeld = 0;
   // The end frame has been handed to the socket.
   bool FEndSent = false;
+  QTimer aliveTimer;
+  bool FMoved = false;
+  qint64 FLastOutQueue = -1;  // bytes in the kernel's send queue (not sent or not acknowledged)
 };
 
 using TSourceUpdate = TSourceUpload;
@@ -274,6 +281,7 @@ class TSource : public QObject {
   // WM_TRANSFER_PROGRESS, sent (handled before this returns) or posted.
   void SendProgress(int progress, const QString& text);
   void PostProgress(int progress, const QString& text);
+  void PostAlive();
 
  signals:
   // The identifier has been issued or an error has occurred: the start wait may end.

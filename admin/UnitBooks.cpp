@@ -401,9 +401,12 @@ bool TfrmBooks::BooksChecks(const QString& noSelection) {
 }
 
 bool TfrmBooks::ReloadBooks() {
-  if (!DownloadBooksList(BooksList, true)) return false;
-  LoadBooks();
-  return true;
+  // After every change the grid shows what is stored, whatever the download said: it replaced the
+  // rows (an empty list empties them, and reports so as false) or kept them when it failed.
+  const bool fetched = DownloadBooksList(BooksList, true);
+  OpenBooksQuery();
+  ShowBooks();
+  return fetched;
 }
 
 void TfrmBooks::BookAddClick() {

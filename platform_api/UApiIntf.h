@@ -17,6 +17,10 @@ inline const QString kBadPasswordMessage = QStringLiteral("登录密码有误！
 inline const QString kNotAUserMessage = QStringLiteral("您不是合法的Orvanta用户，请联系系统管理员！");
 inline const QString kSsoNoUserMessage = QStringLiteral("用户名或密码错误。");
 inline const QString kBadReplyMessage = QStringLiteral("服务器返回的数据无法识别。");
+// A completed upload whose reply names no new resource for every file sent.
+inline const QString kNoNewResourceMessage = QStringLiteral("服务器未返回新资源的ID！");
+// The start of the library search's error text for a reply that cannot be parsed.
+inline const QString kParseTextPrefix = QStringLiteral("TlkJSON.ParseText:");
 // A reply that sets its error code without a message still tells the user which code it carried.
 inline QString ErrorCodeMessage(const QString& code) {
   return QStringLiteral("服务器返回了错误（错误代码：%1）。").arg(code);

@@ -75,7 +75,7 @@ bool TApi::RetrieveResource(int& TotalHits, TSharedResources& ResourceInfos, qin
   Json obj;
   if (!qjson::ParseObject(reply, obj)) {
     // The library window shows this text in its information box.
-    exceptstr = QStringLiteral("TlkJSON.ParseText:") + kBadReplyMessage;
+    exceptstr = kParseTextPrefix + kBadReplyMessage;
     return false;
   }
   if (!CheckReply(obj, exceptstr)) {

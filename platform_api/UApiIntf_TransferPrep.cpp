@@ -40,11 +40,22 @@ bool TApi::CompleteUploadResource(TUploadData& UploadDatas, QString& excptstr) {
   Json obj;
   if (!Accept(THttpObj(LoginKey).CompleteUploadResource(UploadDatas), obj, excptstr)) return false;
   if (!qjson::Bool(obj, "Result")) return false;
+  // Every element gets the ID of the resource made for it, or the completion failed: a resource ID
+  // 0 would be posted to the caller and attached to its node as if it were one.
   const Json& attributes = qjson::Member(obj, "Attributes");
-  for (qsizetype i = 0; i < UploadDatas.size(); ++i) {
-    if (!attributes.is_array() || size_t(i) >= attributes.size()) break;
-    UploadDatas[i].ID = qjson::Int(attributes[size_t(i)], "ID");
+  if (!attributes.is_array() || attributes.size() < size_t(UploadDatas.size())) {
+    excptstr = kNoNewResourceMessage;
+    return false;
   }
+  TInt64s ids;
+  for (qsizetype i = 0; i < UploadDatas.size(); ++i) {
+    ids.append(qjson::Int(attributes[size_t(i)], "ID"));
+    if (ids.last() <= 0) {
+      excptstr = kNoNewResourceMessage;
+      return false;
+    }
+  }
+  for (qsizetype i = 0; i < UploadDatas.size(); ++i) UploadDatas[i].ID = ids[i];
   return true;
 }
 

@@ -34,8 +34,6 @@ quint32 TransTickCount() {
 
 namespace {
 
-const QString kNoNewResource = QStringLiteral("服务器未返回新资源的ID！");
-
 // The main window when it is up, else the active one: the box stands in its middle.
 QWidget* CentreWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -92,6 +90,14 @@ void TfrmFileUploading::AddTask(const TUploadTask& task) {
 }
 
 bool TfrmFileUploading::event(QEvent* e) {
+  if (e->type() == WM_TRANSFER_ALIVE) {
+    // The server takes the plan's bytes without answering for them: a sign of life all the same.
+    const QString uid = static_cast<TTransferAliveEvent*>(e)->text;
+    if (!UploadTasks.isEmpty() &&
+        (UploadTasks.last().SourceID.isEmpty() || UploadTasks.last().SourceID == uid))
+      UploadTasks.last().LastTransTime = TransTickCount();
+    return true;
+  }
   if (e->type() == WM_TRANSFER_PROGRESS) {
     auto* p = static_cast<TTransferProgressEvent*>(e);
     Progressed(p->progress, p->error);
@@ -157,7 +163,7 @@ void TfrmFileUploading::Complete() {
   // A first upload that names no new resource has made nothing the plan node could point to.
   if (ok && OptType == uVars::UPLOAD && newId <= 0) {
     ok = false;
-    if (error.isEmpty()) error = kNoNewResource;
+    if (error.isEmpty()) error = UApiIntf::kNoNewResourceMessage;
   }
   if (!ok) {
     MsgError(failure + error);
@@ -249,34 +255,59 @@ void TfrmFileUploading::StopJob() {
 }
 
 void TfrmFileUploading::GiveUp(const QString& reason) {
-  Q_UNUSED(reason);
   tmr1->stop();
   StopJob();
   hide();
-  if (LessonSave())
+  if (detached_) {
+    // The window of this save has gone: a bare notice in whatever window is up would say nothing
+    // of which save failed. The failure is logged; the plan keeps what the server held.
+    WriteTransferLog(QStringLiteral("UploadTask.ChangeProcess"),
+                     UploadTasks.isEmpty() ? reason : UploadTasks.last().filename + reason);
+  } else if (LessonSave()) {
     MsgError(QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice);
-  else
+  } else {
     MsgError(QStringLiteral("连接服务器超时！"));
+  }
   Failed();
 }
 
-// A transfer without a sign of life for a while is only slow as far as anyone knows: the user is told
-// and a lesson-plan save is offered the local save, but the job goes on, and when it finishes
-// after all its completion still runs and the requesting window hears of it.
+bool TfrmFileUploading::IsSave() const {
+  return OptType == uVars::UPLOAD || OptType == uVars::UPDATE;
+}
+
 void TfrmFileUploading::TimedOut() {
   setProperty("TimedOut", true);
   hide();
-  // The boxes run after this handler, from the application: while they wait the transfer may
-  // finish and its receiver free this box. A transfer that has finished by then is not reported
-  // stalled, and a lesson-plan save that finishes while its offer is up withdraws it (the editor
-  // sees to that).
-  const bool lesson = LessonSave();
-  QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
+  if (IsSave() && detached_) {
+    // Nobody is waiting for this save in a window: no notice, and it runs on to its end; the
+    // transfer client ends it when its server stays silent.
+    return;
+  }
+  if (IsSave()) {
+    // The teacher is told that this save timed out, and so it has: its job ends here, so that no
+    // late completion can land after a newer save, and the next press saves at once. The notice
+    // and the local save run after this handler, from the application.
+    const bool lesson = LessonSave();
+    QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
+    if (lesson && editor) editor->TimeoutNoticeDue();
+    StopJob();
+    setProperty("CompletionFailed", true);
+    if (frmFileUploading == this) frmFileUploading.clear();
+    DropWorkFile();
+    deleteLater();
+    QTimer::singleShot(0, qApp, [lesson, editor] {
+      if (!lesson) return MsgError(QStringLiteral("连接服务器超时！"));
+      if (editor) editor->SaveTimedOut();
+    });
+    return;
+  }
+  // A download without a sign of life for a while is only slow as far as anyone knows: the user is
+  // told, but the job goes on, and when it finishes after all the requesting window hears of it.
+  // The box runs after this handler: a download that has finished by then is not reported stalled.
   QPointer<TfrmFileUploading> job(this);
-  QTimer::singleShot(0, qApp, [lesson, editor, job] {
+  QTimer::singleShot(0, qApp, [job] {
     if (!job || job->Finished()) return;
-    if (!lesson) return MsgError(QStringLiteral("连接服务器超时！"));
-    if (editor) editor->OfferLocalSave(job);
+    MsgError(QStringLiteral("连接服务器超时！"));
   });
 }
 

@@ -46,8 +46,8 @@ class TfrmFileUploading : public QDialog {
   void AddTask(const TUploadTask& task);
   // True once a completion call or the transfer itself has failed (the box then frees itself).
   bool CompletionFailed() const { return property("CompletionFailed").toBool(); }
-  // True once the watchdog has told the user that the transfer stalled; the box is hidden, the
-  // job runs on and a later completion is still handled.
+  // True once the watchdog has found the transfer silent; the box is hidden. A download runs on
+  // and a later completion is still handled; a save is over.
   bool TimedOutOnce() const { return property("TimedOut").toBool(); }
   // True once the transfer has ended here: completed (its receiver is being told) or failed.
   bool Finished() const;
@@ -66,8 +66,10 @@ class TfrmFileUploading : public QDialog {
   void Progressed(int value, const QString& error);
   void Complete();
   void tmr1Timer();
-  // No sign of life for StallLimitMs: say so and offer the local save, but leave the job running.
+  // No sign of life for StallLimitMs. A save is told timed out and over (its job stopped, the local
+  // save offered); a download is told so and left running; a save whose window has gone runs on.
   void TimedOut();
+  bool IsSave() const;
   // The transfer client gave up: stop its job, say so, offer the local save, free the box.
   void GiveUp(const QString& reason);
   void StopJob();

@@ -29,6 +29,7 @@
 #include "UBaseData.h"
 #include "UnitCiteSourceLibrary.h"
 #include "UnitCiteTarget.h"
+#include "UnitFileUploading.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
 #include "UnitPreTaskHosts.h"
@@ -36,6 +37,7 @@
 #include "UnitPreTaskInfoLesson_new.h"
 #include "UnitPreTaskInfoPlus.h"
 #include "UnitPreTrees.h"
+#include "WebReadyWindow.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uDataModule.h"
@@ -109,6 +111,22 @@ void WaitForTransferWindow() {
   if (w && !w->isHidden() && !w->property("CompletionFailed").toBool()) loop.exec();
 }
 
+// Until no save of the plan may still complete and the editor's notice of a timed-out one has
+// been answered, with the event loop running.
+void WaitForPlanSave(qint64 planId, QPointer<TfrmPreTaskInfoLesson_new> editor) {
+  const auto over = [planId, editor] {
+    return !PlanSaveUnderWay(planId) && !(editor && editor->LocalSaveOffered());
+  };
+  if (over()) return;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (over()) loop.quit();
+  });
+  check.start(100);
+  loop.exec();
+}
+
 }  // namespace
 
 void HoldWorkFile(const QString& path) {
@@ -170,6 +188,8 @@ TfrmPreTaskInfo::TfrmPreTaskInfo(QWidget* parent) : QDialog(parent) {
   setMinimumSize(900, 750);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  // The folder page previews links, HTML files and Flash movies.
+  MakeReadyForWebPages(this);
   // The window has no default button: Enter in a box of its pages does nothing (the chapter's
   // "..." only answers its own press), and on a button that has the keyboard it presses it.
   fieldkeys::KeepFieldKeys(this, nullptr);
@@ -715,16 +735,38 @@ bool TfrmPreTaskInfo::CloseQuery() {
         Select(*it);
         break;
       }
+    QPointer<TfrmPreTaskInfoLesson_new> editor = frmPreTaskInfoLesson_new;
+    // A save under way that completes while the question is up leaves nothing to ask about: the
+    // question ends and the close goes on.
+    bool ended = false;
+    QPointer<QWidget> base = QApplication::activeModalWidget();
+    const QMetaObject::Connection saved =
+        connect(editor, &TfrmPreTaskInfoLesson_new::PlanSaved, this, [&ended, base, editor] {
+          if (!editor || editor->DocumentModified()) return;
+          ended = true;
+          if (auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            if (question != base) question->reject();
+        });
     const auto answer = MsgYesNoCancelAnswer(QStringLiteral("是否保存对教案的修改？"));
+    disconnect(saved);
+    if (!editor) return true;
+    if (ended) return true;
     if (answer != QMessageBox::Yes && answer != QMessageBox::No) return false;
     if (answer == QMessageBox::Yes) {
-      // The save routine itself, not a click: a button disabled by a save under way takes no
-      // click, and the answer would be silence.
-      frmPreTaskInfoLesson_new->SaveToServer();
-      WaitForTransferWindow();
+      // Saved while the answer was on its way: nothing is left to save.
+      if (!editor->DocumentModified()) return true;
+      // A save of this plan still under way ends first (it completes, or the watchdog tells of
+      // its timeout and ends it); what it did not carry is then saved by a save of its own.
+      WaitForPlanSave(editor->Node.ID, editor);
+      if (editor && editor->DocumentModified()) {
+        // The save routine itself, not a click: a button disabled by a save under way takes no
+        // click, and the answer would be silence.
+        editor->SaveToServer();
+        WaitForTransferWindow();
+      }
       // A save that failed, timed out or was refused leaves the edit in the window: closing now
       // would lose it (the local save may have been cancelled too).
-      if (frmPreTaskInfoLesson_new && frmPreTaskInfoLesson_new->DocumentModified()) return false;
+      if (editor && editor->DocumentModified()) return false;
     }
   }
   return true;

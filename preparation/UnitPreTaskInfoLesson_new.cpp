@@ -208,6 +208,13 @@ void TfrmPreTaskInfoLesson_new::FormShow() {
   const qint64 tpl = CurTaskInfo.SelectTemplateID;
   if (CurTaskInfo.SelectResourceKind == 10 || CurTaskInfo.SelectPreparingID > 0)
     Node = {CurTaskInfo.SelectPreparingID, source, tpl};
+  // A save of this plan from a window that has closed still runs: its box shows again, so that
+  // the teacher knows the text shown here may not be what the server will hold, and a press of
+  // save answers with its hint until it has ended.
+  if (TfrmFileUploading* earlier = PlanSaveUnderWay(Node.ID)) {
+    earlier->show();
+    earlier->raise();
+  }
   if (source > 0 && source != tpl) {
     DownloadLessonPlan(source,
                        WorkFileName(CurTaskInfo.TaskName, CurTaskInfo.TaskID, QTime::currentTime(), true));
@@ -367,6 +374,9 @@ void TfrmPreTaskInfoLesson_new::TransferDone(qint64 sourceId, const QString& pat
   FreeTransferBox();
   EnableSaveButton();
   WithdrawLocalSaveOffer();
+  QPointer<TfrmPreTaskInfoLesson_new> self(this);
+  emit PlanSaved();
+  if (!self) return;
   MsgInfo(QStringLiteral("教案保存成功！"));
 }
 
@@ -407,8 +417,9 @@ void TfrmPreTaskInfoLesson_new::EnableSaveButton() {
   btnSaveToServer->setEnabled(OptState == sNormal);
 }
 
-void TfrmPreTaskInfoLesson_new::OfferLocalSave(QPointer<TfrmFileUploading> job) {
-  if (offerOpen_ || !job || job->Finished()) return;
+void TfrmPreTaskInfoLesson_new::SaveTimedOut() {
+  noticeDue_ = false;
+  if (offerOpen_) return;
   QPointer<TfrmPreTaskInfoLesson_new> self(this);
   offerOpen_ = true;
   offerWithdrawn_ = false;

@@ -88,12 +88,17 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void ScrollToSection(int row);
   // A failed save: offer the local save and let the user try again.
   void TransferFailed();
-  // The watchdog found the save silent: say so and offer the local save. A job that finishes while
-  // the offer is up withdraws it; one that finished before it came up makes none.
-  void OfferLocalSave(QPointer<TfrmFileUploading> job);
-  bool LocalSaveOffered() const { return offerOpen_; }
+  // The watchdog found the save silent and ended it: say so once and offer the local save. From
+  // TimeoutNoticeDue until the offer has closed, LocalSaveOffered holds.
+  void TimeoutNoticeDue() { noticeDue_ = true; }
+  void SaveTimedOut();
+  bool LocalSaveOffered() const { return offerOpen_ || noticeDue_; }
   void UpdateCaption();
   bool FormShown() const { return shown_; }
+
+ signals:
+  // A save has completed and what it wrote is on the server.
+  void PlanSaved();
 
  protected:
   bool event(QEvent* e) override;
@@ -115,7 +120,7 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   // saved only while it is still exactly what that file holds.
   QHash<QString, quint64> savedRevisions_;
   bool shown_ = false;
-  bool offerOpen_ = false, offerWithdrawn_ = false;
+  bool offerOpen_ = false, offerWithdrawn_ = false, noticeDue_ = false;
   QPointer<QWidget> offerBase_;  // the modal window under the offer's boxes
 };
 extern QPointer<TfrmPreTaskInfoLesson_new> frmPreTaskInfoLesson_new;

@@ -451,7 +451,6 @@ TFormUploadTask::TFormUploadTask(QWidget* parent)
   btnUploading->setChecked(true);
   pages->setCurrentIndex(0);
   DataCache->DC_StopAllUPload();
-  EnsureTables();
   RestoreStored();
 
   tmr_UploadControl = new QTimer(this);
@@ -594,20 +593,6 @@ void TFormUploadTask::AttachToNode(qint64 parentId, const QString& title, qint64
   if (RuvApi.CreateTaskResource(t, error) < 1) MsgError(kAttachFailed + kRuvErrorSeparator + error);
 }
 
-void TFormUploadTask::EnsureTables() {
-  if (!DataModuleMain || !DataModuleMain->Connected()) return;
-  try {
-    DataModuleMain->ExecuteSQL(QStringLiteral(
-        "create table if not exists UploadRequest (ID integer primary key autoincrement, UserName text,"
-        " Path text, FileType integer, TargetDir integer, ParentID integer)"));
-    DataModuleMain->ExecuteSQL(QStringLiteral(
-        "create table if not exists UploadTaskTarget (TaskID text primary key, UserName text, DirID integer,"
-        " ParentID integer)"));
-  } catch (const std::exception& e) {
-    WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
-  }
-}
-
 void TFormUploadTask::UploadFileResource(const TUpLoadSource& request, qint64 parentNodeId, int levelSeq) {
   TRequest r{request, parentNodeId, 0, levelSeq};
   if (DataModuleMain && DataModuleMain->Connected()) {
@@ -628,6 +613,8 @@ void TFormUploadTask::UploadFileResource(const TUpLoadSource& request, qint64 pa
     } catch (const std::exception& e) {
       DataModuleMain->RollbackTrans();
       WriteTransferLog(QStringLiteral("beginUpLoadResource(添加任务)"), QString::fromUtf8(e.what()));
+      // The upload still runs; the user learns that it would not survive an end of the program.
+      MsgError(request.UpLoadSourcePathName + uploadtask::kRequestNotStored + QString::fromUtf8(e.what()));
     }
   }
   gAddUploadQueue.enqueue(r);
@@ -934,6 +921,15 @@ bool TFormUploadTask::event(QEvent* e) {
           raise();
         },
         Qt::QueuedConnection);
+  }
+  if (e->type() == WM_TRANSFER_ALIVE) {
+    // The server reads on without saying how far it is (no heartbeat answered, or few): the
+    // transfer lives, and only the stall rule hears of it; the progress and speed stay as the
+    // server's answers made them.
+    const QString uid = static_cast<TTransferAliveEvent*>(e)->text;
+    for (auto& t : TaskThreadlist)
+      if (!uid.isEmpty() && t.SourceID == uid && t.Status == WORKING) t.LastTransTime = Clock();
+    return true;
   }
   if (e->type() != WM_TRANSFER_PROGRESS) return QWidget::event(e);
   const auto* p = static_cast<TTransferProgressEvent*>(e);

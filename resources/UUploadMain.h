@@ -26,6 +26,9 @@ namespace uploadtask {
 inline constexpr int kMaxWorking = 5;
 inline constexpr int kTickMs = 10;
 inline constexpr quint32 kStallMs = 10000;
+// After the path of an upload request the local database could not keep, before its reason.
+inline const QString kRequestNotStored =
+    QStringLiteral("：上传请求未能保存到本地数据库，程序退出后不会继续上传。");
 inline constexpr quint32 kRenewRetryMs = 10000;
 // A completed upload stays on the uploading page this long, so that its speed can be read.
 inline constexpr quint32 kShowDoneMs = 1000;
@@ -148,7 +151,6 @@ class TFormUploadTask : public QWidget {
   void AddRequest(const TRequest& request);
   // The local tables that keep what a crash must not lose: requests not yet turned into tasks,
   // and each task's target folder and receiving node.
-  static void EnsureTables();
   void ForgetRequest(qint64 storedId);
   bool InsertTask(const TUploadTask& task, qint64 storedId);
   void RestoreStored();

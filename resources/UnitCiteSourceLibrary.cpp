@@ -12,6 +12,7 @@
 
 #include "UnitSource.h"
 #include "UnitSpace.h"
+#include "WebReadyWindow.h"
 
 QPointer<TfrmCiteSourceLibrary> frmCiteSourceLibrary;
 
@@ -22,6 +23,8 @@ TfrmCiteSourceLibrary::TfrmCiteSourceLibrary(QWidget* parent, ICiteTarget* targe
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
   setMinimumSize(800, 500);
+  // Its resource pages preview HTML files and Flash movies in tabs.
+  MakeReadyForWebPages(this);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   pnlClient = new QWidget(this);

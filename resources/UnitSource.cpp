@@ -518,6 +518,9 @@ void TFormSource::SearchResources() {
     FillGrid();
     return;
   }
+  // A reply that is no JSON object is told in its own box; any other failure shows only the
+  // empty list.
+  if (error.startsWith(UApiIntf::kParseTextPrefix)) MsgInfo(error);
   sTotalHits = 0;
   CurrentPage = 1;
   lblEmpty->show();

@@ -576,17 +576,6 @@ void TFormSpace::SetColumns(bool fav) {
   for (int c = 4; c < kColumns; ++c) g->setColumnHidden(c, true);
 }
 
-namespace {
-
-// The height of the name's line in a row's two-line cell (its font is the name's).
-int NameLineHeight() {
-  QFont f(QStringLiteral("微软雅黑"));
-  f.setPointSize(10);
-  return QFontMetrics(f).height();
-}
-
-}  // namespace
-
 void TFormSpace::FillGrid(bool fav) {
   QTableWidget* g = fav ? AdvGrid_fav : AdvGrid_space;
   const TSpaceEntries& entries = fav ? favEntries_ : spaceEntries_;
@@ -613,33 +602,37 @@ void TFormSpace::FillGrid(bool fav) {
     item(1, tip)->setData(Qt::UserRole, e.Name());
     auto* cell = new QWidget;
     // The two lines sit in the middle of the row. The "精" badge stands in the name's line, before
-    // the name, and the date line under it starts where the dates of the other rows start: the
-    // badge lies over the label's first line, which begins after it.
+    // the name; the date has a label of its own under both, so it starts where the dates of the
+    // other rows start whatever the badge takes.
     auto* middle = new QVBoxLayout(cell);
     middle->setContentsMargins(2, 0, 2, 0);
     middle->addStretch();
     auto* lines = new QGridLayout;
     lines->setContentsMargins(0, 0, 0, 0);
+    lines->setHorizontalSpacing(4);
+    lines->setVerticalSpacing(0);
+    lines->setColumnStretch(1, 1);
     middle->addLayout(lines);
     middle->addStretch();
     auto* text = new QLabel(cell);
     text->setObjectName(QStringLiteral("name"));
     text->setTextFormat(Qt::RichText);
     text->setProperty("shownName", FitName(e.Name(), nameWidth));
-    lines->addWidget(text, 0, 0);
+    text->setText(space::NameLine(text->property("shownName").toString(), false));
+    auto* date = new QLabel(cell);
+    date->setObjectName(QStringLiteral("date"));
+    date->setTextFormat(Qt::RichText);
+    date->setText(space::DateLine(e.Date()));
     if (fav && !e.IsFolder && e.Res.IsChoiced) {
       auto* badge = new QLabel(cell);
       badge->setObjectName(QStringLiteral("badge"));
-      const QPixmap mark = pics->imlGrid.value(11);
-      badge->setPixmap(mark);
-      // Centred on the name's line (the first line's height is that of the name's font).
-      const int line = NameLineHeight();
-      badge->setContentsMargins(0, qMax(0, (line - mark.height()) / 2), 0, 0);
-      lines->addWidget(badge, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-      text->setProperty("indent", mark.width() + 4);
+      badge->setPixmap(pics->imlGrid.value(11));
+      lines->addWidget(badge, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+      lines->addWidget(text, 0, 1);
+    } else {
+      lines->addWidget(text, 0, 0, 1, 2);
     }
-    text->setText(space::TwoLineCell(text->property("shownName").toString(), e.Date(), false,
-                                     text->property("indent").toInt()));
+    lines->addWidget(date, 1, 0, 1, 2);
     cell->setAttribute(Qt::WA_TransparentForMouseEvents);
     g->setCellWidget(row, 1, cell);
     if (!e.IsFolder) {
@@ -676,8 +669,7 @@ void TFormSpace::Highlight(bool fav, const QList<int>& rows) {
     QWidget* cell = g->cellWidget(row, 1);
     auto* text = cell ? cell->findChild<QLabel*>(QStringLiteral("name")) : nullptr;
     if (text)
-      text->setText(space::TwoLineCell(text->property("shownName").toString(), entries[row - 1].Date(),
-                                       rows.contains(row), text->property("indent").toInt()));
+      text->setText(space::NameLine(text->property("shownName").toString(), rows.contains(row)));
   }
 }
 

@@ -146,14 +146,14 @@ TMenuState SpaceMenuState(int steps, int selectedCount, const TSpaceEntry* targe
   return m;
 }
 
-QString TwoLineCell(const QString& name, const QString& date, bool highlighted, int indent) {
-  // The indent is the first line's only: the date line under the name starts at the cell's left.
-  return QStringLiteral(
-             "<div style=\"text-indent:%4px\"><span style=\"font-family:'微软雅黑'; font-size:10pt; "
-             "color:%1\">%2</span><br>"
-             "<span style=\"font-family:'微软雅黑'; font-size:8pt; color:#000000\">%3</span></div>")
-      .arg(highlighted ? QStringLiteral("#8E5021") : QStringLiteral("#000000"), name.toHtmlEscaped(),
-           date.toHtmlEscaped(), QString::number(qMax(0, indent)));
+QString NameLine(const QString& name, bool highlighted) {
+  return QStringLiteral("<span style=\"font-family:'微软雅黑'; font-size:10pt; color:%1\">%2</span>")
+      .arg(highlighted ? QStringLiteral("#8E5021") : QStringLiteral("#000000"), name.toHtmlEscaped());
+}
+
+QString DateLine(const QString& date) {
+  return QStringLiteral("<span style=\"font-family:'微软雅黑'; font-size:8pt; color:#000000\">%1</span>")
+      .arg(date.toHtmlEscaped());
 }
 
 QList<CatalogIDs> CatalogGroups(qint64 node, const lTeacherList& pairs, bool allMedia,

@@ -71,10 +71,10 @@ struct TMenuState {
 };
 TMenuState SpaceMenuState(int steps, int selectedCount, const TSpaceEntry* target, bool testStatus);
 
-// The two-line cell of a row: name and date, the name's colour marking the highlighted row. Names
-// are escaped, so a title with markup shows as typed.
-// indent moves the name's line (not the date's) right, to leave room for a mark before the name.
-QString TwoLineCell(const QString& name, const QString& date, bool highlighted, int indent = 0);
+// The two lines of a row's cell: the name, its colour marking the highlighted row, and the date
+// under it. Names are escaped, so a title with markup shows as typed.
+QString NameLine(const QString& name, bool highlighted);
+QString DateLine(const QString& date);
 
 // The library's catalogue filter: the node, or the teacher's subjects and grades; then the media
 // types (every tag with "全部", else the ticked ones; none: no media group).

@@ -294,6 +294,17 @@ void TfrmUserCenter::SetHeadPicture(const QImage& image, const QByteArray& fileB
   img_Head->setPixmap(QPixmap::fromImage(image));
 }
 
+void TfrmUserCenter::ShowStoredHeadPicture() {
+  if (!CurUserInfo.Icon.trimmed().isEmpty()) {
+    SetHeadPicture(Base64ToImage(CurUserInfo.Icon), QByteArray());
+    return;
+  }
+  // The default picture is shown only: a save sends a picture only once the user chose one.
+  HeadPicture = QImage();
+  HeadPictureFile.clear();
+  img_Head->setPixmap(QPixmap::fromImage(Base64ToImage(QString())));
+}
+
 void TfrmUserCenter::ShowUserInfo() {
   lbl_RealName->setText(CurUserInfo.RealName);
   lbl_PrevLogin->setText(IniOptions ? IniOptions->iPrevLoginTime : QString());
@@ -314,10 +325,7 @@ void TfrmUserCenter::ShowUserInfo() {
   edt_HomePhone->setText(CurUserInfo.HomePhone);
   edt_Mail->setText(CurUserInfo.Mail);
   edt_QQ->setText(CurUserInfo.QQ);
-  if (!CurUserInfo.Icon.trimmed().isEmpty())
-    SetHeadPicture(Base64ToImage(CurUserInfo.Icon), QByteArray());
-  else  // shown only: the save sends a picture only once the user chose one
-    img_Head->setPixmap(QPixmap::fromImage(Base64ToImage(QString())));
+  ShowStoredHeadPicture();
   TAccountInfos accounts;
   QString error;
   if (ResApi.QueryUserCashInfo(accounts, error) && !accounts.isEmpty()) {
@@ -340,7 +348,7 @@ void TfrmUserCenter::ShowAuditRange() {
 }
 
 void TfrmUserCenter::homeReFresh() {
-  SetHeadPicture(Base64ToImage(CurUserInfo.Icon), QByteArray());
+  ShowStoredHeadPicture();
   lbl_RealName->setText(CurUserInfo.RealName);
   lbl_PrevLogin->setText(IniOptions ? IniOptions->iPrevLoginTime : QString());
   ChildForm.clear();
@@ -481,7 +489,7 @@ void TfrmUserCenter::CloseHeadIconForm() {
 void TfrmUserCenter::pc_MainChange() {
   CloseHeadIconForm();
   // A picture chosen but not saved is dropped.
-  SetHeadPicture(Base64ToImage(CurUserInfo.Icon), QByteArray());
+  ShowStoredHeadPicture();
   if (pc_Main->currentWidget() == tabSecurity) sTabSheet4Show();
 }
 

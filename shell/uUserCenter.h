@@ -97,6 +97,8 @@ class TfrmUserCenter : public QDialog {
   QImage HeadPicture;
   QByteArray HeadPictureFile;
   void SetHeadPicture(const QImage& image, const QByteArray& fileBytes);
+  // The stored picture, or the default one shown without becoming the head picture.
+  void ShowStoredHeadPicture();
   QPointer<TResetHeadIconForm> ChildForm;
 
   void ShowUserInfo();

@@ -249,7 +249,10 @@ void TApiServer::Install(httplib::Server& server) {
           kept[it.key()] = it.value();
       reply = kept;
     }
-    const QByteArray sealed = zcrypt::Encipher(ServerText(reply), s->cipherKey);
+    const QByteArray text = fault.kind == QLatin1String("nojson")
+                                ? QByteArrayLiteral("<html><body>502 Bad Gateway</body></html>")
+                                : ServerText(reply);
+    const QByteArray sealed = zcrypt::Encipher(text, s->cipherKey);
     res.set_content(Std(Break(fault.kind, sealed)), "application/x-deflate");
   });
 }

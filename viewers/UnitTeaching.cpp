@@ -41,6 +41,7 @@
 #include "UnitPreTaskInfo.h"
 #include "UnitReaderMain.h"
 #include "UnitTeachingLesson.h"
+#include "WebReadyWindow.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uModalWindows.h"
@@ -176,6 +177,10 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmTeaching"));
   setWindowTitle(kTeachingCaption);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+  // Its tabs hold links, HTML files and Flash movies.
+  MakeReadyForWebPages(this);
+  // After "退出" the opener has the keyboard on every screen set-up.
+  HandKeyboardBackWhenGone(this);
   resize(1280, 800);
   // On two monitors of one X screen the window opens on the teacher's: a window manager puts a new
   // window on the monitor of the active one, which once the class's screen has been in front is the

@@ -1,5 +1,6 @@
 #include "UnitTeachingStudentNew.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,6 +17,9 @@
 #include "CommonIntf.h"
 #include "UnitFileReader.h"
 #include "UnitReaderMain.h"
+#include "WebReadyWindow.h"
+#include "uModalWindows.h"
+#include "uOfficeReader.h"
 #include "uShowText.h"
 #include "uWeb.h"
 
@@ -31,13 +35,14 @@ bool TwoMonitors() {
   return QGuiApplication::screens().size() >= 2;
 }
 
-// On a monitor of its own the class's screen stays on top, and never takes the keyboard: the
-// teacher types in the teaching window, and a window manager would otherwise hand it the keyboard
-// whenever its window is made anew (as a web page or a movie in it makes it). Sharing the teacher's
-// one monitor, it must be able to go out of the teacher's way.
+// On a monitor of its own the class's screen stays on top. Sharing the teacher's one monitor, it
+// must be able to go out of the teacher's way. It accepts the keyboard everywhere: the teacher
+// clicks into its page box or its page to work there. It never takes the keyboard by itself: it is
+// shown without activation, a projection on a monitor of its own only raises it, and its native
+// window is never made anew (made ready for web pages from the start).
 Qt::WindowFlags StudentFlags() {
   Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint;
   return flags;
 }
 
@@ -48,6 +53,11 @@ TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent) : QWidget(parent
   // Made on the class's monitor from the start: moved there once shown, a window of a display of
   // two X screens would have to be made anew, and would stay hidden and black.
   if (TwoMonitors()) setScreen(QGuiApplication::screens().at(1));
+  // Links, HTML files and Flash movies are projected here.
+  MakeReadyForWebPages(this);
+  // A child window of the teaching window, yet in front of it only when a projection brings it or
+  // the teacher activates it: the teacher's switch back to the teaching window brings that in front.
+  KeepOutOfOwnersRaise(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -77,6 +87,8 @@ TfrmTeachingStudentNew::TfrmTeachingStudentNew(QWidget* parent) : QWidget(parent
   pnlVideo = new QWidget(this);
   pnlVideo->hide();
   pnl1->installEventFilter(this);
+  // Every press into the window, whichever of its controls it lands in.
+  qApp->installEventFilter(this);
   connect(btnClose, &QPushButton::clicked, this, &TfrmTeachingStudentNew::btnCloseClick);
   connect(btnState, &QPushButton::clicked, this, &TfrmTeachingStudentNew::btnStateClick);
   connect(pcDisplay, &QTabWidget::tabCloseRequested, this, &TfrmTeachingStudentNew::pcDisplayCloseBtnClick);
@@ -186,6 +198,28 @@ void TfrmTeachingStudentNew::ShowByFileType(const QString& aTabName, const QStri
   if (!viewer) return;
   panel->layout()->addWidget(viewer);
   viewer->show();
+  if (auto* reader = qobject_cast<TOfficeReader*>(viewer)) WatchOfficePreview(panel, reader);
+}
+
+void TfrmTeachingStudentNew::WatchOfficePreview(QWidget* panel, TOfficeReader* reader) {
+  if (!reader->PreviewPending() && !reader->PreviewRunning()) {
+    ShowPreviewFailed(panel, reader);
+    return;
+  }
+  connect(reader, &TOfficeReader::PreviewFinished, panel, [panel, reader](bool success) {
+    if (!success) ShowPreviewFailed(panel, reader);
+  });
+}
+
+void TfrmTeachingStudentNew::ShowPreviewFailed(QWidget* panel, QWidget* viewer) {
+  if (panel->findChild<QLabel*>(QStringLiteral("lblPreviewFailed"), Qt::FindDirectChildrenOnly)) return;
+  viewer->hide();
+  auto* label = new QLabel(kPreviewFailedText, panel);
+  label->setObjectName(QStringLiteral("lblPreviewFailed"));
+  label->setAlignment(Qt::AlignCenter);
+  label->setAutoFillBackground(true);
+  panel->layout()->addWidget(label);
+  label->show();
 }
 
 void TfrmTeachingStudentNew::ClosePanelTagged(int tag) {
@@ -357,6 +391,12 @@ void TfrmTeachingStudentNew::mousePressEvent(QMouseEvent* e) {
 }
 
 bool TfrmTeachingStudentNew::eventFilter(QObject* watched, QEvent* e) {
+  // The teacher's press into the class's screen gives it the keyboard (its page box, its page
+  // keys). A window manager of another X screen, or one that ignores a click into a window shown
+  // without activation, leaves it elsewhere otherwise.
+  if (e->type() == QEvent::MouseButtonPress && e->spontaneous() && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && !isActiveWindow())
+    activateWindow();
   if (watched == pnl1 && e->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
     StartMove();

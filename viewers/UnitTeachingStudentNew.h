@@ -99,6 +99,10 @@ class TfrmTeachingStudentNew : public QWidget {
   QWidget* AddTab(const QString& aTabName, const QString& aTitle, const QString& aFile, int panelTag);
   void ShowByFileType(const QString& aTabName, const QString& aFile, const QString& aTitle);
   void ClosePanelTagged(int tag);
+  // An Office document whose preview fails shows the host's failure text in its tab, as the
+  // teacher's preview does, instead of an empty white page.
+  void WatchOfficePreview(QWidget* panel, class TOfficeReader* reader);
+  static void ShowPreviewFailed(QWidget* panel, QWidget* viewer);
   QRect ClassScreenRect(bool available) const;
   void StartMove();
 };

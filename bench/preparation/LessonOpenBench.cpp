@@ -189,6 +189,8 @@ void BM_EditorDownloadPath(benchmark::State& state) {
     // The transfer window's completion tells the editor, which loads, lays out and lists.
     frmFileUploading = new TfrmFileUploading;
     frmFileUploading->OptType = uVars::DOWNLOAD;
+    // The editor takes a completion only from a transfer box it started itself.
+    frmFileUploading->CallHandle = &editor;
     const qint64 transfer = t.elapsed();
     TTransferDoneEvent done(0, env.work + "editor.rvf");
     QApplication::sendEvent(&editor, &done);

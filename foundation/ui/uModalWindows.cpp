@@ -30,6 +30,10 @@ constexpr int kX11ToolbarWindowType = 0x000008;
 constexpr char kLentOwnerProperty[] = "QovModalOwnerLent";
 // Set on a modal window that hid the loading box as it showed.
 constexpr char kHidLoadingProperty[] = "QovModalHidLoading";
+// Set on a modal window that hands the keyboard back to the window it blocked as it goes.
+constexpr char kHandBackProperty[] = "QovHandKeyboardBack";
+// Set on a window that the raise of its owner's modeless windows leaves alone.
+constexpr char kOutOfRaiseProperty[] = "QovOutOfOwnersRaise";
 
 // The longest chain of owners followed: owners never loop, but nothing else bounds the walk.
 constexpr int kMaxOwnerDepth = 32;
@@ -217,12 +221,37 @@ class TModalWindows : public QObject {
   }
 
   static bool IsModelessOf(const QWidget* v, const QWidget* w) {
-    return v != w && v->isVisible() && !v->isMinimized() && v->windowModality() == Qt::NonModal &&
-           CanOwnWindows(v) && v->windowHandle() && v->windowHandle()->transientParent() == w->windowHandle();
+    return v != w && !v->property(kOutOfRaiseProperty).toBool() && v->isVisible() && !v->isMinimized() &&
+           v->windowModality() == Qt::NonModal && CanOwnWindows(v) && v->windowHandle() &&
+           v->windowHandle()->transientParent() == w->windowHandle();
   }
 
   // The windows a raise is queued for.
   QList<QPointer<QWidget>> raising_;
+
+  // A modal window that goes while the program has the keyboard in it, or in a window of its own
+  // (the class's screen, a slide show), leaves the keyboard with the window it blocked. Window
+  // managers mostly do so by themselves, but not always: with the teaching window's last key on
+  // another X screen, or the window destroyed right after it hid, the keyboard went nowhere until a
+  // click. Only the program's own keyboard is handed on: a window of another program that has it
+  // keeps it.
+  void HandKeyboardBack(QWidget* modal) {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || (active != modal && !ChainOf(active).contains(modal))) return;
+    QWidget* owner = NextShownOwner(modal);
+    if (!owner || owner->isMinimized()) return;
+    QMetaObject::invokeMethod(
+        owner,
+        [owner = QPointer<QWidget>(owner)] {
+          // Another window of the program took it meanwhile (a box of the owner's): it stays there.
+          QWidget* now = QApplication::activeWindow();
+          if (!owner || !owner->isVisible() || owner->isMinimized() || (now && now->isVisible())) return;
+          if (QApplication::activeModalWidget() && QApplication::activeModalWidget() != owner) return;
+          owner->raise();
+          owner->activateWindow();
+        },
+        Qt::QueuedConnection);
+  }
 
   void OwnerExposed(QWindow* window) {
     if (!window->isExposed()) return;
@@ -239,6 +268,7 @@ class TModalWindows : public QObject {
   }
 
   void Hidden(QWidget* w) {
+    if (w->windowModality() != Qt::NonModal && w->property(kHandBackProperty).toBool()) HandKeyboardBack(w);
     // Windows of its own that are still up pass to its owner.
     QWidget* next = nullptr;
     bool nextFound = false;
@@ -299,6 +329,14 @@ QWidget* OwningWindowOf(QWidget* w) {
 QWidget* LastActedWindow() {
   QWidget* w = LastActed();
   return w && w->isVisible() && !w->isMinimized() ? w : nullptr;
+}
+
+void HandKeyboardBackWhenGone(QWidget* modal) {
+  if (modal) modal->setProperty(kHandBackProperty, true);
+}
+
+void KeepOutOfOwnersRaise(QWidget* window) {
+  if (window) window->setProperty(kOutOfRaiseProperty, true);
 }
 
 void SetWindowOwner(QWindow* window, QWindow* owner) {

@@ -50,6 +50,19 @@ QWidget* OwningWindowOf(QWidget* w);
 // window it belongs to), while it is on screen; null otherwise.
 QWidget* LastActedWindow();
 
+// Marks a modal window that, when it goes while the program's keyboard is in it or in a window of
+// its own (the teaching window with its class's screen and slide show), hands the keyboard to the
+// window it blocked: window managers mostly do so by themselves, but with the last key on another X
+// screen, or the window destroyed right after it hid, the keyboard went nowhere until a click. Only
+// the program's own keyboard is handed on, and only when no other window of the program took it.
+void HandKeyboardBackWhenGone(QWidget* modal);
+
+// Marks a window that stands in front only when it is asked to or when the user activates it (the
+// class's screen, a slide show): the raise that keeps an owner's modeless windows in front of it at
+// each activation, press and expose leaves it where it is, so a window the user activates comes in
+// front of it. Another window's activation never raises it.
+void KeepOutOfOwnersRaise(QWidget* window);
+
 // From now on window belongs to owner (none when owner is null), also when it is already on screen:
 // the window manager is told at once.
 void SetWindowOwner(QWindow* window, QWindow* owner);

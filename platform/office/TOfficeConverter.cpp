@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#include "OfficeKinds.h"
 #include "OfficePipes.h"
 #include "OfficeProfile.h"
 #include "TempFolder.h"
@@ -122,6 +123,19 @@ QString PdfExportFor(const QString& suffix) {
   if (suffix == QLatin1String("ppt") || suffix == QLatin1String("pptx"))
     return QStringLiteral("pdf:impress_pdf_Export");
   return QStringLiteral("pdf");
+}
+
+// The bytes the kind of a document is told by: all of them, or for a large file its start and its
+// end, where a package keeps its directory.
+QByteArray ReadForLook(const QString& path) {
+  constexpr qint64 kWhole = 32 << 20;
+  constexpr qint64 kEnd = 4 << 20;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  if (f.size() <= kWhole) return f.readAll();
+  QByteArray bytes = f.read(kEnd);
+  f.seek(f.size() - kEnd);
+  return bytes + f.read(kEnd);
 }
 
 }  // namespace
@@ -335,6 +349,13 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   const QFileInfo info(snapshot.Path);
   // LibreOffice opens an empty file as a new, blank document: no conversion, and nothing cached.
   if (info.size() == 0) return fail(QStringLiteral("文件为空: %1").arg(fileName));
+  // What is no document of the kind its name says is refused on every road before LibreOffice
+  // sees it, and never served from the cache, whatever an earlier run may have left there.
+  const QString suffix = info.suffix().toLower();
+  const office_kinds::TLook look = office_kinds::Look(ReadForLook(snapshot.Path), suffix);
+  if (look.Kind == office_kinds::TKind::Refused)
+    return fail(QStringLiteral("文件不是有效的 %1 文档: %2").arg(QFileInfo(fileName).suffix(), look.Why));
+  const bool textTable = look.Kind == office_kinds::TKind::TextTable;
   if (FUseCache && TakeFromCache(cached, pdfPath)) return true;
   if (FCancelled) return fail(QStringLiteral("转换已取消"));
   // A LibreOffice that others could reach is never started: the conversion cannot run.
@@ -372,9 +393,10 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   // LibreOfficeKit as Debian 12 ships it opens no spreadsheet (the load comes back empty, and the
   // next one brings the helper down): workbooks go to the converter kept running only when its
   // helper drives LibreOffice over UNO, else to soffice per conversion.
-  const QString suffix = info.suffix().toLower();
   const bool spreadsheet = suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
-  if (FUseKit && (!spreadsheet || TOfficeKit::Instance().ConvertsWorkbooks())) {
+  // A text table goes to soffice per conversion, which takes the import's options (separator,
+  // character set) on its command line; the converter kept running has no place for them.
+  if (FUseKit && !textTable && (!spreadsheet || TOfficeKit::Instance().ConvertsWorkbooks())) {
     const QString target =
         FUseCache ? cached : WorkFolder() + QStringLiteral("/fresh-%1.pdf").arg(quintptr(this), 0, 16);
     const int kit = ConvertWithKit(info.absoluteFilePath(), target, error);
@@ -399,9 +421,24 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   const QString tmp = work.path() + QStringLiteral("/tmp");
   if (!WriteOfficeProfile(profile) || !QDir().mkpath(outDir) || !QDir().mkpath(tmp))
     return fail(QStringLiteral("临时文件夹不可用"));
+  // A text table is handed over as UTF-8, whatever it was written in, under a name of its kind;
+  // the import filter is named where LibreOffice's own detection would pick the wrong one.
+  QString input = info.absoluteFilePath();
+  QStringList importOptions;
+  if (textTable) {
+    input = work.path() + QStringLiteral("/table.csv");
+    QFile table(input);
+    if (!table.open(QIODevice::WriteOnly) || table.write(look.Utf8) != look.Utf8.size())
+      return fail(QStringLiteral("临时文件夹不可用"));
+    table.close();
+  }
+  if (!look.Filter.isEmpty()) importOptions << QStringLiteral("--infilter=") + look.Filter;
 
   // The pipe of a user LibreOffice cannot look up lies in a /tmp of the run's own; every other
-  // user's LibreOffice makes its pipe under the mask, for its user alone.
+  // user's LibreOffice makes its pipe in /tmp under the usual mask, which lets nobody else write to
+  // it and so connect. The run's own folders are 0700 and keep the documents private; the mask
+  // takes no read right away, since LibreOffice makes shared folders of the system under it too
+  // (its extension cache), which every other user's LibreOffice must be able to read.
   const bool privateTmp = !office_pipes::UserHasAccountEntry();
   office_pipes::TPrivateTmp pipes;
   if (privateTmp && !pipes.Prepare(work.path() + QStringLiteral("/pipes")))
@@ -409,11 +446,13 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
 
   QProcess proc;
   proc.setProgram(program);
-  proc.setArguments({QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                     QStringLiteral("--nolockcheck"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                     QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"), outDir,
-                     info.absoluteFilePath()});
+  proc.setArguments(
+      QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                  QStringLiteral("--nolockcheck"),
+                  QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString()}
+      << importOptions
+      << QStringList{QStringLiteral("--convert-to"), PdfExportFor(suffix), QStringLiteral("--outdir"), outDir,
+                     input});
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("TMPDIR"), tmp);
   proc.setProcessEnvironment(env);
@@ -421,7 +460,7 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   proc.setStandardInputFile(QProcess::nullDevice());
   proc.setChildProcessModifier([&pipes, privateTmp] {
     ::setpgid(0, 0);
-    ::umask(077);
+    ::umask(022);
     if (privateTmp && !pipes.Enter()) ::_exit(office_pipes::kNoPrivateTmpExit);
   });
   {
@@ -468,7 +507,7 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
   if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0)
     return fail(QStringLiteral("LibreOffice 转换失败 (退出码 %1)").arg(proc.exitCode()));
 
-  const QString produced = outDir + u'/' + info.completeBaseName() + QStringLiteral(".pdf");
+  const QString produced = outDir + u'/' + QFileInfo(input).completeBaseName() + QStringLiteral(".pdf");
   if (QFileInfo(produced).size() <= 0) return fail(QStringLiteral("LibreOffice 没有生成 PDF"));
   QString target = cached;
   if (!FUseCache)

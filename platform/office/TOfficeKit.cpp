@@ -374,6 +374,10 @@ struct TOfficeKit::TService {
       }
       if (::syscall(SYS_close_range, 4u, ~0u, 0) != 0)
         for (long fd = 4; fd < maxFd; ++fd) ::close(int(fd));
+      // The usual mask whatever the program's: LibreOffice makes shared folders of the system
+      // under it (its extension cache), which every other user's LibreOffice must read. What is
+      // private lies in folders of mode 0700.
+      ::umask(022);
       // Never a LibreOffice whose pipe others could reach.
       if (privateTmp && !tmp.Enter()) ::_exit(office_pipes::kNoPrivateTmpExit);
       ::execve(argv[0], argv.data(), envp.data());

@@ -22,8 +22,9 @@ struct TFault {
 // "overlong"  a length word larger than the body
 // "badtag"    cipher text whose tag does not match
 // "bare"      the work done, but a reply of nothing but the envelope and "Result"
+// "nojson"    sound cipher text of a page that is no JSON object, as a proxy in between may answer
 inline const QStringList kFaultKinds = {"delay",    "empty",    "garbage", "envelope", "short",
-                                        "negative", "overlong", "badtag",  "bare"};
+                                        "negative", "overlong", "badtag",  "bare",     "nojson"};
 
 class TFaults {
  public:

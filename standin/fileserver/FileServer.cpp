@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -132,10 +134,23 @@ struct FileServer::Impl {
     return fault == name || FaultCount(name) >= 0;
   }
 
-  // The pause after each data block: "slow:MS", or the MS of a lying kind.
+  // The numbers after a kind's name: "heartbeat-every:4:200" gives {4, 200}; empty for another kind.
+  QList<int> FaultArgs(const QString& name) const {
+    QList<int> args;
+    if (fault != name && !fault.startsWith(name + QLatin1Char(':'))) return args;
+    const QStringList parts = fault.mid(name.size() + 1).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& p : parts) args.append(p.toInt());
+    return args;
+  }
+
+  // The pause after each data block: "slow:MS", or the MS of a lying kind or of a heartbeat kind
+  // ("heartbeat-none:MS", "heartbeat-every:K:MS", "heartbeat-late:K:MS").
   int PauseMs() const {
-    for (const char* kind : {"slow", "lie-held-whole", "lie-held-short", "lie-held-beyond"})
+    for (const char* kind : {"slow", "lie-held-whole", "lie-held-short", "lie-held-beyond", "heartbeat-none"})
       if (const int ms = FaultCount(QLatin1String(kind)); ms > 0) return ms;
+    for (const char* kind : {"heartbeat-every", "heartbeat-late"})
+      if (const QList<int> args = FaultArgs(QLatin1String(kind)); args.size() > 1 && args[1] > 0)
+        return args[1];
     return 0;
   }
 };
@@ -229,26 +244,52 @@ class FileServerSession : public QObject {
   // ---- input ----
 
   void OnRead() {
-    if (closed || slowed) return;
+    if (closed || slowed || deaf) return;
     ReadFrames();
     // What the blocks lent from the receive buffer is written before the next read changes it.
     if (!closed && !FlushPart()) Close();
   }
 
   void ReadFrames() {
-    cutter.AppendFrom(sock, sock->socketDescriptor(), kReadMore);
+    // A slow server takes from the socket no more than it is about to read, as one that reads
+    // slowly does: the client sees its bytes taken as they are read, not in a large gulp followed
+    // by a long stillness.
+    const bool paced = S->PauseMs() > 0;
+    if (paced && !narrowed) {
+      // Neither the socket's buffer nor the kernel's holds much more for it: the client's bytes
+      // leave it as this server reads them, not all at once into a window that grows as large as
+      // the file.
+      narrowed = true;
+      sock->setReadBufferSize(2 * kTransBlockSize);
+      const int bytes = int(2 * kTransBlockSize);
+      ::setsockopt(int(sock->socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+    // Paced, the frames already cut are read first and more is taken only when they are used up.
+    bool appended = !paced;
+    if (!paced) cutter.AppendFrom(sock, sock->socketDescriptor(), kReadMore);
     TTransFrame frame;
     TBSONDocument doc;
     QString error;
     for (;;) {
       const TFrameCutter::Result r = cutter.Next(&frame, &doc, &error);
-      if (r == TFrameCutter::Result::NeedMore) return;
+      if (r == TFrameCutter::Result::NeedMore) {
+        if (appended) return;
+        appended = true;
+        // What earlier frames lent from the receive buffer is written before it changes.
+        if (!FlushPart()) {
+          Close();
+          return;
+        }
+        if (cutter.AppendFrom(sock, sock->socketDescriptor(), 0) <= 0) return;
+        continue;
+      }
       if (r == TFrameCutter::Result::Bad) {
         Close();
         return;
       }
       ++framesRead;
       if (silent) continue;
+      if (deaf) return;
       Handle(frame, doc);
       if (closed) return;
       if (S->fault == QLatin1String("drop") && framesRead == 1) {
@@ -316,6 +357,14 @@ class FileServerSession : public QObject {
         if (upload && S->FaultIs(QStringLiteral("lie-held-short"))) held = qMax<qint64>(0, held - 1);
         if (upload && S->FaultIs(QStringLiteral("lie-held-beyond"))) held = fsize + 1;
         r.AddInt64("csize", held).AddString("uid", uid.toLatin1());
+        // "heartbeat-late:K": the answers wait and go out K at a time, each with what was held
+        // when its heartbeat came.
+        if (const QList<int> late = S->FaultArgs(QStringLiteral("heartbeat-late"));
+            upload && !late.isEmpty()) {
+          lateBeats.append(BuildTransFrame(CMD_HEARTBEAT, ++seq, &r));
+          if (lateBeats.size() >= qMax(1, late[0])) SendLateBeats();
+          break;
+        }
         Emit(CMD_HEARTBEAT, &r);
         break;
       }
@@ -327,9 +376,15 @@ class FileServerSession : public QObject {
   // Whether an upload's heartbeat gets its answer: not at all, or only every K-th one.
   bool UploadBeatAnswered() {
     ++uploadBeats;
-    if (S->fault == QLatin1String("heartbeat-none")) return false;
-    const int every = S->FaultCount(QStringLiteral("heartbeat-every"));
-    return every <= 0 || uploadBeats % every == 0;
+    if (S->FaultIs(QStringLiteral("heartbeat-none"))) return false;
+    const QList<int> every = S->FaultArgs(QStringLiteral("heartbeat-every"));
+    return every.isEmpty() || every[0] <= 0 || uploadBeats % every[0] == 0;
+  }
+
+  // The heartbeat answers held back by "heartbeat-late", in their order.
+  void SendLateBeats() {
+    const QList<QByteArray> beats = std::exchange(lateBeats, {});
+    for (const QByteArray& b : beats) Write(b);
   }
 
   void Login(const TBSONDocument& doc) {
@@ -438,6 +493,9 @@ class FileServerSession : public QObject {
     TBSONDocument r = Reply(0);
     r.AddInt64("csize", partHeld).AddString("uid", uid.toLatin1());
     Emit(cmd, &r);
+    // "take-none": the session stays connected and reads nothing more from its socket, so the
+    // client's bytes stop in the kernel's buffers.
+    if (S->fault == QLatin1String("take-none")) deaf = true;
     if (S->fault == QLatin1String("lie-end-early")) {
       // "Finished" before a single byte has come; the session then goes on as usual.
       TBSONDocument end = Reply(0);
@@ -477,6 +535,8 @@ class FileServerSession : public QObject {
   }
 
   void UploadEnd(qint32 cmd) {
+    // Held answers go before the end reply, as they would from a server that answers late.
+    SendLateBeats();
     const int opt = cmd == CMD_UPDATE_END ? OPT_UPDATE : OPT_UPLOAD;
     bool ok = (part.isOpen() || wholeHeld) && opttype == opt;
     if (ok && !wholeHeld) {
@@ -598,6 +658,9 @@ class FileServerSession : public QObject {
   TFrameCutter cutter;
   quint32 seq = 0;
   bool closed = false, silent = false, loggedIn = false, sending = false, slowed = false;
+  bool deaf = false;      // reads nothing more ("take-none")
+  bool narrowed = false;  // a paced session's kernel buffer is kept small
+  QList<QByteArray> lateBeats;
   bool whole = false, wholeHeld = false;  // the upload's file is held whole; its size matched
   int framesRead = 0, blocks = 0, uploadBeats = 0, ranges = 0;
   QString ticket, stored, copyTarget, uid, fileName;

@@ -280,8 +280,8 @@ QString Md5(const QByteArray& bytes) {
 }
 
 // Uploads to file servers that answer their heartbeats otherwise than one answer per block read:
-// none at all, every fourth with its true size, or with the bytes of the session alone on a
-// resumed upload. Each ends with the server's end reply: 105 once, the whole file stored, its
+// none at all, every fourth with its true size, with the bytes of the session alone on a resumed
+// upload, or late and in runs. Each ends with the server's end reply: 105 once, the whole file stored, its
 // ticket completed with the file's size and digest.
 TEST_F(StandinTransfers, AnUploadCompletesWhateverItsServerAnswersToHeartbeats) {
   const QString host = QStringLiteral("127.0.0.1");
@@ -300,6 +300,10 @@ TEST_F(StandinTransfers, AnUploadCompletesWhateverItsServerAnswersToHeartbeats) 
       // follows the file to its last blocks.
       {"every fourth heartbeat answered", nullptr, "heartbeat-every:4", 80, 99},
       {"answers counting this session alone", "drop-after:12", "heartbeat-session", -1, 99},
+      // Held back and sent eight at a time, each with what was read when its heartbeat came; the
+      // last run, before the end reply, may say the whole file is there.
+      {"answers late and in runs", nullptr, "heartbeat-late:8", -1, 100},
+      {"answers late and in runs from a slow server", nullptr, "heartbeat-late:5:2", -1, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

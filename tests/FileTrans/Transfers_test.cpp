@@ -766,7 +766,7 @@ constexpr uid_t kOtherUser = 65534;
 // link stays as it was, and the download ends whole in a file of the user's own that no one else
 // may write; where the planted entry cannot be taken away the download fails naming it.
 TEST_F(Transfers, APlantedTmpIsNeverWrittenThroughNorResumedFrom) {
-  ASSERT_EQ(::geteuid(), 0u) << "planting another user's file needs root";
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's file needs root";
   const QByteArray bytes = Content(100000, 31);
   ASSERT_TRUE(WriteFile(Stored("DLP"), bytes));
   const QString mine = work + "/mine.txt";
@@ -847,7 +847,7 @@ TEST_F(Transfers, APlantedTmpIsNeverWrittenThroughNorResumedFrom) {
 // teacher's behind a planted link changes. Without a plant the teacher's download ends whole in a
 // file of the teacher's own.
 TEST_F(Transfers, AForeignTmpThatCannotBeRemovedFailsTheDownloadNamingIt) {
-  ASSERT_EQ(::geteuid(), 0u) << "playing two users needs root";
+  if (::geteuid() != 0) GTEST_SKIP() << "playing two users needs root";
   const uid_t teacher = kOtherUser;
   const QByteArray bytes = Content(50000, 43);
   ASSERT_TRUE(WriteFile(Stored("DLS"), bytes));

@@ -304,3 +304,39 @@ TEST_F(BooksTest, TextbookChangesGoToTheServerAndComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Empties the server's textbooks: a suite (and stand-in) of its own.
+class BooksEmptiedTest : public BooksTest {};
+
+// Deleting one book after another, down to the last: after each delete the grid lists exactly
+// what the server and the local table hold, and with the last one gone it is empty, nothing
+// selected, the chapter tree cleared.
+TEST_F(BooksEmptiedTest, DeletingEveryBookDownToTheLastShowsWhatIsStored) {
+  TfrmBooks w;
+  ASSERT_GE(w.grdBooks->rowCount(), 1);
+  while (const rBooks* current = w.CurrentBook()) {
+    const qint64 id = current->ID;
+    SCOPED_TRACE(id);
+    boxes.clear();
+    w.btnBookDelete->click();
+    ASSERT_EQ(Texts().size(), 1) << Texts().join('|').toStdString();
+    lBooks server;
+    QString error;
+    ASSERT_TRUE(RuvApi.GetBooksList(server, error)) << error.toStdString();
+    const int stored = Count(QStringLiteral("select count(*) from Books"));
+    EXPECT_EQ(stored, server.size());
+    EXPECT_EQ(w.grdBooks->rowCount(), stored);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from Books where ID=:i"), {{"i", id}}), 0);
+    for (int r = 0; r < w.grdBooks->rowCount(); ++r)
+      EXPECT_NE(w.grdBooks->item(r, 0)->text().toLongLong(), id);
+    if (stored == 0) break;
+  }
+  EXPECT_EQ(w.grdBooks->rowCount(), 0);
+  EXPECT_EQ(w.CurrentBook(), nullptr);
+  EXPECT_EQ(w.tvChapter->topLevelItemCount(), 0);
+  EXPECT_EQ(Count(QStringLiteral("select count(*) from Books")), 0);
+}
+
+}  // namespace

@@ -52,6 +52,8 @@ TEST(DataModule, FirstCreationHoldsEveryTableOfTheInventory) {
                           "history_down",
                           "RecommendRs",
                           "UploadTask",
+                          "UploadRequest",
+                          "UploadTaskTarget",
                           "DownloadTask",
                           "UpdateHistory",
                           "BaseData",

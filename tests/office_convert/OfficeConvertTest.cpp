@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -147,6 +148,13 @@ QList<TNamedInput> NamedInputs(const QTemporaryDir& dir) {
                  WriteFile(dir, "html.xls",
                            "<html><body><table><tr><td>Score</td><td>91</td></tr></table></body></html>"),
                  true, QStringLiteral("Score")});
+  // Lists as web systems export them for Excel: text tables, in the encoding they were written in.
+  const QString list = QStringLiteral("姓名,班级,成绩\r\n张三,初一(2)班,91\r\n李四,初一(3)班,87\r\n");
+  inputs.append({"a UTF-8 CSV as .xls", WriteFile(dir, "utf8-csv.xls", list.toUtf8()), true,
+                 QStringLiteral("初一(2)班")});
+  inputs.append({"a GBK TSV as .xls",
+                 WriteFile(dir, "gbk-tsv.xls", Ansi::FromUnicode(QString(list).replace(u',', u'\t'))), true,
+                 QStringLiteral("李四")});
   return inputs;
 }
 
@@ -598,26 +606,54 @@ TEST_F(OfficeKit, AHelperLifeLeavesNothingInTheTemporaryFolder) {
 
 // What is no document of the kind its name says fails in the converter kept running, which it
 // does not bring down, and leaves nothing in the cache; what LibreOffice reads as that kind shows.
+// Both roads alike: the converter kept running, and soffice per conversion (as when the converter
+// is unavailable), which would read much of it as text. What one refuses, the other does.
 TEST_F(OfficeKit, WhatIsNoDocumentOfItsKindFailsAndIsNeverCached) {
   TOfficeKit& kit = TOfficeKit::Instance();
   kit.WarmUp();
   ASSERT_TRUE(WaitReady());
-  for (const TNamedInput& c : NamedInputs(FDir)) {
-    SCOPED_TRACE(c.What.toStdString());
-    TOfficeConverter converter;
-    QString pdf, error;
-    const bool ok = converter.ConvertToPdf(c.File, &pdf, &error);
-    EXPECT_EQ(ok, c.Shows) << error.toStdString();
-    if (ok) {
-      EXPECT_TRUE(FirstPageText(pdf).contains(c.Text)) << FirstPageText(pdf).toStdString();
-      continue;
+  for (const bool useKit : {true, false}) {
+    SCOPED_TRACE(useKit ? "kept running" : "per conversion");
+    ForgetConversions();
+    for (const TNamedInput& c : NamedInputs(FDir)) {
+      SCOPED_TRACE(c.What.toStdString());
+      TOfficeConverter converter;
+      converter.SetUseKit(useKit);
+      QString pdf, error;
+      const bool ok = converter.ConvertToPdf(c.File, &pdf, &error);
+      EXPECT_EQ(ok, c.Shows) << error.toStdString();
+      if (ok) {
+        EXPECT_TRUE(FirstPageText(pdf).contains(c.Text)) << FirstPageText(pdf).toStdString();
+        continue;
+      }
+      EXPECT_TRUE(pdf.isEmpty());
+      EXPECT_FALSE(error.isEmpty());
+      EXPECT_FALSE(QFileInfo::exists(TOfficeConverter::CachedPdfPath(c.File)));
     }
-    EXPECT_TRUE(pdf.isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    // The converter's answer was the last word: soffice per conversion would read it as text.
-    EXPECT_TRUE(converter.LastUsedKit() || QFileInfo(c.File).size() == 0) << error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(TOfficeConverter::CachedPdfPath(c.File)));
   }
+}
+
+// A cache entry that an earlier run left for something no road takes (a text file named .docx,
+// converted once as text) never serves it.
+TEST_F(OfficeKit, ACachedEntryNeverServesWhatIsRefused) {
+  const QString file =
+      WriteFile(FDir, QStringLiteral("notes.docx"), QByteArray("plain notes, no document\n"));
+  const QString entry = TOfficeConverter::CachedPdfPath(file);
+  ASSERT_FALSE(entry.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(entry).absolutePath()));
+  QFile::remove(entry);
+  ASSERT_TRUE(QFile::copy(Fixture(QStringLiteral("lesson.docx")), entry));  // stands for any old PDF
+  for (const bool useKit : {true, false}) {
+    SCOPED_TRACE(useKit ? "kept running" : "per conversion");
+    TOfficeConverter converter;
+    converter.SetUseKit(useKit);
+    QString pdf, error;
+    EXPECT_FALSE(converter.ConvertToPdf(file, &pdf, &error));
+    EXPECT_FALSE(converter.LastFromCache());
+    EXPECT_TRUE(pdf.isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("文件不是有效的 docx 文档"))) << error.toStdString();
+  }
+  QFile::remove(entry);
 }
 
 // A document that hangs its converter holds up no other: a few seconds after it, the next document
@@ -769,6 +805,10 @@ TEST_F(OfficeKit, APipeThatIsNotTheUsersAloneIsNeverUsedAndTheHelperStartsUnderA
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
+    if (c.Strangers && ::getuid() != 0) {
+      std::printf("OfficeKit: row \"%s\" left out: only root can give a socket to another user\n", c.What);
+      continue;
+    }
     TOfficeKit::Instance().Shutdown();
     const QByteArray name =
         "qovoffice_planted" + QByteArray::number(::getpid()) + "_" + QByteArray::number(++n);
@@ -937,6 +977,139 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryLibreOfficesPipesStayTheUsers) {
   EXPECT_FALSE(seen.isEmpty());
 }
 
+namespace {
+
+// Runs this program's test filter as the user uid (group uid), in a folder of that user's below
+// /tmp with a copy of lesson.docx; its output, or why it could not run.
+struct TChildRun {
+  bool Ran = false;
+  int Exit = -1;
+  QByteArray Output;
+};
+TChildRun RunConversionsAs(uid_t user, bool withAccount) {
+  TChildRun run;
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (setpriv.isEmpty()) return run;
+  const QString home = QStringLiteral("/tmp/qov-asuser-%1-%2").arg(user).arg(::getpid());
+  QDir(home).removeRecursively();
+  if (!QDir().mkpath(home)) return run;
+  const auto tidy = qScopeGuard([&] { QDir(home).removeRecursively(); });
+  const QString doc = home + QStringLiteral("/lesson.docx");
+  if (!QFile::copy(Fixture("lesson.docx"), doc)) return run;
+  for (const QString& path : {home, doc})
+    if (::chown(QFile::encodeName(path).constData(), user, user) != 0) return run;
+  QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), home);
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("QOV_NO_ACCOUNT_DOC"), doc);
+  if (withAccount) env.insert(QStringLiteral("QOV_WITH_ACCOUNT"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setWorkingDirectory(home);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+  if (!child.waitForStarted()) return run;
+  child.waitForFinished(-1);
+  run.Ran = child.exitStatus() == QProcess::NormalExit;
+  run.Exit = child.exitCode();
+  run.Output = child.readAll();
+  return run;
+}
+
+// What lies below folder, depth first, as paths relative to it; links are listed, never followed.
+QStringList TreeOf(const QString& folder) {
+  QStringList found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) found << QDir(folder).relativeFilePath(it.next());
+  found.sort();
+  return found;
+}
+
+}  // namespace
+
+// LibreOffice's extension cache is shared by every user of the machine, and the first LibreOffice
+// to start makes it. With none there, conversions as root on both roads make it as the package
+// would, readable by every user; then a user without an account entry and a user with one both
+// convert on both roads. What was there before is put back.
+TEST(OfficeKitAccount, ConversionsAsRootLeaveLibreOfficeUsableForEveryUser) {
+  if (::getuid() != 0)
+    GTEST_SKIP() << "needs root to remove LibreOffice's shared extension cache and to convert as other users";
+  const QString cacheRoot =
+      QFileInfo(QStringLiteral("/usr/lib/libreoffice/share/uno_packages/cache")).canonicalFilePath();
+  if (cacheRoot.isEmpty()) GTEST_SKIP() << "this LibreOffice has no shared extension cache folder";
+  const QString shared = cacheRoot + QStringLiteral("/uno_packages");
+  const QString aside = cacheRoot + QStringLiteral("/.qov-kept-%1").arg(::getpid());
+  struct stat st {};
+  const bool had = ::lstat(QFile::encodeName(shared).constData(), &st) == 0;
+  if (had)
+    ASSERT_EQ(::rename(QFile::encodeName(shared).constData(), QFile::encodeName(aside).constData()), 0);
+  const auto restore = qScopeGuard([&] {
+    TOfficeKit::Instance().Shutdown();
+    // What the conversions made goes; what was there comes back.
+    const QByteArray made = QFile::encodeName(shared);
+    if (::lstat(made.constData(), &st) == 0) {
+      if (S_ISDIR(st.st_mode))
+        QDir(shared).removeRecursively();
+      else
+        ::unlink(made.constData());
+    }
+    if (had) ::rename(QFile::encodeName(aside).constData(), made.constData());
+  });
+
+  const QStringList before = TreeOf(cacheRoot);
+  TOfficeKit::Instance().Shutdown();
+  for (const bool kit : {true, false}) {
+    SCOPED_TRACE(kit ? "kept running, as root" : "per conversion, as root");
+    TOfficeConverter converter;
+    converter.SetUseCache(false);
+    converter.SetUseKit(kit);
+    QString pdf, error;
+    ASSERT_TRUE(converter.ConvertToPdf(Fixture("lesson.docx"), &pdf, &error)) << error.toStdString();
+    EXPECT_EQ(converter.LastUsedKit(), kit);
+  }
+  TOfficeKit::Instance().Shutdown();
+  // Everything LibreOffice made there: folders every user may enter and list, files every user may
+  // read.
+  QStringList made;
+  for (const QString& entry : TreeOf(cacheRoot)) {
+    if (before.contains(entry) || entry.startsWith(QFileInfo(aside).fileName())) continue;
+    made << entry;
+    const QByteArray path = QFile::encodeName(cacheRoot + u'/' + entry);
+    ASSERT_EQ(::lstat(path.constData(), &st), 0) << entry.toStdString();
+    const mode_t others = S_ISDIR(st.st_mode) ? (S_IROTH | S_IXOTH) : S_IROTH;
+    EXPECT_EQ(st.st_mode & others, others)
+        << entry.toStdString() << " mode " << std::oct << (st.st_mode & 07777);
+  }
+  // Whether LibreOffice makes the cache at all depends on its start; where it does, it is made
+  // readable above (under the old private mask it was 0700).
+  if (!made.isEmpty()) std::printf("LibreOffice made in its shared cache: %s\n", qPrintable(made.join(u' ')));
+
+  const struct {
+    const char* What;
+    uid_t User;
+    bool WithAccount;
+  } users[] = {
+      {"a user without an account entry", UidWithoutAccount(42000), false},
+      {"a user with an account entry (nobody)", ::getpwnam("nobody") ? ::getpwnam("nobody")->pw_uid : 65534,
+       true},
+  };
+  for (const auto& u : users) {
+    SCOPED_TRACE(u.What);
+    if (u.WithAccount && !::getpwuid(u.User)) {
+      ADD_FAILURE() << "this machine has no account \"nobody\"";
+      continue;
+    }
+    const TChildRun run = RunConversionsAs(u.User, u.WithAccount);
+    ASSERT_TRUE(run.Ran) << run.Output.right(4000).toStdString();
+    EXPECT_EQ(run.Exit, 0) << run.Output.right(4000).toStdString();
+    EXPECT_TRUE(run.Output.contains("[  PASSED  ] 1 test")) << run.Output.right(4000).toStdString();
+  }
+}
+
 // The same user on a machine that gives its processes no namespace of their own (here: a user
 // namespace whose limit of further namespaces is 0): no LibreOffice is started, either way, and
 // the conversion fails as one that cannot run, with the reason in the program's log of the day.
@@ -987,6 +1160,13 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarte
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
+  // A step below that fails leaves no child waiting for its word (and holding the output open).
+  bool reaped = false;
+  const auto reap = qScopeGuard([&] {
+    if (reaped) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  });
   ::close(ready[1]);
   ::close(go[0]);
   char c = 0;
@@ -1002,6 +1182,7 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryNorAPrivateTmpLibreOfficeIsNotStarte
   ::close(go[1]);
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  reaped = true;
   QFile output(QFile::decodeName(out));
   output.open(QIODevice::ReadOnly);
   const QByteArray text = output.readAll();
@@ -1038,7 +1219,8 @@ TEST(OfficeKitAccountChild, RefusesToStartLibreOffice) {
 TEST(OfficeKitAccountChild, ConvertsBothWays) {
   const QString doc = qEnvironmentVariable("QOV_NO_ACCOUNT_DOC");
   if (doc.isEmpty()) GTEST_SKIP() << "run by WithoutAnAccountEntryLibreOfficesPipesStayTheUsers";
-  ASSERT_EQ(::getpwuid(::getuid()), nullptr);
+  // The user has an account entry exactly when the parent said so.
+  EXPECT_EQ(::getpwuid(::getuid()) != nullptr, qEnvironmentVariableIsSet("QOV_WITH_ACCOUNT"));
   for (const bool kit : {true, false}) {
     SCOPED_TRACE(kit ? "kept running" : "per conversion");
     TOfficeConverter converter;

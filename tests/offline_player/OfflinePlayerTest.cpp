@@ -5,6 +5,8 @@
 // itself, started from a folder without key file, database or cipher library.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -39,11 +41,12 @@
 #include <unistd.h>
 
 #include "Associations.h"
+#include "ClassScreenPlace.h"
 #include "CreateComponent.h"
 #include "HostilePacks.h"
-#include "OutsideNames.h"
 #include "LockFile.h"
 #include "LumenoLib_TLB.h"
+#include "OutsideNames.h"
 #include "QovPacks.h"
 #include "TIniFile.h"
 #include "TRvDocument.h"
@@ -63,6 +66,7 @@
 #include "ViewerStartup.h"
 #include "X11Input.h"
 #include "X11Session.h"
+#include "X11WindowManager.h"
 #include "uFileDialog.h"
 #include "uImportProgress.h"
 #include "uOfficeReader.h"
@@ -1203,26 +1207,39 @@ TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
   const QString rvf = qovtest::EnvRoot() + QStringLiteral("/record.rvf");
   QString error;
   ASSERT_TRUE(record.SaveToFile(rvf, &error)) << S(error);
+  const QString page = qovtest::EnvRoot() + QStringLiteral("/rule.htm");
+  {
+    QFile html(page);
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write("<html><body><h1>\xe5\x8a\xa0\xe6\xb3\x95</h1></body></html>");
+  }
   TPackOptions o;
   o.extra << TItem{40, 10, 40, QStringLiteral("课堂实录.rvf"), 3040};
   o.extraFiles.insert(QStringLiteral("3040.rvf"), rvf);
+  o.extra << TItem{41, 10, 40, QStringLiteral("法则.htm"), 3041};
+  o.extraFiles.insert(QStringLiteral("3041.htm"), page);
   Open();
   Load(MakePack(QStringLiteral("投放每种"), o));
   if (!frmTeachingStudentNew->isVisible()) w->btnStudent2->click();
   QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
   ASSERT_TRUE(s && s->isVisible());
+  // Each kind projected onto the class's screen in full screen or not, as the teacher last left it;
+  // the web views (an HTML file, a link, a Flash movie) come to it in either state.
   const struct {
     const char* kind;
     const char* node;
     QString tab;
+    bool fullScreen;
   } cases[] = {
-      {"PDF", "课后练习.pdf", kPreviewTabPrefix + QStringLiteral("3003")},
-      {"picture", "数轴.png", kPreviewTabPrefix + QStringLiteral("3005")},
-      {"text", "学习要点.txt", kPreviewTabPrefix + QStringLiteral("3004")},
-      {"Word document", "说明.docx", kPreviewTabPrefix + QStringLiteral("3021")},
-      {"rich text", "课堂实录.rvf", kPreviewTabPrefix + QStringLiteral("3040")},
-      {"sound", "课文朗读.mid", kPreviewTabPrefix + QStringLiteral("3007")},
-      {"Flash", "动画演示.swf", kPreviewTabPrefix + QStringLiteral("3010")},
+      {"PDF", "课后练习.pdf", kPreviewTabPrefix + QStringLiteral("3003"), true},
+      {"picture", "数轴.png", kPreviewTabPrefix + QStringLiteral("3005"), false},
+      {"HTML page", "法则.htm", kPreviewTabPrefix + QStringLiteral("3041"), true},
+      {"text", "学习要点.txt", kPreviewTabPrefix + QStringLiteral("3004"), true},
+      {"web page", "百科", kWebPreviewTabPrefix + QStringLiteral("50"), false},
+      {"Word document", "说明.docx", kPreviewTabPrefix + QStringLiteral("3021"), false},
+      {"rich text", "课堂实录.rvf", kPreviewTabPrefix + QStringLiteral("3040"), true},
+      {"sound", "课文朗读.mid", kPreviewTabPrefix + QStringLiteral("3007"), true},
+      {"Flash", "动画演示.swf", kPreviewTabPrefix + QStringLiteral("3010"), false},
   };
   const auto teacherInFront = [&] {
     return QTest::qWaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnDisplay) > 0.95; }, 5000);
@@ -1245,6 +1262,8 @@ TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
       front = teacherInFront();
     }
     ASSERT_TRUE(front) << ShownShare(w->btnDisplay);
+    teachingtest::LeaveTheClassScreen(s, c.fullScreen);
+    const WId native = s->internalWinId();
     const int shown = s->pcDisplay->count();
     // The class's buttons are for the mouse: no key presses them.
     QSignalSpy stateClicks(s->btnState, &QPushButton::clicked);
@@ -1255,6 +1274,12 @@ TEST_F(OfflinePlayerTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTree) {
         << S(BoxTexts().join(';'));
     EXPECT_EQ(s->pcDisplay->count(), shown + 1);
     EXPECT_FALSE(s->isActiveWindow());
+    EXPECT_EQ(s->internalWinId(), native) << "the class's screen was made anew";
+    teachingtest::ExpectWhereTheTeacherLeftIt(s, c.fullScreen);
+    // The player keeps the keyboard and stays in front of the class's screen it did not bring up.
+    if (Screens() == 1) {
+      EXPECT_EQ(x11wm::Topmost({w, s}), w) << "the class's screen came over the player";
+    }
     ExpectTheTreeTakesTheSlideKeys(input, w, w->tv, projected);
     ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
     EXPECT_EQ(stateClicks.count(), 0);
@@ -1391,6 +1416,10 @@ TEST_F(TessalyProgramTest, APlantedTemporaryFolderIsRefusedWithTheMainProgramsWo
                    },
                    runtime};
     // Only root can hand a folder to another user.
+    if (::geteuid() != 0)
+      std::printf(
+          "OfflinePlayerTest: row \"another user's folder\" left out: only root can hand a folder to another "
+          "user\n");
     if (::geteuid() == 0)
       cases << TCase{"another user's folder",
                      [](const QString& root) {

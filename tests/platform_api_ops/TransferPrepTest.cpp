@@ -48,6 +48,33 @@ class TransferPrepTest : public OpsTest {
 
 const QString kApi = "/TirvAPI/";
 
+// A completion whose reply names no new resource for each file sent is a failure, and no element
+// gets an ID: a reply without "Attributes", and a repeated completion that names fewer resources
+// (the one the first made) than it was asked for.
+TEST_F(TransferPrepTest, ACompletionThatNamesNoResourceForEveryFileFails) {
+  const qint64 folder = SpaceFolder();
+  QString ticket, e;
+  ASSERT_TRUE(ResApi.PreUploadResource(QStringLiteral("无编号.ppt"), 5, 0, folder, ticket, e))
+      << e.toStdString();
+  StoreUploadedFile(ticket, 5 * 1024);
+  ASSERT_TRUE(standin().SetFault(kApi + "RcManage/CompleteUploadResource", "bare"));
+  TUploadData one = {Meta(QStringLiteral("无编号.ppt"), ticket, folder)};
+  e.clear();
+  EXPECT_FALSE(ResApi.CompleteUploadResource(one, e));
+  EXPECT_EQ(e, UApiIntf::kNoNewResourceMessage);
+  EXPECT_EQ(one[0].ID, 0);
+  ASSERT_TRUE(standin().ClearFaults());
+
+  ASSERT_TRUE(ResApi.ReUploadResource(ticket, e)) << e.toStdString();
+  TUploadData two = {Meta(QStringLiteral("无编号.ppt"), ticket, folder),
+                     Meta(QStringLiteral("另一个.ppt"), ticket, folder)};
+  e.clear();
+  EXPECT_FALSE(ResApi.CompleteUploadResource(two, e));
+  EXPECT_EQ(e, UApiIntf::kNoNewResourceMessage);
+  EXPECT_EQ(two[0].ID, 0);
+  EXPECT_EQ(two[1].ID, 0);
+}
+
 TEST_F(TransferPrepTest, AnUploadIsIssuedResumedAndCompleted) {
   const qint64 folder = SpaceFolder();
   QString ticket = "none", e;

@@ -16,6 +16,8 @@ QString KeyPath(const char* name) {
 }
 
 void WriteRaw(const QString& path, const QByteArray& bytes) {
+  // A file an earlier row left read-only is made anew: only root may write through its mode.
+  QFile::remove(path);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(bytes);

@@ -478,8 +478,9 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
     EXPECT_TRUE(WaitFor([&] { return !box; }));
     EXPECT_FALSE(frmFileUploading);
   }
-  // A stalled lesson-plan save: the long text, the local save offered, the button enabled; the box
-  // only hides, and a completion arriving later is still made (here refused, which frees it).
+  // A stalled lesson-plan save: the long text, the local save offered, the button enabled, and the
+  // save is over (its box freed). A stalled download only hides its box, and a completion arriving
+  // later is still made (here refused, which frees it).
   TfrmPreTaskInfoLesson_new editor;
   frmPreTaskInfoLesson_new = &editor;
   editor.btnSaveToServer->setEnabled(false);
@@ -498,18 +499,20 @@ TEST_F(LessonTest, TransferWindowProgressCompletionAndWatchdog) {
     box->AddTask(t);
     box->show();
     ASSERT_TRUE(WaitFor([&] { return !BoxTexts().isEmpty(); }));
+    if (op != uVars::DOWNLOAD) {
+      EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice});
+      EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
+      EXPECT_TRUE(editor.btnSaveToServer->isEnabled());
+      EXPECT_TRUE(WaitFor([&] { return !box; }));
+      EXPECT_FALSE(frmFileUploading);
+      continue;
+    }
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isHidden());
     EXPECT_TRUE(box->TimedOutOnce());
     EXPECT_EQ(frmFileUploading, box);
-    if (op == uVars::DOWNLOAD) {
-      EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！")});
-      EXPECT_TRUE(dialogs_.isEmpty());
-    } else {
-      EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice});
-      EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
-      EXPECT_TRUE(editor.btnSaveToServer->isEnabled());
-    }
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("连接服务器超时！")});
+    EXPECT_TRUE(dialogs_.isEmpty());
     boxes_->calls.clear();
     TTransferProgressEvent late(105, QStringLiteral("uid"));
     QApplication::sendEvent(box, &late);
@@ -599,9 +602,10 @@ TEST_F(LessonTest, DemoPlanOpensWithItsSectionsAndAnEditSurvivesTheRoundTrip) {
   EXPECT_EQ(e->lstIndex->count(), sections.size());
 }
 
-// A transfer that stalls past the watchdog is told and (a save) offered the local save, but it runs
-// on: when it finishes after all, the plan is saved or loaded as if nothing had happened.
-TEST_F(LessonTest, AStalledTransferTimesOutAndStillCompletesLater) {
+// A transfer that stalls past the watchdog is told. A download runs on: when it finishes after all,
+// the plan is loaded as if nothing had happened. A save is offered the local save and is over: it
+// never completes, and the next press saves at once.
+TEST_F(LessonTest, AStalledDownloadCompletesLaterAndAStalledSaveIsOver) {
   struct Case {
     const char* name;
     bool save;  // a save of a new plan, else the download of the stored plan
@@ -627,22 +631,28 @@ TEST_F(LessonTest, AStalledTransferTimesOutAndStillCompletesLater) {
       ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:1200")));
       e->btnSaveToServer->click();
     }
-    ASSERT_TRUE(WaitFor([] { return frmFileUploading && frmFileUploading->TimedOutOnce(); }));
-    ASSERT_TRUE(WaitFor([&] { return !BoxTexts().isEmpty(); }));
-    EXPECT_TRUE(frmFileUploading->isHidden());
+    ASSERT_TRUE(WaitFor([&] { return !BoxTexts().isEmpty() && !e->LocalSaveOffered(); }));
     EXPECT_EQ(BoxTexts(), c.boxes);
     EXPECT_EQ(dialogs_, c.dialogs);
     EXPECT_TRUE(e->btnSaveToServer->isEnabled());
-    // The job was left running: it finishes and completes.
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, 30000));
-    standin().SetFileFault(QString());
     if (c.save) {
-      EXPECT_EQ(BoxTexts().mid(1), QStringList{QStringLiteral("教案保存成功！")});
+      // Over: no box, no save of the plan that may still complete, the edit still to be saved.
+      EXPECT_FALSE(frmFileUploading);
+      EXPECT_FALSE(PlanSaveUnderWay(e->Node.ID));
+      EXPECT_TRUE(e->DocumentModified());
+      standin().SetFileFault(QString());
+      boxes_->calls.clear();
+      Save(e);
+      EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("教案保存成功！")});
       const qint64 resource = qjson::Int(Sent(QStringLiteral("/RuvAPI/Task/UpdateTaskResource")), "SOURCEID");
       EXPECT_GT(resource, 0);
       EXPECT_EQ(e->Node.SOURCEID, resource);
       EXPECT_FALSE(e->DocumentModified());
     } else {
+      EXPECT_TRUE(frmFileUploading->isHidden());
+      // The job was left running: it finishes and completes.
+      ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, 30000));
+      standin().SetFileFault(QString());
       EXPECT_EQ(BoxTexts(), c.boxes);
       EXPECT_FALSE(e->LoadFailed);
       EXPECT_EQ(e->lstIndex->count(), 6);
@@ -706,11 +716,11 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
     QMessageBox::StandardButton answer;
     QString fault, fileFault;
     bool closes, sent;
-    bool stillRunning = false;  // a stalled save goes on behind its hidden box
   } cases[] = {
       {"yes saves", QMessageBox::Yes, {}, {}, true, true},
       {"yes, the save fails", QMessageBox::Yes, QStringLiteral("envelope"), {}, false, false},
-      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false, true},
+      // Told it timed out, with the local save cancelled: the save is over and the edit stays.
+      {"yes, the save stalls", QMessageBox::Yes, {}, QStringLiteral("slow:2000"), false, false},
       {"no", QMessageBox::No, {}, {}, true, false},
       {"cancel", QMessageBox::Cancel, {}, {}, false, false},
   };
@@ -734,10 +744,7 @@ TEST_F(LessonTest, TheCloseQuestionNeverLosesAnEdit) {
     standin().SetFileFault(QString());
     ASSERT_FALSE(BoxTexts().isEmpty());
     EXPECT_EQ(BoxTexts().first(), QStringLiteral("是否保存对教案的修改？"));
-    EXPECT_EQ(bool(frmFileUploading), c.stillRunning);
-    if (frmFileUploading) {
-      EXPECT_TRUE(frmFileUploading->isHidden());
-    }
+    EXPECT_FALSE(frmFileUploading);
     EXPECT_EQ(!frmPreTaskInfo->isVisible(), c.closes) << S(BoxTexts().join("|"));
     EXPECT_EQ(Box(QStringLiteral("教案保存成功！")), c.sent) << S(BoxTexts().join("|"));
     if (!c.closes && frmPreTaskInfoLesson_new) {
@@ -920,10 +927,9 @@ TEST_F(LessonTest, UndoStartsAfterTheBuiltOutlineAndTheListFollowsUndoAndRedo) {
   });
 }
 
-// Each press of save has an answer while a save is known: the save under way says so, also one that
-// outlived its watchdog, which is never joined by a second save; a job that finishes withdraws the
-// local-save offer its timeout made.
-TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
+// Each press of save has an answer while a save is known: the save under way says so; one that
+// outlived its watchdog was told over, so the next press saves at once, and no end of it lands.
+TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogIsOverAndTheNextPressSaves) {
   ShortWatchdog();
   const QString success = QStringLiteral("教案保存成功！");
   const QString timeout = QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice;
@@ -946,13 +952,15 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
     CloseInfo();
   }
 
-  // The transfer client's end report of the save under way, as it sends it.
-  const auto finish = [] {
-    if (!frmFileUploading || frmFileUploading->UploadTasks.isEmpty()) return false;
-    TTransferProgressEvent done(105, frmFileUploading->UploadTasks.last().SourceID);
-    QApplication::sendEvent(frmFileUploading, &done);
+  // The transfer client's end report of a save, as it sends it, to the box that shows it.
+  const auto finish = [](QPointer<TfrmFileUploading> box) {
+    if (!box || box->UploadTasks.isEmpty()) return false;
+    TTransferProgressEvent done(105, box->UploadTasks.last().SourceID);
+    QApplication::sendEvent(box, &done);
     return WaitFor([] { return !frmFileUploading; });
   };
+  // After the watchdog's notice the save is over: a press, or "是(Y)" to the close question, saves
+  // at once, and the close goes on.
   struct Case {
     const char* name;
     bool byClose;  // pressed by answering the close question, else by the button
@@ -967,37 +975,34 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
     dialogs_.clear();
     ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:30000")));
     e->btnSaveToServer->click();
-    ASSERT_TRUE(WaitFor([] { return frmFileUploading && frmFileUploading->TimedOutOnce(); }));
-    ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty(); }));
+    QPointer<TfrmFileUploading> stalled = frmFileUploading.data();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty() && !e->LocalSaveOffered(); }));
     EXPECT_EQ(BoxTexts(), QStringList{timeout});
     EXPECT_TRUE(e->btnSaveToServer->isEnabled());
-    QPointer<TfrmFileUploading> stalled = frmFileUploading.data();
+    EXPECT_TRUE(WaitFor([&] { return !stalled; }));
     standin().SetFileFault(QString());
     boxes_->calls.clear();
-    // The stalled save may still complete: a second save of the plan would race it to the
-    // stored file, so the press answers with the save's own hint and starts nothing.
     if (c.byClose) {
       boxes_->answers = {{QMessageBox::Yes, {}}};
       frmPreTaskInfo->reject();
-      EXPECT_TRUE(frmPreTaskInfo->isVisible()) << "closed with the edit unsaved";
-      EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("是否保存对教案的修改？"),
-                                         QStringLiteral("正在上传教案，请稍候...")}));
+      EXPECT_FALSE(frmPreTaskInfo->isVisible()) << "the confirmed close was dropped";
+      EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("是否保存对教案的修改？"), success}));
     } else {
       e->btnSaveToServer->click();
-      EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("正在上传教案，请稍候...")});
+      ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+      EXPECT_EQ(BoxTexts(), QStringList{success});
     }
-    EXPECT_EQ(frmFileUploading, stalled);
-    ASSERT_TRUE(finish());
-    EXPECT_EQ(BoxTexts().count(success), 1) << S(BoxTexts().join("|"));
     const rTask node = StoredPlan(task);
     EXPECT_GT(node.SOURCEID, 0);
     EXPECT_NE(node.SOURCEID, node.TemplateID);
     EXPECT_EQ(e->Node.SOURCEID, node.SOURCEID);
+    EXPECT_FALSE(e->DocumentModified());
     CloseInfo();
   }
 
-  // A stalled save's job that finishes after all, while its timeout's offer is up: the transfer
-  // client's end report, as it sends it, arrives inside the notice or inside the save dialog.
+  // An end report of a save that was told timed out, arriving while the timeout's notice is up or
+  // while its save dialog is: it lands nowhere, the notice and the dialog stay the teacher's, and
+  // the plan stays to be saved.
   const auto saveDialog = [] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<QFileDialog*>(w) && w->isVisible()) return qobject_cast<QFileDialog*>(w);
@@ -1006,8 +1011,8 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
   struct Late {
     const char* name;
     bool realDialog;  // the end comes while the save dialog is up, else while the notice is
-  } const late[] = {{"finished while the timeout's notice is up", false},
-                    {"finished while the save dialog is up", true}};
+  } const late[] = {{"an end while the timeout's notice is up", false},
+                    {"an end while the save dialog is up", true}};
   for (const Late& c : late) {
     SCOPED_TRACE(c.name);
     // The real dialog, as the program opens it, when the end comes inside it.
@@ -1018,33 +1023,33 @@ TEST_F(LessonTest, ASaveThatOutlivesItsWatchdogStillAnswers) {
     Type(e, QStringLiteral("迟到"));
     boxes_->calls.clear();
     dialogs_.clear();
-    bool finished = false, dialogAtSuccess = false;
+    QPointer<TfrmFileUploading> box;
+    bool landed = true, dialogShown = false;
     boxes_->onBox = [&](const TMsgBoxCall& call) {
-      if (call.Text == timeout && !c.realDialog) finished = finish();
-      if (call.Text == success) dialogAtSuccess = saveDialog() != nullptr;
+      if (call.Text == timeout && !c.realDialog) landed = finish(box);
     };
     if (c.realDialog)
       preptest::WhenReady([&] { return saveDialog() != nullptr; },
                           [&] {
+                            dialogShown = true;
                             EXPECT_EQ(S(saveDialog()->windowTitle()), "保存文档到磁盘");
-                            finished = finish();
-                            // Whatever happened, the test goes on.
+                            landed = finish(box);
                             if (QFileDialog* d = saveDialog()) d->reject();
                           });
     ASSERT_TRUE(standin().SetFileFault(QStringLiteral("slow:30000")));
     e->btnSaveToServer->click();
-    ASSERT_TRUE(WaitFor([&] { return BoxTexts().contains(success); }));
+    box = frmFileUploading.data();
+    ASSERT_TRUE(WaitFor([&] { return BoxTexts().contains(timeout) && !e->LocalSaveOffered(); }));
     standin().SetFileFault(QString());
     boxes_->onBox = {};
-    EXPECT_TRUE(finished);
-    EXPECT_FALSE(dialogAtSuccess);
+    EXPECT_FALSE(landed);
+    EXPECT_EQ(dialogShown, c.realDialog);
     EXPECT_FALSE(saveDialog());
-    EXPECT_EQ(BoxTexts(), (QStringList{timeout, success}));
-    EXPECT_TRUE(dialogs_.isEmpty()) << S(dialogs_.join("|"));
-    EXPECT_FALSE(e->LocalSaveOffered());
-    EXPECT_FALSE(e->DocumentModified());
+    EXPECT_EQ(BoxTexts(), QStringList{timeout});
+    EXPECT_TRUE(e->DocumentModified());
     EXPECT_TRUE(e->btnSaveToServer->isEnabled());
-    EXPECT_EQ(StoredPlan(task).SOURCEID, e->Node.SOURCEID);
+    const rTask node = StoredPlan(task);
+    EXPECT_TRUE(node.SOURCEID <= 0 || node.SOURCEID == node.TemplateID) << node.SOURCEID;
     CloseInfo();
     SetFileDialogHook([this](const TFileDialogCall& call) {
       dialogs_ << call.Caption;

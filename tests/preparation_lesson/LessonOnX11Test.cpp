@@ -5,6 +5,7 @@
 // has one save at a time, and the stored file always opens.
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +35,7 @@ using shelltest::WaitFor;
 
 const QString kSaved = QStringLiteral("教案保存成功！");
 const QString kCloseQuestion = QStringLiteral("是否保存对教案的修改？");
+const QString kTimedOut = QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice;
 // Long enough for the teacher's clicks and keys while the stand-in holds the plan's one block.
 const QString kSlowServer = QStringLiteral("slow:8000");
 constexpr int kTransferWaitMs = 90000;
@@ -140,12 +142,24 @@ class LessonTypingTest : public preptest::PrepTest {
     input_.Click(b, QPoint(b->width() / 3, b->height() / 2));
   }
   static bool SaveRunning() { return frmFileUploading && !frmFileUploading->Finished(); }
-  // The stand-in's file server holds the first block of a transfer under way (its partial file).
-  bool ServerHoldsABlock() {
+  // The stand-in's file server holds the first block of the transfer of a ticket (its partial file:
+  // an upload's is named after the ticket, a replacement's after the ticket's MD5).
+  bool ServerHoldsABlock(const QString& ticket) {
     const QDir files(standin().DataFolder() + QStringLiteral("/files"));
+    const QString md5 =
+        QString::fromLatin1(QCryptographicHash::hash(ticket.toUtf8(), QCryptographicHash::Md5).toHex());
     for (const QFileInfo& f : files.entryInfoList({QStringLiteral("*.part")}, QDir::Files))
-      if (f.size() > 0) return true;
+      if (f.size() > 0 && (f.fileName().contains(ticket) || f.fileName().contains(md5))) return true;
     return false;
+  }
+  // The resource the stand-in's plan node of the task names.
+  static qint64 StoredPlanSource(qint64 task) {
+    rTaskInfo info;
+    QString error;
+    EXPECT_TRUE(RuvApi.GetTaskContent(task, CurUserInfo.ID, info, error)) << S(error);
+    for (const rTask& r : info.ResourceList)
+      if (r.ResourceKind == 10) return r.SOURCEID;
+    return 0;
   }
   // The text of the plan the stand-in holds as the resource.
   QString Stored(qint64 resource) {
@@ -165,12 +179,13 @@ class LessonTypingTest : public preptest::PrepTest {
 
 // Every road a save of a plan can take, through the real windows under a window manager, keys
 // through the X server, the stand-in's file server slowed: a plan never saved and a stored plan;
-// a fast save, a slow one, one that outlives its watchdog and is pressed again, one whose window is
-// closed and opened again before it ends, and one that ends before a newer save; text typed or
-// undone while each runs. After each road the stand-in's file is read back and the plan opened
-// again: the newest text that was saved, a file that opens, and the close question wherever
-// something was left unsaved.
-enum class TRoad { Fast, Slow, StalledPressedAgain, StalledReopened, StalledThenNewer };
+// a fast save, a slow one, one that outlives its watchdog (and is over then) and is pressed again,
+// one whose window is closed and opened again before it ends, and one that outlives its watchdog
+// before a close confirmed with "是(Y)"; text typed or undone while each runs or after it was told
+// over. After each road the stand-in's file is read back and the plan opened again: the newest
+// text that was saved, a file that opens, and the close question wherever something was left
+// unsaved.
+enum class TRoad { Fast, Slow, StalledPressedAgain, SlowReopened, StalledCloseConfirmed };
 enum class TAct { Type, Undo };
 
 TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
@@ -183,8 +198,9 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
       {"fast", TRoad::Fast, QString(), false},
       {"slow", TRoad::Slow, kSlowServer, false},
       {"stalled, local save, pressed again", TRoad::StalledPressedAgain, kSlowServer, true},
-      {"stalled, closed, opened again, saved", TRoad::StalledReopened, QStringLiteral("slow:15000"), true},
-      {"stalled, ends before a newer save", TRoad::StalledThenNewer, kSlowServer, true},
+      // Long enough for the close, the reopening and the keys while the closed window's save runs.
+      {"slow, closed, opened again, saved", TRoad::SlowReopened, QStringLiteral("slow:30000"), false},
+      {"stalled, close confirmed", TRoad::StalledCloseConfirmed, kSlowServer, true},
   };
   int n = 0;
   for (const bool stored : {false, true})
@@ -207,22 +223,23 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
         bool duringSave = false, heldBack = false;
         // What the stand-in should hold at the end, and what it must not.
         QStringList want, never;
-        const bool newer = road.road == TRoad::StalledThenNewer || road.road == TRoad::StalledReopened;
-        if (road.road == TRoad::StalledReopened) {
+        // A save told it timed out is over: what the plan holds then is saved by the next save.
+        if (road.road == TRoad::SlowReopened) {
           want = {reopened};
-        } else if (newer) {
+        } else if (stalled) {
           want = act == TAct::Type ? QStringList{saved, during} : QStringList{};
           never = act == TAct::Undo ? QStringList{saved} : QStringList{};
         } else {
           want = {saved};
           never = {during};
         }
-        // Whatever the road, something is unsaved when the window closes unless a newer save ended.
-        const bool unsavedAtClose = !newer || road.road == TRoad::StalledReopened;
+        // Something is unsaved when the window closes unless a newer save ended before.
+        const bool unsavedAtClose = road.road != TRoad::StalledPressedAgain;
+        const bool confirmClose = road.road == TRoad::StalledCloseConfirmed;
 
         boxes_->calls.clear();
         dialogs_.clear();
-        InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
+        InPlan(task, confirmClose ? QMessageBox::Yes : QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
           TypeInto(e, saved);
           ASSERT_TRUE(standin().SetFileFault(road.fault));
           Watchdog(stalled);
@@ -235,11 +252,11 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
           }
           QPointer<TfrmFileUploading> first = frmFileUploading.data();
           if (stalled) {
-            ASSERT_TRUE(WaitFor([] { return !frmFileUploading || frmFileUploading->TimedOutOnce(); }));
+            // Told it timed out, the save is over: its box goes, and one notice and the local save.
+            ASSERT_TRUE(WaitFor([&] { return !first; }));
             ASSERT_TRUE(WaitFor([&] { return !dialogs_.isEmpty() && !e->LocalSaveOffered(); }));
+            EXPECT_EQ(BoxTexts().count(kTimedOut), 1) << S(BoxTexts().join("|"));
             EXPECT_FALSE(e->DocumentModified()) << "the local save keeps the plan";
-            // The stand-in pauses once it holds the first block: from then on the switch may go.
-            ASSERT_TRUE(WaitFor([this] { return ServerHoldsABlock(); }, kTransferWaitMs));
           }
           if (act == TAct::Type)
             TypeInto(e, during);
@@ -247,28 +264,13 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
             UndoInto(e, saved);
           duringSave = road.road == TRoad::Fast || (first && !first->Finished());
           if (stalled) {
-            // The session already pausing goes on pausing; later transfers run at once, and a
-            // healthy one is not taken for stalled.
+            // Later transfers run at once, and a healthy one is not taken for stalled.
             standin().SetFileFault(QString());
             Watchdog(false);
           }
           EXPECT_TRUE(e->DocumentModified()) << "what was changed during the save reads as saved";
-          if (road.road == TRoad::StalledPressedAgain || road.road == TRoad::StalledThenNewer) {
-            boxes_->calls.clear();
-            PressSave(e);
-            ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty(); }));
-            heldBack = first && SaveRunning() && frmFileUploading == first;
-            EXPECT_EQ(BoxTexts().value(0), hint);
-          }
-          if (road.road == TRoad::StalledReopened) {
-            heldBack = first && !first->Finished();
-            return;  // closed with the save still under way
-          }
-          ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
-          standin().SetFileFault(QString());
-          EXPECT_TRUE(BoxTexts().contains(kSaved)) << S(BoxTexts().join("|"));
-          EXPECT_TRUE(e->DocumentModified()) << "the save's end marked a changed plan saved";
-          if (road.road == TRoad::StalledThenNewer) {
+          if (road.road == TRoad::StalledPressedAgain) {
+            // The save told over holds nothing back: the press saves at once.
             boxes_->calls.clear();
             PressSave(e);
             ASSERT_TRUE(
@@ -276,22 +278,50 @@ TEST_F(LessonTypingTest, NoRoadOfASaveLosesAnEditOrStoresAMixedFile) {
             EXPECT_EQ(BoxTexts(), QStringList{kSaved});
             EXPECT_FALSE(e->DocumentModified());
           }
+          if (road.road == TRoad::SlowReopened) {
+            // The stand-in pauses once it holds the first block: from then on the switch may go.
+            ASSERT_TRUE(WaitFor([this, e] { return ServerHoldsABlock(e->sTaskId); }, kTransferWaitMs));
+            heldBack = first && !first->Finished();
+            // The session already pausing goes on pausing; the reopened plan's download runs at once.
+            standin().SetFileFault(QString());
+            return;  // closed with the save still under way
+          }
+          if (confirmClose) {
+            boxes_->calls.clear();
+            return;  // the close saves what the plan holds
+          }
+          ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }, kTransferWaitMs));
+          standin().SetFileFault(QString());
+          EXPECT_TRUE(BoxTexts().contains(kSaved)) << S(BoxTexts().join("|"));
+          if (!stalled) {
+            EXPECT_TRUE(e->DocumentModified()) << "the save's end marked a changed plan saved";
+          }
           resource = e->Node.SOURCEID;
           boxes_->calls.clear();
         });
-        EXPECT_TRUE(duringSave) << "the change came after the save had ended";
-        if (road.road != TRoad::Fast && road.road != TRoad::Slow) {
-          EXPECT_TRUE(heldBack) << "the stalled save had ended before it was pressed again or closed";
+        if (!stalled) {
+          EXPECT_TRUE(duringSave) << "the change came after the save had ended";
+        }
+        if (road.road == TRoad::SlowReopened) {
+          EXPECT_TRUE(heldBack) << "the slow save had ended before its window closed";
         }
         EXPECT_EQ(BoxTexts().contains(kCloseQuestion), unsavedAtClose) << S(BoxTexts().join("|"));
+        if (confirmClose) {
+          // The confirmed close saved the plan and went on: the window is gone.
+          EXPECT_TRUE(BoxTexts().contains(kSaved)) << S(BoxTexts().join("|"));
+          EXPECT_EQ(BoxTexts().count(kTimedOut), 0) << S(BoxTexts().join("|"));
+          resource = StoredPlanSource(task);
+        }
 
-        if (road.road == TRoad::StalledReopened) {
+        if (road.road == TRoad::SlowReopened) {
           // Opened again while the save of the closed window runs on: a save waits for it.
           boxes_->calls.clear();
           InPlan(task, QMessageBox::No, [&](TfrmPreTaskInfoLesson_new* e) {
             const qint64 plan = e->Node.ID;
             TypeInto(e, reopened);
             const bool running = PlanSaveUnderWay(plan) != nullptr;
+            // The reopened plan says that its earlier save still runs: that save's box is up.
+            EXPECT_TRUE(running && PlanSaveUnderWay(plan)->isVisible());
             boxes_->calls.clear();
             PressSave(e);
             ASSERT_TRUE(WaitFor([this] { return !BoxTexts().isEmpty(); }));

@@ -1,22 +1,26 @@
 // The task window over the main window, the upload manager beside it and the file dialog it opens,
 // under a window manager and opened the way the program opens them: a minimise that the window
 // manager brings to any of them takes the main window down with them, and a restore through any of
-// them brings all of them back with the modal window in front, taking the keys.
+// them brings all of them back with the modal window in front, taking the keys; also after a web
+// view on the folder page, whose first one must not make the task window's native window anew.
 #include <QButtonGroup>
 #include <QFileDialog>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWebEngineView>
 #include <algorithm>
 #include <functional>
 
 #include "PlusFixture.h"
 #include "UUploadMain.h"
+#include "UnitPreTaskInfoPlus.h"
 #include "UnitPreTaskNew1.h"
 #include "UnitResForms.h"
 #include "X11Input.h"
@@ -274,8 +278,75 @@ TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
   }
 }
 
+// A web link or a Flash movie previewed on the folder page, each the first web view of its task
+// window, leaves the task window what it was: the same native window, maximised and modal to the
+// window manager and to the toolkit; minimised, it goes down with the main window, and a restore
+// through the main window brings it back in front with the keys.
+TEST_F(ModalMinimiseTest, AWebPreviewLeavesTheTaskWindowWhatItWas) {
+  const struct {
+    const char* kind;
+    std::function<void()> preview;
+  } cases[] = {
+      {"web link",
+       [] { frmPreTaskInfoPlus->PreViewRefURL(906, QStringLiteral("链接"), "https://example.org/"); }},
+      {"Flash", [] { frmPreTaskInfoPlus->PreViewSource(3010, QStringLiteral("动画演示.swf")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    QMainWindow main;
+    main.setWindowTitle(QStringLiteral("在线Orvanta"));
+    main.showMaximized();
+    ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
+    TfrmPreTaskInfo* w = NewRunningInfo();
+    w->setWindowState(w->windowState() | Qt::WindowMaximized);
+    TSeen seen;
+    QTreeWidgetItem* first = nullptr;
+    const TKeyCheck down{Qt::Key_Down, [&] { return w->tv->currentItem() != first; }};
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the windows did not come back";
+      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    bound.start(4 * 60 * 1000);
+    WId native = 0;
+    bool same = false, modalState = false, maximised = false, stillModal = false;
+    WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
+              [&] {
+                Until([&] { return w->isActiveWindow() && w->isMaximized(); });
+                native = w->internalWinId();
+                c.preview();
+                Until([&] { return frmPreTaskInfoPlus->pgPreview->findChild<QWebEngineView*>() != nullptr; });
+                QTest::qWait(500);
+                same = w->internalWinId() == native;
+                const QStringList state = x11wm::AtomNames(w->internalWinId(), "_NET_WM_STATE");
+                modalState = state.contains(QStringLiteral("_NET_WM_STATE_MODAL"));
+                maximised =
+                    w->isMaximized() && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"));
+                stillModal = QApplication::activeModalWidget() == w;
+                w->tv->setFocus();
+                first = w->tv->currentItem();
+                MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main,
+                                   down, seen);
+                if (w->isVisible()) w->reject();
+              });
+    w->exec();
+    CloseInfo();
+    EXPECT_TRUE(same) << "the task window was made anew";
+    EXPECT_TRUE(modalState);
+    EXPECT_TRUE(maximised);
+    EXPECT_TRUE(stillModal);
+    EXPECT_TRUE(seen.settled);
+    EXPECT_TRUE(seen.allDown);
+    EXPECT_TRUE(seen.allBack);
+    EXPECT_TRUE(seen.modalActive);
+    EXPECT_TRUE(seen.modalOnTop);
+    EXPECT_TRUE(seen.tookTheKey);
+  }
+}
+
 TEST(ModalMinimiseOnX11, UnderOpenboxTheModalWindowsMinimiseAsOne) {
-  x11wm::RunUnderWindowManager(QStringLiteral("ModalMinimiseTest.*"), QStringLiteral("2 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("ModalMinimiseTest.*"), QStringLiteral("3 tests"));
 }
 
 }  // namespace

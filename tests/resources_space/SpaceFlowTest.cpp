@@ -198,6 +198,33 @@ TEST_F(SpaceFlowTest, LibrarySearchesPagesAndSorts) {
   for (QCheckBox* b : w->CheckBoxs) EXPECT_FALSE(b->isChecked());
 }
 
+// A search whose reply is no JSON object tells so in its box, with the parser's words; a failed
+// envelope shows only the empty list, as a search without hits does.
+TEST_F(SpaceFlowTest, ASearchWhoseReplyIsNoJsonTellsSo) {
+  TFormSource* w = Library();
+  const QString path = QStringLiteral("/TirvAPI/ResourceLibrary/RetrieveResource");
+  const struct {
+    const char* Fault;
+    QStringList Boxes;
+  } cases[] = {
+      {"nojson", {QStringLiteral("TlkJSON.ParseText:服务器返回的数据无法识别。")}},
+      {"envelope", {}},
+  };
+  PressMaths(w);
+  ASSERT_GT(w->sTotalHits, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fault);
+    ASSERT_TRUE(standin().SetFault(path, QString::fromLatin1(c.Fault)));
+    const int before = int(BoxTexts().size());
+    w->btnSearch->click();
+    EXPECT_EQ(BoxTexts().mid(before), c.Boxes) << S(BoxTexts().join("|"));
+    EXPECT_EQ(w->sTotalHits, 0);
+    EXPECT_TRUE(w->uploaddats.isEmpty());
+    EXPECT_EQ(S(w->lblPages->text()), "共1页，第");
+    ASSERT_TRUE(standin().ClearFaults());
+  }
+}
+
 TEST_F(SpaceFlowTest, CollectIntoAChosenFolder) {
   TFormSource* w = Library();
   PressMaths(w);
@@ -614,31 +641,41 @@ TEST_F(SpaceFlowTest, SpaceFoldersSearchFavouritesAndEvents) {
   EXPECT_EQ(favNames().size(), 5) << S(favNames().join("|"));
   {
     // The "精" badge stands in the name's line, before the name; the date line under an excellent
-    // resource starts where the dates of the others start.
-    QLabel *badged = nullptr, *plain = nullptr, *badge = nullptr;
+    // resource starts where the dates of the others start. Read from what the labels paint: where
+    // each line's first dark pixel stands in the cell.
+    QWidget *badged = nullptr, *plain = nullptr;
     for (int r = 1; r <= w->FavEntries().size(); ++r) {
       if (w->FavEntries()[r - 1].IsFolder) continue;
       QWidget* cell = w->AdvGrid_fav->cellWidget(r, 1);
       ASSERT_TRUE(cell);
-      auto* name = cell->findChild<QLabel*>(QStringLiteral("name"));
-      if (auto* b = cell->findChild<QLabel*>(QStringLiteral("badge"))) {
-        badged = name;
-        badge = b;
-      } else {
-        plain = name;
-      }
+      (cell->findChild<QLabel*>(QStringLiteral("badge")) ? badged : plain) = cell;
     }
-    ASSERT_TRUE(badged && plain && badge);
-    ASSERT_TRUE(
-        shelltest::WaitFor([&] { return badged->isVisible() && plain->isVisible() && badged->width() > 0; }));
-    EXPECT_EQ(badged->x(), plain->x()) << "the date line of an excellent resource starts elsewhere";
-    EXPECT_LE(badge->x() - badged->x(), 2);
-    QFont nameFont(QStringLiteral("微软雅黑"));
-    nameFont.setPointSize(10);
-    const int line = QFontMetrics(nameFont).height();
-    const QRect mark = badge->contentsRect().translated(badge->pos());
-    EXPECT_LE(qAbs(mark.center().y() - (badged->y() + line / 2)), 2)
-        << "the badge's middle " << mark.center().y() << ", the name line's " << badged->y() + line / 2;
+    ASSERT_TRUE(badged && plain);
+    ASSERT_TRUE(shelltest::WaitFor([&] { return badged->isVisible() && plain->isVisible() && badged->width() > 0; }));
+    // The first column (from the left) in a label's rectangle of the cell that holds ink.
+    const auto firstInk = [](QWidget* cell, QWidget* part) {
+      const QImage shot = cell->grab().toImage();
+      const QRect area = part->geometry();
+      for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+          if (qGray(shot.pixel(x, y)) < 160) return x;
+      return -1;
+    };
+    auto* badgedDate = badged->findChild<QLabel*>(QStringLiteral("date"));
+    auto* plainDate = plain->findChild<QLabel*>(QStringLiteral("date"));
+    auto* badgedName = badged->findChild<QLabel*>(QStringLiteral("name"));
+    auto* badge = badged->findChild<QLabel*>(QStringLiteral("badge"));
+    ASSERT_TRUE(badgedDate && plainDate && badgedName && badge);
+    const int plainStart = firstInk(plain, plainDate);
+    ASSERT_GE(plainStart, 0);
+    EXPECT_LE(qAbs(firstInk(badged, badgedDate) - plainStart), 2)
+        << "the date line of an excellent resource starts elsewhere";
+    EXPECT_LE(qAbs(badge->x() - plainStart), 3) << "the badge stands where the names start";
+    const int nameStart = firstInk(badged, badgedName);
+    EXPECT_GT(nameStart, badge->geometry().right()) << "the name starts after the badge";
+    EXPECT_LE(nameStart - badge->geometry().right(), 8) << "a gap between the badge and the name";
+    EXPECT_LE(qAbs(badge->geometry().center().y() - badgedName->geometry().center().y()), 2)
+        << "the badge stands in the name's line";
   }
   w->dtStart->setDate(QDate::currentDate().addDays(-7));
   w->RefreshFavorites();
@@ -813,7 +850,7 @@ TEST_F(SpaceFlowTest, AnUploadedFileShowsWhenItCameInTheListAndTheDetails) {
     ASSERT_TRUE(when.isValid()) << S(time);
     EXPECT_GE(when, before);
     EXPECT_LE(when, after);
-    auto* cell = w->AdvGrid_space->cellWidget(row, 1)->findChild<QLabel*>(QStringLiteral("name"));
+    auto* cell = w->AdvGrid_space->cellWidget(row, 1)->findChild<QLabel*>(QStringLiteral("date"));
     ASSERT_TRUE(cell);
     EXPECT_TRUE(cell->text().contains(time)) << S(cell->text());
     w->AdvGrid_space->clearSelection();

@@ -154,11 +154,12 @@ TEST(SpaceLogic, MenuEnabling) {
   }
 }
 
-TEST(SpaceLogic, TwoLineCellsShowNamesAsTyped) {
-  const QString cell = TwoLineCell(QStringLiteral("<b>a&b</b>.pdf"), QStringLiteral("2026"), true);
-  EXPECT_TRUE(cell.contains(QStringLiteral("&lt;b&gt;a&amp;b&lt;/b&gt;.pdf")));
-  EXPECT_TRUE(cell.contains(QStringLiteral("#8E5021")));
-  EXPECT_FALSE(TwoLineCell(QStringLiteral("x"), QString(), false).contains(QStringLiteral("#8E5021")));
+TEST(SpaceLogic, CellLinesShowNamesAndDatesAsTyped) {
+  const QString name = NameLine(QStringLiteral("<b>a&b</b>.pdf"), true);
+  EXPECT_TRUE(name.contains(QStringLiteral("&lt;b&gt;a&amp;b&lt;/b&gt;.pdf")));
+  EXPECT_TRUE(name.contains(QStringLiteral("#8E5021")));
+  EXPECT_FALSE(NameLine(QStringLiteral("x"), false).contains(QStringLiteral("#8E5021")));
+  EXPECT_TRUE(DateLine(QStringLiteral("<i>2026</i>")).contains(QStringLiteral("&lt;i&gt;2026")));
 }
 
 TEST(SpaceLogic, CatalogueGroups) {

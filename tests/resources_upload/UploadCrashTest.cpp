@@ -103,8 +103,9 @@ class UploadCrashTest : public qovtest::StandinTest {
     ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
     CurLoginInfo.UserName = "teacher01";
     DataModuleMain->ExecuteSQL("delete from UploadTask", {});
-    DataModuleMain->ExecuteSQL("drop table if exists UploadRequest", {});
-    DataModuleMain->ExecuteSQL("drop table if exists UploadTaskTarget", {});
+    DataModuleMain->ExecuteSQL("delete from UploadRequest", {});
+    DataModuleMain->ExecuteSQL("delete from UploadTaskTarget", {});
+    DataModuleMain->ExecuteSQL("drop trigger if exists NoUploadRequest", {});
     TDirInfo root;
     ResApi.QueryDirectoryInfo(root, SPACETYPE);
     folder_ = root.DirID;

@@ -148,8 +148,9 @@ class UploadTaskTest : public qovtest::StandinTest {
     ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
     CurLoginInfo.UserName = "teacher01";
     DataModuleMain->ExecuteSQL("delete from UploadTask", {});
-    DataModuleMain->ExecuteSQL("drop table if exists UploadRequest", {});
-    DataModuleMain->ExecuteSQL("drop table if exists UploadTaskTarget", {});
+    DataModuleMain->ExecuteSQL("delete from UploadRequest", {});
+    DataModuleMain->ExecuteSQL("delete from UploadTaskTarget", {});
+    DataModuleMain->ExecuteSQL("drop trigger if exists NoUploadRequest", {});
     SetMsgBoxHook([this](const TMsgBoxCall& call) {
       boxes_.append(call.Text);
       asked_.append(call.Text + "@" + call.Caption);
@@ -263,6 +264,29 @@ TEST_F(UploadTaskTest, RefusedRequestsShowTheirTextAndAddNothing) {
     EXPECT_EQ(boxes_, QStringList{c.text});
     EXPECT_EQ(m->gridUploading->rowCount(), 1) << c.text.toStdString();
   }
+}
+
+// The request tables come with the database; a request the database refuses to keep is told at
+// once, and the upload still goes ahead in this run.
+TEST_F(UploadTaskTest, ARequestTheDatabaseCannotKeepIsTold) {
+  for (const char* table : {"UploadRequest", "UploadTaskTarget"})
+    EXPECT_TRUE(DataModuleMain->TableExists(QString::fromLatin1(table))) << table;
+  DataModuleMain->ExecuteSQL(
+      "create trigger NoUploadRequest before insert on UploadRequest begin select raise(abort, 'disk full'); "
+      "end",
+      {});
+  auto m = Manager();
+  const QString path = MakeFile("kept.doc", 1000);
+  boxes_.clear();
+  m->UploadFileResource(Request(path));
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_TRUE(boxes_[0].startsWith(path + uploadtask::kRequestNotStored)) << boxes_[0].toStdString();
+  EXPECT_TRUE(boxes_[0].contains("disk full")) << boxes_[0].toStdString();
+  EXPECT_EQ(CountRows("select count(*) from UploadRequest"), 0);
+  EXPECT_EQ(m->GetAddUploadQueueCount(), 1);
+  DataModuleMain->ExecuteSQL("drop trigger NoUploadRequest", {});
+  Tick(*m);
+  EXPECT_EQ(m->gridUploading->rowCount(), 1);
 }
 
 TEST_F(UploadTaskTest, SixRequestsRunFiveAtOnceAndAllComplete) {
@@ -430,37 +454,50 @@ TEST_F(UploadTaskTest, AStalledTransferStopsAndContinuesFromTheServersOffset) {
   EXPECT_TRUE(mine.readAll() == held.readAll());
 }
 
+// A completion the server refuses, or one whose reply names no new resource ("bare": the work done,
+// the reply without "Attributes"), stops the task: nothing is posted with resource ID 0.
 TEST_F(UploadTaskTest, ARefusedCompletionStopsTheTaskAtFullProgress) {
-  auto m = Manager();
-  const QString path = MakeFile("refused.doc", 20 * 1024);
-  m->UploadFileResource(Request(path));
-  ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/CompleteUploadResource", "envelope"));
-  for (int i = 0; i < 2000 && boxes_.isEmpty(); ++i) {
-    Tick(*m);
-    QTest::qWait(5);
-  }
-  ASSERT_EQ(boxes_.size(), 1);
-  ASSERT_EQ(m->gridUploading->rowCount(), 1);
-  EXPECT_EQ(m->TaskThreadlist.begin()->Status, CommonIntf::STOP);
-  EXPECT_EQ(m->TaskThreadlist.begin()->progress, 100);
-  standin().ClearFaults();
+  for (const char* fault : {"envelope", "bare"}) {
+    SCOPED_TRACE(fault);
+    boxes_.clear();
+    Catcher early;
+    auto m = Manager();
+    m->CallHandle = &early;
+    const QString path = MakeFile(QStringLiteral("refused-%1.doc").arg(QLatin1String(fault)), 20 * 1024);
+    m->UploadFileResource(Request(path));
+    ASSERT_TRUE(standin().SetFault("/TirvAPI/RcManage/CompleteUploadResource", fault));
+    for (int i = 0; i < 2000 && boxes_.isEmpty(); ++i) {
+      Tick(*m);
+      QTest::qWait(5);
+    }
+    ASSERT_EQ(boxes_.size(), 1);
+    if (QLatin1String(fault) == QLatin1String("bare")) EXPECT_EQ(boxes_[0], UApiIntf::kNoNewResourceMessage);
+    QTest::qWait(20);
+    EXPECT_TRUE(early.ids.isEmpty());
+    ASSERT_EQ(m->gridUploading->rowCount(), 1);
+    EXPECT_EQ(m->TaskThreadlist.begin()->Status, CommonIntf::STOP);
+    EXPECT_EQ(m->TaskThreadlist.begin()->progress, 100);
+    standin().ClearFaults();
 
-  // The server had made the resource before its answer failed: continuing renews the ticket, the
-  // transfer ends at once and the completion gives that resource back instead of a second one.
-  Catcher done;
-  m->CallHandle = &done;
-  Tick(*m);  // the buttons follow the status
-  m->gridUploading->selectRow(0);
-  ASSERT_TRUE(m->btnContinue->isEnabled());
-  m->btnContinue->click();
-  ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
-  QTest::qWait(20);
-  ASSERT_EQ(done.ids.size(), 1);
-  TMyResources found;
-  QString e;
-  ASSERT_TRUE(ResApi.QueryMyResource(folder_, "refused.doc", found, e, false)) << e.toStdString();
-  ASSERT_EQ(found.size(), 1);
-  EXPECT_EQ(found[0].ID, done.ids[0]);
+    // The server had made the resource before its answer failed: continuing renews the ticket, the
+    // transfer ends at once and the completion gives that resource back instead of a second one.
+    Catcher done;
+    m->CallHandle = &done;
+    Tick(*m);  // the buttons follow the status
+    m->gridUploading->selectRow(0);
+    ASSERT_TRUE(m->btnContinue->isEnabled());
+    m->btnContinue->click();
+    ASSERT_TRUE(RunToEnd(*m)) << boxes_.join('|').toStdString();
+    QTest::qWait(20);
+    ASSERT_EQ(done.ids.size(), 1);
+    TMyResources found;
+    QString e;
+    ASSERT_TRUE(ResApi.QueryMyResource(folder_, QFileInfo(path).fileName(), found, e, false))
+        << e.toStdString();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].ID, done.ids[0]);
+    EXPECT_GT(done.ids[0], 0);
+  }
 }
 
 TEST_F(UploadTaskTest, DestructionStopsTheTransfersAndStoresThem) {

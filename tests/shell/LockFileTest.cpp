@@ -1,6 +1,8 @@
 // The named guard: one holder at a time, and a lock left by a process that is gone is taken over.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,7 +105,11 @@ TEST(NamedGuard, OnlyAPrivateRuntimeFolderHoldsTheLock) {
       ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     }
     if (c.foreign) {
-      if (getuid() != 0) continue;  // only root can give a folder to another user
+      if (getuid() != 0) {
+        std::printf("LockFileTest: row \"%s\" left out: only root can give a folder to another user\n",
+                    c.name);
+        continue;
+      }
       ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
     }
     qputenv("XDG_RUNTIME_DIR", folder.toUtf8());

@@ -1,6 +1,8 @@
 // The personal centre: the profile's field checks, the head picture's size and type checks, the
 // password group after single sign-on, the security-question wizard's confirmation, and the
 // password change with the remembered account.
+#include <functional>
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -202,6 +204,60 @@ TEST_F(UserCenterTest, ConfirmationAnswersMustMatch) {
   wizard.edt_SetA_A[1]->setText(answers[1]);
   EXPECT_TRUE(wizard.btn_SetA_Next->isEnabled());
   EXPECT_TRUE(wizard.lbl_SetA_Err[1]->text().isEmpty());
+}
+
+// A user without a head picture sees the default one, whichever way the centre shows it again (a
+// tab change, the refresh), and a save keeps the server's picture empty; a chosen picture is what
+// the next save stores.
+// Saves a profile without a picture: a suite (and stand-in) of its own.
+class DefaultPictureTest : public UserCenterTest {};
+
+TEST_F(DefaultPictureTest, TheDefaultPictureIsNeverStoredAsTheUsersOwn) {
+  SignIn(QStringLiteral("teacher02"));
+  ASSERT_TRUE(CurUserInfo.Icon.trimmed().isEmpty());
+  TfrmUserCenter* c = Open();
+  c->edt_Mobile->setText(QStringLiteral("13800000002"));
+  c->edt_Mail->setText(QStringLiteral("teacher02@example.com"));
+  c->edt_QQ->setText(QStringLiteral("800102"));
+  const struct {
+    const char* What;
+    std::function<void()> Again;
+  } roads[] = {
+      {"shown", [] {}},
+      {"after a tab change",
+       [c] {
+         c->pc_Main->setCurrentWidget(c->tabSecurity);
+         c->pc_Main->setCurrentWidget(c->tabInfo);
+       }},
+      {"after the refresh", [c] { c->homeReFresh(); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.What);
+    road.Again();
+    ASSERT_NE(c->img_Head->pixmap().toImage(), QImage());  // the default picture is on show
+    boxes_->calls.clear();
+    c->btn_OK->click();
+    ASSERT_EQ(boxes_->Texts(), (QStringList{kAskUpdate, kUpdated}));
+    EXPECT_TRUE(CurUserInfo.Icon.trimmed().isEmpty());
+    TUserInfo stored;
+    QString error;
+    ASSERT_TRUE(ResApi.QueryUserInfo(CurUserInfo.ID, stored, error)) << S(error);
+    EXPECT_TRUE(stored.Icon.trimmed().isEmpty()) << S(stored.Icon.left(40));
+  }
+
+  c->btn_ResetHeadIcon->click();
+  const QString path = File(QStringLiteral("chosen.png"), PngOfSize(2000));
+  TResetHeadIconForm::ChooseFileHook = [path] { return path; };
+  c->ChildForm->btn_browser->click();
+  TResetHeadIconForm::ChooseFileHook = nullptr;
+  c->ChildForm->btn_OK->click();
+  boxes_->calls.clear();
+  c->btn_OK->click();
+  ASSERT_EQ(boxes_->Texts(), (QStringList{kAskUpdate, kUpdated}));
+  TUserInfo stored;
+  QString error;
+  ASSERT_TRUE(ResApi.QueryUserInfo(CurUserInfo.ID, stored, error)) << S(error);
+  EXPECT_EQ(Base64ToImage(stored.Icon).size(), QSize(40, 40));
 }
 
 TEST_F(PasswordChangeTest, SavedProfileCarriesTheNewPicture) {

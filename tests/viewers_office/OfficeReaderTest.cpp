@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QScreen>
@@ -28,6 +29,7 @@
 #include "TestEnv.h"
 #include "UnitFileReader.h"
 #include "UnitFunctionsUi.h"
+#include "UnitReaderMain.h"
 #include "UnitTeachingStudentNew.h"
 #include "uMsgBoxOwner.h"
 #include "uOfficeReader.h"
@@ -369,6 +371,55 @@ TEST_F(OfficeReaderTest, StudentScreenOpensWordAndExcelTabsButLeavesPresentation
   ASSERT_TRUE(wordDone.count() > 0 || wordDone.wait(kConversionWaitMs));
   ASSERT_TRUE(excelDone.count() > 0 || excelDone.wait(kConversionWaitMs));
   EXPECT_TRUE(boxes.isEmpty()) << BoxTexts().join(';').toStdString();
+}
+
+// A damaged document projected to the class's screen shows the host's failure text in its tab, as
+// the teacher's preview does, not an empty white page; a sound one shows its pages.
+TEST_F(OfficeReaderTest, ADamagedDocumentOnTheClassScreenShowsTheFailureText) {
+  const struct {
+    const char* What;
+    QString File;
+    bool Shows;
+  } cases[] = {
+      {"a text file named .docx", folder + QStringLiteral("/Student_7001.docx"), false},
+      {"random bytes named .xls", folder + QStringLiteral("/Student_7002.xls"), false},
+      {"a sound document",
+       Copy(Source("standin/demo/class-exercises.docx"), QStringLiteral("Student_7003.docx")), true},
+  };
+  {
+    QFile text(cases[0].File);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QStringLiteral("第一课 课堂练习\n这只是文本。\n").toUtf8());
+    QFile random(cases[1].File);
+    ASSERT_TRUE(random.open(QIODevice::WriteOnly));
+    QByteArray bytes(4096, 0);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7919 + 13) ^ (i >> 3));
+    random.write(bytes);
+  }
+  TfrmTeachingStudentNew student;
+  student.show();
+  int tab = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    student.ShowFile(QStringLiteral("PREVIEW%1").arg(7001 + tab), c.File, QString::fromLatin1(c.What), 1);
+    QWidget* panel = student.fPnl[tab++];
+    auto* reader = panel->findChild<TOfficeReader*>();
+    ASSERT_TRUE(reader);
+    const auto failed = [panel] {
+      auto* label = panel->findChild<QLabel*>(QStringLiteral("lblPreviewFailed"));
+      return label && label->isVisible() && label->text() == kPreviewFailedText;
+    };
+    if (!c.Shows) {
+      ASSERT_TRUE(QTest::qWaitFor(failed, kConversionWaitMs));
+      EXPECT_FALSE(reader->isVisible());
+    } else {
+      QSignalSpy done(reader, &TOfficeReader::PreviewFinished);
+      ASSERT_TRUE(done.count() > 0 || done.wait(kConversionWaitMs));
+      EXPECT_TRUE(done.last().at(0).toBool());
+      EXPECT_FALSE(failed());
+      EXPECT_TRUE(reader->isVisible());
+    }
+  }
 }
 
 }  // namespace

@@ -11,19 +11,23 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWebEngineView>
 #include <functional>
 #include <iostream>
 
+#include "ClassScreenPlace.h"
 #include "CreateComponent.h"
 #include "PrepFixture.h"
 #include "TSlideShow.h"
@@ -39,11 +43,13 @@
 #include "ViewerStartup.h"
 #include "X11Input.h"
 #include "X11Session.h"
+#include "X11WindowManager.h"
 #include "iniconfig.h"
 #include "iniconfig_Ruv.h"
 #include "uEntity.h"
 #include "uOfficeReader.h"
 #include "uRvfReader.h"
+#include "uShowText.h"
 
 namespace {
 
@@ -719,19 +725,22 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
   const bool oneMonitor = QGuiApplication::screens().size() == 1;
   if (!input.ThroughServer() || (oneMonitor && !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER")))
     GTEST_SKIP() << "keys through an X server, on one monitor under a window manager (TeachingModalOnX11)";
+  // Each kind projected onto the class's screen in full screen or not, as the teacher last left it:
+  // the first web view (the HTML page) comes to a screen in full screen, the web page to one that is not.
   const struct {
     const char* kind;
     const char* node;  // opened from the tree; none: the lesson document below
     QString tab;
+    bool fullScreen;
   } cases[] = {
-      {"PDF", "课后练习.pdf", Pid(3003)},
-      {"picture", "数轴.jpg", Pid(3005)},
-      {"text", "学习要点.txt", Pid(3004)},
-      {"HTML page", "有理数加法法则.htm", Pid(3013)},
-      {"web page", "运算顺序微课（在线）", kWebPreviewTabPrefix + QStringLiteral("300951")},
-      {"rich text", nullptr, Pid(5001)},
-      {"video", "微课讲解.mp4", Pid(3008)},
-      {"Flash", "运算顺序动画.swf", Pid(5010)},
+      {"PDF", "课后练习.pdf", Pid(3003), true},
+      {"picture", "数轴.jpg", Pid(3005), false},
+      {"text", "学习要点.txt", Pid(3004), true},
+      {"HTML page", "有理数加法法则.htm", Pid(3013), true},
+      {"web page", "运算顺序微课（在线）", kWebPreviewTabPrefix + QStringLiteral("300951"), false},
+      {"rich text", nullptr, Pid(5001), true},
+      {"video", "微课讲解.mp4", Pid(3008), false},
+      {"Flash", "运算顺序动画.swf", Pid(5010), true},
   };
   TfrmTeaching* w = Create();
   bool ran = false;
@@ -757,7 +766,10 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
         w->OpenResourcePreview(record);
       }
       QPointer<QWidget> tab = w->FindPreviewTab(c.tab);
-      ASSERT_TRUE(tab) << S(BoxTexts().join("|"));
+      QStringList tabs;
+      for (int i = 0; i < w->pgList->count(); ++i) tabs << w->pgList->widget(i)->objectName();
+      ASSERT_TRUE(tab) << S(BoxTexts().join("|")) << " tabs " << S(tabs.join(" ")) << " at "
+                       << S(w->tv->currentItem() ? w->tv->currentItem()->text(0) : QString());
       if (TFormReaderMain* host = PreviewHostOf(tab)) {
         ASSERT_TRUE(WaitFor([&] { return host->isclose; }, kConversionWaitMs)) << S(BoxTexts().join("|"));
       }
@@ -772,6 +784,10 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
       }
       ASSERT_TRUE(front) << S(ActiveName()) << " " << ShownShare(w->btnDisplay);
       ASSERT_TRUE(s);
+      // The teacher left the class's screen in full screen or not ("退出全屏" / "全屏").
+      teachingtest::LeaveTheClassScreen(s, c.fullScreen);
+      ASSERT_EQ(s->btnState->text(), c.fullScreen ? kStudentLeaveFullScreen : kStudentFullScreen);
+      const WId native = s->internalWinId();
       const int shown = s->pcDisplay->count();
       // The class's buttons are for the mouse: no key presses them.
       QSignalSpy stateClicks(s->btnState, &QPushButton::clicked);
@@ -779,6 +795,10 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
       input.Click(w->btnDisplay, w->btnDisplay->rect().center());
       ASSERT_TRUE(WaitFor([&] { return StudentTabs().contains(c.tab); })) << S(BoxTexts().join("|"));
       EXPECT_EQ(s->pcDisplay->count(), shown + 1);
+      // Where it was, as it was: the same native window, on the class's screen or monitor, in full
+      // screen or not, with the button saying which.
+      EXPECT_EQ(s->internalWinId(), native) << "the class's screen was made anew";
+      teachingtest::ExpectWhereTheTeacherLeftIt(s, c.fullScreen);
       if (oneMonitor) {
         // In front of the teacher, as the class sees it; Space there shrinks nothing and closes nothing.
         ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow() && input.HasKeyboard(s); }, 2000))
@@ -796,6 +816,22 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
           back = WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000);
         }
         ASSERT_TRUE(back) << S(ActiveName());
+        // The window the teacher activated is in front of the class's screen, full screen or not,
+        // and stays there when the teacher clicks into it: the click on the projected tab (where a
+        // class's screen of 600 x 400 left over the teacher would stand) lands in the teaching window.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+              return x11wm::Topmost({w, s}) == w;
+            },
+            2000))
+            << "the class's screen stays over the teaching window";
+        QTabBar* bar = w->pgList->tabBar();
+        QSignalSpy tabClicks(bar, &QTabBar::tabBarClicked);
+        input.Click(bar, bar->tabRect(w->pgList->currentIndex()).center());
+        EXPECT_TRUE(WaitFor([&] { return tabClicks.count() > 0; }, 2000)) << "the click went elsewhere";
+        QTest::qWait(300);
+        EXPECT_EQ(x11wm::Topmost({w, s}), w) << "a click into the teaching window raised the class's screen";
+        teachingtest::ExpectWhereTheTeacherLeftIt(s, c.fullScreen);
       } else {
         EXPECT_FALSE(s->isActiveWindow());
         EXPECT_FALSE(input.HasKeyboard(s));
@@ -818,6 +854,213 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
   EXPECT_TRUE(ran);
 }
 
+// The class's screen takes the keyboard when the teacher clicks into it, and only then: after a
+// projection on a monitor of its own the teacher keeps it; a click into the PDF's page box there
+// gives it the class's screen, and Ctrl+A, "3", Return go to page 3 while the teacher's tree stays
+// where it was; a click into the tree gives the teacher the keyboard back. On the teacher's only
+// monitor the projection brings the class's screen in front (the teacher sees it) and the page box
+// takes the keys the same way.
+TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksIntoIt) {
+  TX11Input input;
+  const bool oneMonitor = QGuiApplication::screens().size() == 1;
+  if (!input.ThroughServer() || !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
+    GTEST_SKIP() << "keys and clicks through an X server under a window manager (TeachingModalOnX11)";
+  TfrmTeaching* w = Create();
+  bool ran = false;
+  const auto lesson = [&] {
+    ran = true;
+    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+    w->btnShowNormalClick();
+    ShowStudent();
+    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    OpenNode(QStringLiteral("课后练习.pdf"));
+    ASSERT_TRUE(Opened(3003));
+    QTreeWidgetItem* projected = w->tv->currentItem();
+    ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnDisplay) > 0.95; }, 5000));
+    input.Click(w->btnDisplay, w->btnDisplay->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return StudentTabs().contains(Pid(3003)); })) << S(BoxTexts().join("|"));
+    ASSERT_TRUE(s);
+    auto* page = s->pcDisplay->currentWidget()->findChild<QLineEdit*>(QStringLiteral("PDFCurentPageEdt"));
+    auto* total = s->pcDisplay->currentWidget()->findChild<QLineEdit*>(QStringLiteral("PDFTotalPageEdt"));
+    ASSERT_TRUE(page && total);
+    ASSERT_TRUE(WaitFor([&] { return total->text().toInt() >= 3 && page->text() == QStringLiteral("1"); }))
+        << S(page->text()) << " / " << S(total->text());
+    if (oneMonitor) {
+      ASSERT_TRUE(WaitFor([&] { return s->isActiveWindow() && input.HasKeyboard(s); }, 2000))
+          << S(ActiveName());
+    } else {
+      // Projected, it has not taken the keyboard.
+      QTest::qWait(300);
+      EXPECT_FALSE(input.HasKeyboard(s));
+      EXPECT_TRUE(w->isActiveWindow()) << S(ActiveName());
+    }
+    ASSERT_TRUE(WaitFor([&] { return ShownShare(page) > 0.9; }, 5000)) << "the page box is not to be seen";
+    input.Click(page, page->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return input.HasKeyboard(s) && QApplication::focusWidget() == page; }, 2000))
+        << "the click into the class's screen left the keyboard with " << S(ActiveName());
+    input.Chord(page, Qt::Key_Control, Qt::Key_A);
+    input.Type(page, QStringLiteral("3"));
+    input.Key(page, Qt::Key_Return);
+    EXPECT_TRUE(WaitFor([&] { return page->text() == QStringLiteral("3"); }, 2000))
+        << "the page box reads " << S(page->text());
+    EXPECT_EQ(w->tv->currentItem(), projected) << "the keys moved the teacher's tree";
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+    // Back to the teacher: by a click into the tree where it is to be seen, else the switch.
+    if (oneMonitor) {
+      bool back = false;
+      for (int attempt = 0; !back && attempt < 2; ++attempt) {
+        input.Chord(s, Qt::Key_Alt, Qt::Key_Tab);
+        back = WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000);
+      }
+      EXPECT_TRUE(back) << S(ActiveName());
+    } else {
+      const QRect item = w->tv->visualItemRect(projected);
+      ASSERT_TRUE(item.isValid());
+      input.Click(w->tv->viewport(), item.center());
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
+          << S(ActiveName());
+    }
+    ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
+  };
+  WhenReady([&] { return QApplication::activeModalWidget() == w; },
+            [&] {
+              lesson();
+              w->btnQuit->click();
+            });
+  teachingtest::ExecLesson(w);
+  EXPECT_TRUE(ran);
+}
+
+// The first web view in the teaching window (a link, an HTML file, a Flash movie, each in a lesson
+// of its own) leaves the window what it was: the same native window, maximised and modal to the
+// window manager and to the toolkit, in its place, with the keyboard; the window it blocks still
+// takes no keys.
+TEST_F(TeachingModalTest, TheFirstWebViewLeavesTheTeachingWindowWhatItWas) {
+  TX11Input input;
+  if (!input.ThroughServer() || !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
+    GTEST_SKIP() << "a window manager on an X server (TeachingModalOnX11)";
+  const struct {
+    const char* kind;
+    const char* node;
+    QString tab;
+  } cases[] = {
+      {"web page", "运算顺序微课（在线）", kWebPreviewTabPrefix + QStringLiteral("300951")},
+      {"HTML page", "有理数加法法则.htm", Pid(3013)},
+      {"Flash", "运算顺序动画.swf", Pid(5010)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    // The window the lesson blocks, as the main window is.
+    QWidget opener;
+    opener.setWindowTitle(QStringLiteral("opener"));
+    opener.resize(400, 300);
+    opener.show();
+    ASSERT_TRUE(WaitFor([&] { return opener.isActiveWindow(); }, 5000));
+    TfrmTeaching* w = Create();
+    AttachToOpener(w, &opener, false);
+    bool ran = false;
+    const auto lesson = [&] {
+      ran = true;
+      ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+      ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow() && w->isMaximized(); }, 5000));
+      const WId native = w->internalWinId();
+      const QRect frame = w->frameGeometry();
+      ASSERT_TRUE(x11wm::AtomNames(native, "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_MODAL")));
+      OpenNode(QString::fromUtf8(c.node));
+      QPointer<QWidget> tab = w->FindPreviewTab(c.tab);
+      ASSERT_TRUE(tab) << S(BoxTexts().join("|"));
+      if (TFormReaderMain* host = PreviewHostOf(tab)) {
+        ASSERT_TRUE(WaitFor([&] { return host->isclose; }, kConversionWaitMs)) << S(BoxTexts().join("|"));
+      }
+      ASSERT_TRUE(WaitFor([&] { return tab->findChild<QWebEngineView*>() != nullptr; }, 10000));
+      QTest::qWait(500);
+      EXPECT_EQ(w->internalWinId(), native) << "the teaching window was made anew";
+      const QStringList state = x11wm::AtomNames(w->internalWinId(), "_NET_WM_STATE");
+      EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_MODAL"))) << S(state.join(" "));
+      EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"))) << S(state.join(" "));
+      EXPECT_TRUE(w->isMaximized());
+      EXPECT_EQ(w->frameGeometry(), frame);
+      EXPECT_EQ(QApplication::activeModalWidget(), w);
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
+          << S(ActiveName());
+      EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+    };
+    WhenReady([&] { return QApplication::activeModalWidget() == w; },
+              [&] {
+                lesson();
+                w->btnQuit->click();
+              });
+    teachingtest::ExecLesson(w);
+    EXPECT_TRUE(ran);
+    delete w;
+    frmTeaching.clear();
+    boxes_->calls.clear();
+  }
+}
+
+// After "退出" the window that opened the lesson has the keyboard, on every screen set-up, also
+// when the class's screen, projected to and clicked into, had it last.
+TEST_F(TeachingModalTest, AfterTheLessonTheOpenerHasTheKeyboard) {
+  TX11Input input;
+  if (!input.ThroughServer() || !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
+    GTEST_SKIP() << "a window manager on an X server (TeachingModalOnX11)";
+  const struct {
+    const char* road;
+    bool classScreenLast;  // the teacher's last click before "退出" went into the class's screen
+  } cases[] = {{"the teacher in the teaching window", false}, {"the class's screen clicked into", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.road);
+    QWidget opener;
+    opener.setWindowTitle(QStringLiteral("opener"));
+    opener.resize(400, 300);
+    opener.show();
+    ASSERT_TRUE(WaitFor([&] { return opener.isActiveWindow(); }, 5000));
+    TfrmTeaching* w = Create();
+    AttachToOpener(w, &opener, false);
+    bool ran = false;
+    const auto lesson = [&] {
+      ran = true;
+      ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
+      w->btnShowNormalClick();
+      ShowStudent();
+      QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+      // Out of full screen, the class's screen leaves "退出" to be seen on the teacher's only monitor.
+      teachingtest::LeaveTheClassScreen(s, false);
+      OpenNode(QStringLiteral("课后练习.pdf"));
+      ASSERT_TRUE(Opened(3003));
+      w->btnDisplayClick();
+      ASSERT_TRUE(WaitFor([&] { return StudentTabs().contains(Pid(3003)); })) << S(BoxTexts().join("|"));
+      if (c.classScreenLast) {
+        ASSERT_TRUE(WaitFor([&] { return ShownShare(s->pcDisplay) > 0.5; }, 5000));
+        input.Click(s->pcDisplay, s->pcDisplay->rect().center());
+        ASSERT_TRUE(WaitFor([&] { return input.HasKeyboard(s); }, 2000)) << S(ActiveName());
+      }
+      // "退出" as the teacher gives it: a click where the screen shows it.
+      ASSERT_TRUE(WaitFor([&] { return ShownShare(w->btnQuit) > 0.95; }, 5000)) << S(ActiveName());
+      // Pressed again while the window still refuses (a tab that still loads), as a person would.
+      QPointer<TfrmTeaching> lessonWindow = w;
+      QSignalSpy quits(w->btnQuit, &QPushButton::clicked);
+      for (int attempt = 0; attempt < 5 && lessonWindow && lessonWindow->isVisible(); ++attempt) {
+        input.Click(w->btnQuit, w->btnQuit->rect().center());
+        WaitFor([&] { return !lessonWindow || !lessonWindow->isVisible(); }, 2000);
+      }
+      EXPECT_TRUE(!lessonWindow || !lessonWindow->isVisible())
+          << quits.count() << " clicks on 退出 arrived; " << S(BoxTexts().join("|")) << " "
+          << S(ActiveName());
+    };
+    WhenReady([&] { return QApplication::activeModalWidget() == w; }, lesson);
+    teachingtest::ExecLesson(w, 2 * 60 * 1000);
+    EXPECT_TRUE(ran);
+    delete w;
+    frmTeaching.clear();
+    EXPECT_TRUE(WaitFor([&] { return opener.isActiveWindow() && input.HasKeyboard(&opener); }, 3000))
+        << "the keyboard went to " << S(ActiveName()) << " active window " << x11wm::ActiveWindow()
+        << ", opener " << opener.winId();
+    EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
+    boxes_->calls.clear();
+  }
+}
+
 // The cases above on an X server of the test's own, as a child run of this program: on one
 // monitor, with the X screen split into two monitors side by side by RandR and on two X screens,
 // each without a window manager and with one (openbox) on every X screen.
@@ -830,6 +1073,9 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
   const char* const showEnds = "TeachingModalTest.WhenTheProjectedShowEnds*";
   const char* const oneMonitor = "TeachingModalTest.OnOneMonitor*";
   const char* const kinds = "TeachingModalTest.AProjectionOfEveryKind*";
+  const char* const clicked = "TeachingModalTest.TheClassScreenTakesTheKeyboard*";
+  const char* const webView = "TeachingModalTest.TheFirstWebViewLeaves*";
+  const char* const after = "TeachingModalTest.AfterTheLessonTheOpener*";
   const struct {
     TX11Setup setup;
     QStringList tests;
@@ -838,10 +1084,11 @@ TEST(TeachingModalOnX11, TheLessonOnOneMonitorAndOnTwoMonitorsOfOneXScreen) {
       {{"two monitors of one X screen", "2880x1000x24", "", twoMonitors}, {modal, student, showEnds, kinds}},
       {{"two X screens", "1600x1000x24", "1280x800x24", {}}, {student, showEnds}},
       {{"one monitor of 1366 x 768 under a window manager", "1366x768x24", "", {}, true},
-       {oneMonitor, showEnds, kinds}},
+       {oneMonitor, showEnds, kinds, clicked, webView, after}},
       {{"two monitors of one X screen under a window manager", "2880x1000x24", "", twoMonitors, true},
-       {modal, student, showEnds, kinds}},
-      {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true}, {showEnds, kinds}},
+       {modal, student, showEnds, kinds, clicked, after}},
+      {{"two X screens under a window manager", "1600x1000x24", "1280x800x24", {}, true},
+       {showEnds, kinds, clicked, after}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup.name);

@@ -40,7 +40,9 @@ class TX11Input {
     FButton = reinterpret_cast<KeyFn>(dlsym(FTest, "XTestFakeButtonEvent"));
     FMotion = reinterpret_cast<MotionFn>(dlsym(FTest, "XTestFakeMotionEvent"));
     FGetFocus = reinterpret_cast<GetFocusFn>(dlsym(FX11, "XGetInputFocus"));
-    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion && FGetFocus)
+    FRoot = reinterpret_cast<RootFn>(dlsym(FX11, "XRootWindow"));
+    FWarp = reinterpret_cast<WarpFn>(dlsym(FX11, "XWarpPointer"));
+    if (FOpen && FClose && FFlush && FKeycode && FKey && FButton && FMotion && FGetFocus && FRoot && FWarp)
       FDisplay = FOpen(nullptr);
   }
   ~TX11Input() {
@@ -126,7 +128,13 @@ class TX11Input {
   void Click(QWidget* target, QPoint pos) {
     if (FDisplay) {
       const QPoint at = target->mapToGlobal(pos);
-      FMotion(FDisplay, XScreenOf(target->screen()), at.x(), at.y(), 0);
+      // A fake motion does not take the pointer onto another X screen (Xvfb leaves it on the one it
+      // is on): on a display of several it is warped to the screen's root first, as a mouse
+      // crossing over would.
+      const int screen = XScreenOf(target->screen());
+      if (screen >= 0 && XScreenOf(QGuiApplication::screens().last()) > 0)
+        FWarp(FDisplay, 0, FRoot(FDisplay, screen), 0, 0, 0, 0, at.x(), at.y());
+      FMotion(FDisplay, screen, at.x(), at.y(), 0);
       FButton(FDisplay, 1, 1, 0);
       FButton(FDisplay, 1, 0, 0);
       FFlush(FDisplay);
@@ -143,6 +151,8 @@ class TX11Input {
   using KeyFn = int (*)(void*, unsigned int, int, unsigned long);
   using MotionFn = int (*)(void*, int, int, int, unsigned long);
   using GetFocusFn = int (*)(void*, unsigned long*, int*);
+  using RootFn = unsigned long (*)(void*, int);
+  using WarpFn = int (*)(void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int, int, int);
 
   // The number of the X screen that shows screen: each X screen's monitors share one desktop.
   static int XScreenOf(QScreen* screen) {
@@ -206,6 +216,8 @@ class TX11Input {
   KeyFn FButton = nullptr;
   MotionFn FMotion = nullptr;
   GetFocusFn FGetFocus = nullptr;
+  RootFn FRoot = nullptr;
+  WarpFn FWarp = nullptr;
 };
 
 // The key presses the toolkit hands out while it lives, each with the widget that had the keyboard

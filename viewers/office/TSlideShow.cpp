@@ -11,6 +11,7 @@
 #include "TOfficeConverter.h"
 #include "TPdfDocument.h"
 #include "UnitFunctionsUi.h"
+#include "uModalWindows.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeout
   setWindowTitle(caption.isEmpty() ? QFileInfo(document).fileName() : caption);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::BlankCursor);
+  // The class sees the show: the teacher's activation of the teaching window, or a click into it,
+  // brings the teaching window in front of it, never the show over the teacher's window.
+  KeepOutOfOwnersRaise(this);
   if (timeoutMs > 0) FConverter->SetTimeout(timeoutMs);
 
   FPdf = new TPdfDocument(this);

@@ -321,6 +321,23 @@ CREATE TABLE UploadTask (
 CREATE INDEX UploadTask_user ON UploadTask(UserName);
 CREATE INDEX UploadTask_task ON UploadTask(TaskID);
 
+-- Upload requests not yet turned into tasks, and the folder and node each task uploads to: what
+-- a window that ended before its uploads did leaves for the next one.
+CREATE TABLE UploadRequest (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  UserName TEXT,
+  Path TEXT,
+  FileType INTEGER,
+  TargetDir INTEGER,
+  ParentID INTEGER
+);
+CREATE TABLE UploadTaskTarget (
+  TaskID TEXT PRIMARY KEY,
+  UserName TEXT,
+  DirID INTEGER,
+  ParentID INTEGER
+);
+
 CREATE TABLE DownloadTask (
   UserName TEXT,
   TaskID TEXT,

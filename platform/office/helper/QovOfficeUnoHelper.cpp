@@ -85,8 +85,9 @@ constexpr int kRestartAsked = 81;
 // and LibreOffice a /tmp of their own (QOV_OFFICE_PRIVATE_TMP), where nobody else reaches a socket.
 //   Ours    the expected socket is this user's and nobody else's: it is talked to
 //   Taken   a file of someone else's under either name: never talked to, the name is given up
-//   Opened  a socket of this user's that others may reach (any group or other bit outside a private
-//           /tmp), or one under the other name: removed, and LibreOffice with it
+//   Opened  a socket of this user's that others may reach (a group or other write bit, which is
+//           what connecting takes, outside a private /tmp), or one under the other name: removed,
+//           and LibreOffice with it
 enum class TPipe { Missing, Ours, Taken, Opened };
 
 bool UserHasAccountEntry() {
@@ -121,7 +122,7 @@ struct TPipeWatch {
     bool expectedOurs = false;
     if (::lstat(Expected.c_str(), &st) == 0) {
       if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) return TPipe::Taken;
-      if (!PrivateTmp && (st.st_mode & 077) != 0) {
+      if (!PrivateTmp && (st.st_mode & 022) != 0) {
         *offending = Expected;
         return TPipe::Opened;
       }
@@ -154,7 +155,9 @@ pid_t StartOffice(const std::string& folder, const std::string& profileUrl, cons
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    ::umask(077);
+    // The usual mask: the pipe LibreOffice makes in /tmp takes no write right for others, and the
+    // shared folders of the system it makes (its extension cache) stay readable by every user.
+    ::umask(022);
     ::close(helper_frames::kSocket);
     ::execv(argv[0], argv.data());
     ::_exit(127);
