@@ -46,7 +46,12 @@ QWidget* CentreWindow() {
 TfrmFileUploading::TfrmFileUploading(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmFileUploading"));
   setWindowTitle(QStringLiteral("文件上传"));
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  // The box only reports a transfer: the teacher types on in the window behind it. Mapped as a window
+  // that takes the keyboard, a window manager hands it the keyboard a moment after it shows; as a
+  // window of nobody's while the task window runs modally, it is blocked, and what the teacher
+  // typed then was lost.
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(285, 138);
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(16, 24, 16, 24);

@@ -59,6 +59,9 @@ const QString kWaitMedia = QStringLiteral("请等待其它音视频文件打开�
 const QString kStillOpening = QStringLiteral("资源文件正在打开不允许关闭！");
 const QString kStudentHide = QStringLiteral("隐藏学生界面");
 constexpr int kCaptionWidth = 200;
+// Without a window manager that names the active window, the keyboard gone from the program is
+// taken as given to nobody once this has passed.
+constexpr int kSettleMs = 300;
 
 enum TListColumn { kColName, kColID, kColKind, kColSource, kColUrl, kColParent };
 
@@ -369,12 +372,19 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
     TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-    // On a monitor of its own the class's screen takes no keyboard: the window system may then
-    // leave it with no window of the program at all.
-    if (reclaim_ && s && (!focus || focus == s->windowHandle()) && isVisible()) {
-      raise();
-      activateWindow();
-    }
+    if (!reclaim_ || !s || !isVisible()) return;
+    if (focus == s->windowHandle()) return Reclaim();
+    // The keyboard left the program: the window manager says where once it has handed it on.
+    // Given to nobody (on a monitor of its own the class's screen takes no keyboard, and the
+    // window system may leave it with no window of the program at all) this window takes it back;
+    // given to another program, it stays there.
+    if (!focus) QTimer::singleShot(kSettleMs, this, [this] { ReclaimFromNobody(); });
+  });
+  // The teacher acted in another program: the keyboard stays there, also when the window manager
+  // names it only after the program has seen the keyboard go.
+  WatchActiveWindow(this, [this] {
+    if (reclaim_ && AnotherProgramHasKeyboard()) StopReclaiming();
+    else if (reclaim_ && !QGuiApplication::focusWindow()) ReclaimFromNobody();
   });
   connect(pgTeaching, &QStackedWidget::currentChanged, this, [this](int i) {
     if (pgTeaching->widget(i) != tabTeaching) return;
@@ -907,6 +917,18 @@ void TfrmTeaching::KeyboardToTree(QWidget* page) {
 void TfrmTeaching::KeyboardToTree(QTreeWidgetItem* node) {
   if (node && tv->currentItem() != node) tv->setCurrentItem(node);
   tv->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTeaching::Reclaim() {
+  if (!reclaim_ || !isVisible()) return;
+  raise();
+  activateWindow();
+}
+
+void TfrmTeaching::ReclaimFromNobody() {
+  if (!reclaim_ || QGuiApplication::focusWindow()) return;
+  if (AnotherProgramHasKeyboard()) return StopReclaiming();
+  Reclaim();
 }
 
 void TfrmTeaching::StopReclaiming() {

@@ -166,6 +166,9 @@ class TfrmTeaching : public QDialog, public TTeacherSide {
   // The keyboard to the content tree, with the node of page current when the tree has one.
   void KeyboardToTree(QWidget* page);
   void KeyboardToTree(QTreeWidgetItem* node);
+  // Takes the keyboard back after a show ended, unless the user gave it to another program.
+  void Reclaim();
+  void ReclaimFromNobody();
   void StopReclaiming();
   virtual void ProjectActiveTab();
   void SetRightWidth();

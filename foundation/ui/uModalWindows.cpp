@@ -1,5 +1,6 @@
 #include "uModalWindows.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QList>
@@ -357,5 +358,96 @@ void SetWindowOwner(QWindow* window, QWindow* owner) {
     xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
   }
   xcb_flush(c);
+#endif
+}
+
+#if QOV_HAVE_XCB
+namespace {
+
+xcb_atom_t ActiveWindowAtom(xcb_connection_t* c) {
+  static const char kActive[] = "_NET_ACTIVE_WINDOW";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kActive) - 1, kActive), nullptr);
+  const xcb_atom_t value = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(atom);
+  return value;
+}
+
+xcb_connection_t* X11Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+// The root windows' property changes reach the program already (the toolkit follows the work
+// area through them): the change of the active window is picked out of them.
+class TActiveWindowWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit TActiveWindowWatch(xcb_atom_t atom) : atom_(atom) {}
+  QList<QPair<QPointer<QObject>, std::function<void()>>> watchers;
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    if (reinterpret_cast<const xcb_property_notify_event_t*>(e)->atom != atom_) return false;
+    watchers.removeIf([](const auto& w) { return !w.first; });
+    // Called after the toolkit has handled the event: a watcher may show or close windows.
+    const auto copy = watchers;
+    for (const auto& [context, changed] : copy)
+      QMetaObject::invokeMethod(
+          context, [c = context, changed] { if (c) changed(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  xcb_atom_t atom_;
+};
+
+}  // namespace
+#endif
+
+void WatchActiveWindow(QObject* context, std::function<void()> changed) {
+#if QOV_HAVE_XCB
+  xcb_connection_t* c = X11Connection();
+  if (!c || !context) return;
+  static TActiveWindowWatch* watch = nullptr;
+  if (!watch) {
+    watch = new TActiveWindowWatch(ActiveWindowAtom(c));
+    qApp->installNativeEventFilter(watch);
+  }
+  watch->watchers.append({QPointer<QObject>(context), std::move(changed)});
+#else
+  Q_UNUSED(context);
+  Q_UNUSED(changed);
+#endif
+}
+
+bool AnotherProgramHasKeyboard() {
+#if QOV_HAVE_XCB
+  xcb_connection_t* c = X11Connection();
+  if (!c) return false;
+  const xcb_atom_t activeAtom = ActiveWindowAtom(c);
+  if (activeAtom == XCB_ATOM_NONE) return false;
+  // Each X screen has a window manager of its own, which names the active window on its root.
+  for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(c)); roots.rem; xcb_screen_next(&roots)) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, roots.data->root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (!reply) continue;
+    xcb_window_t active = XCB_WINDOW_NONE;
+    if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+      active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    free(reply);
+    // No active window at all (the window manager handed the keyboard to nobody) is not another
+    // program's.
+    if (active == XCB_WINDOW_NONE) continue;
+    bool ours = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      ours = ours || (w->windowHandle() && w->windowHandle()->handle() && xcb_window_t(w->winId()) == active);
+    if (!ours) return true;
+  }
+  return false;
+#else
+  return false;
 #endif
 }

@@ -22,6 +22,9 @@
 //   comes back when the modal window has gone and the load still runs.
 // - A box of one size that asks for neither a minimise nor a maximise box (the message boxes, the
 //   input dialog) gets neither: window managers such as openbox put both on every dialog.
+#include <functional>
+
+class QObject;
 class QWindow;
 class QWidget;
 
@@ -63,3 +66,15 @@ void KeepOutOfOwnersRaise(QWidget* window);
 // From now on window belongs to owner (none when owner is null), also when it is already on screen:
 // the window manager is told at once.
 void SetWindowOwner(QWindow* window, QWindow* owner);
+
+// True when the window system has given the keyboard to a window of another program (on X11 the
+// window manager's active window is one that none of this program's windows is). A window that
+// takes the keyboard back after its own work ended (a slide show, a box, a projection) does so
+// only while no other program has it: once the user acts in another program, it keeps it.
+bool AnotherProgramHasKeyboard();
+
+// Calls changed, while context lives, each time the window manager names another active window (on
+// X11 a change of the root window's _NET_ACTIVE_WINDOW); never elsewhere. The keyboard leaving the
+// program reaches the toolkit before the window manager has said where it went: this tells when it
+// has.
+void WatchActiveWindow(QObject* context, std::function<void()> changed);

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QSet>
 #include <QTextEdit>
@@ -20,6 +21,7 @@
 
 #include "UnitFunctionsUi.h"
 #include "X11Input.h"
+#include "X11OtherProgram.h"
 #include "X11WindowManager.h"
 #include "uLoading.h"
 
@@ -36,6 +38,9 @@ constexpr int kAnswerMs = 5000;
 constexpr int kOpeningMs = 120000;
 // How long a window's loading box may stand over it once the window shows.
 constexpr int kLoadMs = 20000;
+// How long another program keeps the keyboard the user gave it before the check believes it: longer
+// than any of the suite's ways of taking it back waits.
+constexpr int kOtherHoldMs = 3000;
 
 const QString kBoxText = QStringLiteral("窗口清点：这个提示框在窗口前面吗？");
 
@@ -70,17 +75,27 @@ class TReleases : public QObject {
  public:
   TReleases() { qApp->installEventFilter(this); }
   ~TReleases() override { qApp->removeEventFilter(this); }
-  void Clear() { FSeen.clear(); }
+  void Clear() {
+    FSeen.clear();
+    FPressedIn.clear();
+  }
   bool Seen(int key) const { return FSeen.contains(key); }
+  // The widget the toolkit first handed the key's press, if it handed it out at all.
+  QString PressedIn(int key) const { return FPressedIn.value(key); }
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::KeyRelease) FSeen.insert(static_cast<QKeyEvent*>(e)->key());
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (!FPressedIn.contains(key)) FPressedIn.insert(key, Describe(static_cast<QWidget*>(watched)));
+    }
     return false;
   }
 
  private:
   QSet<int> FSeen;
+  QMap<int, QString> FPressedIn;
 };
 
 // The text of every field of a window that takes text.
@@ -126,8 +141,17 @@ bool ActiveOnScreen(QWidget* w) {
 // goes on; the census's own box is left to its check.
 class TBoxCloser {
  public:
-  TBoxCloser() {
+  // over: the window whose key is pressed; a dialog the key opened over it (its own row's window)
+  // goes too, so that the check goes on, and is noted.
+  explicit TBoxCloser(QWidget* over = nullptr) : FOver(over) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) FBefore << top;
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
+      if (FOver)
+        if (QDialog* dialog = NewDialog()) {
+          opened << Describe(dialog);
+          dialog->reject();
+        }
       for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
         if (!box || !box->isVisible() || box->text() == kBoxText) continue;
@@ -141,10 +165,38 @@ class TBoxCloser {
     FTimer.start(50);
   }
   QStringList seen;
+  QStringList opened;
+  // A box or a dialog that the key raised is still up.
+  bool Busy() const {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->text() != kBoxText)
+        return true;
+    return FOver && NewDialog();
+  }
 
  private:
+  QDialog* NewDialog() const {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog != FOver && !qobject_cast<QMessageBox*>(dialog) && !FBefore.contains(dialog) ? dialog
+                                                                                                          : nullptr;
+  }
+
+  QPointer<QWidget> FOver;
+  QSet<QWidget*> FBefore;
   QTimer FTimer;
 };
+
+// A window of another X client, as another program's window on the desktop: its own connection to
+// the X server, so that the window manager and the X server see a program other than the suite.
+// It takes the keyboard when the user clicks into it.
+// The window of ours that the X server gives the keyboard, or that the window manager names active.
+QString KeyboardHolder() {
+  const WId active = x11wm::ActiveWindow();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() && top->windowHandle()->handle() && top->winId() == active)
+      return Describe(top) + QStringLiteral(" \"") + top->windowTitle() + QLatin1Char('"');
+  return QStringLiteral("window 0x") + QString::number(active, 16);
+}
 
 class TRowRun {
  public:
@@ -163,8 +215,14 @@ class TRowRun {
           {TCheck::Title, &TRowRun::CheckTitle},
           {TCheck::Typed, &TRowRun::CheckTyped},
           {TCheck::Box, &TRowRun::CheckBox},
-          {TCheck::Minimise, &TRowRun::CheckMinimise}};
+          {TCheck::Minimise, &TRowRun::CheckMinimise},
+          {TCheck::Other, &TRowRun::CheckOther},
+          {TCheck::Opener, &TRowRun::CheckOpener}};
       for (const auto& [check, run] : checks) {
+        if (check == TCheck::Opener && !FRow.openerWindow) {
+          Of(check).state = TOutcome::TState::NotApplicable;
+          continue;
+        }
         if (!w || !w->isVisible()) {
           Set(check, false, QStringLiteral("the window had closed"));
           continue;
@@ -173,6 +231,7 @@ class TRowRun {
       }
       if (w && w->isVisible()) CheckEnter(w);
       if (w && w->isVisible()) CheckEscape(w);
+      if (FRow.otherAfterClose && Of(TCheck::Escape).state == TOutcome::TState::Passed) OtherAfterClose();
     });
     if (!FResult.opened) return;
     if (Of(TCheck::Escape).state == TOutcome::TState::NotRun) {
@@ -181,6 +240,7 @@ class TRowRun {
         QPointer<QWidget> w = shown;
         Until([this, w] { return w && ActiveOnScreen(Holder(w)); }, kAnswerMs);
         if (w && w->isVisible()) CheckEscape(w);
+        if (FRow.otherAfterClose && Of(TCheck::Escape).state == TOutcome::TState::Passed) OtherAfterClose();
       });
       if (Of(TCheck::Escape).state == TOutcome::TState::NotRun)
         Set(TCheck::Escape, false, QStringLiteral("did not open again"));
@@ -314,9 +374,12 @@ class TRowRun {
     QWidget* w = Holder(box);
     const QMap<QWidget*, QString> before = Texts(w);
     QPointer<QWidget> guard = w, boxGuard = box;
+    // A person types once the window shows that it has the keyboard: the X server gives it the
+    // keys, not only the window manager's word and the toolkit's.
+    Until([&] { return !guard || (FInput.HasKeyboard(w) && w->isActiveWindow()); }, kAnswerMs);
     FReleases.Clear();
     FInput.Type(w, QStringLiteral("q"));
-    Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
+    const bool handled = Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
     // A field that takes the letter may show it a moment after the key (an editor busy with a
     // save): the letter is awaited there too, bounded.
     if (FRow.typedInto) Until([&] { return !guard || Texts(w) != before; }, kAnswerMs);
@@ -339,7 +402,11 @@ class TRowRun {
            after.value(took).contains(QLatin1Char('q'));
     Set(TCheck::Typed, ok,
         changed.isEmpty()
-            ? QStringLiteral("went nowhere (focus: ") + Describe(QApplication::focusWidget()) + ")"
+            ? QStringLiteral("went nowhere (focus: ") + Describe(QApplication::focusWidget()) +
+                  QStringLiteral(", pressed in: ") +
+                  (FReleases.PressedIn(Qt::Key_Q).isEmpty() ? QStringLiteral("nothing")
+                                                            : FReleases.PressedIn(Qt::Key_Q)) +
+                  (handled ? QString() : QStringLiteral(", the key reached no window of the program")) + ")"
             : QStringLiteral("went to ") + changed.join(QStringLiteral(", ")));
     // The letter goes again: the later checks meet the window as it opened.
     if (took) {
@@ -453,6 +520,144 @@ class TRowRun {
     Set(TCheck::Minimise, down && back, note.trimmed());
   }
 
+  // The user clicks into another program's window: that program has the keyboard and keeps it
+  // (3 s, longer than any of the suite's ways of taking it back would wait). The window the row
+  // left with the keyboard then gets it back from the window manager, as a task bar gives it.
+  void CheckOther(QWidget* w) {
+    QString note;
+    const bool kept = OtherProgramKeeps(&note);
+    QWidget* holder = Holder(w);
+    QPointer<QWidget> guard = holder, window = w;
+    if (guard) x11wm::Activate(holder);
+    // A window that ended with its work meanwhile (the launcher's update) has nothing to get back.
+    const bool back = Until([&] { return !window || !window->isVisible() || (guard && ActiveOnScreen(holder)); },
+                            kAnswerMs);
+    if (!back) note += QStringLiteral(" the window did not get the keyboard back");
+    Set(TCheck::Other, kept && back, note.trimmed());
+  }
+
+  // The show ended: the opener took the keyboard back, for that moment only.
+  void OtherAfterClose() {
+    QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    if (!opener) return;
+    QPointer<QWidget> guard = opener->window();
+    Until([&] { return guard && ActiveOnScreen(guard); }, kAnswerMs);
+    QString note;
+    const bool kept = OtherProgramKeeps(&note);
+    if (guard) x11wm::Activate(guard);
+    Until([&] { return guard && ActiveOnScreen(guard); }, kAnswerMs);
+    // A fault of its own, not the row's window's: it fails the row whatever the row awaits.
+    if (!kept) FResult.failure += QStringLiteral("after it closed another program lost the keyboard: ") + note;
+  }
+
+  bool OtherProgramKeeps(QString* note) {
+    static TX11OtherProgram other;
+    if (!other.Show()) {
+      *note = QStringLiteral("the other program's window did not show");
+      return false;
+    }
+    // Raised as a task bar raises it, so that the click lands in it and not in a window of ours.
+    other.Activate();
+    const bool onTop = Until(
+        [&] { return x11wm::Stacking().value(x11wm::Stacking().size() - 1) == WId(other.Window()); }, kAnswerMs);
+    if (!onTop) {
+      const WId top = x11wm::Stacking().value(x11wm::Stacking().size() - 1);
+      QString above = QStringLiteral("window 0x") + QString::number(top, 16);
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->windowHandle() && t->windowHandle()->handle() && t->winId() == top) above = Describe(t);
+      *note = QStringLiteral("activated, it stays behind ") + above + QStringLiteral("; ");
+    }
+    FInput.ClickAt(other.Centre());
+    bool kept = Until([&] { return other.Active(); }, kAnswerMs);
+    if (!kept) *note += QStringLiteral("the click gave it no keyboard (active: ") + KeyboardHolder() + ")";
+    QString taken;
+    if (kept && !other.Keeps(kOtherHoldMs, &taken)) {
+      kept = false;
+      *note += taken + QStringLiteral(": ") + KeyboardHolder();
+    }
+    other.Hide();
+    return kept;
+  }
+
+  // A free spot of the opener's window: inside it, outside the row's window and every other window
+  // of the program that shows.
+  static bool FreeSpot(QWidget* opener, QWidget* w, QPoint* at) {
+    const QRect r = opener->rect();
+    const int in = 8;
+    const QPoint candidates[] = {{in, r.height() - in}, {r.width() - in, r.height() - in}, {in, in},
+                                 {r.width() - in, in}, {r.width() / 2, r.height() - in}, {in, r.height() / 2},
+                                 {r.width() - in, r.height() / 2}};
+    // Only the windows the window manager stacks above the opener cover it.
+    const QList<WId> stacking = x11wm::Stacking();
+    const qsizetype openerAt = stacking.indexOf(opener->winId());
+    for (const QPoint& p : candidates) {
+      const QPoint global = opener->mapToGlobal(p);
+      bool covered = false;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != opener && top->isVisible() && !top->isMinimized() && top->frameGeometry().contains(global) &&
+            (top == w || stacking.indexOf(top->winId()) > openerAt))
+          covered = true;
+      if (!covered) {
+        *at = p;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A click into the opener does what the row says it does.
+  void CheckOpener(QWidget* w) {
+    QWidget* openerWidget = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    TOpenerClick expect = FRow.openerClick;
+    if (expect == TOpenerClick::Default)
+      expect = w->isModal() && !FRow.leavesKeyboard ? TOpenerClick::Blocked : TOpenerClick::NotChecked;
+    if (expect == TOpenerClick::NotChecked || !openerWidget) {
+      Of(TCheck::Opener).state = TOutcome::TState::NotApplicable;
+      return;
+    }
+    QWidget* opener = openerWidget->window();
+    QPointer<QWidget> guard = w, openerGuard = opener;
+    QPoint spot;
+    // An opener the window covers whole offers the user nothing to click.
+    if (!opener->isVisible() || !FreeSpot(opener, w, &spot)) {
+      Of(TCheck::Opener).state = TOutcome::TState::NotApplicable;
+      return;
+    }
+    // The press has reached the program once the opener's window notes the user's time of it.
+    const quint32 before = x11wm::Values(opener->winId(), "_NET_WM_USER_TIME").value(0);
+    FInput.Click(opener, spot);
+    Until([&] { return !openerGuard || x11wm::Values(opener->winId(), "_NET_WM_USER_TIME").value(0) != before; },
+          kAnswerMs);
+    QCoreApplication::processEvents();
+    bool ok = false;
+    QString note;
+    switch (expect) {
+      case TOpenerClick::Blocked:
+        ok = Until([&] { return guard && w->isVisible() && ActiveOnScreen(w) && x11wm::Topmost({opener, w}) == w; },
+                   kAnswerMs);
+        if (!ok) note = QStringLiteral("active: ") + KeyboardHolder();
+        break;
+      case TOpenerClick::Closes:
+        ok = Until([&] { return !guard || !w->isVisible(); }, kAnswerMs);
+        if (!ok) note = QStringLiteral("stayed open");
+        break;
+      case TOpenerClick::Fronts:
+        ok = Until([&] { return openerGuard && ActiveOnScreen(opener) && guard &&
+                                x11wm::Topmost({opener, w}) == opener; },
+                   kAnswerMs);
+        if (!ok) note = QStringLiteral("not in front (active: ") + KeyboardHolder() + ")";
+        break;
+      default:
+        break;
+    }
+    Set(TCheck::Opener, ok, note);
+    // The later checks meet the window in front with the keyboard, as it opened.
+    if (guard && w->isVisible() && !ActiveOnScreen(Holder(w))) {
+      x11wm::Activate(Holder(w));
+      Until([&] { return guard && ActiveOnScreen(Holder(w)); }, kAnswerMs);
+    }
+  }
+
   void CheckEscape(QWidget* w) {
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Escape);
@@ -468,27 +673,81 @@ class TRowRun {
           open ? QStringLiteral("ended the program") : QStringLiteral("closed it"));
   }
 
-  void CheckEnter(QWidget* w) {
-    if (FRow.enter.kind == TEnter::TKind::None) return;
-    const QString name = QLatin1String(FRow.enter.name);
+  // Enter chooses nothing while nothing is chosen (an open dialog with an empty name): the window
+  // stays and its default button is not pressed.
+  void CheckEnterStays(QWidget* w) {
+    QPointer<QWidget> guard = w;
     bool pressed = false;
-    QMetaObject::Connection spy;
-    if (FRow.enter.kind == TEnter::TKind::Button) {
-      auto* button = w->findChild<QAbstractButton*>(name);
+    QList<QMetaObject::Connection> spies;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+      spies << QObject::connect(b, &QAbstractButton::pressed, [&pressed] { pressed = true; });
+    TBoxCloser boxes(w);
+    FReleases.Clear();
+    FInput.Key(w, Qt::Key_Return);
+    Until([&] { return FReleases.Seen(Qt::Key_Return) || !guard || !w->isVisible(); }, kAnswerMs);
+    QCoreApplication::processEvents();
+    for (const auto& c : spies) QObject::disconnect(c);
+    Until([&] { return !boxes.Busy(); }, kAnswerMs);
+    if (!boxes.opened.isEmpty()) pressed = true;
+    const bool stays = guard && w->isVisible();
+    Set(TCheck::Enter, stays && !pressed && boxes.seen.isEmpty(),
+        !stays ? QStringLiteral("the window closed")
+               : pressed ? QStringLiteral("a button was pressed")
+                         : QStringLiteral("a box: ") + boxes.seen.join(QStringLiteral(" | ")));
+  }
+
+  // The button Enter presses in w, as the toolkit picks it: the default button that shows.
+  static QPushButton* DefaultButton(QWidget* w) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->isDefault() && b->isVisible() && b->isEnabled() && b->window() == w) return b;
+    return nullptr;
+  }
+
+  void CheckEnter(QWidget* w) {
+    TEnter enter = FRow.enter;
+    if (enter.kind == TEnter::TKind::Elsewhere) return;
+    QPushButton* byDefault = nullptr;
+    if (enter.kind == TEnter::TKind::None) {
+      // A window with a default button answers Enter with it, whatever the row names.
+      byDefault = DefaultButton(w);
+      if (!byDefault) return;
+      enter.kind = TEnter::TKind::Button;
+    }
+    if (enter.kind == TEnter::TKind::Stays) return CheckEnterStays(w);
+    const QString name = byDefault ? byDefault->objectName() : QLatin1String(enter.name);
+    bool pressed = false;
+    QMetaObject::Connection spy, accepted;
+    // A dialog may accept by its own road where its default button would (a file dialog takes a
+    // name from its field): the dialog's acceptance is what the default button gives.
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && byDefault)
+      accepted = QObject::connect(dialog, &QDialog::accepted, [&pressed] { pressed = true; });
+    if (enter.kind == TEnter::TKind::Button) {
+      QAbstractButton* button = byDefault ? byDefault : w->findChild<QAbstractButton*>(name);
       if (!button) return Set(TCheck::Enter, false, QStringLiteral("no button ") + name);
       spy = QObject::connect(button, &QAbstractButton::pressed, [&pressed] { pressed = true; });
     }
-    TBoxCloser boxes;
+    TBoxCloser boxes(w);
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Return);
     const auto moved = [&] {
       QWidget* f = QApplication::focusWidget();
       return f && f->objectName() == name;
     };
-    const bool ok = FRow.enter.kind == TEnter::TKind::Button ? Until([&] { return pressed; }, kAnswerMs)
-                                                             : Until(moved, kAnswerMs);
+    const bool ok = enter.kind == TEnter::TKind::Button ? Until([&] { return pressed; }, kAnswerMs)
+                                                        : Until(moved, kAnswerMs);
+    // A box the key raised (an entry missing) is answered before the checks go on: the key's
+    // release comes once its press has been handled, inside the box's loop when it raised one.
+    Until(
+        [&] {
+          return FReleases.Seen(Qt::Key_Return) && !boxes.Busy();
+        },
+        kAnswerMs);
     QObject::disconnect(spy);
-    Set(TCheck::Enter, ok, QStringLiteral("focus: ") + Describe(QApplication::focusWidget()));
+    QObject::disconnect(accepted);
+    Set(TCheck::Enter, ok,
+        (byDefault ? QStringLiteral("default button ") + byDefault->text() + QStringLiteral(" not pressed, ")
+                   : QString()) +
+            QStringLiteral("focus: ") + Describe(QApplication::focusWidget()));
   }
 
   const TRow& FRow;
@@ -516,6 +775,10 @@ QString CheckName(TCheck check) {
       return QStringLiteral("box");
     case TCheck::Minimise:
       return QStringLiteral("minimise");
+    case TCheck::Other:
+      return QStringLiteral("other program");
+    case TCheck::Opener:
+      return QStringLiteral("opener click");
   }
   return QString();
 }
@@ -537,7 +800,8 @@ QList<TRowResult> RunRows(const QList<TRow>& rows, const QList<TAwaiting>& await
     if (!result.opened && result.failure.isEmpty()) result.failure = QStringLiteral("did not open");
     for (int i = 0; i < kCheckCount; ++i) {
       TOutcome& o = result.checks[i];
-      if (i == int(TCheck::Enter) && row.enter.kind == TEnter::TKind::None)
+      if (i == int(TCheck::Enter) && o.state == TOutcome::TState::NotRun &&
+          (row.enter.kind == TEnter::TKind::None || row.enter.kind == TEnter::TKind::Elsewhere))
         o.state = TOutcome::TState::NotApplicable;
       for (const TAwaiting& a : awaiting) {
         if (row.window != QString::fromUtf8(a.window) || int(a.check) != i) continue;

@@ -27,6 +27,10 @@ struct TEnter {
     None,    // no default button
     Button,  // presses the named button
     Focus,   // moves the keyboard to the named field
+    Stays,   // chooses nothing while nothing is chosen: the window stays, no button is pressed
+    // Checked on the named row, which opens the same dialog: here Enter's work (a save that ends in a
+    // box of its opener's) would outlast the row.
+    Elsewhere,
   };
   TKind kind = TKind::None;
   const char* name = nullptr;
@@ -40,6 +44,27 @@ inline TEnter Presses(const char* button) {
 inline TEnter MovesTo(const char* field) {
   return {TEnter::TKind::Focus, field};
 }
+inline TEnter ChoosesNothing() {
+  return {TEnter::TKind::Stays, nullptr};
+}
+// Enter is the field's own (a new line of a memo): nothing else happens.
+inline TEnter EnterOfTheField() {
+  return {TEnter::TKind::Stays, nullptr};
+}
+inline TEnter CheckedOnRow(const char* row) {
+  return {TEnter::TKind::Elsewhere, row};
+}
+
+// What a click into the opener's window does while the window shows.
+enum class TOpenerClick {
+  // A modal window stays in front with the keyboard, since it blocks its opener; a window that
+  // blocks nothing is not checked.
+  Default,
+  Blocked,
+  Closes,  // the window goes (a drop-down chooser)
+  Fronts,  // the opener comes in front of it with the keyboard (the class's screen on one monitor)
+  NotChecked,
+};
 
 struct TRow {
   QString window;   // how the table names the window
@@ -74,11 +99,16 @@ struct TRow {
   // The bound on a hang while it opens, where opening it takes real work (a presentation converted
   // before it is projected) that a busy machine stretches; the census's usual bound when 0.
   int openingMs = 0;
+  // What a click into the opener does (see TOpenerClick).
+  TOpenerClick openerClick = TOpenerClick::Default;
+  // Whether the window's end hands the keyboard back to its opener (a show that ended): the check
+  // that another program keeps the keyboard runs again on the opener once Escape has closed it.
+  bool otherAfterClose = false;
 };
 
 // The checks of a row, in the order of the table's columns.
-enum class TCheck { Front, Title, Typed, Escape, Enter, Box, Minimise };
-inline constexpr int kCheckCount = 7;
+enum class TCheck { Front, Title, Typed, Escape, Enter, Box, Minimise, Other, Opener };
+inline constexpr int kCheckCount = 9;
 QString CheckName(TCheck check);
 
 // A check of a row that fails until another branch's change is merged: reported, not counted.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,6 +101,12 @@ class WindowCensus : public qovtest::StandinTest {
   }
   void SetUp() override {
     if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (WindowCensusOnX11)";
+    // The file dialogs start in the home and the working folder, and their rows press Enter there:
+    // what they save lands in the census's own folder.
+    const QString home = qovtest::EnvRoot() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    QDir::setCurrent(home);
     StandinTest::SetUp();
     PrepareDesktop();
   }
@@ -144,6 +151,9 @@ class WindowCensus : public qovtest::StandinTest {
   }
 
   bool TeachingRuns() const { return terminated_ == 0; }
+
+  // The part of the census this run makes (QOV_CENSUS_PART, 1 to kCensusParts); every part when 0.
+  static int Part() { return qEnvironmentVariableIntValue("QOV_CENSUS_PART"); }
 
   // teacher01 signs in through the login window; its portal comes up.
   void SignIn() {
@@ -235,7 +245,10 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
        .escape = TEscape::Closes,
        .enter = Presses("btn_ok")},
   };
-  RunGroups({{.rows = login}});
+  // The census runs in parts that can run side by side, each in a program of its own: the login
+  // window's rows with the first part.
+  const int part = Part();
+  if (part == 0 || part == 1) RunGroups({{.rows = login}});
 
   // The sign-in: the portal comes up.
   const QList<TRow> signIn = {
@@ -253,17 +266,27 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
   RunGroups({{.rows = signIn}});
 
   // Signed in: the main window first, then what it and the portal open.
-  const TGroups signedIn = census::MainWindowRows(run) + census::PreparationRows(run) +
-                           census::TaskDialogRows(run) + census::LibraryRows(run) + census::AdminRows(run) +
-                           census::ViewerRows(run) + census::PortalRows(run);
+  TGroups signedIn;
+  if (part == 0 || part == 1)
+    signedIn += census::MainWindowRows(run) + census::PreparationRows(run) + census::TaskDialogRows(run);
+  if (part == 2)
+    // The windows the later rows open from, as the first part leaves them open (the main window).
+    for (census::TRowGroup group : census::MainWindowRows(run)) {
+      group.rows.removeIf([](const TRow& row) { return !row.staysOpen; });
+      signedIn << group;
+    }
+  if (part == 0 || part == 2)
+    signedIn += census::LibraryRows(run) + census::AdminRows(run) + census::ViewerRows(run) + census::PortalRows(run);
   // Without a session every later row would only wait on lists that never come.
   if (CurLoginInfo.loginFlag)
     RunGroups(signedIn);
   else
     NotReached(signedIn, QStringLiteral("not reached: the sign-in did not succeed"));
 
-  RunGroups(census::AccountRows(run));
-  RunGroups(census::ProgramRows(run));
+  if (part == 0 || part == 3) {
+    RunGroups(census::AccountRows(run));
+    RunGroups(census::ProgramRows(run));
+  }
 
   const QString table = census::Table(results_);
   std::cout << "\nWINDOW CENSUS\n" << table.toStdString() << "END OF CENSUS\n" << std::flush;
@@ -271,13 +294,19 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
   EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
-// The census on a private X server with openbox; the table it printed is shown here too.
-TEST(WindowCensusOnX11, EveryWindowOfTheSuiteUnderOpenbox) {
+// The census on a private X server with openbox, one part a case; the table it printed is shown
+// here too. Each part has a CTest entry of its own, so that the parts run side by side.
+class WindowCensusOnX11 : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowCensusOnX11, EveryWindowOfTheSuiteUnderOpenbox) {
   if (QGuiApplication::platformName() == QStringLiteral("xcb")) GTEST_SKIP() << "already on X11";
   if (!TPrivateXvfb().Installed()) GTEST_SKIP() << "Xvfb is not installed";
   TChildRun run;
   QString why;
-  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("WindowCensus.*"), &run, &why)) << why.toStdString();
+  QProcessEnvironment part;
+  part.insert(QStringLiteral("QOV_CENSUS_PART"), QString::number(GetParam()));
+  ASSERT_TRUE(RunThisProgramUnderOpenbox(QStringLiteral("WindowCensus.*"), &run, &why, 12 * 60 * 1000, part))
+      << why.toStdString();
   const qsizetype from = run.output.indexOf(QStringLiteral("WINDOW CENSUS"));
   const qsizetype to = run.output.indexOf(QStringLiteral("END OF CENSUS"));
   if (from >= 0 && to > from) std::cout << run.output.mid(from, to - from).toStdString() << std::flush;
@@ -287,5 +316,7 @@ TEST(WindowCensusOnX11, EveryWindowOfTheSuiteUnderOpenbox) {
   EXPECT_EQ(run.exitCode, 0) << tail;
   EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << tail;
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, WindowCensusOnX11, ::testing::Values(1, 2, 3));
 
 }  // namespace

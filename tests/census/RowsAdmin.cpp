@@ -288,7 +288,8 @@ TGroups AdminRows(const TRun& run) {
                     },
                 .className = "TfrmPreAuditInfo",
                 .typedInto = "mmo",
-                .escape = TEscape::Closes},
+                .escape = TEscape::Closes,
+                .enter = EnterOfTheField()},
                // The package read-only, as the reviewer reads it before deciding.
                {.window = QStringLiteral("备课包详情 审核"),
                 .opener = QStringLiteral("待审备课包 打开"),
@@ -299,7 +300,9 @@ TGroups AdminRows(const TRun& run) {
                       if (OnPendingList()) frmPreAudit->btnOpen->click();
                     },
                 .className = "TfrmPreTaskInfo",
-                .escape = TEscape::Stays},
+                .escape = TEscape::Stays,
+                // Enter is the tree's: it takes its row, and no button answers it.
+                .enter = EnterOfTheField()},
                {.window = auditrules::BulkTexts(stop).Caption,
                 .opener = QStringLiteral("已审备课包 终止"),
                 .caption = auditrules::BulkTexts(stop).Caption,
@@ -310,7 +313,8 @@ TGroups AdminRows(const TRun& run) {
                     },
                 .className = "TfrmPreAuditPackgeInfo",
                 .typedInto = "mmo",
-                .escape = TEscape::Closes},
+                .escape = TEscape::Closes,
+                .enter = EnterOfTheField()},
                {.window = QStringLiteral("用户角色分配"),
                 .opener = QStringLiteral("用户管理 修改权限"),
                 .caption = QStringLiteral("用户角色分配"),

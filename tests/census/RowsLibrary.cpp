@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -167,6 +168,13 @@ void CollectFirstResource(QWidget* host) {
   }
 }
 
+// The input dialog that shows, if one does.
+QWidget* InputDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->objectName() == QLatin1String("InputTextDialog")) return top;
+  return nullptr;
+}
+
 // The box whose text starts with text, its OK named so that the row can tell Enter pressed it.
 QWidget* BoxStarting(const QString& text) {
   for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -196,7 +204,8 @@ TGroups LibraryRows(const TRun& run) {
                    },
                .className = "TfrmComment",
                .typedInto = "mmoContent",
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               .enter = EnterOfTheField()},
               {.window = QStringLiteral("共享备课包"),
                .opener = QStringLiteral("备课包页 共享"),
                .caption = QStringLiteral("共享备课包"),
@@ -207,7 +216,8 @@ TGroups LibraryRows(const TRun& run) {
                    },
                .className = "TfrmSharePackage",
                .typedInto = "mmoDesc",
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               .enter = EnterOfTheField()},
               // Another teacher's package: the page offers the score for those only.
               {.window = QStringLiteral("评分"),
                .opener = QStringLiteral("备课包页 我要评分"),
@@ -236,6 +246,42 @@ TGroups LibraryRows(const TRun& run) {
                      BackToLedScope();
                    },
                .className = "TfrmFavorites",
+               .escape = TEscape::Closes,
+               .enter = Presses("btnOK")},
+              // The input dialog, as the folders dialog's "新建" asks for the new folder's name.
+              {.window = QStringLiteral("新建收藏夹"),
+               .opener = QStringLiteral("收藏夹 新建"),
+               .caption = QStringLiteral("新建收藏夹"),
+               .openerWindow = [] { return VisibleWindow("TfrmFavorites"); },
+               .open =
+                   [] {
+                     // An empty name is refused and asked again: the dialog asked again is not
+                     // the row's and goes at once.
+                     QPointer<QWidget> first;
+                     bool had = false;
+                     QTimer again;
+                     QObject::connect(&again, &QTimer::timeout, [&] {
+                       QWidget* shown = InputDialog();
+                       if (!shown) return;
+                       if (!had) {
+                         first = shown;
+                         had = true;
+                       } else if (shown != first) {
+                         static_cast<QDialog*>(shown)->reject();
+                       }
+                     });
+                     again.start(20);
+                     Through(&InputDialog, [] {
+                       WhenShown("TfrmFavorites", [](QWidget* folders) {
+                         if (auto* create = folders->findChild<QPushButton*>(QStringLiteral("btnNew")))
+                           TX11Input().Click(create, create->rect().center());
+                       });
+                       if (OnSharedScope() && SelectPackage([] { return true; })) frmPrePacks->btnCollect->click();
+                     });
+                     BackToLedScope();
+                   },
+               .find = &InputDialog,
+               .typedInto = "edtValue",
                .escape = TEscape::Closes,
                .enter = Presses("btnOK")},
               {.window = QStringLiteral("资源库引用"),
@@ -294,6 +340,28 @@ TGroups LibraryRows(const TRun& run) {
                .className = "TfrmExportPacks",
                .escape = TEscape::Closes,
                .enter = Presses("btn_Export")},
+              // The export's save dialog, as "导出" asks where the package goes.
+              {.window = QStringLiteral("导出备课包 保存"),
+               .opener = QStringLiteral("导出备课包 导出"),
+               .caption = QStringLiteral("导出备课包"),
+               .openerWindow = [] { return VisibleWindow("TfrmExportPacks"); },
+               .open =
+                   [] {
+                     Through("QFileDialog", [] {
+                       if (!OnPackagePage()) return;
+                       WhenShown("TfrmPreTaskInfo", [](QWidget*) {
+                         WhenShown("TfrmExportPacks", [](QWidget* w) {
+                           if (auto* start = w->findChild<QPushButton*>(QStringLiteral("btn_Export")))
+                             TX11Input().Click(start, start->rect().center());
+                         });
+                         frmPreTaskInfo->btnExportPacks->click();
+                       });
+                       frmPrePacks->btnView->click();
+                     });
+                   },
+               .className = "QFileDialog",
+               .typedInto = "fileNameEdit",
+               .escape = TEscape::Closes},
               // The export run to its end, into a file of the census's own folder: its last box asks
               // whether to show the folder. Answered, the export window closes by itself.
               {.window = QStringLiteral("备课包已成功导出"),

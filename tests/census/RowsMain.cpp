@@ -53,7 +53,9 @@ TGroups MainWindowRows(const TRun&) {
                .openerWindow = Global(frmMain),
                .open = [] { frmMain->btn_PerInfo->click(); },
                .className = "TfrmUserCenter",
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               // Enter goes on to the next field, never closing the window.
+               .enter = MovesTo("btn_ResetHeadIcon")},
               {.window = QStringLiteral("消息"),
                .opener = QStringLiteral("主窗口 消息"),
                .caption = QStringLiteral("消息"),

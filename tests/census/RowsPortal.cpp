@@ -79,7 +79,9 @@ TGroups PortalRows(const TRun&) {
                    },
                .className = "TfrmSelectDept",
                // The keyboard starts in the tree of departments, where a letter takes no text.
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               // A drop-down: a click into the portal beside it closes it.
+               .openerClick = TOpenerClick::Closes},
               // The bar chart of the sub-regions, full screen and modal.
               {.window = QStringLiteral("全屏统计图"),
                .opener = QStringLiteral("门户 全屏查看"),
@@ -99,7 +101,9 @@ TGroups PortalRows(const TRun&) {
                .openerWindow = Global(frmSite),
                .open = &DoubleClickFirstPackage,
                .className = "TfrmPreTaskInfo",
-               .escape = TEscape::Stays},
+               .escape = TEscape::Stays,
+               // Enter is the tree's: it takes its row, and no button answers it.
+               .enter = EnterOfTheField()},
           },
   }};
 }

@@ -156,7 +156,9 @@ TGroups PreparationRows(const TRun& run) {
                    },
                .className = "TfrmPreTaskInfo",
                // The window holds the task's lesson plan and its uploads: Escape keeps them.
-               .escape = TEscape::Stays},
+               .escape = TEscape::Stays,
+               // Enter is the tree's: it takes its row, and no button answers it.
+               .enter = EnterOfTheField()},
               // The library and the personal space to cite from, from the task tree's menu and from
               // the add menu of the folder page: a dialog, so Escape closes it.
               {.window = QStringLiteral("资源库引用 (任务树)"),
@@ -212,7 +214,9 @@ TGroups PreparationRows(const TRun& run) {
                      if (OnPackagePage()) frmPrePacks->btnView->click();
                    },
                .className = "TfrmPreTaskInfo",
-               .escape = TEscape::Stays},
+               .escape = TEscape::Stays,
+               // Enter is the tree's: it takes its row, and no button answers it.
+               .enter = EnterOfTheField()},
           },
   }};
 }

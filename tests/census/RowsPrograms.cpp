@@ -136,7 +136,8 @@ TGroups ProgramRows(const TRun& run) {
                     },
                 .className = "QFileDialog",
                 .typedInto = "fileNameEdit",
-                .escape = TEscape::Closes},
+                .escape = TEscape::Closes,
+                .enter = ChoosesNothing()},
                // The package chosen (the row above looks at the dialog that chooses it), its import
                // runs behind the progress window for as long as a large package takes: until it is
                // cancelled.
@@ -244,7 +245,8 @@ TGroups ProgramRows(const TRun& run) {
                  .open = tool("rvActionOpen"),
                  .className = "QFileDialog",
                  .typedInto = "fileNameEdit",
-                 .escape = TEscape::Closes}
+                 .escape = TEscape::Closes,
+                 .enter = ChoosesNothing()}
          << TRow{.window = QStringLiteral("保存文档到磁盘"),
                  .opener = QStringLiteral("Rvf文档编辑器 另存为"),
                  .caption = QStringLiteral("保存文档到磁盘"),
@@ -252,7 +254,26 @@ TGroups ProgramRows(const TRun& run) {
                  .open = tool("rvActionSaveAs"),
                  .className = "QFileDialog",
                  .typedInto = "fileNameEdit",
-                 .escape = TEscape::Closes}
+                 .escape = TEscape::Closes,
+                 .enter = ChoosesNothing()}
+         << TRow{.window = QStringLiteral("插入图片"),
+                 .opener = QStringLiteral("Rvf文档编辑器 插入图片"),
+                 .caption = QStringLiteral("插入图片"),
+                 .openerWindow = editor,
+                 .open = tool("rvActionInsertPicture"),
+                 .className = "QFileDialog",
+                 .typedInto = "fileNameEdit",
+                 .escape = TEscape::Closes,
+                 .enter = ChoosesNothing()}
+         << TRow{.window = QStringLiteral("导出为HTML"),
+                 .opener = QStringLiteral("Rvf文档编辑器 导出"),
+                 .caption = QStringLiteral("导出为HTML"),
+                 .openerWindow = editor,
+                 .open = tool("rvActionExport"),
+                 .className = "QFileDialog",
+                 .typedInto = "fileNameEdit",
+                 .escape = TEscape::Closes,
+                 .enter = ChoosesNothing()}
          << TRow{.window = QStringLiteral("文字颜色"),
                  .opener = QStringLiteral("Rvf文档编辑器 文字颜色"),
                  .caption = QStringLiteral("文字颜色"),

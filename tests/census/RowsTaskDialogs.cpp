@@ -24,6 +24,7 @@
 #include "UnitPreTempPacks.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
+#include "uDownloadFile.h"
 #include "uInviterTask.h"
 #include "uLoading.h"
 #include "unitMain.h"
@@ -183,7 +184,9 @@ TGroups TaskDialogRows(const TRun&) {
                      });
                    },
                .className = "TfrmPreTaskInfo",
-               .escape = TEscape::Stays},
+               .escape = TEscape::Stays,
+               // Enter is the tree's: it takes its row, and no button answers it.
+               .enter = EnterOfTheField()},
               {.window = QStringLiteral("备课包模板管理 (新建备课任务)"),
                .opener = QStringLiteral("新建备课任务 使用备课包模板"),
                .caption = QStringLiteral("备课包模板管理"),
@@ -271,6 +274,39 @@ TGroups TaskDialogRows(const TRun&) {
                .escape = TEscape::Closes,
                .enter = Presses("btn_Export")},
 
+              // The download window's folder chooser, from the button beside its folder.
+              {.window = QStringLiteral("选择保存路径"),
+               .opener = QStringLiteral("下载备课包资源 浏览"),
+               .caption = QStringLiteral("选择保存路径"),
+               .openerWindow = [] { return Shown("TfrmDownloadFile"); },
+               .open =
+                   [] {
+                     InTaskWindow([](TfrmPreTaskInfo* w) {
+                       Within([w] { w->btn_Download->click(); }, [] { return Shown("TfrmDownloadFile"); },
+                              [](QWidget* d) {
+                                QToolButton* browse = static_cast<TfrmDownloadFile*>(d)->btnSavePath;
+                                TX11Input().Click(browse, browse->rect().center());
+                                // The dialog's loop runs in the click's handling: the window goes
+                                // once the dialog has.
+                                x11wm::Until([] { return Shown("QFileDialog") != nullptr; }, 5000);
+                                x11wm::Until([] { return Shown("QFileDialog") == nullptr; }, 120000);
+                              });
+                     });
+                   },
+               .className = "QFileDialog",
+               .typedInto = "fileNameEdit",
+               .escape = TEscape::Closes},
+              // The task window's local upload asks for the files first.
+              {.window = QStringLiteral("选择上传文件"),
+               .opener = QStringLiteral("备课任务详情 本地上传"),
+               .caption = QStringLiteral("选择上传文件"),
+               .openerWindow = Global(frmPreTaskInfo),
+               .open = [] { InTaskWindow([](TfrmPreTaskInfo* w) { w->actLocalUpload->trigger(); }); },
+               .className = "QFileDialog",
+               .typedInto = "fileNameEdit",
+               .escape = TEscape::Closes,
+               .enter = ChoosesNothing()},
+
               // The lesson-plan templates' edit and range dialogs.
               {.window = QStringLiteral("增加教案模板"),
                .opener = QStringLiteral("教案模板管理 增加"),
@@ -326,7 +362,8 @@ TGroups TaskDialogRows(const TRun&) {
                .typedInto = "edtName",
                // Enter adds the folder to the template and saves it; the same dialog's Enter is tried
                // on "新建备课包模板".
-               .escape = TEscape::Closes},
+               .escape = TEscape::Closes,
+               .enter = CheckedOnRow("新建备课包模板")},
 
               // The lesson-plan template picker of a package template's "教案" entry.
               {.window = QStringLiteral("教案模板管理 (备课包模板)"),

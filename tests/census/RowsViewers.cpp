@@ -177,6 +177,13 @@ QWidget* SlideShow() {
 
 }  // namespace
 
+// The checks that fail until the class's screen's mend is merged from its branch.
+const QList<TAwaiting> kAwaitingClassScreenMend = {
+    {"幻灯片放映", TCheck::Other,
+     "the slide show stays on top of every window: another program activated stays behind it and a click "
+     "aimed at it lands in the show"},
+};
+
 TGroups ViewerRows(const TRun&) {
   return {{
       .rows =
@@ -207,7 +214,9 @@ TGroups ViewerRows(const TRun&) {
                .escape = TEscape::Stays,
                .end = [](QWidget* s) { s->close(); },
                // A window of its own: put away, it leaves the teacher's window where it is.
-               .ownWindow = true},
+               .ownWindow = true,
+               // Full screen over the teacher's one monitor: no spot of the teaching window shows.
+               .openerClick = TOpenerClick::NotChecked},
               {.window = QStringLiteral("幻灯片放映"),
                .opener = QStringLiteral("授课 投放到学生端"),
                .caption = QStringLiteral("有理数的加法.ppt"),
@@ -224,7 +233,10 @@ TGroups ViewerRows(const TRun&) {
                .ownWindow = true,
                // The lesson loads and the presentation is downloaded and previewed first, which a busy
                // machine stretches well past the usual bound.
-               .openingMs = 300000},
+               .openingMs = 300000,
+               .openerClick = TOpenerClick::NotChecked,
+               // Its end gives the teacher the keyboard back, for that moment only.
+               .otherAfterClose = true},
               // The preview host's "另存为", over the teaching window that holds the preview.
               {.window = QStringLiteral("另存为"),
                .opener = QStringLiteral("资源预览 另存为"),
@@ -243,6 +255,7 @@ TGroups ViewerRows(const TRun&) {
                .escape = TEscape::Closes,
                .enter = Presses("btnOk")},
           },
+      .notMended = kAwaitingClassScreenMend,
   }};
 }
 

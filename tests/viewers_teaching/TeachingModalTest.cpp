@@ -31,6 +31,7 @@
 #include "CreateComponent.h"
 #include "PrepFixture.h"
 #include "TSlideShow.h"
+#include "X11OtherProgram.h"
 #include "TeachingFixture.h"
 #include "TestEnv.h"
 #include "TreeKeys.h"
@@ -675,6 +676,20 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     ASSERT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
 
     EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow(); })) << S(ActiveName());
+    if (manager && input.ThroughServer()) {
+      // The teacher turns to another program before any key of the lesson, as a task bar or
+      // "wmctrl -a" activates it: that program keeps the keyboard (the teaching window took it
+      // back within a moment, until a key in the lesson).
+      TX11OtherProgram other;
+      ASSERT_TRUE(other.Show());
+      other.Activate();
+      EXPECT_TRUE(WaitFor([&] { return other.Active(); })) << S(ActiveName());
+      QString taken;
+      EXPECT_TRUE(other.Keeps(3000, &taken)) << S(taken) << " " << S(ActiveName());
+      other.Hide();
+      other.ActivateWindow(w->winId());
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); })) << S(ActiveName());
+    }
     ASSERT_TRUE(s);
     EXPECT_TRUE(s->isVisible());
     if (oneMonitor) {

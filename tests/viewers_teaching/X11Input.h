@@ -115,6 +115,15 @@ class TX11Input {
     QTest::keyClicks(target, text);
   }
 
+  // A left click at a point of the desktop of X screen number xScreen, whatever window is there.
+  void ClickAt(QPoint at, int xScreen = 0) {
+    if (!FDisplay) return;
+    FMotion(FDisplay, xScreen, at.x(), at.y(), 0);
+    FButton(FDisplay, 1, 1, 0);
+    FButton(FDisplay, 1, 0, 0);
+    FFlush(FDisplay);
+  }
+
   // A left click at pos of target (its own coordinates).
   void Click(QWidget* target, QPoint pos) {
     if (FDisplay) {
