@@ -177,8 +177,6 @@ TfrmTeaching::TfrmTeaching(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmTeaching"));
   setWindowTitle(kTeachingCaption);
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-  // Its tabs hold links, HTML files and Flash movies.
-  MakeReadyForWebPages(this);
   // After "退出" the opener has the keyboard on every screen set-up.
   HandKeyboardBackWhenGone(this);
   resize(1280, 800);
@@ -1127,4 +1125,12 @@ bool TfrmTeaching::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QDialog::eventFilter(watched, e);
+}
+
+void TfrmTeaching::setVisible(bool visible) {
+  // Made ready as it first shows, not when it is made: its opener gives it an owner first, and a
+  // window that already holds an OpenGL surface when it gets its owner marks the owner's window for
+  // OpenGL too, which then no longer repaints once this window is gone.
+  if (visible) MakeReadyForWebPages(this);
+  QDialog::setVisible(visible);
 }

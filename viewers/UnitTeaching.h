@@ -59,6 +59,8 @@ int PackageNodeImage(int kind, const QString& name);
 class TfrmTeaching : public QDialog, public TTeacherSide {
   Q_OBJECT
  public:
+  // The window is made ready for web pages as it first shows (see MakeReadyForWebPages).
+  void setVisible(bool visible) override;
   explicit TfrmTeaching(QWidget* parent = nullptr);
   ~TfrmTeaching() override;
 
