@@ -757,7 +757,12 @@ bool TfrmPreTaskInfo::CloseQuery() {
       if (!editor->DocumentModified()) return true;
       // A save of this plan still under way ends first (it completes, or the watchdog tells of
       // its timeout and ends it); what it did not carry is then saved by a save of its own.
+      const int told = editor->TimeoutsTold();
       WaitForPlanSave(editor->Node.ID, editor);
+      // That save was told timed out: the teacher has heard that it failed and has chosen the
+      // local save or not. Another save started by itself would meet the same silent server and
+      // tell the same failure again; the close he confirmed goes on.
+      if (editor && editor->TimeoutsTold() != told) return true;
       if (editor && editor->DocumentModified()) {
         // The save routine itself, not a click: a button disabled by a save under way takes no
         // click, and the answer would be silence.

@@ -424,6 +424,7 @@ void TfrmPreTaskInfoLesson_new::SaveTimedOut() {
   offerOpen_ = true;
   offerWithdrawn_ = false;
   offerBase_ = QApplication::activeModalWidget();
+  ++timeoutsTold_;
   MsgError(QStringLiteral("连接服务器超时！\r") + kSaveAdvice);
   if (!self) return;
   if (!offerWithdrawn_) SaveToDisk();

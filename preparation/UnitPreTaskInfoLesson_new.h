@@ -93,6 +93,9 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   void TimeoutNoticeDue() { noticeDue_ = true; }
   void SaveTimedOut();
   bool LocalSaveOffered() const { return offerOpen_ || noticeDue_; }
+  // How many timeout notices this editor has shown: a wait can tell whether the save it waited
+  // for ended told timed out.
+  int TimeoutsTold() const { return timeoutsTold_; }
   void UpdateCaption();
   bool FormShown() const { return shown_; }
 
@@ -121,6 +124,7 @@ class TfrmPreTaskInfoLesson_new : public QWidget {
   QHash<QString, quint64> savedRevisions_;
   bool shown_ = false;
   bool offerOpen_ = false, offerWithdrawn_ = false, noticeDue_ = false;
+  int timeoutsTold_ = 0;
   QPointer<QWidget> offerBase_;  // the modal window under the offer's boxes
 };
 extern QPointer<TfrmPreTaskInfoLesson_new> frmPreTaskInfoLesson_new;

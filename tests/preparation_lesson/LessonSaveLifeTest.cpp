@@ -212,18 +212,20 @@ TEST_F(LessonSaveLifeTest, ASaveToldTimedOutIsOverAndTheNextPressSavesAtOnce) {
   }
 }
 
-// A close confirmed with "是(Y)" while a save stalls: the stalled save is told and ends, the close
-// then saves the newest text itself and goes on. A save that completes while the question is up
+// A close confirmed with "是(Y)" while a save stalls: the stalled save is told once and ends, the
+// teacher chooses the local save or not, and the close goes on; no second save starts by itself,
+// whether the server stays silent or answers again. A save that completes while the question is up
 // leaves nothing to save: the close goes on without "没有做任何修改，无需保存！".
-TEST_F(LessonSaveLifeTest, AConfirmedCloseGoesOnWithTheNewestTextStored) {
+TEST_F(LessonSaveLifeTest, AConfirmedCloseGoesOnAfterOneNoticeOrWithTheNewestTextStored) {
   ShortWatchdog();
   struct Row {
     const char* name;
     const char* fault;
-    bool completesDuringQuestion;
+    bool completesDuringQuestion, serverAnswersAgain;
   } const rows[] = {
-      {"during a stall", "take-none", false},
-      {"a save completing while the question is up", "slow:300", true},
+      {"during a stall, the server answers again", "take-none", false, true},
+      {"during a stall, the server stays silent", "take-none", false, false},
+      {"a save completing while the question is up", "slow:300", true, true},
   };
   int n = 0;
   for (const Row& row : rows) {
@@ -242,7 +244,7 @@ TEST_F(LessonSaveLifeTest, AConfirmedCloseGoesOnWithTheNewestTextStored) {
     if (!row.completesDuringQuestion) Type(e, during);
     // The teacher answers the question; a stalled save's notice clears the server's fault.
     boxes_->onBox = [&](const TMsgBoxCall& call) {
-      if (call.Text == kTimedOut) standin().SetFileFault(QString());
+      if (call.Text == kTimedOut && row.serverAnswersAgain) standin().SetFileFault(QString());
       if (row.completesDuringQuestion && call.Text == QStringLiteral("是否保存对教案的修改？")) {
         standin().SetFileFault(QString());
         WaitFor([] { return !frmFileUploading; }, 60000);
@@ -257,14 +259,21 @@ TEST_F(LessonSaveLifeTest, AConfirmedCloseGoesOnWithTheNewestTextStored) {
     const QStringList texts = BoxTexts();
     EXPECT_EQ(texts.count(kTimedOut), row.completesDuringQuestion ? 0 : 1) << S(texts.join("|"));
     EXPECT_FALSE(texts.contains(QStringLiteral("没有做任何修改，无需保存！"))) << S(texts.join("|"));
-    EXPECT_TRUE(texts.contains(kSaved)) << S(texts.join("|"));
     EXPECT_FALSE(texts.contains(QStringLiteral("正在上传教案，请稍候..."))) << S(texts.join("|"));
-    ASSERT_TRUE(frmPreTaskInfoLesson_new);
-    EXPECT_FALSE(e->DocumentModified());
-    const QString held = StoredText(e->Node.SOURCEID);
-    EXPECT_TRUE(held.contains(saved)) << S(held);
-    if (!row.completesDuringQuestion) {
-      EXPECT_TRUE(held.contains(during)) << S(held);
+    EXPECT_EQ(texts.count(QStringLiteral("是否保存对教案的修改？")), 1) << S(texts.join("|"));
+    EXPECT_FALSE(frmFileUploading);
+    if (row.completesDuringQuestion) {
+      EXPECT_TRUE(texts.contains(kSaved)) << S(texts.join("|"));
+      EXPECT_TRUE(dialogs_.isEmpty()) << S(dialogs_.join("|"));
+      ASSERT_TRUE(frmPreTaskInfoLesson_new);
+      EXPECT_FALSE(e->DocumentModified());
+      const QString held = StoredText(e->Node.SOURCEID);
+      EXPECT_TRUE(held.contains(saved)) << S(held);
+    } else {
+      // Told once, the local save offered once (and cancelled): nothing more comes of that save,
+      // and no save of the close's own follows it.
+      EXPECT_FALSE(texts.contains(kSaved)) << S(texts.join("|"));
+      EXPECT_EQ(dialogs_, QStringList{QStringLiteral("保存文档到磁盘")});
     }
     standin().SetFileFault(QString());
     TfrmFileUploading::DefaultStallLimitMs = 500;
