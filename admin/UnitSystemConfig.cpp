@@ -12,6 +12,7 @@
 
 #include "UApiIntf_Ruv.h"
 #include "UnitRefDataCommon.h"
+#include "uFieldKeys.h"
 #include "uShowText.h"
 
 using namespace systemconfig_text;
@@ -166,6 +167,8 @@ TfrmSystemConfig::TfrmSystemConfig(QWidget* parent) : QDialog(parent) {
   PlaceRefDataDialog(this, false);
   // The system menu only: a window manager offers the close box, never minimise or maximise.
   KeepCloseBoxOnly(this);
+  // No default: Enter on the focused "应用" applies, as a click does, and does nothing elsewhere.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   ShowParams();
 }
 

@@ -323,6 +323,9 @@ void TfrmPreTempLesson::Prepare() {
     // A picker ends with the chosen template on Enter.
     fieldkeys::KeepFieldKeys(this, btnOK);
     btnClose->setText(QStringLiteral("取消"));
+  } else {
+    // Managing templates has no default: Enter presses the focused button and nothing else.
+    fieldkeys::KeepFieldKeys(this, nullptr);
   }
   btnShare->setVisible(Admin());
   btnUnShare->setVisible(Admin());

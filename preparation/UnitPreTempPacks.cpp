@@ -505,6 +505,9 @@ void TfrmPreTempPacks::Prepare() {
     btnClose->setText(QStringLiteral("取消"));
     // A picker ends with the chosen template on Enter.
     fieldkeys::KeepFieldKeys(this, btnOK);
+  } else {
+    // Managing templates has no default: Enter presses the focused button and nothing else.
+    fieldkeys::KeepFieldKeys(this, nullptr);
   }
   ShowEmptyTemplatePage();
   if (!LoadPackageTemplates() || SelectTemplateID <= 0) return;

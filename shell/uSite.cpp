@@ -36,6 +36,7 @@
 #include "UnitFunctionsUi.h"
 #include "UnitPreForms.h"
 #include "uDataModule.h"
+#include "uFieldKeys.h"
 #include "uLoading.h"
 #include "uProgramTitle.h"
 #include "uShellGlobals.h"
@@ -1124,6 +1125,8 @@ TfrmRegionalPacksReport::TfrmRegionalPacksReport(const QString& caption, const Q
   chartMax_ = FillChart(chart_Regional, all, shared, RegionalPacksInfo, level, true);
   ChartWidening.Attach(chart_Regional, btn_Max, btn_Restore);
   connect(btn_ExitFullScreen, &QPushButton::clicked, this, &QDialog::accept);
+  // No default: Enter on the focused "退出全屏（Esc）" closes, as a click does.
+  fieldkeys::KeepFieldKeys(this, nullptr);
   setWindowState(Qt::WindowMaximized);
 }
 

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 #include "PacksFixture.h"
 #include "TestEnv.h"
@@ -20,6 +22,8 @@
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTaskNew1.h"
 #include "UnitPreTaskSplitURL.h"
+#include "UnitPreTempLesson.h"
+#include "UnitPreTempPacks.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
 #include "iniconfig.h"
@@ -443,8 +447,44 @@ TEST_F(FieldKeysTest, TabLeavesTheResourceListAndReachesEveryButton) {
   }
 }
 
+// The template managers, opened to manage (not to pick) as the main window's menu opens them, have
+// no default; their buttons are no auto-default ones, so Enter on the focused "关闭" pressed nothing.
+// It presses the button under the keyboard, as Space does.
+TEST_F(FieldKeysTest, EnterOnAFocusedButtonOfTheTemplateManagersPressesIt) {
+  if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (FieldKeysOnX11)";
+  ASSERT_TRUE(input.ThroughServer());
+  const struct {
+    const char* caption;
+    std::function<QDialog*()> make;
+    std::function<QPushButton*(QDialog*)> close;
+  } cases[] = {
+      {"备课模板管理", [] { return new TfrmPreTempLesson; },
+       [](QDialog* d) { return static_cast<TfrmPreTempLesson*>(d)->btnClose; }},
+      {"备课包模板管理", [] { return new TfrmPreTempPacks; },
+       [](QDialog* d) { return static_cast<TfrmPreTempPacks*>(d)->btnClose; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::unique_ptr<QDialog> d(c.make());
+    QDialog* dialog = d.get();
+    bool reached = false, closed = false;
+    WhenReady([&] { return Modal<QDialog>() == dialog && Active(dialog); },
+              [&] {
+                QPushButton* close = c.close(dialog);
+                close->setFocus();
+                reached = x11wm::Until([&] { return QApplication::focusWidget() == close; }, 3000);
+                input.Key(dialog, Qt::Key_Return);
+                closed = x11wm::Until([&] { return !dialog->isVisible(); }, 10000);
+                if (dialog->isVisible()) dialog->reject();
+              });
+    dialog->exec();
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(closed) << "Enter on the focused 关闭 pressed nothing";
+  }
+}
+
 TEST(FieldKeysOnX11, UnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("FieldKeysTest.*"), QStringLiteral("3 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("FieldKeysTest.*"), QStringLiteral("4 tests"));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "UForget.h"
 #include "UGuideFrm.h"
 #include "UUserInfoGuid.h"
+#include "UnitSystemConfig.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
 #include "uChangeUserName.h"
@@ -448,9 +449,49 @@ TEST_F(KeysTest, AClickIntoThePortalClosesTheRegionChooser) {
   }
 }
 
+// The portal's full-screen chart and the settings window have no default, and their buttons are
+// no auto-default ones: Enter on the focused button pressed nothing. It presses that button, as
+// Space does. Each window is opened as its opener opens it: modally, from the portal's "全屏查看"
+// and from the main window's "系统设置".
+TEST_F(KeysTest, EnterOnTheFocusedButtonOfTheFullScreenChartAndTheSettingsPressesIt) {
+  ASSERT_NO_FATAL_FAILURE(SignInToThePortal());
+  TBoxes boxes;
+  const struct {
+    const char* caption;
+    const char* className;
+    std::function<void()> open;
+    std::function<QPushButton*(QDialog*)> button;
+  } cases[] = {
+      {"全屏查看 / 退出全屏（Esc）", "TfrmRegionalPacksReport", [] { frmSite->btn_FullScreen->click(); },
+       [](QDialog* d) { return static_cast<TfrmRegionalPacksReport*>(d)->btn_ExitFullScreen; }},
+      {"系统设置 / 应用", "TfrmSystemConfig", [] { frmMain->mi_SystemConfig->trigger(); },
+       [](QDialog* d) { return static_cast<TfrmSystemConfig*>(d)->btnApply; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    bool focused = false, opened = false;
+    int pressed = 0;
+    WhenModal(c.className, [&](QDialog* d) {
+      opened = true;
+      QPointer<QDialog> dialog = d;
+      QPushButton* button = c.button(d);
+      QObject::connect(button, &QPushButton::clicked, d, [&pressed] { ++pressed; });
+      button->setFocus();
+      focused = WaitFor([&] { return QApplication::focusWidget() == button; }, kKeyboardMs);
+      input_.Key(d, Qt::Key_Return);
+      WaitFor([&] { return pressed > 0; }, 10000);
+      if (dialog && dialog->isVisible()) dialog->reject();
+    });
+    c.open();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(pressed, 1) << "Enter on the focused button pressed it " << pressed << " times";
+  }
+}
+
 // The cases above on a private X server with openbox.
 TEST(KeysOnX11, TheSignInWindowsKeysUnderAWindowManager) {
-  x11wm::RunUnderWindowManager(QStringLiteral("KeysTest.*"), QStringLiteral("6 tests"));
+  x11wm::RunUnderWindowManager(QStringLiteral("KeysTest.*"), QStringLiteral("7 tests"));
 }
 
 }  // namespace
