@@ -310,7 +310,13 @@ TEST_P(WindowCensusOnX11, EveryWindowOfTheSuiteUnderOpenbox) {
   const qsizetype from = run.output.indexOf(QStringLiteral("WINDOW CENSUS"));
   const qsizetype to = run.output.indexOf(QStringLiteral("END OF CENSUS"));
   if (from >= 0 && to > from) std::cout << run.output.mid(from, to - from).toStdString() << std::flush;
-  const std::string tail = run.output.right(6000).toStdString();
+  // The child's own failures first: a long table can push them out of the tail.
+  std::string failures;
+  const QStringList lines = run.output.split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i].contains(QStringLiteral(": Failure")))
+      for (qsizetype j = i; j < qMin(i + 6, lines.size()); ++j) failures += lines[j].toStdString() + "\n";
+  const std::string tail = failures + run.output.right(6000).toStdString();
   ASSERT_TRUE(run.finished) << tail;
   ASSERT_FALSE(run.crashed) << tail;
   EXPECT_EQ(run.exitCode, 0) << tail;

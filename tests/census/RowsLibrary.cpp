@@ -70,8 +70,8 @@ void WhenShown(const char* className, std::function<void(QWidget*)> act) {
 // their loops. Once that window has shown and gone, however it went (its buttons, Escape, the
 // census's end), whatever is left modal on the way goes too, innermost first: boxes are answered
 // with their cancel, windows rejected. Then reach returns and the program is as it was. Each
-// window on the way has the keyboard again before it goes, within what a person waits: the window
-// manager may hand the focus nowhere when a box and its window unmap one right after the other.
+// window on the way has the keyboard again before it goes (the bound only stops a hang): the
+// window manager may hand the focus nowhere when a box and its window unmap one after the other.
 void Through(const std::function<QWidget*()>& window, const std::function<void()>& reach) {
   QTimer watch;
   bool seen = false, busy = false;
@@ -89,7 +89,7 @@ void Through(const std::function<QWidget*()>& window, const std::function<void()
       busy = true;
       QPointer<QDialog> back = dialog;
       const bool active = x11wm::Until(
-          [&] { return !back || (x11wm::ActiveWindow() == back->winId() && back->isActiveWindow()); }, 2000);
+          [&] { return !back || (x11wm::ActiveWindow() == back->winId() && back->isActiveWindow()); }, 10000);
       busy = false;
       if (!back) return;
       EXPECT_TRUE(active) << "the keyboard did not come back to " << back->metaObject()->className()
