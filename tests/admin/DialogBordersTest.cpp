@@ -175,8 +175,8 @@ TEST_F(DialogBordersTest, TheCourseTypesDatePickersOpenTheirCalendarAndPassEnter
     QObject::connect(&poll, &QTimer::timeout, &d, [&] {
       if (ran || QApplication::activeModalWidget() != &d || !input.HasKeyboard(&d)) return;
       ran = true;
-      picker->setFocus();
-      x11wm::Until([&] { return QApplication::focusWidget() == picker; }, 5000);
+      EXPECT_TRUE(ClickInto(input, picker, QPoint(6, picker->height() / 2)))
+          << "the click did not reach the date";
       if (c.alt)
         input.Chord(&d, Qt::Key_Alt, Qt::Key_Down);
       else

@@ -149,7 +149,9 @@ TEST_F(FieldKeysTest, EnterNeverStopsARunningExportOrDownload) {
                         d->edt_SavePath->setText(home.path());
                         d->ToggleAll();
                       }
-                      w->btn_Export->setFocus();
+                      // A click takes the keyboard to the button by itself; the keys reach it by Tab.
+                      if (c.road != TRoad::Click)
+                        EXPECT_TRUE(TabTo(input, w->btn_Export)) << "Tab did not reach 导出";
                       if (c.road == TRoad::Click) input.Click(w->btn_Export, w->btn_Export->rect().center());
                       if (c.road == TRoad::Return) input.Key(w->btn_Export, Qt::Key_Return);
                       if (c.road == TRoad::Space) input.Key(w->btn_Export, Qt::Key_Space);
@@ -212,7 +214,7 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
           auto* d = Modal<TfrmPrePacksSelect>();
           d->trlPacks->setCurrentItem(d->trlPacks->topLevelItem(0));
           mark(d->trlPacks);
-          d->pager->spnPage->setFocus();
+          EXPECT_TRUE(ClickInto(input, d->pager->spnPage, QPoint(6, d->pager->spnPage->height() / 2)));
           d->pager->spnPage->selectAll();
           input.Type(d, QStringLiteral("1"));
           input.Key(d, Qt::Key_Return);
@@ -224,7 +226,7 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
           x11wm::Until([&] { return d->pager->isVisible(); }, 10000);
           d->trlPacks->setCurrentItem(d->trlPacks->topLevelItem(0));
           mark(d->trlPacks);
-          d->cbbSelectType->setFocus();
+          EXPECT_TRUE(TabTo(input, d->cbbSelectType)) << "Tab did not reach the filter list";
           input.Key(d, Qt::Key_Down);
           input.Key(d, Qt::Key_Return);
           filtered = x11wm::Until([&] { return reloaded(d->trlPacks) && !Modal<QMessageBox>(); }, 10000) &&
@@ -242,7 +244,8 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
   // when neither the chapter picker nor a box took the keyboard.
   const auto enterStaysInBox = [&](QWidget* w, QLineEdit* box) {
     const qsizetype boxes = boxes_->calls.size();
-    box->setFocus();
+    EXPECT_TRUE(ClickInto(input, box, QPoint(box->width() - 6, box->height() / 2)))
+        << box->objectName().toStdString();
     box->end(false);
     const QString before = box->text();
     input.Key(w, Qt::Key_Return);
@@ -305,7 +308,7 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
                 auto* d = Modal<TfrmPreSelectTeacher>();
                 QTreeWidgetItem* row = d->lvUser->topLevelItem(0);
                 d->lvUser->setCurrentItem(row);
-                d->lvUser->setFocus();
+                EXPECT_TRUE(TabTo(input, d->lvUser)) << "Tab did not reach the teacher list";
                 input.Key(d, Qt::Key_Return);
                 // A search again would fill the list anew, unticked.
                 ticked = x11wm::Until(
@@ -324,18 +327,19 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
                     mark(d->lvUser);
                     // The first letter of a name: some names hold characters the filter refuses.
                     d->edtFilter->setText(d->lvUser->topLevelItem(0)->text(2).left(1));
-                    d->edtFilter->setFocus();
+                    EXPECT_TRUE(ClickInto(input, d->edtFilter, d->edtFilter->rect().center()));
                     input.Key(d, Qt::Key_Return);
-                    searched = searched &&
-                               x11wm::Until([&] { return reloaded(d->lvUser) && !Modal<QMessageBox>(); }, 10000) &&
-                               d->lvUser->topLevelItemCount() > 0;
+                    searched =
+                        searched &&
+                        x11wm::Until([&] { return reloaded(d->lvUser) && !Modal<QMessageBox>(); }, 10000) &&
+                        d->lvUser->topLevelItemCount() > 0;
                     if (d->lvUser->topLevelItemCount() == 0) break;
                   }
                   for (const bool byClick : {false, true}) {
                     QTreeWidgetItem* row = d->lvUser->topLevelItem(0);
                     row->setCheckState(0, Qt::Checked);
                     mark(d->lvUser);
-                    d->tvDept->setFocus();
+                    EXPECT_TRUE(TabTo(input, d->tvDept)) << "Tab did not reach the organisation tree";
                     // The key or the click has been answered once the tree saw it.
                     TEventSeen seen(byClick ? static_cast<QObject*>(d->tvDept->viewport()) : d->tvDept,
                                     byClick ? QEvent::MouseButtonRelease : QEvent::KeyPress);
@@ -368,7 +372,7 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
               },
               [&] {
                 auto* d = Modal<TfrmPreTaskSplitURL>();
-                d->mmoRefURL->setFocus();
+                EXPECT_TRUE(ClickInto(input, d->mmoRefURL, d->mmoRefURL->rect().center()));
                 input.Type(d, QStringLiteral("a"));
                 input.Key(d, Qt::Key_Tab);
                 input.Type(d, QStringLiteral("b"));
@@ -387,8 +391,9 @@ TEST_F(FieldKeysTest, EnterAndTabInAFieldDoWhatTheFieldIsFor) {
     EXPECT_TRUE(typedClass);
     EXPECT_TRUE(ticked);
     EXPECT_TRUE(searched);
-    EXPECT_EQ(S(kept.join(QLatin1Char('\n'))),
-              "whole list Enter: kept\nwhole list click: kept\nname search Enter: kept\nname search click: kept");
+    EXPECT_EQ(
+        S(kept.join(QLatin1Char('\n'))),
+        "whole list Enter: kept\nwhole list click: kept\nname search Enter: kept\nname search click: kept");
     EXPECT_TRUE(tabbed);
     EXPECT_EQ(S(address), "a");
     EXPECT_EQ(S(comment), "b");
@@ -422,7 +427,7 @@ TEST_F(FieldKeysTest, TabLeavesTheResourceListAndReachesEveryButton) {
                     },
                     [&, detail] {
                       auto* w = Modal<TPackFetchWindow>();
-                      w->AdvGrid_downloading->setFocus();
+                      EXPECT_TRUE(TabTo(input, w->AdvGrid_downloading)) << "Tab did not reach the file list";
                       w->AdvGrid_downloading->setCurrentCell(0, 1);
                       round << QApplication::focusWidget()->objectName();
                       // Each Tab answered before the next: the focus moves once per key.
@@ -471,8 +476,7 @@ TEST_F(FieldKeysTest, EnterOnAFocusedButtonOfTheTemplateManagersPressesIt) {
     WhenReady([&] { return Modal<QDialog>() == dialog && Active(dialog); },
               [&] {
                 QPushButton* close = c.close(dialog);
-                close->setFocus();
-                reached = x11wm::Until([&] { return QApplication::focusWidget() == close; }, 3000);
+                reached = TabTo(input, close);
                 input.Key(dialog, Qt::Key_Return);
                 closed = x11wm::Until([&] { return !dialog->isVisible(); }, 10000);
                 if (dialog->isVisible()) dialog->reject();

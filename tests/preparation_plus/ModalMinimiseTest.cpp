@@ -231,8 +231,8 @@ TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
                 opened = true;
                 QTreeWidgetItem* first = w->tv->currentItem();
                 const TKeyCheck down{Qt::Key_Down, [&] { return w->tv->currentItem() != first; }};
-                MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main, down,
-                                   seen);
+                MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main,
+                                   down, seen);
                 w->reject();
               });
     if (c.opener == TOpener::List) {
@@ -241,27 +241,27 @@ TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
       // As the main window's action opens it: without an owner, modally.
       frmPreTaskNew1 = new TfrmPreTaskNew1;
       TfrmPreTaskNew1* d = frmPreTaskNew1;
-      WhenReady([d] { return d->isVisible() && d->isActiveWindow(); },
-                [d, &c] {
-                  d->edtTaskName->setText(QStringLiteral("同窗任务"));
-                  d->SelectGradeSubject(
-                      d->rgGradeSubjectItems->buttons().first()->property("Value").toString());
-                  d->edtChapter->setText(QStringLiteral("1.3 有理数的加减法"));
-                  d->edtChapter->setProperty("Tag", 3101);
-                  if (c.opener == TOpener::NewFromPackage) {
-                    d->rbRefPackage->click();
-                    d->edtChoice->setText(QStringLiteral("数轴"));
-                    d->edtChoice->setProperty("Tag", 3003);
-                  }
-                  d->btnCreate->click();
-                  // A refusal gives the button back with no task window: the dialog ends then. (The
-                  // reference package's plan is copied first, on the file server.)
-                  QPointer<TfrmPreTaskNew1> dialog = d;
-                  WhenReady([dialog] { return !dialog || (dialog->btnCreate->isEnabled() && !frmPreTaskInfo); },
-                            [dialog] {
-                              if (dialog && dialog->isVisible()) dialog->reject();
-                            });
-                });
+      WhenReady(
+          [d] { return d->isVisible() && d->isActiveWindow(); },
+          [d, &c] {
+            d->edtTaskName->setText(QStringLiteral("同窗任务"));
+            d->SelectGradeSubject(d->rgGradeSubjectItems->buttons().first()->property("Value").toString());
+            d->edtChapter->setText(QStringLiteral("1.3 有理数的加减法"));
+            d->edtChapter->setProperty("Tag", 3101);
+            if (c.opener == TOpener::NewFromPackage) {
+              d->rbRefPackage->click();
+              d->edtChoice->setText(QStringLiteral("数轴"));
+              d->edtChoice->setProperty("Tag", 3003);
+            }
+            d->btnCreate->click();
+            // A refusal gives the button back with no task window: the dialog ends then. (The
+            // reference package's plan is copied first, on the file server.)
+            QPointer<TfrmPreTaskNew1> dialog = d;
+            WhenReady([dialog] { return !dialog || (dialog->btnCreate->isEnabled() && !frmPreTaskInfo); },
+                      [dialog] {
+                        if (dialog && dialog->isVisible()) dialog->reject();
+                      });
+          });
       d->exec();
       delete frmPreTaskNew1.data();
       frmPreTaskNew1.clear();
@@ -324,7 +324,8 @@ TEST_F(ModalMinimiseTest, AWebPreviewLeavesTheTaskWindowWhatItWas) {
                 maximised =
                     w->isMaximized() && state.contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT"));
                 stillModal = QApplication::activeModalWidget() == w;
-                w->tv->setFocus();
+                TX11Input input;
+                EXPECT_TRUE(TabTo(input, w->tv)) << "Tab did not reach the tree";
                 first = w->tv->currentItem();
                 MinimiseAndRestore(&main, {&main, w}, {&main}, w, w, x11wm::TMinimise::ChangeState, &main,
                                    down, seen);

@@ -326,8 +326,7 @@ TEST_F(KeysTest, EnterOnTheFocusedButtonOfTheQuestionSetUpPressesIt) {
       QPointer<QDialog> g = guide;
       for (QComboBox* list : {guide->ComboBox_q_1, guide->ComboBox_q_2, guide->ComboBox_q_3})
         list->setCurrentIndex(list == guide->ComboBox_q_1 ? 0 : list == guide->ComboBox_q_2 ? 1 : 2);
-      guide->Button_AddVerify->setFocus();
-      WaitFor([&] { return QApplication::focusWidget() == guide->Button_AddVerify; }, kKeyboardMs);
+      EXPECT_TRUE(TabTo(input_, guide->Button_AddVerify)) << "Tab did not reach 添加验证";
       input_.Key(guide, Qt::Key_Return);
       pressed = WaitFor([&] { return boxes.Texts().contains(UGuideFrm::kNeedAnswer); }, 10000);
       if (g && g->isVisible()) g->reject();
@@ -476,8 +475,7 @@ TEST_F(KeysTest, EnterOnTheFocusedButtonOfTheFullScreenChartAndTheSettingsPresse
       QPointer<QDialog> dialog = d;
       QPushButton* button = c.button(d);
       QObject::connect(button, &QPushButton::clicked, d, [&pressed] { ++pressed; });
-      button->setFocus();
-      focused = WaitFor([&] { return QApplication::focusWidget() == button; }, kKeyboardMs);
+      focused = TabTo(input_, button);
       input_.Key(d, Qt::Key_Return);
       WaitFor([&] { return pressed > 0; }, 10000);
       if (dialog && dialog->isVisible()) dialog->reject();

@@ -244,6 +244,26 @@ class TKeyLog : public QObject {
   }
 };
 
+// The keyboard brought to target by Tab through the X server, as a person reaches a field from the
+// keyboard: each Tab answered before the next. False when a Tab moved nothing (a field that keeps
+// its Tab) or target did not come within most presses.
+inline bool TabTo(TX11Input& input, QWidget* target, int most = 40) {
+  for (int i = 0; i < most; ++i) {
+    QWidget* before = QApplication::focusWidget();
+    if (before == target) return true;
+    input.Key(target, Qt::Key_Tab);
+    if (!QTest::qWaitFor([&] { return QApplication::focusWidget() != before; }, 10000)) return false;
+  }
+  return QApplication::focusWidget() == target;
+}
+
+// The keyboard brought to target by a click through the X server at pos (its own coordinates), as a
+// person clicks into a text box; true once target took it.
+inline bool ClickInto(TX11Input& input, QWidget* target, QPoint pos) {
+  input.Click(target, pos);
+  return QTest::qWaitFor([&] { return QApplication::focusWidget() == target; }, 10000);
+}
+
 // What the widget shows: on X11 what the X server holds for its place on the screen.
 inline QImage Shown(QWidget* w) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) return w->grab().toImage();
