@@ -38,6 +38,10 @@ constexpr char kOutOfRaiseProperty[] = "QovOutOfOwnersRaise";
 // The longest chain of owners followed: owners never loop, but nothing else bounds the walk.
 constexpr int kMaxOwnerDepth = 32;
 
+// Tells the window manager that a window on screen stands with the modal windows of its owner, or
+// no longer does (on X11 _NET_WM_STATE_MODAL, asked for as the state of a mapped window is).
+void StandWithModals(QWidget* w, bool with);
+
 QPointer<QWidget>& LastActed() {
   static QPointer<QWidget> window;
   return window;
@@ -158,6 +162,7 @@ class TModalWindows : public QObject {
       }
     }
     if (CloseBoxOnly(w)) OfferCloseBoxOnly(handle);
+    KeepModelessBeside(w);
     if (frmLoading && frmLoading->isVisible()) {
       frmLoading->hide();
       w->setProperty(kHidLoadingProperty, true);
@@ -169,6 +174,90 @@ class TModalWindows : public QObject {
       waiting_.append({owner->windowHandle(), w});
   }
 
+  // Window managers stack the modal windows of a chain of owners above all its modeless windows
+  // (openbox does, as a modal window maps and at each raise): as a box or a dialog of the modal
+  // task window showed, the task window went over its upload manager, which the teacher lost from
+  // sight until the dialog had gone. While a modal window of a modal owner is up, the owner's
+  // modeless windows stand with the owner's modal windows: the window manager then keeps them in
+  // the order they had, the owner below them and the new dialog on top. Only for that while: a
+  // window manager gives the keyboard meant for an owner to a modal window of its, so the owner
+  // could no more be clicked into.
+  void KeepModelessBeside(QWidget* modal) {
+    QWidget* owner = Owner(modal);
+    if (!owner || owner->windowModality() == Qt::NonModal || !owner->windowHandle()) return;
+    for (QWidget* v : QApplication::topLevelWidgets()) {
+      if (v == modal || !IsModelessOf(v, owner) || !v->windowHandle()->handle()) continue;
+      bool already = false;
+      for (const auto& [m, kept] : beside_) already = already || kept == v;
+      if (!already) {
+        // In front of the owner first (a raise queued at the owner's activation may not have run):
+        // the window manager keeps the order it finds.
+        v->raise();
+        StandWithModals(v, true);
+      }
+      beside_.append({QPointer<QWidget>(modal), QPointer<QWidget>(v)});
+    }
+  }
+
+  // The modal window has gone: the windows kept beside it for that while are modeless again, unless
+  // another modal window still keeps them. The window manager hands the keyboard on as the modal
+  // window goes, while they still count as modal windows of the owner, and so to one of them: the
+  // keyboard that was in the modal window goes to the owner it blocked, as it would have.
+  void ReleaseModelessBeside(QWidget* modal) {
+    QList<QPointer<QWidget>> released;
+    for (qsizetype i = beside_.size() - 1; i >= 0; --i) {
+      const auto [m, kept] = beside_[i];
+      if (m && m != modal && m->isVisible()) continue;
+      beside_.removeAt(i);
+      if (kept && !released.contains(kept)) released << kept;
+    }
+    bool any = false;
+    for (const QPointer<QWidget>& v : released) {
+      bool still = false;
+      for (const auto& [m, kept] : beside_) still = still || kept == v;
+      if (v && !still) {
+        StandWithModals(v, false);
+        any = true;
+      }
+    }
+    QWidget* active = QApplication::activeWindow();
+    QWidget* owner = Owner(modal);
+    if (!any) return;
+    // The toolkit forgets the active window as it hides it: none left means the keyboard was in the
+    // modal window, unless the window manager names a window of another program.
+    const bool inModal = active ? active == modal || ChainOf(active).contains(modal) : !AnotherProgramHasKeyboard();
+    if (!inModal || !owner || !owner->isVisible() || owner->isMinimized()) return;
+    QWidget* top = QApplication::activeModalWidget();
+    if (top && top != modal && top != owner) return;
+    // Asked for right after the window manager was told, so that it already takes the owner alone;
+    // should it have handed the keyboard to one of them all the same, that one passes it on.
+    handTo_ = owner;
+    handFrom_ = released;
+    owner->activateWindow();
+  }
+
+  // The window the keyboard goes to once a modal window kept windows beside it has gone, and those
+  // windows, which pass it on when the window manager hands it to them.
+  QPointer<QWidget> handTo_;
+  QList<QPointer<QWidget>> handFrom_;
+
+  // The first window activated after such a modal window went: one of the windows kept beside it
+  // passes the keyboard to the owner; any other keeps it.
+  void PassOnFromBeside(QWidget* w) {
+    if (!handTo_) return;
+    QPointer<QWidget> owner = handTo_;
+    const bool passes = handFrom_.contains(w) && w != owner;
+    handTo_.clear();
+    handFrom_.clear();
+    if (passes && owner->isVisible() && !owner->isMinimized() &&
+        (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == owner))
+      owner->activateWindow();
+  }
+
+  // Modeless windows kept with the modal windows of their owner, by the modal window they are kept
+  // for.
+  QList<QPair<QPointer<QWidget>, QPointer<QWidget>>> beside_;
+
   // Window managers raise a modal window with the window it blocks and put it above every other
   // window of that window (openbox does): the modeless windows of the modal window itself (the
   // upload manager of the task window) then went behind it at each click into it, and after each
@@ -176,6 +265,7 @@ class TModalWindows : public QObject {
   // would cover.
   void Activated(QWidget* w) {
     if (!w->isActiveWindow() || !w->windowHandle() || !CanOwnWindows(w)) return;
+    PassOnFromBeside(w);
     QWidget* modal = QApplication::activeModalWidget();
     // A modeless window of the modal window on top that takes the keyboard (the upload manager as
     // it opens) is in front of that window too: openbox may map it below.
@@ -269,6 +359,7 @@ class TModalWindows : public QObject {
 
   void Hidden(QWidget* w) {
     if (w->windowModality() != Qt::NonModal && w->property(kHandBackProperty).toBool()) HandKeyboardBack(w);
+    if (!beside_.isEmpty()) ReleaseModelessBeside(w);
     // Windows of its own that are still up pass to its owner.
     QWidget* next = nullptr;
     bool nextFound = false;
@@ -338,6 +429,53 @@ void HandKeyboardBackWhenGone(QWidget* modal) {
 void KeepOutOfOwnersRaise(QWidget* window) {
   if (window) window->setProperty(kOutOfRaiseProperty, true);
 }
+
+namespace {
+
+void StandWithModals(QWidget* w, bool with) {
+#if QOV_HAVE_XCB
+  if (!w || !w->windowHandle() || !w->windowHandle()->handle()) return;
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return value;
+  };
+  const xcb_atom_t state = atom("_NET_WM_STATE");
+  const xcb_atom_t modal = atom("_NET_WM_STATE_MODAL");
+  if (state == XCB_ATOM_NONE || modal == XCB_ATOM_NONE) return;
+  const auto id = xcb_window_t(w->winId());
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  // The root of the window's own X screen, where its window manager listens.
+  xcb_window_t root = screen ? screen->root : XCB_WINDOW_NONE;
+  if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr)) {
+    root = tree->root;
+    free(tree);
+  }
+  if (root == XCB_WINDOW_NONE) return;
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = id;
+  event.type = state;
+  event.data.data32[0] = with ? 1 : 0;  // _NET_WM_STATE_ADD, _NET_WM_STATE_REMOVE
+  event.data.data32[1] = modal;
+  event.data.data32[3] = 1;  // asked for by the program, not by a pager
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+#else
+  Q_UNUSED(w);
+  Q_UNUSED(with);
+#endif
+}
+
+}  // namespace
 
 void SetWindowOwner(QWindow* window, QWindow* owner) {
   if (!window || owner == window) return;

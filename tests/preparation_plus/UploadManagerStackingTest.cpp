@@ -2,8 +2,8 @@
 // the program opens them and driven through the X server: it stays in front of the task window
 // through its boxes, a minimise and restore, and the clicks and activations that make the window
 // manager raise the task window, comes back only when asked, and stands behind the task window's
-// own dialogs and boxes (a file dialog, the cite dialog) while they are up. The stacking and the active
-// window are read from the X server.
+// own dialogs and boxes (a file dialog, the cite dialog) while they are up, yet still in front of the
+// task window beside them. The stacking and the active window are read from the X server.
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QPointer>
@@ -131,6 +131,7 @@ struct TSeen {
   bool managerUp = false;       // mapped in front of the task window once asked for
   bool stepDone = false;        // the step ran to its end
   bool dialogInFront = false;   // the dialog or box in front of the manager and active
+  bool besideDialog = false;    // the manager in front of the task window while the dialog is up
   bool dialogTookKey = false;   // Escape or Enter through the X server ended it
   bool managerInFront = false;  // in front of the task window afterwards
   bool managerHidden = false;   // a closed manager stays closed
@@ -200,6 +201,24 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
       // of other windows).
       QCoreApplication::processEvents();
       QCoreApplication::processEvents();
+      // The teacher still sees the manager beside the dialog: the task window stays behind it.
+      if (c.step == TStep::BoxAfterClose) {
+        seen.besideDialog = true;
+      } else {
+        seen.besideDialog = Until(
+            [&] { return x11wm::Mapped(manager) && x11wm::Topmost({w, manager}) == manager; }, kPersonMs);
+        if (!seen.besideDialog) {
+          QStringList order;
+          for (WId id : x11wm::Stacking())
+            order << (id == w->winId()         ? QStringLiteral("task")
+                      : id == manager->winId() ? QStringLiteral("manager")
+                      : id == dialog->winId()  ? QStringLiteral("dialog")
+                      : id == main.winId()     ? QStringLiteral("main")
+                                               : QString::number(id, 16));
+          ADD_FAILURE() << "the task window covers the manager while " << title
+                        << " is up; stacking from the bottom: " << order.join(' ').toStdString();
+        }
+      }
       seen.dialogInFront =
           seen.dialogInFront && x11wm::Topmost({w, manager, dialog}) == dialog && Active(dialog);
       QPointer<QWidget> gone = dialog;
@@ -277,7 +296,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
             case TStep::ClickIntoTree:
               // No dialog comes.
               seen.stepDone = clickIntoTree();
-              seen.dialogInFront = seen.dialogTookKey = true;
+              seen.dialogInFront = seen.dialogTookKey = seen.besideDialog = true;
               break;
             case TStep::ClickTreeWhileActive:
             case TStep::ClickTitleWhileActive:
@@ -308,7 +327,7 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
                 }
                 seen.stepDone = Until([&] { return shown.count > 0 && Active(w); });
               }
-              seen.dialogInFront = seen.dialogTookKey = true;
+              seen.dialogInFront = seen.dialogTookKey = seen.besideDialog = true;
               break;
             }
             case TStep::BoxOfManager:
@@ -399,10 +418,12 @@ TEST_F(UploadManagerStackingTest, TheManagerStaysInFrontOfTheTaskWindowAndBehind
     EXPECT_TRUE(seen.stepDone);
     EXPECT_TRUE(seen.dialogInFront);
     EXPECT_TRUE(seen.dialogTookKey);
-    if (c.step == TStep::BoxAfterClose)
+    if (c.step == TStep::BoxAfterClose) {
       EXPECT_TRUE(seen.managerHidden);
-    else
+    } else {
       EXPECT_TRUE(seen.managerInFront);
+      EXPECT_TRUE(seen.besideDialog);
+    }
     EXPECT_FALSE(seen.maximiseOffered);
   }
 }
