@@ -32,6 +32,9 @@ constexpr char kLentOwnerProperty[] = "QovModalOwnerLent";
 constexpr char kHidLoadingProperty[] = "QovModalHidLoading";
 // Set on a modal window that hands the keyboard back to the window it blocked as it goes.
 constexpr char kHandBackProperty[] = "QovHandKeyboardBack";
+// Set on the window of a modal window whose going is watched, so that the windows kept beside it are
+// released before it unmaps.
+constexpr char kBesideWatchProperty[] = "QovBesideWatched";
 // Set on a window that the raise of its owner's modeless windows leaves alone.
 constexpr char kOutOfRaiseProperty[] = "QovOutOfOwnersRaise";
 
@@ -197,17 +200,29 @@ class TModalWindows : public QObject {
       }
       beside_.append({QPointer<QWidget>(modal), QPointer<QWidget>(v)});
     }
+    // They are modeless again before the modal window leaves the screen: the window manager then
+    // hands the keyboard the modal window had to the owner, not to one of them. The toolkit says a
+    // window goes before it asks the window system to unmap it.
+    QWindow* handle = modal->windowHandle();
+    if (!handle || handle->property(kBesideWatchProperty).toBool()) return;
+    bool any = false;
+    for (const auto& [m, kept] : beside_) any = any || m == modal;
+    if (!any) return;
+    handle->setProperty(kBesideWatchProperty, true);
+    connect(handle, &QWindow::visibleChanged, this, [this, m = QPointer<QWidget>(modal)](bool visible) {
+      if (!visible && m) ReleaseModelessBeside(m, true);
+    });
   }
 
-  // The modal window has gone: the windows kept beside it for that while are modeless again, unless
-  // another modal window still keeps them. The window manager hands the keyboard on as the modal
-  // window goes, while they still count as modal windows of the owner, and so to one of them: the
-  // keyboard that was in the modal window goes to the owner it blocked, as it would have.
-  void ReleaseModelessBeside(QWidget* modal) {
+  // The modal window goes: the windows kept beside it for that while are modeless again, unless
+  // another modal window still keeps them. A window manager that hands the keyboard on while they
+  // still count as modal windows of the owner gives it to one of them: the keyboard that was in the
+  // modal window goes to the owner it blocked, as it would have.
+  void ReleaseModelessBeside(QWidget* modal, bool beforeUnmap = false) {
     QList<QPointer<QWidget>> released;
     for (qsizetype i = beside_.size() - 1; i >= 0; --i) {
       const auto [m, kept] = beside_[i];
-      if (m && m != modal && m->isVisible()) continue;
+      if (m != modal && m && m->isVisible()) continue;
       beside_.removeAt(i);
       if (kept && !released.contains(kept)) released << kept;
     }
@@ -229,11 +244,12 @@ class TModalWindows : public QObject {
     if (!inModal || !owner || !owner->isVisible() || owner->isMinimized()) return;
     QWidget* top = QApplication::activeModalWidget();
     if (top && top != modal && top != owner) return;
-    // Asked for right after the window manager was told, so that it already takes the owner alone;
-    // should it have handed the keyboard to one of them all the same, that one passes it on.
+    // Should the window manager hand the keyboard to one of them all the same, that one passes it
+    // on. Once the modal window is off the screen the owner is asked for at once, right after the
+    // window manager was told, so that it already takes the owner alone.
     handTo_ = owner;
     handFrom_ = released;
-    owner->activateWindow();
+    if (!beforeUnmap) owner->activateWindow();
   }
 
   // The window the keyboard goes to once a modal window kept windows beside it has gone, and those
