@@ -47,9 +47,12 @@ TSlideShow* TSlideShow::Start(const QString& document, const QString& copy, int 
   return show;
 }
 
+// Not kept on top: the show is raised and activated as it starts and covers its monitor from there,
+// but a window the user activates afterwards (another program, from a task bar or by a click) comes
+// in front of it and takes the clicks aimed at it.
 TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner,
                        const QString& caption)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint),
       FDocument(KeyOf(document)),
       FConverter(std::make_unique<TOfficeConverter>()) {
   setObjectName(QStringLiteral("SlideShow"));
