@@ -196,10 +196,11 @@ TEST_F(StudentScreenTest, ItFillsTheClassMonitorAndLeavesFullScreenAtItsCorner) 
   EXPECT_EQ(w()->geometry(), classScreen->availableGeometry());
 }
 
-TEST_F(StudentScreenTest, OnItsOwnMonitorItStaysOnTopOnTheTeachersOnlyOneItGoesOutOfTheWay) {
+// Kept on top on no monitor: a window the user activates comes in front of it.
+TEST_F(StudentScreenTest, NeverKeptOnTopOnTheTeachersOnlyMonitorItGoesOutOfTheWay) {
   const bool two = QGuiApplication::screens().size() >= 2;
   EXPECT_TRUE(w()->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(bool(w()->windowFlags() & Qt::WindowStaysOnTopHint), two);
+  EXPECT_FALSE(w()->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(w()->pnl1->height(), 25);
   EXPECT_EQ(w()->windowTitle(), QStringLiteral("学生界面"));
 

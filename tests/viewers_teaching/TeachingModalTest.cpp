@@ -897,7 +897,8 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
 // gives it the class's screen, and Ctrl+A, "3", Return go to page 3 while the teacher's tree stays
 // where it was; a click into the tree gives the teacher the keyboard back. On the teacher's only
 // monitor the projection brings the class's screen in front (the teacher sees it) and the page box
-// takes the keys the same way.
+// takes the keys the same way. Another program the teacher activates on the class's monitor comes
+// in front of the class's screen and keeps the keyboard.
 TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksIntoIt) {
   TX11Input input;
   const bool oneMonitor = QGuiApplication::screens().size() == 1;
@@ -957,6 +958,25 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
       input.Click(w->tv->viewport(), item.center());
       EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
           << S(ActiveName());
+    }
+    // Another program on the class's monitor, activated as a task bar or "wmctrl -a" does, comes in
+    // front of the class's screen; the click aimed at it lands in it, and it keeps the keyboard.
+    {
+      ASSERT_TRUE(s);
+      const int xScreen = TX11Input::XScreenOf(s->screen());
+      TX11OtherProgram other(xScreen);
+      ASSERT_TRUE(other.Show());
+      ASSERT_TRUE(other.MoveOnto(s->screen()->geometry()));
+      other.Activate();
+      EXPECT_TRUE(WaitFor([&] { return s && other.Active() && other.Above(s->winId()); }))
+          << "the class's screen stays in front of the program activated; " << S(ActiveName());
+      input.ClickAt(other.Centre(), xScreen);
+      QString taken;
+      EXPECT_TRUE(other.Keeps(3000, &taken)) << S(taken) << " " << S(ActiveName());
+      // The teacher's window given back from the task bar (of the teacher's X screen).
+      x11wm::Activate(w);
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); })) << S(ActiveName());
+      other.Hide();
     }
     ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
   };

@@ -132,6 +132,9 @@ class TX11Input {
   // A left click at a point of the desktop of X screen number xScreen, whatever window is there.
   void ClickAt(QPoint at, int xScreen = 0) {
     if (!FDisplay) return;
+    // Onto that X screen first, as in Click below.
+    if (XScreenOf(QGuiApplication::screens().last()) > 0)
+      FWarp(FDisplay, 0, FRoot(FDisplay, xScreen), 0, 0, 0, 0, at.x(), at.y());
     FMotion(FDisplay, xScreen, at.x(), at.y(), 0);
     FButton(FDisplay, 1, 1, 0);
     FButton(FDisplay, 1, 0, 0);
