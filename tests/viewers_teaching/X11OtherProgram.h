@@ -12,9 +12,10 @@
 #include <QRect>
 #include <QString>
 #include <QThread>
-#include <functional>
 
 #include <dlfcn.h>
+
+#include "X11WindowManager.h"
 
 class TX11OtherProgram {
  public:
@@ -66,7 +67,7 @@ class TX11OtherProgram {
     if (!Usable()) return false;
     FMap(FDisplay, FWindow);
     FFlush(FDisplay);
-    return Until([this] { return State() == 1; }, limitMs);
+    return x11wm::Until([this] { return State() == 1; }, limitMs);
   }
   // Moved onto a monitor of its X screen's desktop (given in that screen's coordinates), as a program
   // that places its own window asks the window manager; true once it stands on it whole.
@@ -83,7 +84,7 @@ class TX11OtherProgram {
     if (!Usable()) return;
     FUnmap(FDisplay, FWindow);
     FFlush(FDisplay);
-    Until([this] { return State() != 1; }, limitMs);
+    x11wm::Until([this] { return State() != 1; }, limitMs);
   }
   // Asks the window manager to make the window active and raise it, as a task bar or "wmctrl -a" does.
   void Activate() { ActivateWindow(FWindow); }
@@ -135,17 +136,6 @@ class TX11OtherProgram {
                       .arg(QString::number(ActiveWindow(), 16));
         return false;
       }
-    }
-    return true;
-  }
-
-  static bool Until(const std::function<bool()>& pred, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-      if (clock.elapsed() > limitMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
     }
     return true;
   }
