@@ -76,7 +76,7 @@ class TX11OtherProgram {
     const QPoint at = monitor.topLeft() + QPoint(40, 40);
     FMove(FDisplay, FWindow, at.x(), at.y());
     FFlush(FDisplay);
-    return Until(
+    return x11wm::Until(
         [&] { return monitor.contains(QRect(Centre() - QPoint(kWidth / 2, kHeight / 2), QSize(kWidth, kHeight))); },
         limitMs);
   }
