@@ -47,10 +47,11 @@ QString ProjectionPackage() {
       R"({"ID":%1,"ParentID":10,"PreparingName":"%2","ResourceKind":40,"LevelSeq":1,"Enabled":1,)"
       R"("SOURCEID":%3,"TemplateID":0,"CreateMethod":3})");
   const QString content =
-      QStringLiteral(R"({"ErrorCode":"","Message":"","TaskList":[{"ID":1,"ParentID":0,"PreparingName":"窗口清点投放",)"
-                     R"("ResourceKind":1,"LevelSeq":1,"Enabled":1,"PackType":0}],)"
-                     R"("PreparingList":[{"ID":10,"ParentID":1,"PreparingName":"课件","ResourceKind":2,)"
-                     R"("LevelSeq":1,"Enabled":1}],"ResourceList":[%1,%2],"ReferencesList":[]})")
+      QStringLiteral(
+          R"({"ErrorCode":"","Message":"","TaskList":[{"ID":1,"ParentID":0,"PreparingName":"窗口清点投放",)"
+          R"("ResourceKind":1,"LevelSeq":1,"Enabled":1,"PackType":0}],)"
+          R"("PreparingList":[{"ID":10,"ParentID":1,"PreparingName":"课件","ResourceKind":2,)"
+          R"("LevelSeq":1,"Enabled":1}],"ResourceList":[%1,%2],"ReferencesList":[]})")
           .arg(resource.arg(30).arg(kPdfNode).arg(3003), resource.arg(33).arg(kPresentationNode).arg(3020));
   QFile info(folder + QLatin1Char('/') + qovpacks::kInfoEntry);
   if (info.open(QIODevice::WriteOnly)) info.write(qovpacks::PacksInfoBytes(content));
@@ -143,9 +144,9 @@ void ProjectInPlayer(const QString& resource, const std::function<QWidget*()>& s
       x11wm::Until([&pressed] { return pressed; }, 2000);
     }
     QObject::disconnect(press);
-    if (pressed && lookAtIt && x11wm::Until([] { return frmTeachingStudentNew &&
-                                                        frmTeachingStudentNew->pcDisplay->count() > 0; },
-                                            5000))
+    if (pressed && lookAtIt &&
+        x11wm::Until([] { return frmTeachingStudentNew && frmTeachingStudentNew->pcDisplay->count() > 0; },
+                     5000))
       x11wm::Activate(frmTeachingStudentNew);
     // Bounds on a hang only.
     if (pressed && x11wm::Until([&] { return !watch.isActive(); }, 150000))
@@ -158,8 +159,9 @@ void ProjectInPlayer(const QString& resource, const std::function<QWidget*()>& s
 // The class's screen with what was projected, once the teacher has turned to it.
 QWidget* PlayerClassScreen() {
   TfrmTeachingStudentNew* s = frmTeachingStudentNew;
-  return s && s->isVisible() && !s->isMinimized() && s->pcDisplay->count() > 0 && s->isActiveWindow() ? s
-                                                                                                     : nullptr;
+  return s && s->isVisible() && !s->isMinimized() && s->pcDisplay->count() > 0 && s->isActiveWindow()
+             ? s
+             : nullptr;
 }
 
 QWidget* PlayerSlideShow() {

@@ -664,8 +664,8 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
 // A presentation projected as a slide show puts nothing on the student screen, which the
 // projection brought to the front. The show starts in front, covering the class's monitor, with the
 // keyboard; another program the teacher activates comes in front of it and keeps the keyboard, and
-// the show given back takes its keys again. The teacher clicks "投放到学生端" as a person does, so the button
-// takes the keyboard and hands it on while it is disabled. When the show ends by the teacher's
+// the show given back takes its keys again. The teacher clicks "投放到学生端" as a person does, so
+// the button takes the keyboard and hands it on while it is disabled. When the show ends by the teacher's
 // Escape, the teaching window has the keyboard again, in its tree at the projected item, and on
 // one monitor it is in front of the empty student screen: the keys that move slides go on to the
 // tree and leave the class's screen and the lesson alone.
@@ -698,7 +698,8 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     ASSERT_TRUE(show);
     EXPECT_EQ(show->screen(), TSlideShow::ClassScreen());
     EXPECT_TRUE(WaitFor([&] { return show && show->geometry() == TSlideShow::ClassScreen()->geometry(); }))
-        << show->geometry().x() << "," << show->geometry().y() << " " << show->width() << "x" << show->height();
+        << show->geometry().x() << "," << show->geometry().y() << " " << show->width() << "x"
+        << show->height();
     if (manager && oneMonitor) {
       EXPECT_TRUE(WaitFor([&] { return show && x11wm::Topmost({w, show}) == show; })) << "the show is behind";
     }

@@ -40,8 +40,8 @@ class TX11OtherProgram {
     FProperty = reinterpret_cast<PropertyFn>(sym("XGetWindowProperty"));
     FFree = reinterpret_cast<FreeFn>(sym("XFree"));
     FTranslate = reinterpret_cast<TranslateFn>(sym("XTranslateCoordinates"));
-    if (!(FOpen && FClose && FFlush && FRoot && FRootOf && FMove && FCreate && FStoreName && FMap && FUnmap && FDestroy && FAtom &&
-          FSend && FProperty && FFree && FTranslate))
+    if (!(FOpen && FClose && FFlush && FRoot && FRootOf && FMove && FCreate && FStoreName && FMap && FUnmap &&
+          FDestroy && FAtom && FSend && FProperty && FFree && FTranslate))
       return;
     FDisplay = FOpen(nullptr);
     if (!FDisplay) return;
@@ -77,7 +77,9 @@ class TX11OtherProgram {
     FMove(FDisplay, FWindow, at.x(), at.y());
     FFlush(FDisplay);
     return x11wm::Until(
-        [&] { return monitor.contains(QRect(Centre() - QPoint(kWidth / 2, kHeight / 2), QSize(kWidth, kHeight))); },
+        [&] {
+          return monitor.contains(QRect(Centre() - QPoint(kWidth / 2, kHeight / 2), QSize(kWidth, kHeight)));
+        },
         limitMs);
   }
   void Hide(int limitMs = 5000) {
@@ -201,8 +203,8 @@ class TX11OtherProgram {
     int format = 0;
     unsigned char* data = nullptr;
     QList<unsigned long> values;
-    if (FProperty(FDisplay, window, FAtom(FDisplay, property, 0), 0, 4096, 0, 0, &type, &format, &count, &after,
-                  &data) == 0 &&
+    if (FProperty(FDisplay, window, FAtom(FDisplay, property, 0), 0, 4096, 0, 0, &type, &format, &count,
+                  &after, &data) == 0 &&
         data) {
       if (format == 32)
         for (unsigned long i = 0; i < count; ++i) values << reinterpret_cast<unsigned long*>(data)[i];
