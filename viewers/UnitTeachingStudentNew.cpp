@@ -35,15 +35,15 @@ bool TwoMonitors() {
   return QGuiApplication::screens().size() >= 2;
 }
 
-// The class's screen is not kept on top, on a monitor of its own or not: a projection raises it,
-// and a window the user activates afterwards (another program moved onto the class's monitor, the
-// teacher's window) comes in front of it and takes the clicks aimed at it. Sharing the teacher's one
-// monitor, it must be able to go out of the teacher's way. It accepts the keyboard everywhere: the
-// teacher clicks into its page box or its page to work there. It never takes the keyboard by itself:
-// it is shown without activation, a projection on a monitor of its own only raises it, and its
-// native window is never made anew (made ready for web pages from the start).
+// On a monitor of its own the class's screen stays on top. Sharing the teacher's one monitor, it
+// must be able to go out of the teacher's way. It accepts the keyboard everywhere: the teacher
+// clicks into its page box or its page to work there. It never takes the keyboard by itself: it is
+// shown without activation, a projection on a monitor of its own only raises it, and its native
+// window is never made anew (made ready for web pages from the start).
 Qt::WindowFlags StudentFlags() {
-  return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (TwoMonitors()) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
 }
 
 }  // namespace

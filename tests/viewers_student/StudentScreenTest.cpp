@@ -196,11 +196,10 @@ TEST_F(StudentScreenTest, ItFillsTheClassMonitorAndLeavesFullScreenAtItsCorner) 
   EXPECT_EQ(w()->geometry(), classScreen->availableGeometry());
 }
 
-// Kept on top on no monitor: a window the user activates comes in front of it.
-TEST_F(StudentScreenTest, NeverKeptOnTopOnTheTeachersOnlyMonitorItGoesOutOfTheWay) {
+TEST_F(StudentScreenTest, OnItsOwnMonitorItStaysOnTopOnTheTeachersOnlyOneItGoesOutOfTheWay) {
   const bool two = QGuiApplication::screens().size() >= 2;
   EXPECT_TRUE(w()->windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_FALSE(w()->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(bool(w()->windowFlags() & Qt::WindowStaysOnTopHint), two);
   EXPECT_EQ(w()->pnl1->height(), 25);
   EXPECT_EQ(w()->windowTitle(), QStringLiteral("学生界面"));
 

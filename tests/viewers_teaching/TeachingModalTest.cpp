@@ -663,10 +663,10 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
 
 // A presentation projected as a slide show puts nothing on the student screen, which the
 // projection brought to the front. The show starts in front, covering the class's monitor, with the
-// keyboard; another program the teacher activates comes in front of it and keeps the keyboard, and
-// the show given back takes its keys again. The teacher clicks "投放到学生端" as a person does, so
-// the button takes the keyboard and hands it on while it is disabled. When the show ends by the teacher's
-// Escape, the teaching window has the keyboard again, in its tree at the projected item, and on
+// keyboard; on the teacher's only monitor another program the teacher activates comes in front of
+// it and keeps the keyboard, and the show given back takes its keys again (on a monitor of its own
+// the show stays on top). The teacher clicks "投放到学生端" as a person does, so the button takes
+// the keyboard and hands it on while it is disabled. When the show ends by the teacher's Escape, the teaching window has the keyboard again, in its tree at the projected item, and on
 // one monitor it is in front of the empty student screen: the keys that move slides go on to the
 // tree and leave the class's screen and the lesson alone.
 TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindowBack) {
@@ -703,11 +703,15 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     if (manager && oneMonitor) {
       EXPECT_TRUE(WaitFor([&] { return show && x11wm::Topmost({w, show}) == show; })) << "the show is behind";
     }
-    if (manager && input.ThroughServer()) {
+    // On a monitor of its own the show stays on top of what the class sees.
+    if (manager) {
+      EXPECT_EQ(bool(show->windowFlags() & Qt::WindowStaysOnTopHint), !oneMonitor);
+    }
+    if (manager && oneMonitor && input.ThroughServer()) {
       ASSERT_TRUE(WaitFor([&] { return show && !show->ShownImage().isNull(); }, kConversionWaitMs));
       const int slide = show->CurrentSlide();
-      // Another program on the show's monitor, activated as a task bar or "wmctrl -a" does: it comes
-      // in front of the show, and the click aimed at it lands in it and leaves the slide alone.
+      // Another program on the teacher's only monitor, activated as a task bar or "wmctrl -a" does:
+      // it comes in front of the show, and the click aimed at it lands in it and leaves the slide alone.
       const int xScreen = TX11Input::XScreenOf(show->screen());
       TX11OtherProgram other(xScreen);
       ASSERT_TRUE(other.Show());
@@ -902,8 +906,8 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
 // gives it the class's screen, and Ctrl+A, "3", Return go to page 3 while the teacher's tree stays
 // where it was; a click into the tree gives the teacher the keyboard back. On the teacher's only
 // monitor the projection brings the class's screen in front (the teacher sees it) and the page box
-// takes the keys the same way. Another program the teacher activates on the class's monitor comes
-// in front of the class's screen and keeps the keyboard.
+// takes the keys the same way, and another program the teacher activates there comes in front of
+// the class's screen and keeps the keyboard.
 TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksIntoIt) {
   TX11Input input;
   const bool oneMonitor = QGuiApplication::screens().size() == 1;
@@ -960,9 +964,10 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
       EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
           << S(ActiveName());
     }
-    // Another program on the class's monitor, activated as a task bar or "wmctrl -a" does, comes in
-    // front of the class's screen; the click aimed at it lands in it, and it keeps the keyboard.
-    {
+    // On the teacher's only monitor another program, activated as a task bar or "wmctrl -a" does,
+    // comes in front of the class's screen; the click aimed at it lands in it, and it keeps the
+    // keyboard. On a monitor of its own the class's screen stays on top of what the class sees.
+    if (oneMonitor) {
       ASSERT_TRUE(s);
       const int xScreen = TX11Input::XScreenOf(s->screen());
       TX11OtherProgram other(xScreen);
