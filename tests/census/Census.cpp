@@ -745,10 +745,12 @@ class TRowRun {
     const bool ok = enter.kind == TEnter::TKind::Button ? Until([&] { return pressed; }, kAnswerMs)
                                                         : Until(moved, kAnswerMs);
     // A box the key raised (an entry missing) is answered before the checks go on: the key's
-    // release comes once its press has been handled, inside the box's loop when it raised one.
+    // release comes once its press has been handled, inside the box's loop when it raised one. A
+    // window the key closed has handled it: its release may reach no window of the program.
+    QPointer<QWidget> window = w;
     Until(
         [&] {
-          return FReleases.Seen(Qt::Key_Return) && !boxes.Busy();
+          return (FReleases.Seen(Qt::Key_Return) || !window || !window->isVisible()) && !boxes.Busy();
         },
         kAnswerMs);
     QObject::disconnect(spy);
