@@ -3,6 +3,7 @@
 // file of its own (Rows*.cpp); the census runs the groups in the order the program reaches them.
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 #include "Census.h"
@@ -38,6 +39,21 @@ template <class T>
 std::function<QWidget*()> Global(QPointer<T>& global) {
   return [&global]() -> QWidget* { return global.data(); };
 }
+
+// The input dialog that shows, if one does.
+QWidget* InputDialog();
+// While it lives, only the first input dialog is the row's: a name refused is asked again, and the
+// dialog asked again goes at once.
+class TFirstInputOnly {
+ public:
+  TFirstInputOnly();
+  ~TFirstInputOnly();
+
+ private:
+  QPointer<QWidget> FFirst;
+  bool FHad = false;
+  QTimer* FTimer;
+};
 
 // The login window as the program runs it: created once, modal.
 void RunLogin();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QLabel>
@@ -54,6 +55,30 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace census {
+
+QWidget* InputDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->objectName() == QLatin1String("InputTextDialog")) return top;
+  return nullptr;
+}
+
+TFirstInputOnly::TFirstInputOnly() : FTimer(new QTimer) {
+  QObject::connect(FTimer, &QTimer::timeout, [this] {
+    QWidget* shown = InputDialog();
+    if (!shown) return;
+    if (!FHad) {
+      FFirst = shown;
+      FHad = true;
+    } else if (shown != FFirst) {
+      static_cast<QDialog*>(shown)->reject();
+    }
+  });
+  FTimer->start(20);
+}
+
+TFirstInputOnly::~TFirstInputOnly() {
+  delete FTimer;
+}
 
 void RunLogin() {
   if (!frmLogin) frmLogin = new TfrmLogin;
