@@ -67,6 +67,8 @@ TGroups MainWindowRows(const TRun& run);   // the main window and its settings (
 TGroups PreparationRows(const TRun& run);  // the task window and its dialogs (RowsPreparation.cpp)
 TGroups TaskDialogRows(
     const TRun& run);  // the choosers and dialogs of new tasks, templates, invitations (RowsTaskDialogs.cpp)
+// The lesson-plan editor's file dialogs in the task window (RowsFileDialogs.cpp).
+TGroups FileDialogRows(const TRun& run);
 TGroups LibraryRows(const TRun& run);  // library, favourites, packages, review, users (RowsLibrary.cpp)
 TGroups AdminRows(const TRun& run);    // review, users, catalogue, textbooks, course types (RowsAdmin.cpp)
 TGroups ViewerRows(const TRun& run);   // viewers, the class's screen, the slide show (RowsViewers.cpp)
