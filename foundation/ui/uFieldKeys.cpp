@@ -65,15 +65,18 @@ class TFieldKeys : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Show && windows_.contains(o)) {
+    if (e->type() == QEvent::Show && !e->spontaneous() && windows_.contains(o)) {
       // A dialog shown without a default makes its first auto-default button the default, after
-      // the show; it would look as if Enter pressed it. Only the declared default looks so.
+      // the show; it would look as if Enter pressed it. Only the declared default looks so. The
+      // window's own buttons only: a dialog it owns (a picker opened from it) keeps its default,
+      // and a window restored from the task bar shows again without being shown anew.
       QPointer<QWidget> window = static_cast<QWidget*>(o);
       QTimer::singleShot(0, this, [this, window] {
         if (!window) return;
         const QPointer<QPushButton> declared = windows_.value(window);
         for (QPushButton* b : window->findChildren<QPushButton*>())
-          if (b != declared && b->isDefault() && !b->hasFocus()) b->setDefault(false);
+          if (b != declared && b->window() == window && b->isDefault() && !b->hasFocus())
+            b->setDefault(false);
       });
       return false;
     }

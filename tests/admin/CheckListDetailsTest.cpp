@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -32,19 +33,6 @@ using x11wm::Until;
 std::string S(const QString& s) {
   return s.toStdString();
 }
-
-class CheckListDetailsTest : public ReviewTest {
- protected:
-  void SetUp() override {
-    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (CheckListDetailsOnX11)";
-    ReviewTest::SetUp();
-  }
-  void TearDown() override {
-    delete frmUserManager.data();
-    delete frmPreAuditMain.data();
-    ReviewTest::TearDown();
-  }
-};
 
 // Where a click lands on the check box of a row, in the list's viewport.
 QPoint BoxOf(QTreeWidget* list, QTreeWidgetItem* item) {
@@ -80,6 +68,48 @@ std::unique_ptr<QMainWindow> Docked(const std::function<QWidget*()>& open) {
   return main;
 }
 
+class CheckListDetailsTest : public ReviewTest {
+ protected:
+  void SetUp() override {
+    if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (CheckListDetailsOnX11)";
+    ReviewTest::SetUp();
+  }
+  void TearDown() override {
+    delete frmUserManager.data();
+    delete frmPreAuditMain.data();
+    ReviewTest::TearDown();
+  }
+  // The page docked as the main window docks it, for account signed in.
+  std::unique_ptr<QMainWindow> DockedAs(const char* account, const std::function<QWidget*()>& open) {
+    As(QString::fromLatin1(account));
+    return Docked(open);
+  }
+};
+
+// The first three rows of a list once it shows them, each unticked: where each case starts; null
+// rows when the list never showed three.
+std::array<QTreeWidgetItem*, 3> ThreeUnticked(QTreeWidget* list) {
+  if (!Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); })) return {};
+  std::array<QTreeWidgetItem*, 3> rows = {list->topLevelItem(0), list->topLevelItem(1),
+                                          list->topLevelItem(2)};
+  for (QTreeWidgetItem* r : rows) r->setCheckState(0, Qt::Unchecked);
+  return rows;
+}
+
+// The review window on its list of packages waiting for review, as its button opens it.
+QWidget* ToBeReviewed() {
+  frmPreAuditMain = new TfrmPreAuditMain;
+  frmPreAuditMain->btnPreAudit->click();
+  return frmPreAuditMain.data();
+}
+
+// The review window on its list of packages already reviewed.
+QWidget* Reviewed() {
+  frmPreAuditMain = new TfrmPreAuditMain;
+  frmPreAuditMain->btnPreAuditPackge->click();
+  return frmPreAuditMain.data();
+}
+
 TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   struct TPage {
     const char* name;
@@ -92,35 +122,21 @@ TEST_F(CheckListDetailsTest, AClickOnARowsBoxShowsThatRowsDetails) {
   const std::vector<TPage> pages = {
       {"用户管理: 用户详情", "school01", [] { return frmUserManager = new TfrmUserManager; },
        [] { return frmUserManager->lvUser; }, 3, [] { return frmUserManager->edtUserName->text(); }},
-      {"待审备课包: 审核信息", "school01",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAudit->click();
-         return frmPreAuditMain.data();
-       },
-       [] { return frmPreAudit->lvPacks; }, 2, [] { return frmPreAudit->edtName->text(); }},
-      {"已审备课包: 审核信息", "school01",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAuditPackge->click();
-         return frmPreAuditMain.data();
-       },
-       [] { return frmPreAuditPackge->lvPacks; }, 2, [] { return frmPreAuditPackge->edtName->text(); }},
+      {"待审备课包: 审核信息", "school01", ToBeReviewed, [] { return frmPreAudit->lvPacks; }, 2,
+       [] { return frmPreAudit->edtName->text(); }},
+      {"已审备课包: 审核信息", "school01", Reviewed, [] { return frmPreAuditPackge->lvPacks; }, 2,
+       [] { return frmPreAuditPackge->edtName->text(); }},
   };
   ASSERT_TRUE(AddPackages(2, 2, 111));
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
   for (const TPage& p : pages) {
     SCOPED_TRACE(p.name);
-    As(QString::fromLatin1(p.account));
-    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    const std::unique_ptr<QMainWindow> main = DockedAs(p.account, p.open);
     ASSERT_TRUE(main);
     QTreeWidget* list = p.list();
-    ASSERT_TRUE(Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); }));
-    QTreeWidgetItem* first = list->topLevelItem(0);
-    QTreeWidgetItem* second = list->topLevelItem(1);
-    QTreeWidgetItem* third = list->topLevelItem(2);
-    for (QTreeWidgetItem* r : {first, second, third}) r->setCheckState(0, Qt::Unchecked);
+    const auto [first, second, third] = ThreeUnticked(list);
+    ASSERT_TRUE(first && second && third);
     // Row 1 current by a click on its text.
     input.Click(list->viewport(), TextOf(list, first));
     ASSERT_TRUE(Until([&] { return list->currentItem() == first && first->checkState(0) == Qt::Checked; }));
@@ -147,36 +163,20 @@ TEST_F(CheckListDetailsTest, DownKeepsTheDetailsTabTheUserChose) {
     std::function<TAuditListPage*()> page;
   };
   const std::vector<TPage> pages = {
-      {"待审备课包",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAudit->click();
-         return frmPreAuditMain.data();
-       },
-       [] { return frmPreAudit.data(); }},
-      {"已审备课包",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAuditPackge->click();
-         return frmPreAuditMain.data();
-       },
-       [] { return frmPreAuditPackge.data(); }},
+      {"待审备课包", ToBeReviewed, [] { return frmPreAudit.data(); }},
+      {"已审备课包", Reviewed, [] { return frmPreAuditPackge.data(); }},
   };
   ASSERT_TRUE(AddPackages(2, 2, 111));
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
   for (const TPage& p : pages) {
     SCOPED_TRACE(p.name);
-    As(QStringLiteral("school01"));
-    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    const std::unique_ptr<QMainWindow> main = DockedAs("school01", p.open);
     ASSERT_TRUE(main);
     TAuditListPage* page = p.page();
     QTreeWidget* list = page->lvPacks;
-    ASSERT_TRUE(Until([&] { return list->topLevelItemCount() >= 3 && list->isVisible(); }));
-    QTreeWidgetItem* first = list->topLevelItem(0);
-    QTreeWidgetItem* second = list->topLevelItem(1);
-    QTreeWidgetItem* third = list->topLevelItem(2);
-    for (QTreeWidgetItem* r : {first, second, third}) r->setCheckState(0, Qt::Unchecked);
+    const auto [first, second, third] = ThreeUnticked(list);
+    ASSERT_TRUE(first && second && third);
     input.Click(list->viewport(), TextOf(list, first));
     ASSERT_TRUE(Until([&] { return list->currentItem() == first; }));
     // The teacher reads the comments of the row.
@@ -216,27 +216,18 @@ TEST_F(CheckListDetailsTest, TheFilterLabelsStandBesideTheirBoxes) {
     QStringList captions;
   } pages[] = {
       {"待审备课包",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAudit->click();
-         return frmPreAuditMain.data();
-       },
+       ToBeReviewed,
        [] { return frmPreAudit.data(); },
        {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围")}},
       {"已审备课包",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAuditPackge->click();
-         return frmPreAuditMain.data();
-       },
+       Reviewed,
        [] { return frmPreAuditPackge.data(); },
        {QStringLiteral("备课类型"), QStringLiteral("课程类型"), QStringLiteral("审核范围"),
         QStringLiteral("共享范围"), QStringLiteral("当前状态"), QStringLiteral("审核操作")}},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.name);
-    As(QStringLiteral("school01"));
-    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    const std::unique_ptr<QMainWindow> main = DockedAs("school01", p.open);
     ASSERT_TRUE(main);
     TAuditListPage* page = p.page();
     ASSERT_TRUE(Until([&] { return page->isVisible() && page->cboPackType->width() > 0; }));
@@ -282,20 +273,10 @@ TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
   const std::vector<TPage> pages = {
       {"用户管理 教师姓名", [] { return frmUserManager = new TfrmUserManager; },
        [] { return frmUserManager->edtSearch; }, [] { return frmUserManager->lvUser; }},
-      {"待审备课包 关键字",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAudit->click();
-         return frmPreAuditMain.data();
-       },
-       [] { return frmPreAudit->edtKey; }, [] { return frmPreAudit->lvPacks; }},
-      {"已审备课包 关键字",
-       [] {
-         frmPreAuditMain = new TfrmPreAuditMain;
-         frmPreAuditMain->btnPreAuditPackge->click();
-         return frmPreAuditMain.data();
-       },
-       [] { return frmPreAuditPackge->edtKey; }, [] { return frmPreAuditPackge->lvPacks; }},
+      {"待审备课包 关键字", ToBeReviewed, [] { return frmPreAudit->edtKey; },
+       [] { return frmPreAudit->lvPacks; }},
+      {"已审备课包 关键字", Reviewed, [] { return frmPreAuditPackge->edtKey; },
+       [] { return frmPreAuditPackge->lvPacks; }},
   };
   ASSERT_TRUE(AddPackages(2, 2, 112));
   QStringList boxes;
@@ -308,8 +289,7 @@ TEST_F(CheckListDetailsTest, EnterInAKeywordBoxSearches) {
   for (const TPage& p : pages) {
     SCOPED_TRACE(p.name);
     boxes.clear();
-    As(QStringLiteral("school01"));
-    const std::unique_ptr<QMainWindow> main = Docked(p.open);
+    const std::unique_ptr<QMainWindow> main = DockedAs("school01", p.open);
     ASSERT_TRUE(main);
     QTreeWidget* list = p.list();
     ASSERT_TRUE(Until([&] { return list->topLevelItemCount() > 0 && list->isVisible(); }));

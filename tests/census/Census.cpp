@@ -32,7 +32,7 @@ namespace {
 using x11wm::Until;
 
 // What a person waits for a window to answer; only a bound on a hang.
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerMs = 15000;
 // The bound on one opening of a window, all of its checks included (about ten of the waits above,
 // and a load of its lists; a sign-in downloads the dictionaries into a fresh database).
 constexpr int kOpeningMs = 120000;
@@ -556,13 +556,19 @@ class TRowRun {
     Set(TCheck::Title, title == FRow.caption, QStringLiteral("\"") + title + QLatin1Char('"'));
   }
 
+  // A person presses a key once the window shows that it has the keyboard: the X server gives it
+  // the keys, not only the window manager's word and the toolkit's.
+  void AwaitKeyboard(QWidget* w) {
+    QWidget* holder = Holder(w);
+    QPointer<QWidget> guard = holder;
+    Until([&] { return !guard || (FInput.HasKeyboard(holder) && holder->isActiveWindow()); }, kAnswerMs);
+  }
+
   void CheckTyped(QWidget* box) {
     QWidget* w = Holder(box);
     const QMap<QWidget*, QString> before = Texts(w);
     QPointer<QWidget> guard = w, boxGuard = box;
-    // A person types once the window shows that it has the keyboard: the X server gives it the
-    // keys, not only the window manager's word and the toolkit's.
-    Until([&] { return !guard || (FInput.HasKeyboard(w) && w->isActiveWindow()); }, kAnswerMs);
+    AwaitKeyboard(box);
     FReleases.Clear();
     FInput.Type(w, QStringLiteral("q"));
     const bool handled = Until([this] { return FReleases.Seen(Qt::Key_Q); }, kAnswerMs);
@@ -845,6 +851,7 @@ class TRowRun {
   }
 
   void CheckEscape(QWidget* w) {
+    AwaitKeyboard(w);
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Escape);
     QPointer<QWidget> window = w;
@@ -868,6 +875,7 @@ class TRowRun {
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
       spies << QObject::connect(b, &QAbstractButton::pressed, [&pressed] { pressed = true; });
     TBoxCloser boxes(w);
+    AwaitKeyboard(w);
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Return);
     Until([&] { return FReleases.Seen(Qt::Key_Return) || !guard || !w->isVisible(); }, kAnswerMs);
@@ -913,6 +921,7 @@ class TRowRun {
       spy = QObject::connect(button, &QAbstractButton::pressed, [&pressed] { pressed = true; });
     }
     TBoxCloser boxes(w);
+    AwaitKeyboard(w);
     FReleases.Clear();
     FInput.Key(w, Qt::Key_Return);
     const auto moved = [&] {
@@ -933,7 +942,10 @@ class TRowRun {
     Set(TCheck::Enter, ok,
         (byDefault ? QStringLiteral("default button ") + byDefault->text() + QStringLiteral(" not pressed, ")
                    : QString()) +
-            QStringLiteral("focus: ") + Describe(QApplication::focusWidget()));
+            QStringLiteral("focus: ") + Describe(QApplication::focusWidget()) + QStringLiteral(", pressed in: ") +
+            (FReleases.PressedIn(Qt::Key_Return).isEmpty() ? QStringLiteral("nothing")
+                                                            : FReleases.PressedIn(Qt::Key_Return)) +
+            QStringLiteral(", default: ") + Describe(DefaultButton(w)));
   }
 
   const TRow& FRow;

@@ -92,10 +92,10 @@ void SavePlan(qovtest::Standin* standin) {
     for (int attempt = 0; attempt < 3 && !typed(); ++attempt) {
       input.Click(page, QPoint(page->width() / 2, page->height() - 8));
       if (!x11wm::Until([editor] { return editor->RichViewEdit1->hasFocus() && editor->window()->isActiveWindow(); },
-                        5000))
+                        15000))
         continue;
       input.Type(editor->RichViewEdit1, QStringLiteral("z"));
-      x11wm::Until(typed, 5000);
+      x11wm::Until(typed, 15000);
     }
     if (!typed() || !editor->btnSaveToServer->isEnabled()) return;
     TfrmFileUploading::DefaultStallLimitMs = 10 * 60 * 1000;

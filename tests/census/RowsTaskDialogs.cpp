@@ -288,7 +288,7 @@ TGroups TaskDialogRows(const TRun&) {
                                 TX11Input().Click(browse, browse->rect().center());
                                 // The dialog's loop runs in the click's handling: the window goes
                                 // once the dialog has.
-                                x11wm::Until([] { return Shown("QFileDialog") != nullptr; }, 5000);
+                                x11wm::Until([] { return Shown("QFileDialog") != nullptr; }, 15000);
                                 x11wm::Until([] { return Shown("QFileDialog") == nullptr; }, 120000);
                               });
                      });

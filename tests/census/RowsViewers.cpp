@@ -51,7 +51,7 @@ bool OnLessonPackage() {
     for (int c = 0; c < (*it)->columnCount(); ++c)
       if ((*it)->text(c) == kLessonPackage) {
         list->setCurrentItem(*it);
-        return x11wm::Until([] { return SelectedPackageID == kLessonPackage.toLongLong(); }, 5000);
+        return x11wm::Until([] { return SelectedPackageID == kLessonPackage.toLongLong(); }, 15000);
       }
   return false;
 }
@@ -139,7 +139,7 @@ void Project(TfrmTeaching* w, const QString& resource, const std::function<QWidg
         },
         5000);
     if (!x11wm::Until([w] { return w->isActiveWindow(); }, 5000)) x11wm::Activate(w);
-    x11wm::Until([w] { return w->isActiveWindow(); }, 5000);
+    x11wm::Until([w] { return w->isActiveWindow(); }, 15000);
     // The census looks at the window from inside the waits below and may have closed it again
     // before a wait looks: a watch of its own notes the window as soon as it is up.
     QPointer<QWidget> up;
@@ -155,7 +155,7 @@ void Project(TfrmTeaching* w, const QString& resource, const std::function<QWidg
     const auto press = QObject::connect(w->btnDisplay, &QPushButton::clicked, [&pressed] { pressed = true; });
     for (int i = 0; i < 3 && !pressed; ++i) {
       TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
-      x11wm::Until([&pressed] { return pressed; }, 2000);
+      x11wm::Until([&pressed] { return pressed; }, 5000);
     }
     QObject::disconnect(press);
     // Bounds on a hang only.

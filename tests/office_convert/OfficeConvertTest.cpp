@@ -920,6 +920,24 @@ bool ReachableBy(uid_t uid, const QString& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Starts this program's conversions of doc (OfficeKitAccountChild) in child, through setpriv as the
+// user uid (group uid) with home as its home and temporary folder; withAccount tells it that the
+// account database knows the user.
+void StartAccountChild(QProcess& child, const QString& setpriv, uid_t user, const QString& home,
+                       const QString& doc, bool withAccount) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), home);
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("QOV_NO_ACCOUNT_DOC"), doc);
+  if (withAccount) env.insert(QStringLiteral("QOV_WITH_ACCOUNT"), QStringLiteral("1"));
+  child.setProcessEnvironment(env);
+  child.setWorkingDirectory(home);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
+                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                        QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+}
+
 }  // namespace
 
 // A user the account database does not know: LibreOffice would open its pipes to every local user.
@@ -943,16 +961,7 @@ TEST(OfficeKitAccount, WithoutAnAccountEntryLibreOfficesPipesStayTheUsers) {
   ASSERT_EQ(::chown(QFile::encodeName(doc).constData(), user, user), 0);
 
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TMPDIR"), home);
-  env.insert(QStringLiteral("HOME"), home);
-  env.insert(QStringLiteral("QOV_NO_ACCOUNT_DOC"), doc);
-  child.setProcessEnvironment(env);
-  child.setWorkingDirectory(home);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
-                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                        QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+  StartAccountChild(child, setpriv, user, home, doc, false);
   // What an earlier run of such a user's LibreOffice left behind is not this run's.
   const QStringList before = SocketsOf(user, QStringLiteral("/tmp"), false);
   ASSERT_TRUE(child.waitForStarted());
@@ -1000,17 +1009,7 @@ TChildRun RunConversionsAs(uid_t user, bool withAccount) {
     if (::chown(QFile::encodeName(path).constData(), user, user) != 0) return run;
   QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("TMPDIR"), home);
-  env.insert(QStringLiteral("HOME"), home);
-  env.insert(QStringLiteral("QOV_NO_ACCOUNT_DOC"), doc);
-  if (withAccount) env.insert(QStringLiteral("QOV_WITH_ACCOUNT"), QStringLiteral("1"));
-  child.setProcessEnvironment(env);
-  child.setWorkingDirectory(home);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(setpriv, {QStringLiteral("--reuid=%1").arg(user), QStringLiteral("--regid=%1").arg(user),
-                        QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
-                        QStringLiteral("--gtest_filter=OfficeKitAccountChild.ConvertsBothWays")});
+  StartAccountChild(child, setpriv, user, home, doc, withAccount);
   if (!child.waitForStarted()) return run;
   child.waitForFinished(-1);
   run.Ran = child.exitStatus() == QProcess::NormalExit;

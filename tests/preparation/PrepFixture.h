@@ -14,6 +14,7 @@
 #include "UnitPreTaskInfo.h"
 #include "UnitPreTaskInfoBase_New.h"
 #include "UnitPreTaskInfoPlus.h"
+#include "iniconfig.h"
 
 namespace preptest {
 
@@ -35,6 +36,13 @@ class PrepTest : public hometest::SignedInTest {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<TfrmFileUploading*>(w)) delete w;
     SignedInTest::TearDown();
+  }
+  // The options the file transfers read point at the stand-in's file server; where no options
+  // were read yet, they are made in folder.
+  void UseStandinFileServer(const QString& folder) {
+    if (!IniOptions) IniOptions = new TIniOptions(folder + QLatin1Char('/'));
+    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
+    IniOptions->iSvrPort = standin().FilePort();
   }
   void SignInAs(const QString& account) {
     SignIn(account);

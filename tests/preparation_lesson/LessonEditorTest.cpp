@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "LessonFixture.h"
 #include "PrepFixture.h"
 #include "TRvEditor.h"
 #include "TRvRuler.h"
@@ -41,28 +42,8 @@ using shelltest::WaitFor;
 const QStringList kTemplateSections = {QStringLiteral("教学目标"), QStringLiteral("教学重难点"),
                                        QStringLiteral("教学过程"), QStringLiteral("板书设计")};
 
-class LessonTest : public preptest::PrepTest {
+class LessonTest : public lessontest::LessonPlanTest {
  protected:
-  void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    actions_ = new TrvActionsResource;
-    ConfigureLessonActions(actions_);
-    SetFileDialogHook([this](const TFileDialogCall& c) {
-      dialogs_ << c.Caption;
-      return QString();
-    });
-  }
-  void TearDown() override {
-    RestoreWatchdog();
-    delete frmFileUploading.data();
-    PrepTest::TearDown();
-    SetFileDialogHook({});
-    delete actions_;
-  }
-
   // The task window with its plan node selected and the editor shown.
   TfrmPreTaskInfoLesson_new* OpenPlan(qint64 task, FormOptState opt = sNormal) {
     TfrmPreTaskInfo* w = OpenInfo(task, TfrmPreTaskInfo::kStateRunning, opt);
@@ -92,11 +73,6 @@ class LessonTest : public preptest::PrepTest {
     TfrmFileUploading::DefaultTickMs = 1000;
     TfrmFileUploading::DefaultStallLimitMs = 3000;
     TransTimingsForTest().pumpStartMs = TransTimings().pumpStartMs;
-  }
-  static void Type(TfrmPreTaskInfoLesson_new* e, const QString& text) {
-    QTextCursor c(e->RichViewEdit1->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(text);
   }
   static QStringList Listed(const TfrmPreTaskInfoLesson_new* e) {
     QStringList out;
@@ -157,9 +133,6 @@ class LessonTest : public preptest::PrepTest {
     EXPECT_FALSE(frmPreTaskInfo);
   }
 
-  QTemporaryDir work_;
-  TrvActionsResource* actions_ = nullptr;
-  QStringList dialogs_;
   qint64 plan_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
+#include "LessonFixture.h"
 #include "PrepFixture.h"
 #include "PrivateXvfb.h"
 #include "TRvDocument.h"
@@ -40,35 +41,16 @@ const QString kTimedOut = QStringLiteral("连接服务器超时！\r") + lessonp
 const QString kSlowServer = QStringLiteral("slow:8000");
 constexpr int kTransferWaitMs = 90000;
 
-class LessonTypingTest : public preptest::PrepTest {
+class LessonTypingTest : public lessontest::LessonPlanTest {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
         !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
       GTEST_SKIP() << "runs on the X server of LessonOnX11, under its window manager";
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    actions_ = new TrvActionsResource;
-    ConfigureLessonActions(actions_);
-    // The local save goes to a file of the test's folder.
-    SetFileDialogHook([this](const TFileDialogCall& c) {
-      dialogs_ << c.Caption;
-      return work_.filePath(QStringLiteral("本地教案.rvf"));
-    });
+    LessonPlanTest::SetUp();
   }
-  void TearDown() override {
-    if (!actions_) return;
-    TfrmFileUploading::DefaultTickMs = 1000;
-    TfrmFileUploading::DefaultStallLimitMs = 3000;
-    TransTimingsForTest().pumpStartMs = TransTimings().pumpStartMs;
-    standin().SetFileFault(QString());
-    delete frmFileUploading.data();
-    PrepTest::TearDown();
-    SetFileDialogHook({});
-    delete actions_;
-  }
+  // The local save goes to a file of the test's folder.
+  QString LocalSaveAnswer() override { return work_.filePath(QStringLiteral("本地教案.rvf")); }
 
   // The watchdog that tells the teacher of a silent save after half a second, or none at all. An
   // upload's pump starts at once, so that its first block is at the server (and the server's pause
@@ -172,9 +154,6 @@ class LessonTypingTest : public preptest::PrepTest {
   }
 
   TX11Input input_;
-  QTemporaryDir work_;
-  TrvActionsResource* actions_ = nullptr;
-  QStringList dialogs_;
 };
 
 // Every road a save of a plan can take, through the real windows under a window manager, keys

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
+#include "LessonFixture.h"
 #include "PrepFixture.h"
 #include "TRvDocument.h"
 #include "TRvEditor.h"
@@ -35,31 +36,12 @@ using shelltest::WaitFor;
 const QString kSaved = QStringLiteral("教案保存成功！");
 const QString kTimedOut = QStringLiteral("连接服务器超时！\r") + lessonplan::kSaveAdvice;
 
-class LessonSaveLifeTest : public preptest::PrepTest {
+// The local save is offered and cancelled.
+class LessonSaveLifeTest : public lessontest::LessonPlanTest {
  protected:
-  void SetUp() override {
-    PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
-    actions_ = new TrvActionsResource;
-    ConfigureLessonActions(actions_);
-    // The local save is offered and cancelled.
-    SetFileDialogHook([this](const TFileDialogCall& c) {
-      dialogs_ << c.Caption;
-      return QString();
-    });
-  }
   void TearDown() override {
-    TfrmFileUploading::DefaultTickMs = 1000;
-    TfrmFileUploading::DefaultStallLimitMs = 3000;
-    TransTimingsForTest() = TransTimings();
-    standin().SetFileFault(QString());
     boxes_->onBox = {};
-    delete frmFileUploading.data();
-    PrepTest::TearDown();
-    SetFileDialogHook({});
-    delete actions_;
+    LessonPlanTest::TearDown();
   }
   TfrmPreTaskInfoLesson_new* OpenPlan(qint64 task) {
     TfrmPreTaskInfo* w = OpenInfo(task, TfrmPreTaskInfo::kStateRunning, sNormal);
@@ -69,11 +51,6 @@ class LessonSaveLifeTest : public preptest::PrepTest {
     // A stored plan is downloaded first.
     EXPECT_TRUE(WaitFor([] { return !frmFileUploading; }, 60000));
     return frmPreTaskInfoLesson_new;
-  }
-  static void Type(TfrmPreTaskInfoLesson_new* e, const QString& text) {
-    QTextCursor c(e->RichViewEdit1->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(text);
   }
   // A picture of noise, which no compression shrinks: the plan grows by about `bytes`.
   static void AddPicture(TfrmPreTaskInfoLesson_new* e, int bytes) {
@@ -116,10 +93,6 @@ class LessonSaveLifeTest : public preptest::PrepTest {
   static QByteArray Md5(const QByteArray& b) {
     return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex();
   }
-
-  QTemporaryDir work_;
-  TrvActionsResource* actions_ = nullptr;
-  QStringList dialogs_;
 };
 
 // The stand-in pauses 200 ms after each block it reads, so a plan of 1.6 MB takes more than 30 s;

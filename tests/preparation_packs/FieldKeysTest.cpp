@@ -7,13 +7,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "PacksFixture.h"
-#include "TestEnv.h"
 #include "UnitPreListParts.h"
 #include "UnitPrePacksSelect.h"
 #include "UnitPreSelectChapters.h"
@@ -26,10 +24,8 @@
 #include "UnitPreTempPacks.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
-#include "iniconfig.h"
 #include "uDownloadFile.h"
 #include "uExportPacks.h"
-#include "uFileDialog.h"
 
 namespace {
 
@@ -44,6 +40,21 @@ class FieldKeysTest : public PacksTest {
   template <typename T>
   static T* Modal() {
     return qobject_cast<T*>(QApplication::activeModalWidget());
+  }
+  // Opens the detail window of the package selected on p as "查看" does; once it has the keyboard,
+  // inDetail prepares what the run's window meets, and the detail window starts its download or its
+  // export. Returns when the detail window has closed.
+  void RunFromDetail(TfrmPrePacks* p, bool download, const std::function<void(TfrmPreTaskInfo*)>& inDetail) {
+    WhenReady([this] { return Active(frmPreTaskInfo) && x11wm::Placed(frmPreTaskInfo); },
+              [download, inDetail] {
+                TfrmPreTaskInfo* detail = frmPreTaskInfo;
+                inDetail(detail);
+                if (download)
+                  TfrmDownloadFile::Execute(CurTaskInfo, detail);
+                else
+                  detail->btnExportPacks->click();
+              });
+    p->btnView->click();
   }
 };
 
@@ -88,20 +99,11 @@ enum class TRoad { Click, Return, Space };
 TEST_F(FieldKeysTest, EnterNeverStopsARunningExportOrDownload) {
   if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (FieldKeysOnX11)";
   ASSERT_TRUE(input.ThroughServer());
-  QTemporaryDir home(qovtest::EnvRoot() + QStringLiteral("/run-keys-XXXXXX"));
-  ASSERT_TRUE(home.isValid());
-  TIniOptions options(home.path() + QLatin1Char('/'));
-  options.iSvrIP = QStringLiteral("127.0.0.1");
-  options.iSvrPort = standin().FilePort();
-  IniOptions = &options;
-  const QString target = home.filePath(QStringLiteral("导出.QovPacks"));
-  SetFileDialogHook([&](const TFileDialogCall&) { return target; });
+  const TExportHome home(QStringLiteral("run-keys"), standin().FilePort());
+  ASSERT_TRUE(home.Valid());
+  const QString target = home.Target;
   ASSERT_TRUE(standin().SetFileFault(QStringLiteral("refuse")));
-  const auto restore = qScopeGuard([this] {
-    SetFileDialogHook({});
-    IniOptions = nullptr;
-    standin().SetFileFault(QString());
-  });
+  const auto restore = qScopeGuard([this] { standin().SetFileFault(QString()); });
   TfrmPrePacks* p = Page();
   ASSERT_TRUE(Select(p, 3004));
   const struct {
@@ -130,55 +132,49 @@ TEST_F(FieldKeysTest, EnterNeverStopsARunningExportOrDownload) {
       auto* w = Modal<TPackFetchWindow>();
       runningAtQuestion = w && w->btn_Export->text() == TPackFetchWindow::kCancelCaption;
     };
-    WhenReady([&] { return Active(frmPreTaskInfo) && x11wm::Placed(frmPreTaskInfo); },
-              [&] {
-                TfrmPreTaskInfo* detail = frmPreTaskInfo;
-                // A bound on a hang: whatever still stands goes.
-                QTimer::singleShot(60000, detail, [detail] {
-                  if (auto* left = Modal<TPackFetchWindow>()) left->done(0);
-                  detail->reject();
+    RunFromDetail(p, c.download, [&](TfrmPreTaskInfo* detail) {
+      // A bound on a hang: whatever still stands goes.
+      QTimer::singleShot(60000, detail, [detail] {
+        if (auto* left = Modal<TPackFetchWindow>()) left->done(0);
+        detail->reject();
+      });
+      WhenReady(
+          [&] {
+            auto* w = Modal<TPackFetchWindow>();
+            return w && Active(w) && x11wm::Placed(w);
+          },
+          [&, detail] {
+            auto* w = Modal<TPackFetchWindow>();
+            if (auto* d = qobject_cast<TfrmDownloadFile*>(w)) {
+              d->edt_SavePath->setText(home.Path());
+              d->ToggleAll();
+            }
+            // A click takes the keyboard to the button by itself; the keys reach it by Tab.
+            if (c.road != TRoad::Click) {
+              EXPECT_TRUE(TabTo(input, w->btn_Export)) << "Tab did not reach 导出";
+            }
+            if (c.road == TRoad::Click) input.Click(w->btn_Export, w->btn_Export->rect().center());
+            if (c.road == TRoad::Return) input.Key(w->btn_Export, Qt::Key_Return);
+            if (c.road == TRoad::Space) input.Key(w->btn_Export, Qt::Key_Space);
+            // The refused file has said so, the run stands still, the keyboard is back on its
+            // button.
+            WhenReady(
+                [&, w] {
+                  return failures > 0 && Modal<TPackFetchWindow>() == w && Active(w) &&
+                         QApplication::focusWidget() == w->btn_Export;
+                },
+                [&, w, detail] {
+                  input.Key(w, Qt::Key_Return);
+                  input.Key(w, Qt::Key_Return);
+                  input.Key(w, Qt::Key_Escape);
+                  WhenReady([&] { return !Modal<TPackFetchWindow>(); },
+                            [&, detail] {
+                              closed = true;
+                              detail->reject();
+                            });
                 });
-                WhenReady(
-                    [&] {
-                      auto* w = Modal<TPackFetchWindow>();
-                      return w && Active(w) && x11wm::Placed(w);
-                    },
-                    [&, detail] {
-                      auto* w = Modal<TPackFetchWindow>();
-                      if (auto* d = qobject_cast<TfrmDownloadFile*>(w)) {
-                        d->edt_SavePath->setText(home.path());
-                        d->ToggleAll();
-                      }
-                      // A click takes the keyboard to the button by itself; the keys reach it by Tab.
-                      if (c.road != TRoad::Click)
-                        EXPECT_TRUE(TabTo(input, w->btn_Export)) << "Tab did not reach 导出";
-                      if (c.road == TRoad::Click) input.Click(w->btn_Export, w->btn_Export->rect().center());
-                      if (c.road == TRoad::Return) input.Key(w->btn_Export, Qt::Key_Return);
-                      if (c.road == TRoad::Space) input.Key(w->btn_Export, Qt::Key_Space);
-                      // The refused file has said so, the run stands still, the keyboard is back on its
-                      // button.
-                      WhenReady(
-                          [&, w] {
-                            return failures > 0 && Modal<TPackFetchWindow>() == w && Active(w) &&
-                                   QApplication::focusWidget() == w->btn_Export;
-                          },
-                          [&, w, detail] {
-                            input.Key(w, Qt::Key_Return);
-                            input.Key(w, Qt::Key_Return);
-                            input.Key(w, Qt::Key_Escape);
-                            WhenReady([&] { return !Modal<TPackFetchWindow>(); },
-                                      [&, detail] {
-                                        closed = true;
-                                        detail->reject();
-                                      });
-                          });
-                    });
-                if (c.download)
-                  TfrmDownloadFile::Execute(CurTaskInfo, detail);
-                else
-                  detail->btnExportPacks->click();
-              });
-    p->btnView->click();
+          });
+    });
     boxes_->onBox = {};
     EXPECT_GT(failures, 0);
     EXPECT_EQ(questions, 1);
@@ -417,37 +413,30 @@ TEST_F(FieldKeysTest, TabLeavesTheResourceListAndReachesEveryButton) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QStringList round;
-    WhenReady([&] { return Active(frmPreTaskInfo) && x11wm::Placed(frmPreTaskInfo); },
-              [&] {
-                TfrmPreTaskInfo* detail = frmPreTaskInfo;
-                WhenReady(
-                    [&] {
-                      auto* w = Modal<TPackFetchWindow>();
-                      return w && Active(w) && x11wm::Placed(w) && w->AdvGrid_downloading->rowCount() > 0;
-                    },
-                    [&, detail] {
-                      auto* w = Modal<TPackFetchWindow>();
-                      EXPECT_TRUE(TabTo(input, w->AdvGrid_downloading)) << "Tab did not reach the file list";
-                      w->AdvGrid_downloading->setCurrentCell(0, 1);
-                      round << QApplication::focusWidget()->objectName();
-                      // Each Tab answered before the next: the focus moves once per key.
-                      for (int i = 0; i < 6 && (round.size() < 2 || round.last() != round.first()); ++i) {
-                        QWidget* before = QApplication::focusWidget();
-                        input.Key(w, Qt::Key_Tab);
-                        x11wm::Until([&] { return QApplication::focusWidget() != before; }, 3000);
-                        QWidget* now = QApplication::focusWidget();
-                        if (now == before) break;
-                        round << (now ? now->objectName() : QStringLiteral("-"));
-                      }
-                      w->done(0);
-                      detail->reject();
-                    });
-                if (c.download)
-                  TfrmDownloadFile::Execute(CurTaskInfo, detail);
-                else
-                  detail->btnExportPacks->click();
-              });
-    p->btnView->click();
+    RunFromDetail(p, c.download, [&](TfrmPreTaskInfo* detail) {
+      WhenReady(
+          [&] {
+            auto* w = Modal<TPackFetchWindow>();
+            return w && Active(w) && x11wm::Placed(w) && w->AdvGrid_downloading->rowCount() > 0;
+          },
+          [&, detail] {
+            auto* w = Modal<TPackFetchWindow>();
+            EXPECT_TRUE(TabTo(input, w->AdvGrid_downloading)) << "Tab did not reach the file list";
+            w->AdvGrid_downloading->setCurrentCell(0, 1);
+            round << QApplication::focusWidget()->objectName();
+            // Each Tab answered before the next: the focus moves once per key.
+            for (int i = 0; i < 6 && (round.size() < 2 || round.last() != round.first()); ++i) {
+              QWidget* before = QApplication::focusWidget();
+              input.Key(w, Qt::Key_Tab);
+              x11wm::Until([&] { return QApplication::focusWidget() != before; }, 3000);
+              QWidget* now = QApplication::focusWidget();
+              if (now == before) break;
+              round << (now ? now->objectName() : QStringLiteral("-"));
+            }
+            w->done(0);
+            detail->reject();
+          });
+    });
     EXPECT_EQ(S(round.join(QLatin1Char(' '))), c.round);
   }
 }

@@ -1,20 +1,15 @@
 // Rating, commenting and viewing a package from the page, and the package search dialog.
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include "PacksFixture.h"
-#include "TestEnv.h"
 #include "UScore.h"
 #include "UnitComment.h"
 #include "UnitPrePacksSelect.h"
 #include "UnitPreTaskHosts.h"
 #include "X11Input.h"
 #include "X11WindowManager.h"
-#include "iniconfig.h"
 #include "uExportPacks.h"
-#include "uFileDialog.h"
 
 namespace {
 
@@ -230,18 +225,9 @@ TEST_F(PacksDialogsTest, AfterTheExportsLastBoxTheDetailWindowHasTheKeyboard) {
   if (!x11wm::UnderWindowManager()) GTEST_SKIP() << "runs under a window manager (PackExportKeysOnX11)";
   TX11Input input;
   ASSERT_TRUE(input.ThroughServer());
-  QTemporaryDir home(qovtest::EnvRoot() + QStringLiteral("/export-keys-XXXXXX"));
-  ASSERT_TRUE(home.isValid());
-  TIniOptions options(home.path() + QLatin1Char('/'));
-  options.iSvrIP = QStringLiteral("127.0.0.1");
-  options.iSvrPort = standin().FilePort();
-  IniOptions = &options;
-  const QString target = home.filePath(QStringLiteral("导出.QovPacks"));
-  SetFileDialogHook([&](const TFileDialogCall&) { return target; });
-  const auto restore = qScopeGuard([] {
-    SetFileDialogHook({});
-    IniOptions = nullptr;
-  });
+  const TExportHome home(QStringLiteral("export-keys"), standin().FilePort());
+  ASSERT_TRUE(home.Valid());
+  const QString target = home.Target;
   boxes_.reset();
   TfrmPrePacks* p = Page();
   ASSERT_TRUE(Select(p, 3004));

@@ -13,12 +13,17 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <memory>
 
 #include "PrepFixture.h"
+#include "TestEnv.h"
 #include "UnitPrePacks.h"
+#include "iniconfig.h"
+#include "uFileDialog.h"
 #include "unitSharePrepare.h"
 
 namespace packstest {
@@ -59,6 +64,38 @@ class PacksTest : public preptest::PrepTest {
               [act] { act(qobject_cast<T*>(QApplication::activeModalWidget())); });
   }
   bool HasBox(const QString& text) const { return BoxTexts().contains(text); }
+};
+
+// A folder of the test's own (prefix-XXXXXX below the test root) for what an export or a download
+// writes: the options that the file transfers read point at the stand-in's file port, and the file
+// dialog answers with Target (导出.QovPacks in it). Both go back when it ends.
+class TExportHome {
+ public:
+  TExportHome(const QString& prefix, int filePort)
+      : FDir(qovtest::EnvRoot() + QLatin1Char('/') + prefix + QStringLiteral("-XXXXXX")) {
+    if (!FDir.isValid()) return;
+    FOptions = std::make_unique<TIniOptions>(FDir.path() + QLatin1Char('/'));
+    FOptions->iSvrIP = QStringLiteral("127.0.0.1");
+    FOptions->iSvrPort = filePort;
+    IniOptions = FOptions.get();
+    Target = FDir.filePath(QStringLiteral("导出.QovPacks"));
+    SetFileDialogHook([target = Target](const TFileDialogCall&) { return target; });
+  }
+  ~TExportHome() {
+    if (!FOptions) return;
+    SetFileDialogHook({});
+    IniOptions = nullptr;
+  }
+  TExportHome(const TExportHome&) = delete;
+  TExportHome& operator=(const TExportHome&) = delete;
+
+  bool Valid() const { return FOptions != nullptr; }
+  QString Path() const { return FDir.path(); }
+  QString Target;
+
+ private:
+  QTemporaryDir FDir;
+  std::unique_ptr<TIniOptions> FOptions;
 };
 
 }  // namespace packstest

@@ -58,6 +58,41 @@ struct TSeen {
   bool tookTheKey = false;  // a key through the X server reached the modal window
 };
 
+// The main window as the program shows it, maximised; false when it never got there or the keyboard.
+bool ShownMaximised(QMainWindow& main) {
+  main.setWindowTitle(QStringLiteral("在线Orvanta"));
+  main.showMaximized();
+  return Until([&] { return main.isActiveWindow() && main.isMaximized(); });
+}
+
+// A bound on a hang only: when the windows never come back, the case fails and its modal windows
+// close, so that its loops end.
+class THangBound {
+ public:
+  THangBound() {
+    FTimer.setSingleShot(true);
+    QObject::connect(&FTimer, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the windows did not come back";
+      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    FTimer.start(4 * 60 * 1000);
+  }
+
+ private:
+  QTimer FTimer;
+};
+
+// Every window went down with the minimise and came back with the restore, the modal one in front
+// with the keys.
+void ExpectBackInFront(const TSeen& seen) {
+  EXPECT_TRUE(seen.settled);
+  EXPECT_TRUE(seen.allDown);
+  EXPECT_TRUE(seen.allBack);
+  EXPECT_TRUE(seen.modalActive);
+  EXPECT_TRUE(seen.modalOnTop);
+  EXPECT_TRUE(seen.tookTheKey);
+}
+
 // What a key through the X server does in a modal window: the key, and what shows that it came.
 struct TKeyCheck {
   Qt::Key key;
@@ -115,9 +150,7 @@ TEST_F(ModalMinimiseTest, TheMainWindowGoesDownWithTheModalWindowAndComesBackBeh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QMainWindow main;
-    main.setWindowTitle(QStringLiteral("在线Orvanta"));
-    main.showMaximized();
-    ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
+    ASSERT_TRUE(ShownMaximised(main));
     TfrmPreTaskInfo* w = NewRunningInfo();
     TSeen seen;
     bool uploadUsable = true;
@@ -140,14 +173,7 @@ TEST_F(ModalMinimiseTest, TheMainWindowGoesDownWithTheModalWindowAndComesBackBeh
       }
       return nullptr;
     };
-    // A bound on a hang only.
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the windows did not come back";
-      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    bound.start(4 * 60 * 1000);
+    const THangBound bound;
     WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
               [&] {
                 first = w->tv->currentItem();
@@ -185,13 +211,8 @@ TEST_F(ModalMinimiseTest, TheMainWindowGoesDownWithTheModalWindowAndComesBackBeh
     delete FormUploadTask.data();
     FormUploadTask.clear();
     ASSERT_TRUE(uploadUsable) << "本地上传... is disabled";
-    EXPECT_TRUE(seen.settled);
-    EXPECT_TRUE(seen.allDown);
-    EXPECT_TRUE(seen.allBack);
-    EXPECT_TRUE(seen.modalActive);
-    EXPECT_TRUE(seen.modalOnTop);
+    ExpectBackInFront(seen);
     EXPECT_TRUE(seen.stillMaximised);
-    EXPECT_TRUE(seen.tookTheKey);
   }
 }
 
@@ -212,19 +233,10 @@ TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QMainWindow main;
-    main.setWindowTitle(QStringLiteral("在线Orvanta"));
-    main.showMaximized();
-    ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
+    ASSERT_TRUE(ShownMaximised(main));
     TSeen seen;
     bool opened = false;
-    // A bound on a hang only.
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the windows did not come back";
-      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    bound.start(4 * 60 * 1000);
+    const THangBound bound;
     WhenReady([] { return frmPreTaskInfo && frmPreTaskInfo->isVisible() && frmPreTaskInfo->FormShown; },
               [&] {
                 TfrmPreTaskInfo* w = frmPreTaskInfo;
@@ -268,13 +280,8 @@ TEST_F(ModalMinimiseTest, TheTaskWindowOfEveryOpenerGoesDownWithTheMainWindow) {
     }
     CloseInfo();
     ASSERT_TRUE(opened) << BoxTexts().join('|').toStdString();
-    EXPECT_TRUE(seen.settled);
-    EXPECT_TRUE(seen.allDown);
-    EXPECT_TRUE(seen.allBack);
-    EXPECT_TRUE(seen.modalActive);
-    EXPECT_TRUE(seen.modalOnTop);
+    ExpectBackInFront(seen);
     EXPECT_TRUE(seen.stillMaximised);
-    EXPECT_TRUE(seen.tookTheKey);
   }
 }
 
@@ -294,21 +301,13 @@ TEST_F(ModalMinimiseTest, AWebPreviewLeavesTheTaskWindowWhatItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     QMainWindow main;
-    main.setWindowTitle(QStringLiteral("在线Orvanta"));
-    main.showMaximized();
-    ASSERT_TRUE(Until([&] { return main.isActiveWindow() && main.isMaximized(); }));
+    ASSERT_TRUE(ShownMaximised(main));
     TfrmPreTaskInfo* w = NewRunningInfo();
     w->setWindowState(w->windowState() | Qt::WindowMaximized);
     TSeen seen;
     QTreeWidgetItem* first = nullptr;
     const TKeyCheck down{Qt::Key_Down, [&] { return w->tv->currentItem() != first; }};
-    QTimer bound;
-    bound.setSingleShot(true);
-    QObject::connect(&bound, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the windows did not come back";
-      while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    bound.start(4 * 60 * 1000);
+    const THangBound bound;
     WId native = 0;
     bool same = false, modalState = false, maximised = false, stillModal = false;
     WhenReady([w] { return w->isVisible() && w->FormShown && frmPreTaskInfoPlus; },
@@ -337,12 +336,7 @@ TEST_F(ModalMinimiseTest, AWebPreviewLeavesTheTaskWindowWhatItWas) {
     EXPECT_TRUE(modalState);
     EXPECT_TRUE(maximised);
     EXPECT_TRUE(stillModal);
-    EXPECT_TRUE(seen.settled);
-    EXPECT_TRUE(seen.allDown);
-    EXPECT_TRUE(seen.allBack);
-    EXPECT_TRUE(seen.modalActive);
-    EXPECT_TRUE(seen.modalOnTop);
-    EXPECT_TRUE(seen.tookTheKey);
+    ExpectBackInFront(seen);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "StandinFixture.h"
 #include "TestEnv.h"
 #include "UApiIntf.h"
+#include "UploadFixture.h"
 #include "uDataModule.h"
 
 namespace {
@@ -93,28 +94,11 @@ class Runner {
   qsizetype next_ = 0;
 };
 
-class UploadCrashTest : public qovtest::StandinTest {
+class UploadCrashTest : public uploadtest::TeacherUploadTest {
  protected:
   void SetUp() override {
-    StandinTest::SetUp();
-    SingleSignOn = false;
-    QString error;
-    const QString pwd = EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey);
-    ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
-    CurLoginInfo.UserName = "teacher01";
-    DataModuleMain->ExecuteSQL("delete from UploadTask", {});
-    DataModuleMain->ExecuteSQL("delete from UploadRequest", {});
-    DataModuleMain->ExecuteSQL("delete from UploadTaskTarget", {});
-    DataModuleMain->ExecuteSQL("drop trigger if exists NoUploadRequest", {});
-    TDirInfo root;
-    ResApi.QueryDirectoryInfo(root, SPACETYPE);
-    folder_ = root.DirID;
-    work_ = qovtest::EnvRoot() + "/crash-" + QString::number(++serial_);
-    ASSERT_TRUE(QDir().mkpath(work_));
-  }
-  void TearDown() override {
-    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
-    StandinTest::TearDown();
+    TeacherUploadTest::SetUp();
+    MakeWork("crash-" + QString::number(++serial_));
   }
   QString MakeFile(const QString& name, qint64 bytes) {
     QFile f(work_ + "/" + name);
@@ -153,8 +137,6 @@ class UploadCrashTest : public qovtest::StandinTest {
   }
 
   static int serial_;
-  QString work_;
-  qint64 folder_ = 0;
 };
 int UploadCrashTest::serial_ = 0;
 

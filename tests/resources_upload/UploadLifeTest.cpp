@@ -19,6 +19,7 @@
 #include "UUploadMain.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "UploadFixture.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
 #include "uDataModule.h"
@@ -27,70 +28,25 @@
 namespace {
 
 using namespace uploadtask;
+using uploadtest::Catcher;
 
-// The window that queued the uploads: the resource IDs their completions named.
-struct Catcher : QObject {
-  QList<qint64> ids;
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_DONE) return QObject::event(e);
-    ids.append(static_cast<TTransferDoneEvent*>(e)->sourceId);
-    return true;
-  }
-};
-
-class UploadLifeTest : public qovtest::StandinTest {
+class UploadLifeTest : public uploadtest::UploadManagerTest {
  protected:
-  static void SetUpTestSuite() {
-    StandinTest::SetUpTestSuite();
-    ini_ = new TIniOptions(qovtest::EnvRoot() + "/ini/");
-  }
-  static void TearDownTestSuite() {
-    delete ini_;
-    IniOptions = nullptr;
-    StandinTest::TearDownTestSuite();
-  }
   void SetUp() override {
-    StandinTest::SetUp();
-    IniOptions = ini_;
-    ini_->iSvrIP = "127.0.0.1";
-    ini_->iSvrPort = standin().FilePort();
-    SingleSignOn = false;
-    QString error;
-    const QString pwd = EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey);
-    ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
-    CurLoginInfo.UserName = "teacher01";
-    DataModuleMain->ExecuteSQL("delete from UploadTask", {});
-    SetMsgBoxHook([this](const TMsgBoxCall& call) {
-      boxes_.append(call.Text);
-      return DefaultMsgBoxAnswer(call);
-    });
-    work_ = qovtest::EnvRoot() + "/life";
-    ASSERT_TRUE(QDir().mkpath(work_));
-    TDirInfo root;
-    ResApi.QueryDirectoryInfo(root, SPACETYPE);
-    folder_ = root.DirID;
+    UploadManagerTest::SetUp();
+    MakeWork("life");
   }
   void TearDown() override {
-    SetMsgBoxHook({});
     standin().SetFileFault("");
-    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
-    StandinTest::TearDown();
+    UploadManagerTest::TearDown();
   }
   QByteArray MakeFile(const QString& name, int bytes) {
     QByteArray data(bytes, Qt::Uninitialized);
     for (int i = 0; i < bytes; ++i) data[i] = char(i * 13 + i / 4093);
-    QFile f(work_ + "/" + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
+    WriteFile(name, data);
     return data;
   }
-
-  static TIniOptions* ini_;
-  QStringList boxes_;
-  QString work_;
-  qint64 folder_ = 0;
 };
-TIniOptions* UploadLifeTest::ini_ = nullptr;
 
 QByteArray Md5(const QByteArray& b) {
   return QCryptographicHash::hash(b, QCryptographicHash::Md5).toHex();

@@ -21,6 +21,7 @@
 #include "UUploadMain.h"
 #include "UnitFunctions.h"
 #include "UnitFunctionsUi.h"
+#include "UploadFixture.h"
 #include "iniconfig.h"
 #include "uDataCache.h"
 #include "uDataModule.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace uploadtask;
+using uploadtest::Catcher;
 
 TEST(UploadSpeed, ProgressReportsGiveSpeedAndRemainingTime) {
   struct Report {
@@ -114,66 +116,16 @@ TEST(UploadSpeed, NamesAreCutToTheirColumn) {
   EXPECT_LT(fm.horizontalAdvance(cut.chopped(4) + "..."), 100);
 }
 
-// The window that queued uploads: what their completions told it.
-struct Catcher : QObject {
-  QStringList payloads;
-  QList<qint64> ids;
-  bool event(QEvent* e) override {
-    if (e->type() != WM_TRANSFER_DONE) return QObject::event(e);
-    payloads.append(static_cast<TTransferDoneEvent*>(e)->payload);
-    ids.append(static_cast<TTransferDoneEvent*>(e)->sourceId);
-    return true;
-  }
-};
-
-class UploadTaskTest : public qovtest::StandinTest {
+class UploadTaskTest : public uploadtest::UploadManagerTest {
  protected:
-  static void SetUpTestSuite() {
-    StandinTest::SetUpTestSuite();
-    ini_ = new TIniOptions(qovtest::EnvRoot() + "/ini/");
-  }
-  static void TearDownTestSuite() {
-    delete ini_;
-    IniOptions = nullptr;
-    StandinTest::TearDownTestSuite();
-  }
   void SetUp() override {
-    StandinTest::SetUp();
-    IniOptions = ini_;
-    ini_->iSvrIP = "127.0.0.1";
-    ini_->iSvrPort = standin().FilePort();
-    SingleSignOn = false;
-    QString error;
-    const QString pwd = EncryptStr(standin().Keys().InitialPassword, standin().Keys().DefaultKey);
-    ASSERT_TRUE(ResApi.login("teacher01", pwd, error)) << error.toStdString();
-    CurLoginInfo.UserName = "teacher01";
-    DataModuleMain->ExecuteSQL("delete from UploadTask", {});
-    DataModuleMain->ExecuteSQL("delete from UploadRequest", {});
-    DataModuleMain->ExecuteSQL("delete from UploadTaskTarget", {});
-    DataModuleMain->ExecuteSQL("drop trigger if exists NoUploadRequest", {});
-    SetMsgBoxHook([this](const TMsgBoxCall& call) {
-      boxes_.append(call.Text);
-      asked_.append(call.Text + "@" + call.Caption);
-      return DefaultMsgBoxAnswer(call);
-    });
-    work_ = qovtest::EnvRoot() + "/up-" + QString::number(++serial_);
-    ASSERT_TRUE(QDir().mkpath(work_));
-    TDirInfo root;
-    ResApi.QueryDirectoryInfo(root, SPACETYPE);
-    folder_ = root.DirID;
-  }
-  void TearDown() override {
-    SetMsgBoxHook({});
-    if (!ResApi.LoginKey.isEmpty()) ResApi.loginout();
-    StandinTest::TearDown();
+    UploadManagerTest::SetUp();
+    MakeWork("up-" + QString::number(++serial_));
   }
   QString MakeFile(const QString& name, int bytes) {
     QByteArray data(bytes, Qt::Uninitialized);
     for (int i = 0; i < bytes; ++i) data[i] = char(i * 7 + i / 251);
-    QFile f(work_ + "/" + name);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    return f.fileName();
+    return WriteFile(name, data);
   }
   TUpLoadSource Request(const QString& path) {
     TUpLoadSource s;
@@ -220,15 +172,9 @@ class UploadTaskTest : public qovtest::StandinTest {
     return true;
   }
 
-  static TIniOptions* ini_;
   static int serial_;
-  QStringList boxes_;
-  QStringList asked_;  // every box as text@caption
-  QString work_;
-  qint64 folder_ = 0;
   quint32 now_ = 1000;
 };
-TIniOptions* UploadTaskTest::ini_ = nullptr;
 int UploadTaskTest::serial_ = 0;
 
 // The table of requests and the texts that refuse them.

@@ -55,9 +55,7 @@ class TeachingWindowTest : public preptest::PrepTest {
  protected:
   void SetUp() override {
     PrepTest::SetUp();
-    if (!IniOptions) IniOptions = new TIniOptions(work_.path() + QLatin1Char('/'));
-    IniOptions->iSvrIP = QStringLiteral("127.0.0.1");
-    IniOptions->iSvrPort = standin().FilePort();
+    UseStandinFileServer(work_.path());
     IniOptions->iContentViewStyle = 0;
     GetRuvUserConfig(*IniOptions, CurUserInfo.ID);
   }

@@ -150,6 +150,48 @@ class TeachingModalTest : public teachingtest::TeachingWindowTest {
     return names;
   }
 
+  // How a lesson that RunLesson runs ends.
+  enum class TEnd {
+    Quit,      // "退出" after the lesson's steps, through the window's close checks
+    ByLesson,  // the steps end it themselves
+  };
+  // Runs w modally, as its opener does; lesson runs in its loop once w is the modal window, and
+  // boundMs only bounds a hang. False when the lesson never ran.
+  static bool RunLesson(TfrmTeaching* w, const std::function<void()>& lesson, TEnd end = TEnd::Quit,
+                        int boundMs = 6 * 60 * 1000) {
+    bool ran = false;
+    WhenReady([w] { return QApplication::activeModalWidget() == w; },
+              [&, w] {
+                ran = true;
+                lesson();
+                if (end == TEnd::Quit) w->btnQuit->click();
+              });
+    teachingtest::ExecLesson(w, boundMs);
+    return ran;
+  }
+  // The start of a lesson as the teacher gives it, once the package is in: the teaching window
+  // out of full screen and the class's screen shown. The class's screen; null when it did not come.
+  QPointer<TfrmTeachingStudentNew> StartClass(TfrmTeaching* w) {
+    if (!WaitFor([] { return !frmFileUploading; })) {
+      ADD_FAILURE() << "the package did not come in";
+      return nullptr;
+    }
+    w->btnShowNormalClick();
+    ShowStudent();
+    return frmTeachingStudentNew.data();
+  }
+  // The teaching window opened from opener, the window the lesson blocks as it blocks the main
+  // window, once opener is shown with the keyboard; null when opener never got it.
+  TfrmTeaching* CreateFrom(QWidget& opener) {
+    opener.setWindowTitle(QStringLiteral("opener"));
+    opener.resize(400, 300);
+    opener.show();
+    if (!WaitFor([&] { return opener.isActiveWindow(); }, 5000)) return nullptr;
+    TfrmTeaching* w = Create();
+    AttachToOpener(w, &opener, false);
+    return w;
+  }
+
   static inline bool lumeno_ = false;
 };
 
@@ -162,9 +204,7 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
   TfrmTeaching* w = Create();
   QPointer<TSlideShow> show;
   int slides = 0;
-  bool ran = false;
   const auto lesson = [&] {
-    ran = true;
     ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
     ASSERT_EQ(QApplication::activeModalWidget(), w);
     ShowStudent();
@@ -225,14 +265,8 @@ TEST_F(TeachingModalTest, InTheModalWindowTheShowAndTheStudentScreenTakeInputAnd
     EXPECT_TRUE(w->FindPreviewTab(Pid(3002)));
     EXPECT_TRUE(frmTeachingStudentNew && frmTeachingStudentNew->isVisible());
   };
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
-            [&] {
-              lesson();
-              // "退出" ends the lesson through its close checks.
-              w->btnQuit->click();
-            });
-  teachingtest::ExecLesson(w);
-  EXPECT_TRUE(ran);
+  // "退出" ends the lesson through its close checks.
+  EXPECT_TRUE(RunLesson(w, lesson));
   EXPECT_FALSE(w->isVisible());
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
 }
@@ -580,7 +614,6 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
     GTEST_SKIP() << "needs one monitor of X11 with a window manager";
   TX11Input input;
   TfrmTeaching* w = Create();
-  bool ran = false;
   const auto teacherInFront = [&] {
     return WaitFor([&] { return w->isActiveWindow() && ShownShare(w->btnQuit) > 0.95; }, 5000);
   };
@@ -594,12 +627,9 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
     return false;
   };
   const auto lesson = [&] {
-    ran = true;
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-    w->btnShowNormalClick();
     // Shown, sent behind: the teaching window is in front.
-    ShowStudent();
-    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    QPointer<TfrmTeachingStudentNew> s = StartClass(w);
+    ASSERT_TRUE(s);
     EXPECT_TRUE(teacherInFront()) << ShownShare(w->btnQuit);
     // Projected to: the class sees it in front, and the teacher switches back.
     OpenNode(QStringLiteral("课后练习.pdf"));
@@ -627,13 +657,7 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
     EXPECT_EQ(StudentTabs().last(), Pid(3003));
     EXPECT_TRUE(switchBack(frmTeachingStudentNew)) << ShownShare(w->btnQuit);
   };
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
-            [&] {
-              lesson();
-              w->btnQuit->click();
-            });
-  teachingtest::ExecLesson(w, 4 * 60 * 1000);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(RunLesson(w, lesson, TEnd::Quit, 4 * 60 * 1000));
   EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
 }
 
@@ -649,13 +673,9 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
   const bool manager = qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER");
   TX11Input input;
   TfrmTeaching* w = Create();
-  bool ran = false;
   const auto lesson = [&] {
-    ran = true;
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-    w->btnShowNormalClick();
-    ShowStudent();
-    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    QPointer<TfrmTeachingStudentNew> s = StartClass(w);
+    ASSERT_TRUE(s);
     OpenNode(QStringLiteral("有理数的加法.ppt"));
     QTreeWidgetItem* projected = w->tv->currentItem();
     ASSERT_TRUE(Opened(3002));
@@ -705,13 +725,7 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     EXPECT_TRUE(w->isVisible()) << "the lesson ended";
     EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
   };
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
-            [&] {
-              lesson();
-              w->btnQuit->click();
-            });
-  teachingtest::ExecLesson(w);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(RunLesson(w, lesson));
 }
 
 // Every other kind a tab can hold, projected by a click on "投放到学生端" through the window system as
@@ -743,18 +757,14 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
       {"Flash", "运算顺序动画.swf", Pid(5010), true},
   };
   TfrmTeaching* w = Create();
-  bool ran = false;
   // The teacher sees the button to click (a viewer that opened may hold the keyboard in its own
   // window: the click gives the teaching window the keyboard).
   const auto teacherInFront = [&] {
     return WaitFor([&] { return w->isActiveWindow() || ShownShare(w->btnDisplay) > 0.95; }, 5000);
   };
   const auto lesson = [&] {
-    ran = true;
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-    w->btnShowNormalClick();
-    ShowStudent();
-    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    QPointer<TfrmTeachingStudentNew> s = StartClass(w);
+    ASSERT_TRUE(s);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.kind);
       if (c.node) {
@@ -845,13 +855,7 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
     }
     EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
   };
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
-            [&] {
-              lesson();
-              w->btnQuit->click();
-            });
-  teachingtest::ExecLesson(w);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(RunLesson(w, lesson));
 }
 
 // The class's screen takes the keyboard when the teacher clicks into it, and only then: after a
@@ -866,13 +870,9 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
   if (!input.ThroughServer() || !qEnvironmentVariableIsSet("QOV_TEST_WINDOW_MANAGER"))
     GTEST_SKIP() << "keys and clicks through an X server under a window manager (TeachingModalOnX11)";
   TfrmTeaching* w = Create();
-  bool ran = false;
   const auto lesson = [&] {
-    ran = true;
-    ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-    w->btnShowNormalClick();
-    ShowStudent();
-    QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+    QPointer<TfrmTeachingStudentNew> s = StartClass(w);
+    ASSERT_TRUE(s);
     OpenNode(QStringLiteral("课后练习.pdf"));
     ASSERT_TRUE(Opened(3003));
     QTreeWidgetItem* projected = w->tv->currentItem();
@@ -922,13 +922,7 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
     }
     ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
   };
-  WhenReady([&] { return QApplication::activeModalWidget() == w; },
-            [&] {
-              lesson();
-              w->btnQuit->click();
-            });
-  teachingtest::ExecLesson(w);
-  EXPECT_TRUE(ran);
+  EXPECT_TRUE(RunLesson(w, lesson));
 }
 
 // The first web view in the teaching window (a link, an HTML file, a Flash movie, each in a lesson
@@ -952,15 +946,9 @@ TEST_F(TeachingModalTest, TheFirstWebViewLeavesTheTeachingWindowWhatItWas) {
     SCOPED_TRACE(c.kind);
     // The window the lesson blocks, as the main window is.
     QWidget opener;
-    opener.setWindowTitle(QStringLiteral("opener"));
-    opener.resize(400, 300);
-    opener.show();
-    ASSERT_TRUE(WaitFor([&] { return opener.isActiveWindow(); }, 5000));
-    TfrmTeaching* w = Create();
-    AttachToOpener(w, &opener, false);
-    bool ran = false;
+    TfrmTeaching* w = CreateFrom(opener);
+    ASSERT_TRUE(w);
     const auto lesson = [&] {
-      ran = true;
       ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
       ASSERT_TRUE(WaitFor([&] { return w->isActiveWindow() && w->isMaximized(); }, 5000));
       const WId native = w->internalWinId();
@@ -985,13 +973,7 @@ TEST_F(TeachingModalTest, TheFirstWebViewLeavesTheTeachingWindowWhatItWas) {
           << S(ActiveName());
       EXPECT_TRUE(BoxTexts().isEmpty()) << S(BoxTexts().join("|"));
     };
-    WhenReady([&] { return QApplication::activeModalWidget() == w; },
-              [&] {
-                lesson();
-                w->btnQuit->click();
-              });
-    teachingtest::ExecLesson(w);
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(RunLesson(w, lesson));
     delete w;
     frmTeaching.clear();
     boxes_->calls.clear();
@@ -1011,19 +993,11 @@ TEST_F(TeachingModalTest, AfterTheLessonTheOpenerHasTheKeyboard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.road);
     QWidget opener;
-    opener.setWindowTitle(QStringLiteral("opener"));
-    opener.resize(400, 300);
-    opener.show();
-    ASSERT_TRUE(WaitFor([&] { return opener.isActiveWindow(); }, 5000));
-    TfrmTeaching* w = Create();
-    AttachToOpener(w, &opener, false);
-    bool ran = false;
+    TfrmTeaching* w = CreateFrom(opener);
+    ASSERT_TRUE(w);
     const auto lesson = [&] {
-      ran = true;
-      ASSERT_TRUE(WaitFor([] { return !frmFileUploading; }));
-      w->btnShowNormalClick();
-      ShowStudent();
-      QPointer<TfrmTeachingStudentNew> s = frmTeachingStudentNew.data();
+      QPointer<TfrmTeachingStudentNew> s = StartClass(w);
+      ASSERT_TRUE(s);
       // Out of full screen, the class's screen leaves "退出" to be seen on the teacher's only monitor.
       teachingtest::LeaveTheClassScreen(s, false);
       OpenNode(QStringLiteral("课后练习.pdf"));
@@ -1048,9 +1022,7 @@ TEST_F(TeachingModalTest, AfterTheLessonTheOpenerHasTheKeyboard) {
           << quits.count() << " clicks on 退出 arrived; " << S(BoxTexts().join("|")) << " "
           << S(ActiveName());
     };
-    WhenReady([&] { return QApplication::activeModalWidget() == w; }, lesson);
-    teachingtest::ExecLesson(w, 2 * 60 * 1000);
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(RunLesson(w, lesson, TEnd::ByLesson, 2 * 60 * 1000));
     delete w;
     frmTeaching.clear();
     EXPECT_TRUE(WaitFor([&] { return opener.isActiveWindow() && input.HasKeyboard(&opener); }, 3000))

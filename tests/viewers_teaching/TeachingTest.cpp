@@ -24,9 +24,9 @@
 
 #include "OutsideNames.h"
 #include "PrepFixture.h"
-#include "TeachingFixture.h"
 #include "TRvEditor.h"
 #include "TRvRuler.h"
+#include "TeachingFixture.h"
 #include "TransEvents.h"
 #include "UnitFileUploading.h"
 #include "UnitFunctions.h"
@@ -813,8 +813,15 @@ TEST_F(TeachingTest, NamesFromOutsideShowAsTypedOnTabsAndButtons) {
          if (!Opened(Pid(id))) return QString();
          ShowStudent();
          w->btnDisplayClick();
+         // The class's copy comes as its own open ends: its tab is awaited, not the last one taken.
          QTabWidget* tabs = frmTeachingStudentNew->pcDisplay;
-         return tabs->tabText(tabs->count() - 1);
+         const auto tab = [&] {
+           for (int i = 0; i < tabs->count(); ++i)
+             if (tabs->widget(i)->objectName() == Pid(id)) return i;
+           return -1;
+         };
+         WaitFor([&] { return tab() >= 0; });
+         return tab() >= 0 ? tabs->tabText(tab()) : QStringLiteral("(not projected)");
        },
        ""},
       {"library media box",
@@ -845,10 +852,11 @@ TEST_F(TeachingTest, NamesFromOutsideShowAsTypedOnTabsAndButtons) {
          for (rCatalog& s : SubjectList)
            if (s.entry_id == e.SubjectID) s.entry_name.clear();
          QString caption;
-         preptest::WhenReady([] { return frmPreTaskNew1 && frmPreTaskNew1->isVisible(); }, [&caption] {
-           caption = frmPreTaskNew1->rgGradeSubjectItems->buttons().first()->text();
-           frmPreTaskNew1->reject();
-         });
+         preptest::WhenReady([] { return frmPreTaskNew1 && frmPreTaskNew1->isVisible(); },
+                             [&caption] {
+                               caption = frmPreTaskNew1->rgGradeSubjectItems->buttons().first()->text();
+                               frmPreTaskNew1->reject();
+                             });
          frmPreTaskNew1 = new TfrmPreTaskNew1;
          frmPreTaskNew1->exec();
          delete frmPreTaskNew1.data();

@@ -10,9 +10,10 @@
 #include <QPoint>
 #include <QString>
 #include <QThread>
-#include <functional>
 
 #include <dlfcn.h>
+
+#include "X11WindowManager.h"
 
 class TX11OtherProgram {
  public:
@@ -61,13 +62,13 @@ class TX11OtherProgram {
     if (!Usable()) return false;
     FMap(FDisplay, FWindow);
     FFlush(FDisplay);
-    return Until([this] { return State() == 1; }, limitMs);
+    return x11wm::Until([this] { return State() == 1; }, limitMs);
   }
   void Hide(int limitMs = 5000) {
     if (!Usable()) return;
     FUnmap(FDisplay, FWindow);
     FFlush(FDisplay);
-    Until([this] { return State() != 1; }, limitMs);
+    x11wm::Until([this] { return State() != 1; }, limitMs);
   }
   // Asks the window manager to make the window active and raise it, as a task bar or "wmctrl -a" does.
   void Activate() { ActivateWindow(FWindow); }
@@ -112,17 +113,6 @@ class TX11OtherProgram {
                       .arg(QString::number(ActiveWindow(), 16));
         return false;
       }
-    }
-    return true;
-  }
-
-  static bool Until(const std::function<bool()>& pred, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-      if (clock.elapsed() > limitMs) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
     }
     return true;
   }
