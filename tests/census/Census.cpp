@@ -526,6 +526,8 @@ class TRowRun {
     const bool closes = check == TCheck::Enter ? FRow.enter.kind == TEnter::TKind::Button
                                                : FRow.escape != TEscape::Stays;
     if (check == TCheck::Enter && FRow.enter.kind == TEnter::TKind::None) return;
+    // Pressed once the X server gives the window the keys, as a person waits for it to show so.
+    Until([&] { return !Shows(w) || FInput.FocusWindow() == w; }, kAnswerMs);
     FInput.Key(nullptr, check == TCheck::Enter ? Qt::Key_Return : Qt::Key_Escape);
     const bool gone = Until([&] { return !Shows(w); }, closes ? kAnswerMs : 0);
     Set(check, gone == closes, closes ? QStringLiteral("stayed open") : QStringLiteral("closed it"));
