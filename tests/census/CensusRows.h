@@ -77,5 +77,11 @@ TGroups PortalRows(const TRun& run);  // the portal's own windows, last of the s
 TGroups AccountRows(const TRun& run);  // (RowsAccount.cpp)
 // The other programs, each started as its program block starts it.
 TGroups ProgramRows(const TRun& run);  // Tessaly, Quillon, Vardel (RowsPrograms.cpp)
+// Tessaly started with a package file: its class's screen and slide show (RowsTessaly.cpp).
+TGroups TessalyRows(const TRun& run);
+
+// The preview library as the installation registers it: the Office viewer creates its control by
+// its class ID.
+void RegisterPreviewLibrary();
 
 }  // namespace census

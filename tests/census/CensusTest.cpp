@@ -317,6 +317,7 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
   if (part == 0 || part == 3) {
     RunGroups(census::AccountRows(run));
     RunGroups(census::ProgramRows(run));
+    RunGroups(census::TessalyRows(run));
   }
 
   const QString table = census::Table(results_);

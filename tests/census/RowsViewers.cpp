@@ -56,19 +56,6 @@ bool OnLessonPackage() {
   return false;
 }
 
-// The preview library as the installation registers it: the Office viewer creates its control by
-// its class ID.
-void RegisterPreviewLibrary() {
-  static const bool registered = [] {
-    using TDllInstall = HRESULT (*)(bool, const char16_t*);
-    SetComponentFolder(qovtest::BinDir());
-    void* library = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
-    auto install = library ? reinterpret_cast<TDllInstall>(dlsym(library, "DllInstall")) : nullptr;
-    return install && install(true, u"user") == S_OK;
-  }();
-  (void)registered;
-}
-
 // The lesson of the package, run modally as the main window's "授课" runs it; act runs in it once
 // the window has loaded and the window manager has placed it. The call returns when the lesson
 // has ended.
@@ -177,12 +164,16 @@ QWidget* SlideShow() {
 
 }  // namespace
 
-// The checks that fail until the class's screen's mend is merged from its branch.
-const QList<TAwaiting> kAwaitingClassScreenMend = {
-    {"幻灯片放映", TCheck::Other,
-     "the slide show stays on top of every window: another program activated stays behind it and a click "
-     "aimed at it lands in the show"},
-};
+void RegisterPreviewLibrary() {
+  static const bool registered = [] {
+    using TDllInstall = HRESULT (*)(bool, const char16_t*);
+    SetComponentFolder(qovtest::BinDir());
+    void* library = LoadComponentLibrary(qovtest::BinDir() + QStringLiteral("/libLumeno.so"));
+    auto install = library ? reinterpret_cast<TDllInstall>(dlsym(library, "DllInstall")) : nullptr;
+    return install && install(true, u"user") == S_OK;
+  }();
+  (void)registered;
+}
 
 TGroups ViewerRows(const TRun&) {
   return {{
@@ -255,7 +246,6 @@ TGroups ViewerRows(const TRun&) {
                .escape = TEscape::Closes,
                .enter = Presses("btnOk")},
           },
-      .notMended = kAwaitingClassScreenMend,
   }};
 }
 

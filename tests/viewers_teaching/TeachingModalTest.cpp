@@ -662,9 +662,11 @@ TEST_F(TeachingModalTest, OnOneMonitorTheTeacherAlwaysGetsBackToTheTeachingWindo
 }
 
 // A presentation projected as a slide show puts nothing on the student screen, which the
-// projection brought to the front. The teacher clicks "投放到学生端" as a person does, so the button
-// takes the keyboard and hands it on while it is disabled. When the show ends by the teacher's
-// Escape, the teaching window has the keyboard again, in its tree at the projected item, and on
+// projection brought to the front. The show starts in front, covering the class's monitor, with the
+// keyboard; on the teacher's only monitor another program the teacher activates comes in front of
+// it and keeps the keyboard, and the show given back takes its keys again (on a monitor of its own
+// the show stays on top). The teacher clicks "投放到学生端" as a person does, so the button takes
+// the keyboard and hands it on while it is disabled. When the show ends by the teacher's Escape, the teaching window has the keyboard again, in its tree at the projected item, and on
 // one monitor it is in front of the empty student screen: the keys that move slides go on to the
 // tree and leave the class's screen and the lesson alone.
 TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindowBack) {
@@ -691,6 +693,47 @@ TEST_F(TeachingModalTest, WhenTheProjectedShowEndsTheTeacherHasTheTeachingWindow
     if (input.ThroughServer()) {
       ASSERT_TRUE(WaitFor([&] { return show && show->isActiveWindow() && input.HasKeyboard(show); }))
           << S(ActiveName());
+    }
+    // It covers the class's monitor (the teacher's only one), in front of the teaching window there.
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->screen(), TSlideShow::ClassScreen());
+    EXPECT_TRUE(WaitFor([&] { return show && show->geometry() == TSlideShow::ClassScreen()->geometry(); }))
+        << show->geometry().x() << "," << show->geometry().y() << " " << show->width() << "x"
+        << show->height();
+    if (manager && oneMonitor) {
+      EXPECT_TRUE(WaitFor([&] { return show && x11wm::Topmost({w, show}) == show; })) << "the show is behind";
+    }
+    // On a monitor of its own the show stays on top of what the class sees.
+    if (manager) {
+      EXPECT_EQ(bool(show->windowFlags() & Qt::WindowStaysOnTopHint), !oneMonitor);
+    }
+    if (manager && oneMonitor && input.ThroughServer()) {
+      ASSERT_TRUE(WaitFor([&] { return show && !show->ShownImage().isNull(); }, kConversionWaitMs));
+      const int slide = show->CurrentSlide();
+      // Another program on the teacher's only monitor, activated as a task bar or "wmctrl -a" does:
+      // it comes in front of the show, and the click aimed at it lands in it and leaves the slide alone.
+      const int xScreen = TX11Input::XScreenOf(show->screen());
+      TX11OtherProgram other(xScreen);
+      ASSERT_TRUE(other.Show());
+      ASSERT_TRUE(other.MoveOnto(show->screen()->geometry()));
+      other.Activate();
+      EXPECT_TRUE(WaitFor([&] { return show && other.Active() && other.Above(show->winId()); }))
+          << "the show stays in front of the program activated; " << S(ActiveName());
+      input.ClickAt(other.Centre(), xScreen);
+      QString taken;
+      EXPECT_TRUE(other.Keeps(3000, &taken)) << S(taken) << " " << S(ActiveName());
+      ASSERT_TRUE(show);
+      EXPECT_EQ(show->CurrentSlide(), slide) << "the click aimed at the other program went to the show";
+      // The teacher gives the show back from the task bar: in front again, and its keys reach it.
+      other.ActivateWindow(show->winId());
+      EXPECT_TRUE(WaitFor([&] { return show && show->isActiveWindow() && input.HasKeyboard(show); }))
+          << S(ActiveName());
+      EXPECT_TRUE(WaitFor([&] { return show && !other.Above(show->winId()); })) << "the show stays behind";
+      input.Key(show, Qt::Key_Right);
+      EXPECT_TRUE(WaitFor([&] { return show && show->CurrentSlide() == (slide + 1) % show->SlideCount(); }))
+          << (show ? show->CurrentSlide() : -1);
+      other.Hide();
+      EXPECT_TRUE(WaitFor([&] { return show && show->isActiveWindow(); })) << S(ActiveName());
     }
     input.Key(show, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return show.isNull(); })) << "still running after Escape";
@@ -863,7 +906,8 @@ TEST_F(TeachingModalTest, AProjectionOfEveryKindLeavesTheKeyboardWithTheTeacher)
 // gives it the class's screen, and Ctrl+A, "3", Return go to page 3 while the teacher's tree stays
 // where it was; a click into the tree gives the teacher the keyboard back. On the teacher's only
 // monitor the projection brings the class's screen in front (the teacher sees it) and the page box
-// takes the keys the same way.
+// takes the keys the same way, and another program the teacher activates there comes in front of
+// the class's screen and keeps the keyboard.
 TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksIntoIt) {
   TX11Input input;
   const bool oneMonitor = QGuiApplication::screens().size() == 1;
@@ -919,6 +963,26 @@ TEST_F(TeachingModalTest, TheClassScreenTakesTheKeyboardWhenTheTeacherClicksInto
       input.Click(w->tv->viewport(), item.center());
       EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); }, 2000))
           << S(ActiveName());
+    }
+    // On the teacher's only monitor another program, activated as a task bar or "wmctrl -a" does,
+    // comes in front of the class's screen; the click aimed at it lands in it, and it keeps the
+    // keyboard. On a monitor of its own the class's screen stays on top of what the class sees.
+    if (oneMonitor) {
+      ASSERT_TRUE(s);
+      const int xScreen = TX11Input::XScreenOf(s->screen());
+      TX11OtherProgram other(xScreen);
+      ASSERT_TRUE(other.Show());
+      ASSERT_TRUE(other.MoveOnto(s->screen()->geometry()));
+      other.Activate();
+      EXPECT_TRUE(WaitFor([&] { return s && other.Active() && other.Above(s->winId()); }))
+          << "the class's screen stays in front of the program activated; " << S(ActiveName());
+      input.ClickAt(other.Centre(), xScreen);
+      QString taken;
+      EXPECT_TRUE(other.Keeps(3000, &taken)) << S(taken) << " " << S(ActiveName());
+      // The teacher's window given back from the task bar (of the teacher's X screen).
+      x11wm::Activate(w);
+      EXPECT_TRUE(WaitFor([&] { return w->isActiveWindow() && input.HasKeyboard(w); })) << S(ActiveName());
+      other.Hide();
     }
     ASSERT_TRUE(s && s->isVisible()) << "the student screen closed";
   };

@@ -125,9 +125,26 @@ class TX11Input {
     QTest::keyClicks(target, text);
   }
 
+  // The number of the X screen that shows screen: each X screen's monitors share one desktop.
+  static int XScreenOf(QScreen* screen) {
+    int number = -1;
+    QList<QScreen*> counted;
+    for (QScreen* s : QGuiApplication::screens()) {
+      if (!counted.contains(s)) {
+        ++number;
+        counted << s->virtualSiblings();
+      }
+      if (s == screen) return number;
+    }
+    return -1;
+  }
+
   // A left click at a point of the desktop of X screen number xScreen, whatever window is there.
   void ClickAt(QPoint at, int xScreen = 0) {
     if (!FDisplay) return;
+    // Onto that X screen first, as in Click below.
+    if (XScreenOf(QGuiApplication::screens().last()) > 0)
+      FWarp(FDisplay, 0, FRoot(FDisplay, xScreen), 0, 0, 0, 0, at.x(), at.y());
     FMotion(FDisplay, xScreen, at.x(), at.y(), 0);
     FButton(FDisplay, 1, 1, 0);
     FButton(FDisplay, 1, 0, 0);
@@ -163,20 +180,6 @@ class TX11Input {
   using GetFocusFn = int (*)(void*, unsigned long*, int*);
   using RootFn = unsigned long (*)(void*, int);
   using WarpFn = int (*)(void*, unsigned long, unsigned long, int, int, unsigned int, unsigned int, int, int);
-
-  // The number of the X screen that shows screen: each X screen's monitors share one desktop.
-  static int XScreenOf(QScreen* screen) {
-    int number = -1;
-    QList<QScreen*> counted;
-    for (QScreen* s : QGuiApplication::screens()) {
-      if (!counted.contains(s)) {
-        ++number;
-        counted << s->virtualSiblings();
-      }
-      if (s == screen) return number;
-    }
-    return -1;
-  }
 
   static unsigned long KeySym(Qt::Key key) {
     switch (key) {

@@ -7,7 +7,9 @@
 // The X library is opened at run time, as in X11Input.h, so the tests need no development files.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QThread>
 
@@ -17,7 +19,8 @@
 
 class TX11OtherProgram {
  public:
-  TX11OtherProgram() {
+  // On the X screen numbered xScreen of a display of several (-1: the display's default screen).
+  explicit TX11OtherProgram(int xScreen = -1) {
     FX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     if (!FX11) return;
     const auto sym = [this](const char* name) { return dlsym(FX11, name); };
@@ -25,6 +28,8 @@ class TX11OtherProgram {
     FClose = reinterpret_cast<DisplayFn>(sym("XCloseDisplay"));
     FFlush = reinterpret_cast<DisplayFn>(sym("XFlush"));
     FRoot = reinterpret_cast<RootFn>(sym("XDefaultRootWindow"));
+    FRootOf = reinterpret_cast<RootOfFn>(sym("XRootWindow"));
+    FMove = reinterpret_cast<MoveFn>(sym("XMoveWindow"));
     FCreate = reinterpret_cast<CreateFn>(sym("XCreateSimpleWindow"));
     FStoreName = reinterpret_cast<StoreNameFn>(sym("XStoreName"));
     FMap = reinterpret_cast<WindowFn>(sym("XMapRaised"));
@@ -35,12 +40,12 @@ class TX11OtherProgram {
     FProperty = reinterpret_cast<PropertyFn>(sym("XGetWindowProperty"));
     FFree = reinterpret_cast<FreeFn>(sym("XFree"));
     FTranslate = reinterpret_cast<TranslateFn>(sym("XTranslateCoordinates"));
-    if (!(FOpen && FClose && FFlush && FRoot && FCreate && FStoreName && FMap && FUnmap && FDestroy && FAtom &&
-          FSend && FProperty && FFree && FTranslate))
+    if (!(FOpen && FClose && FFlush && FRoot && FRootOf && FMove && FCreate && FStoreName && FMap && FUnmap &&
+          FDestroy && FAtom && FSend && FProperty && FFree && FTranslate))
       return;
     FDisplay = FOpen(nullptr);
     if (!FDisplay) return;
-    FRootWindow = FRoot(FDisplay);
+    FRootWindow = xScreen < 0 ? FRoot(FDisplay) : FRootOf(FDisplay, xScreen);
     FWindow = FCreate(FDisplay, FRootWindow, 40, 40, kWidth, kHeight, 0, 0, 0xffffff);
     FStoreName(FDisplay, FWindow, "another program");
     FFlush(FDisplay);
@@ -63,6 +68,19 @@ class TX11OtherProgram {
     FMap(FDisplay, FWindow);
     FFlush(FDisplay);
     return x11wm::Until([this] { return State() == 1; }, limitMs);
+  }
+  // Moved onto a monitor of its X screen's desktop (given in that screen's coordinates), as a program
+  // that places its own window asks the window manager; true once it stands on it whole.
+  bool MoveOnto(const QRect& monitor, int limitMs = 5000) {
+    if (!Usable()) return false;
+    const QPoint at = monitor.topLeft() + QPoint(40, 40);
+    FMove(FDisplay, FWindow, at.x(), at.y());
+    FFlush(FDisplay);
+    return x11wm::Until(
+        [&] {
+          return monitor.contains(QRect(Centre() - QPoint(kWidth / 2, kHeight / 2), QSize(kWidth, kHeight)));
+        },
+        limitMs);
   }
   void Hide(int limitMs = 5000) {
     if (!Usable()) return;
@@ -95,6 +113,13 @@ class TX11OtherProgram {
   }
   // Whether the window manager names this window active.
   bool Active() const { return Usable() && Value(FRootWindow, "_NET_ACTIVE_WINDOW") == FWindow; }
+  // Whether the window manager stacks this window above window (one of the program's on the same X
+  // screen).
+  bool Above(unsigned long window) const {
+    const QList<unsigned long> stacking = Values(FRootWindow, "_NET_CLIENT_LIST_STACKING");
+    const qsizetype below = stacking.indexOf(window);
+    return below >= 0 && stacking.indexOf(FWindow) > below;
+  }
   // The window the window manager names active.
   unsigned long ActiveWindow() const { return Usable() ? Value(FRootWindow, "_NET_ACTIVE_WINDOW") : 0; }
 
@@ -143,6 +168,8 @@ class TX11OtherProgram {
   using OpenFn = void* (*)(const char*);
   using DisplayFn = int (*)(void*);
   using RootFn = unsigned long (*)(void*);
+  using RootOfFn = unsigned long (*)(void*, int);
+  using MoveFn = int (*)(void*, unsigned long, int, int);
   using CreateFn = unsigned long (*)(void*, unsigned long, int, int, unsigned int, unsigned int, unsigned int,
                                      unsigned long, unsigned long);
   using StoreNameFn = int (*)(void*, unsigned long, const char*);
@@ -170,6 +197,21 @@ class TX11OtherProgram {
     }
     return value;
   }
+  // All 32-bit values of a window's property (a list of windows).
+  QList<unsigned long> Values(unsigned long window, const char* property) const {
+    unsigned long type = 0, count = 0, after = 0;
+    int format = 0;
+    unsigned char* data = nullptr;
+    QList<unsigned long> values;
+    if (FProperty(FDisplay, window, FAtom(FDisplay, property, 0), 0, 4096, 0, 0, &type, &format, &count,
+                  &after, &data) == 0 &&
+        data) {
+      if (format == 32)
+        for (unsigned long i = 0; i < count; ++i) values << reinterpret_cast<unsigned long*>(data)[i];
+      FFree(data);
+    }
+    return values;
+  }
   // ICCCM's WM_STATE of the window: 1 when the window manager shows it.
   unsigned long State() const { return Value(FWindow, "WM_STATE"); }
 
@@ -181,6 +223,8 @@ class TX11OtherProgram {
   DisplayFn FClose = nullptr;
   DisplayFn FFlush = nullptr;
   RootFn FRoot = nullptr;
+  RootOfFn FRootOf = nullptr;
+  MoveFn FMove = nullptr;
   CreateFn FCreate = nullptr;
   StoreNameFn FStoreName = nullptr;
   WindowFn FMap = nullptr;

@@ -47,9 +47,19 @@ TSlideShow* TSlideShow::Start(const QString& document, const QString& copy, int 
   return show;
 }
 
+// On a monitor of its own the show stays on top of what the class sees, as the class's screen does
+// there. On the teacher's only monitor it is raised and activated as it starts and covers the monitor
+// from there, but a window the user activates afterwards (another program, from a task bar or by a
+// click) comes in front of it and takes the clicks aimed at it.
+static Qt::WindowFlags ShowFlags() {
+  Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+  if (QGuiApplication::screens().size() >= 2) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
 TSlideShow::TSlideShow(const QString& document, const QString& copy, int timeoutMs, QWidget* owner,
                        const QString& caption)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    : QWidget(owner, ShowFlags()),
       FDocument(KeyOf(document)),
       FConverter(std::make_unique<TOfficeConverter>()) {
   setObjectName(QStringLiteral("SlideShow"));

@@ -2,7 +2,9 @@
 // The slide show of a presentation: its pages, converted to PDF off the user-interface thread, in a
 // frameless full-screen window of our own on the class's monitor (the second monitor, the primary
 // when there is one). A speaker show that loops until it is stopped: after the last slide comes the
-// first. Click, Space, Right, Down and PageDown go on; Left, Up, PageUp and Backspace go back; Home
+// first. Raised and active as it starts; on the teacher's only monitor it stays in front until the
+// user activates another window, on a monitor of its own it stays on top.
+// Click, Space, Right, Down and PageDown go on; Left, Up, PageUp and Backspace go back; Home
 // and End; Esc ends it. The slide after the shown one is rendered ahead.
 #include <QHash>
 #include <QImage>
