@@ -204,6 +204,7 @@ class TRowRun {
       : FRow(row), FAlive(alive), FResult(result) {}
 
   void Run() {
+    if (FRow.foreign) return RunForeign();
     Open([this](QWidget* shown) {
       FResult.opened = true;
       QPointer<QWidget> w = shown;
@@ -343,6 +344,193 @@ class TRowRun {
     FRow.open();
     Until([&] { return done; }, openingMs + 10000);
     poll.stop();
+  }
+
+  // ---- Another process's window -------------------------------------------------------------
+
+  // The checks of a window of another process, in the order of the in-process ones; a click into
+  // the opener is not checked, since the window blocks nothing of this program.
+  void RunForeign() {
+    OpenForeign([this](WId w) {
+      FResult.opened = true;
+      const std::pair<TCheck, void (TRowRun::*)(WId)> checks[] = {
+          {TCheck::Front, &TRowRun::CheckFrontOf},     {TCheck::Title, &TRowRun::CheckTitleOf},
+          {TCheck::Typed, &TRowRun::CheckTypedInto},   {TCheck::Box, &TRowRun::CheckBoxOver},
+          {TCheck::Minimise, &TRowRun::CheckMinimiseOf}, {TCheck::Other, &TRowRun::CheckOtherBeside}};
+      for (const auto& [check, run] : checks) {
+        if (!Shows(w)) {
+          Set(check, false, QStringLiteral("the window had closed"));
+          continue;
+        }
+        (this->*run)(w);
+      }
+      Of(TCheck::Opener).state = TOutcome::TState::NotApplicable;
+      if (Shows(w)) CheckKeyOf(w, TCheck::Enter);
+      if (Shows(w)) CheckKeyOf(w, TCheck::Escape);
+    });
+    if (!FResult.opened || Of(TCheck::Escape).state != TOutcome::TState::NotRun) return;
+    OpenForeign([this](WId w) {
+      Until([w] { return x11wm::ActiveWindow() == w; }, kAnswerMs);
+      CheckKeyOf(w, TCheck::Escape);
+    });
+    if (Of(TCheck::Escape).state == TOutcome::TState::NotRun)
+      Set(TCheck::Escape, false, QStringLiteral("did not open again"));
+  }
+
+  // The process's window still shows: the window manager keeps it mapped.
+  bool Shows(WId w) const { return w && FRow.foreign() == w && x11wm::Values(w, "WM_STATE").value(0) == 1; }
+
+  // Whether w stands above the opener's window in the window manager's stacking.
+  bool AboveOpener(WId w) const {
+    QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    if (!opener || !opener->window()->isVisible()) return true;
+    const QList<WId> stacking = x11wm::Stacking();
+    return stacking.indexOf(w) > stacking.indexOf(opener->window()->winId());
+  }
+
+  // Starts the process as the row does and runs body once its window shows; ends the process where
+  // body left it running.
+  void OpenForeign(const std::function<void(WId)>& body) {
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      const WId w = FRow.foreign();
+      if (!w || x11wm::Values(w, "WM_STATE").value(0) != 1) return;
+      poll.stop();
+      body(w);
+      if (FRow.foreign() && FRow.end) FRow.end(nullptr);
+      done = true;
+    });
+    poll.start(20);
+    const int openingMs = FRow.openingMs > 0 ? FRow.openingMs : kOpeningMs;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+      if (FResult.failure.isEmpty())
+        FResult.failure = (done ? QStringLiteral("did not end") : QStringLiteral("did not open")) +
+                          QStringLiteral(" in %1 s").arg(openingMs / 1000);
+      if (FRow.end) FRow.end(nullptr);
+      done = true;
+    });
+    bound.start(openingMs);
+    FRow.open();
+    // The process has ended: its window, if it ever came, has been looked at.
+    Until([&] { return done || !poll.isActive(); }, openingMs + 10000);
+    if (!done && poll.isActive() && FResult.failure.isEmpty())
+      FResult.failure = QStringLiteral("the process ended without its window");
+    poll.stop();
+  }
+
+  void CheckFrontOf(WId w) {
+    const bool active = Until([&] { return x11wm::ActiveWindow() == w && FInput.FocusWindow() == w; }, kAnswerMs);
+    const bool inFront = Until([&] { return AboveOpener(w); }, kAnswerMs);
+    QString note;
+    if (!active) note = QStringLiteral("active: ") + KeyboardHolder();
+    if (!inFront) note += QStringLiteral(" behind its opener");
+    Set(TCheck::Front, active && inFront, note.trimmed());
+  }
+
+  void CheckTitleOf(WId w) {
+    const QString title = x11wm::Text(w, "_NET_WM_NAME");
+    Set(TCheck::Title, title == FRow.caption, QStringLiteral("\"") + title + QLatin1Char('"'));
+  }
+
+  // A letter goes where the X server gives the keyboard: to the window, not into a field of the
+  // opener's.
+  void CheckTypedInto(WId w) {
+    QWidget* opener = FRow.openerWindow ? FRow.openerWindow() : nullptr;
+    QPointer<QWidget> guard = opener ? opener->window() : nullptr;
+    const QMap<QWidget*, QString> before = guard ? Texts(guard) : QMap<QWidget*, QString>();
+    const bool focused = Until([&] { return FInput.FocusWindow() == w; }, kAnswerMs);
+    FReleases.Clear();
+    FInput.Type(nullptr, QStringLiteral("q"));
+    QCoreApplication::processEvents();
+    const bool stays = Shows(w) && FInput.FocusWindow() == w;
+    const bool untouched = !guard || Texts(guard) == before;
+    Set(TCheck::Typed, focused && stays && untouched && !FReleases.Seen(Qt::Key_Q),
+        !focused ? QStringLiteral("the X server gives the keyboard to window 0x") + QString::number(FInput.FocusWindow(), 16)
+        : !untouched || FReleases.Seen(Qt::Key_Q) ? QStringLiteral("went to the opener")
+                                                 : QStringLiteral("the window lost the keyboard"));
+  }
+
+  void CheckBoxOver(WId w) {
+    bool shown = false, inFront = false, tookEnter = false, titled = false;
+    QString note;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QMessageBox* box = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == kBoxText) box = b;
+      if (!box) return;
+      poll.stop();
+      shown = true;
+      inFront = Until(
+          [&] {
+            const QList<WId> stacking = x11wm::Stacking();
+            return ActiveOnScreen(box) && stacking.indexOf(box->winId()) > stacking.indexOf(w);
+          },
+          kAnswerMs);
+      if (!inFront) note = QStringLiteral("active: ") + KeyboardHolder();
+      const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
+      titled = title == kMsgCaption;
+      if (!titled) note += QStringLiteral(" its title reads \"") + title + QLatin1Char('"');
+      FInput.Key(box, Qt::Key_Return);
+      tookEnter = Until([box] { return !box->isVisible(); }, kAnswerMs);
+      if (!tookEnter) {
+        note += QStringLiteral(" Enter did not answer it");
+        box->done(QMessageBox::Ok);
+      }
+    });
+    poll.start(20);
+    MsgInfo(kBoxText);
+    poll.stop();
+    if (!shown) note = QStringLiteral("no box showed");
+    // The box was this program's, answered in it: the keyboard goes back to the program's own
+    // window, in front. The other process's window still shows, and the user activating it (its
+    // task bar entry) has it in front with the keyboard again.
+    x11wm::SendToRoot(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    const bool back = Until([&] { return Shows(w) && x11wm::ActiveWindow() == w && AboveOpener(w); }, kAnswerMs);
+    if (!back) note += QStringLiteral(" the window did not get the keyboard back (active: ") + KeyboardHolder() + ")";
+    Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
+  }
+
+  void CheckMinimiseOf(WId w) {
+    // A window the window manager offers no minimise has nothing of this program's to go down with.
+    const QStringList allowed = x11wm::AtomNames(w, "_NET_WM_ALLOWED_ACTIONS");
+    if (!allowed.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE"))) {
+      Of(TCheck::Minimise).state = TOutcome::TState::NotApplicable;
+      Of(TCheck::Minimise).note = allowed.join(QLatin1Char(' '));
+      return;
+    }
+    x11wm::SendToRoot(w, "WM_CHANGE_STATE", {3});
+    const bool down = Until([&] { return x11wm::Values(w, "WM_STATE").value(0) == 3; }, kAnswerMs);
+    x11wm::SendToRoot(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    const bool back = Until([&] { return Shows(w) && x11wm::ActiveWindow() == w && AboveOpener(w); }, kAnswerMs);
+    QString note;
+    if (!down) note = QStringLiteral("still shown");
+    if (!back) note += QStringLiteral(" not back in front (active: ") + KeyboardHolder() + ")";
+    Set(TCheck::Minimise, down && back, note.trimmed());
+  }
+
+  void CheckOtherBeside(WId w) {
+    QString note;
+    const bool kept = OtherProgramKeeps(&note);
+    x11wm::SendToRoot(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
+    const bool back = Until([&] { return !Shows(w) || x11wm::ActiveWindow() == w; }, kAnswerMs);
+    if (!back) note += QStringLiteral(" the window did not get the keyboard back");
+    Set(TCheck::Other, kept && back, note.trimmed());
+  }
+
+  // Enter (where the window has a default button) or Escape: the window goes when the row says so.
+  void CheckKeyOf(WId w, TCheck check) {
+    const bool closes = check == TCheck::Enter ? FRow.enter.kind == TEnter::TKind::Button
+                                               : FRow.escape != TEscape::Stays;
+    if (check == TCheck::Enter && FRow.enter.kind == TEnter::TKind::None) return;
+    // Pressed once the X server gives the window the keys, as a person waits for it to show so.
+    Until([&] { return !Shows(w) || FInput.FocusWindow() == w; }, kAnswerMs);
+    FInput.Key(nullptr, check == TCheck::Enter ? Qt::Key_Return : Qt::Key_Escape);
+    const bool gone = Until([&] { return !Shows(w); }, closes ? kAnswerMs : 0);
+    Set(check, gone == closes, closes ? QStringLiteral("stayed open") : QStringLiteral("closed it"));
   }
 
   void CheckFront(QWidget* w) {
@@ -745,10 +933,12 @@ class TRowRun {
     const bool ok = enter.kind == TEnter::TKind::Button ? Until([&] { return pressed; }, kAnswerMs)
                                                         : Until(moved, kAnswerMs);
     // A box the key raised (an entry missing) is answered before the checks go on: the key's
-    // release comes once its press has been handled, inside the box's loop when it raised one.
+    // release comes once its press has been handled, inside the box's loop when it raised one. A
+    // window the key closed has handled it: its release may reach no window of the program.
+    QPointer<QWidget> window = w;
     Until(
         [&] {
-          return FReleases.Seen(Qt::Key_Return) && !boxes.Busy();
+          return (FReleases.Seen(Qt::Key_Return) || !window || !window->isVisible()) && !boxes.Busy();
         },
         kAnswerMs);
     QObject::disconnect(spy);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <qwindowdefs.h>
 #include <functional>
 
 class QWidget;
@@ -101,6 +102,11 @@ struct TRow {
   int openingMs = 0;
   // What a click into the opener does (see TOpenerClick).
   TOpenerClick openerClick = TOpenerClick::Default;
+  // The window is another process's (a second start of the program beside the running one): the X
+  // window it maps, 0 until it shows and once it has gone. The checks see it through the X server
+  // and the window manager alone; open starts the process and returns once it has ended, end (given
+  // no widget) ends it where the checks left it running.
+  std::function<WId()> foreign;
   // Whether the window's end hands the keyboard back to its opener (a show that ended): the check
   // that another program keeps the keyboard runs again on the opener once Escape has closed it.
   bool otherAfterClose = false;

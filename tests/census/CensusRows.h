@@ -3,6 +3,7 @@
 // file of its own (Rows*.cpp); the census runs the groups in the order the program reaches them.
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 #include "Census.h"
@@ -39,6 +40,21 @@ std::function<QWidget*()> Global(QPointer<T>& global) {
   return [&global]() -> QWidget* { return global.data(); };
 }
 
+// The input dialog that shows, if one does.
+QWidget* InputDialog();
+// While it lives, only the first input dialog is the row's: a name refused is asked again, and the
+// dialog asked again goes at once.
+class TFirstInputOnly {
+ public:
+  TFirstInputOnly();
+  ~TFirstInputOnly();
+
+ private:
+  QPointer<QWidget> FFirst;
+  bool FHad = false;
+  QTimer* FTimer;
+};
+
 // The login window as the program runs it: created once, modal.
 void RunLogin();
 // Runs act once the login window shows and the window manager has placed it.
@@ -51,6 +67,8 @@ TGroups MainWindowRows(const TRun& run);   // the main window and its settings (
 TGroups PreparationRows(const TRun& run);  // the task window and its dialogs (RowsPreparation.cpp)
 TGroups TaskDialogRows(
     const TRun& run);  // the choosers and dialogs of new tasks, templates, invitations (RowsTaskDialogs.cpp)
+// The lesson-plan editor's file dialogs in the task window (RowsFileDialogs.cpp).
+TGroups FileDialogRows(const TRun& run);
 TGroups LibraryRows(const TRun& run);  // library, favourites, packages, review, users (RowsLibrary.cpp)
 TGroups AdminRows(const TRun& run);    // review, users, catalogue, textbooks, course types (RowsAdmin.cpp)
 TGroups ViewerRows(const TRun& run);   // viewers, the class's screen, the slide show (RowsViewers.cpp)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include "CensusRows.h"
 #include "CommonIntf.h"
+#include "LockFile.h"
 #include "PrivateXvfb.h"
 #include "QovKeys.h"
 #include "ShellTestSupport.h"
@@ -54,6 +56,30 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace census {
+
+QWidget* InputDialog() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->objectName() == QLatin1String("InputTextDialog")) return top;
+  return nullptr;
+}
+
+TFirstInputOnly::TFirstInputOnly() : FTimer(new QTimer) {
+  QObject::connect(FTimer, &QTimer::timeout, [this] {
+    QWidget* shown = InputDialog();
+    if (!shown) return;
+    if (!FHad) {
+      FFirst = shown;
+      FHad = true;
+    } else if (shown != FFirst) {
+      static_cast<QDialog*>(shown)->reject();
+    }
+  });
+  FTimer->start(20);
+}
+
+TFirstInputOnly::~TFirstInputOnly() {
+  delete FTimer;
+}
 
 void RunLogin() {
   if (!frmLogin) frmLogin = new TfrmLogin;
@@ -127,6 +153,9 @@ class WindowCensus : public qovtest::StandinTest {
 
   // Teaching's state as its program block builds it before the login window runs.
   void StartTeaching() {
+    // The program's single-instance guard, held as the program block holds it: a second start
+    // finds the program running.
+    ASSERT_TRUE(guard_.TryAcquire());
     const QString dir = shelltest::CopyProgramFolder(false);
     AppDir = AppPath = TransAppPath = dir;
     IniOptions = new TIniOptions(dir);
@@ -201,6 +230,7 @@ class WindowCensus : public qovtest::StandinTest {
 
   QList<census::TRowResult> results_;
   int terminated_ = 0;
+  TNamedGuard guard_{QStringLiteral("Qov_Ruv")};
 };
 
 TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
@@ -268,7 +298,8 @@ TEST_F(WindowCensus, EveryWindowMapsInFrontTakesItsKeysAndKeepsItsCaption) {
   // Signed in: the main window first, then what it and the portal open.
   TGroups signedIn;
   if (part == 0 || part == 1)
-    signedIn += census::MainWindowRows(run) + census::PreparationRows(run) + census::TaskDialogRows(run);
+    signedIn += census::MainWindowRows(run) + census::PreparationRows(run) + census::TaskDialogRows(run) +
+                census::FileDialogRows(run);
   if (part == 2)
     // The windows the later rows open from, as the first part leaves them open (the main window).
     for (census::TRowGroup group : census::MainWindowRows(run)) {

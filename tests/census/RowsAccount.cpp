@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -18,6 +20,7 @@
 #include "CensusRows.h"
 #include "CommonIntf.h"
 #include "QuorinCryptUit.h"
+#include "ShellTestSupport.h"
 #include "StandinFixture.h"
 #include "UApiIntf.h"
 #include "UApiIntf_Ruv.h"
@@ -256,11 +259,50 @@ QWidget* AlreadyRunningBox() {
   return nullptr;
 }
 
+// A start of the program from its own folder while this one runs, as a user starts it again: a
+// process of its own on the same desktop, which finds the program's guard held.
+struct TSecondStart {
+  QProcess process;
+  qint64 pid = 0;
+};
+
+void StartAgain(TSecondStart& second, const QString& param) {
+  static const QString folder = shelltest::CopyProgramFolder(true);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  // Its boxes and dialogs show as they do for a user.
+  env.remove(QStringLiteral("QOV_MSGBOX_LOG"));
+  env.remove(QStringLiteral("QOV_FILEDIALOG_ANSWER"));
+  second.process.setProcessEnvironment(env);
+  second.process.setProcessChannelMode(QProcess::ForwardedChannels);
+  second.process.start(folder + QStringLiteral("Teaching"), {param});
+  if (!second.process.waitForStarted()) return;
+  second.pid = second.process.processId();
+  // Its box waits for the user; the census answers it (a bound on a hang only).
+  x11wm::Until([&] { return second.process.state() == QProcess::NotRunning; }, 150000);
+  if (second.process.state() != QProcess::NotRunning) {
+    second.process.kill();
+    second.process.waitForFinished();
+  }
+  second.pid = 0;
+}
+
+// The window of the process that the window manager manages, or 0.
+WId WindowOf(const TSecondStart& second) {
+  if (second.pid <= 0) return 0;
+#if QOV_HAVE_XCB
+  for (quint32 w : x11wm::Values(x11wm::Root(), "_NET_CLIENT_LIST"))
+    if (x11wm::Values(w, "_NET_WM_PID").value(0) == quint32(second.pid)) return w;
+#endif
+  return 0;
+}
+
 }  // namespace
 
 TGroups AccountRows(const TRun& run) {
   const QString password = run.standin->Keys().InitialPassword;
   const auto signBackIn = [password](QWidget*) { SignInAs(QStringLiteral("teacher01"), password); };
+  const auto second = std::make_shared<TSecondStart>();
+  const auto param = run.param;
   TGroups groups;
 
   // The personal centre's own windows, teacher01 signed in with the main window up.
@@ -399,6 +441,28 @@ TGroups AccountRows(const TRun& run) {
                .find = &AlreadyRunningBox,
                .escape = TEscape::Closes,
                .enter = Presses("btnOK")},
+              // The program started again by the user while the login window waits: the second
+              // process's own box, over the stay-on-top login window of the first.
+              {.window = QStringLiteral("客户端已运行！（第二个进程）"),
+               .opener = QStringLiteral("再次启动程序"),
+               .caption = kMsgCaption,
+               .openerWindow = Global(frmLogin),
+               .open =
+                   [second, param, password] {
+                     SignOut([second, param, password] {
+                       QTimer::singleShot(0, [second, param, password] {
+                         StartAgain(*second, param());
+                         SignInAs(QStringLiteral("teacher01"), password);
+                       });
+                     });
+                   },
+               .escape = TEscape::Closes,
+               .enter = Presses("OK"),
+               .end =
+                   [second](QWidget*) {
+                     if (second->process.state() != QProcess::NotRunning) second->process.kill();
+                   },
+               .foreign = [second] { return WindowOf(*second); }},
           },
   };
 
@@ -440,6 +504,32 @@ TGroups AccountRows(const TRun& run) {
                // The keyboard starts at the sex buttons, before the contact fields.
                .escape = TEscape::Stays,
                .end = [](QWidget* w) { CompleteProfile(w); }},
+              // The profile guide's "浏览" asks for the user's picture; once it has gone the guide
+              // is completed as the user would.
+              {.window = QStringLiteral("个人资料 浏览"),
+               .opener = QStringLiteral("个人资料 浏览"),
+               .caption = QStringLiteral("打开"),
+               .openerWindow = [] { return VisibleWindow("TUserInfoFormGuid"); },
+               .open =
+                   [run] {
+                     TWhen browse([] { return OnScreen(VisibleWindow("TUserInfoFormGuid")); },
+                                  [] {
+                                    auto* guide = static_cast<TUserInfoFormGuid*>(VisibleWindow("TUserInfoFormGuid"));
+                                    TX11Input().Click(guide->btn_Browser, guide->btn_Browser->rect().center());
+                                  });
+                     bool seen = false;
+                     TWhen complete(
+                         [&seen] {
+                           seen = seen || VisibleWindow("QFileDialog") != nullptr;
+                           return seen && !VisibleWindow("QFileDialog") && VisibleWindow("TUserInfoFormGuid");
+                         },
+                         [] { CompleteProfile(VisibleWindow("TUserInfoFormGuid")); });
+                     FirstSignIn(run, QStringLiteral("city01"), "TUserInfoFormGuid");
+                   },
+               .className = "QFileDialog",
+               .typedInto = "fileNameEdit",
+               .escape = TEscape::Closes,
+               .enter = ChoosesNothing()},
           },
   };
   return groups;

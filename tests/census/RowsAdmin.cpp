@@ -21,6 +21,7 @@
 #include "CommonIntf.h"
 #include "CommonIntf_Ruv.h"
 #include "QovTransport.h"
+#include "X11Input.h"
 #include "QuorinCryptUit.h"
 #include "StandinFixture.h"
 #include "UApiIntf.h"
@@ -29,6 +30,7 @@
 #include "UnitAdminForms.h"
 #include "UnitAuditPage.h"
 #include "UnitAuditRules.h"
+#include "UnitBooks.h"
 #include "UnitDBTree.h"
 #include "UnitUserAdd.h"
 #include "X11WindowManager.h"
@@ -63,7 +65,7 @@ void WhenShows(const char* className, std::function<void(QWidget*)> act) {
 // does, act opens the dialog from it (and returns once the dialog has gone). What the dialog's
 // default button raised after it closed (a save the stand-in refused, a question) is answered by
 // its cancel; then the outer window closes, as its close box would.
-std::function<void()> FromWindow(const char* outerClass, const char* innerClass,
+std::function<void()> FromWindow(const std::function<QWidget*()>& inner, const char* outerClass,
                                  std::function<void()> openOuter, std::function<void(QWidget*)> act) {
   return [=] {
     WhenShows(outerClass, [=](QWidget* outer) {
@@ -71,7 +73,7 @@ std::function<void()> FromWindow(const char* outerClass, const char* innerClass,
       bool seen = false;
       QTimer boxes;
       QObject::connect(&boxes, &QTimer::timeout, [&] {
-        if (VisibleWindow(innerClass)) {
+        if (inner()) {
           seen = true;
           return;
         }
@@ -101,6 +103,36 @@ std::function<void()> FromWindow(const char* outerClass, const char* innerClass,
 
 std::function<QWidget*()> Visible(const char* className) {
   return [className]() -> QWidget* { return VisibleWindow(className); };
+}
+
+std::function<void()> FromWindow(const char* outerClass, const char* innerClass,
+                                 std::function<void()> openOuter, std::function<void(QWidget*)> act) {
+  return FromWindow(Visible(innerClass), outerClass, std::move(openOuter), std::move(act));
+}
+
+// The input dialog of the textbooks window's chapter buttons: the chapters of the first book listed,
+// a chapter below the book's root picked by a click where the button acts on one, then the button
+// clicked. A name refused is asked again; the row's dialog is the first.
+void FromChapters(TfrmBooks* books, QPushButton* button, bool pickChapter) {
+  TFirstInputOnly first;
+  TDBTreeView* tree = books->tvChapter;
+  const auto chapter = [tree]() -> QTreeWidgetItem* {
+    QTreeWidgetItem* root = tree->ItemByKey(0);
+    return root && root->childCount() > 0 ? root->child(0) : nullptr;
+  };
+  if (pickChapter && x11wm::Until([&] { return chapter() != nullptr; }, 10000)) {
+    QTreeWidgetItem* item = chapter();
+    tree->scrollToItem(item);
+    TX11Input().Click(tree->viewport(), tree->visualItemRect(item).center());
+    x11wm::Until([&] { return tree->Selected() == item; }, 5000);
+  }
+  // The dialog's loop runs in the click's handling, which has returned once a slot connected after
+  // the button's own has run.
+  bool handled = false;
+  const auto after = QObject::connect(button, &QPushButton::clicked, [&handled] { handled = true; });
+  TX11Input().Click(button, button->rect().center());
+  x11wm::Until([&handled] { return handled; }, 120000);
+  QObject::disconnect(after);
 }
 
 // ---- Sessions ----
@@ -261,6 +293,34 @@ TGroups AdminRows(const TRun& run) {
                 .escape = TEscape::Closes,
                 // Enter goes on to the next field.
                 .enter = MovesTo("cbbPublish")},
+               // The input dialog as the chapter tree's "增加" asks for the new chapter's name.
+               {.window = QStringLiteral("增加章节"),
+                .opener = QStringLiteral("教材章节 章节 增加"),
+                .caption = QStringLiteral("增加章节"),
+                .openerWindow = Visible("TfrmBooks"),
+                .open = FromWindow(&InputDialog, "TfrmBooks", [] { frmMain->N4->trigger(); },
+                                   [](QWidget* w) {
+                                     auto* books = static_cast<TfrmBooks*>(w);
+                                     FromChapters(books, books->btnChapterAdd, false);
+                                   }),
+                .find = &InputDialog,
+                .typedInto = "edtValue",
+                .escape = TEscape::Closes,
+                .enter = Presses("btnOK")},
+               // The same dialog as "修改" asks for the picked chapter's new name.
+               {.window = QStringLiteral("修改章节"),
+                .opener = QStringLiteral("教材章节 章节 修改"),
+                .caption = QStringLiteral("修改章节"),
+                .openerWindow = Visible("TfrmBooks"),
+                .open = FromWindow(&InputDialog, "TfrmBooks", [] { frmMain->N4->trigger(); },
+                                   [](QWidget* w) {
+                                     auto* books = static_cast<TfrmBooks*>(w);
+                                     FromChapters(books, books->btnChapterEdit, true);
+                                   }),
+                .find = &InputDialog,
+                .typedInto = "edtValue",
+                .escape = TEscape::Closes,
+                .enter = Presses("btnOK")},
                {.window = QStringLiteral("新增课程类型"),
                 .opener = QStringLiteral("课程类型 新增"),
                 .caption = QStringLiteral("新增课程类型"),

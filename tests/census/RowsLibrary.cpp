@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "CensusRows.h"
 #include "StandinFixture.h"
@@ -168,11 +169,27 @@ void CollectFirstResource(QWidget* host) {
   }
 }
 
-// The input dialog that shows, if one does.
-QWidget* InputDialog() {
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible() && top->objectName() == QLatin1String("InputTextDialog")) return top;
-  return nullptr;
+// The input dialog opened from the folders dialog of a collect by a click on its button (a folder
+// below the top picked first where the button acts on one).
+void FromFoldersDialog(const char* button, bool pickFolder) {
+  TFirstInputOnly first;
+  Through(&InputDialog, [button, pickFolder] {
+    WhenShown("TfrmFavorites", [button, pickFolder](QWidget* folders) {
+      if (pickFolder)
+        if (auto* tree = folders->findChild<QTreeWidget*>(QStringLiteral("tvFavorites")))
+          for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->parent()) {
+              tree->scrollToItem(*it);
+              TX11Input().Click(tree->viewport(), tree->visualItemRect(*it).center());
+              x11wm::Until([tree, item = *it] { return tree->currentItem() == item; }, 5000);
+              break;
+            }
+      if (auto* b = folders->findChild<QPushButton*>(QString::fromLatin1(button)))
+        TX11Input().Click(b, b->rect().center());
+    });
+    if (OnSharedScope() && SelectPackage([] { return true; })) frmPrePacks->btnCollect->click();
+  });
+  BackToLedScope();
 }
 
 // The box whose text starts with text, its OK named so that the row can tell Enter pressed it.
@@ -253,33 +270,17 @@ TGroups LibraryRows(const TRun& run) {
                .opener = QStringLiteral("收藏夹 新建"),
                .caption = QStringLiteral("新建收藏夹"),
                .openerWindow = [] { return VisibleWindow("TfrmFavorites"); },
-               .open =
-                   [] {
-                     // An empty name is refused and asked again: the dialog asked again is not
-                     // the row's and goes at once.
-                     QPointer<QWidget> first;
-                     bool had = false;
-                     QTimer again;
-                     QObject::connect(&again, &QTimer::timeout, [&] {
-                       QWidget* shown = InputDialog();
-                       if (!shown) return;
-                       if (!had) {
-                         first = shown;
-                         had = true;
-                       } else if (shown != first) {
-                         static_cast<QDialog*>(shown)->reject();
-                       }
-                     });
-                     again.start(20);
-                     Through(&InputDialog, [] {
-                       WhenShown("TfrmFavorites", [](QWidget* folders) {
-                         if (auto* create = folders->findChild<QPushButton*>(QStringLiteral("btnNew")))
-                           TX11Input().Click(create, create->rect().center());
-                       });
-                       if (OnSharedScope() && SelectPackage([] { return true; })) frmPrePacks->btnCollect->click();
-                     });
-                     BackToLedScope();
-                   },
+               .open = [] { FromFoldersDialog("btnNew", false); },
+               .find = &InputDialog,
+               .typedInto = "edtValue",
+               .escape = TEscape::Closes,
+               .enter = Presses("btnOK")},
+              // The same dialog as "修改" asks for a folder's new name, the folder picked first.
+              {.window = QStringLiteral("修改收藏夹"),
+               .opener = QStringLiteral("收藏夹 修改"),
+               .caption = QStringLiteral("修改收藏夹"),
+               .openerWindow = [] { return VisibleWindow("TfrmFavorites"); },
+               .open = [] { FromFoldersDialog("btnEdit", true); },
                .find = &InputDialog,
                .typedInto = "edtValue",
                .escape = TEscape::Closes,

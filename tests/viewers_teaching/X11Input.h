@@ -64,6 +64,16 @@ class TX11Input {
     return w && focus == (unsigned long)w->window()->winId();
   }
 
+  // The window the X server gives its keyboard, whichever program's it is; 0 where the events do
+  // not go through a server.
+  unsigned long FocusWindow() {
+    if (!FDisplay) return 0;
+    unsigned long focus = 0;
+    int revert = 0;
+    FGetFocus(FDisplay, &focus, &revert);
+    return focus;
+  }
+
   void Key(QWidget* target, Qt::Key key) {
     if (FDisplay) {
       const unsigned long sym = KeySym(key);
