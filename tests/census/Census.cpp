@@ -454,44 +454,20 @@ class TRowRun {
   }
 
   void CheckBoxOver(WId w) {
-    bool shown = false, inFront = false, tookEnter = false, titled = false;
     QString note;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      QMessageBox* box = nullptr;
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible() && b->text() == kBoxText) box = b;
-      if (!box) return;
-      poll.stop();
-      shown = true;
-      inFront = Until(
-          [&] {
-            const QList<WId> stacking = x11wm::Stacking();
-            return ActiveOnScreen(box) && stacking.indexOf(box->winId()) > stacking.indexOf(w);
-          },
-          kAnswerMs);
-      if (!inFront) note = QStringLiteral("active: ") + KeyboardHolder();
-      const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
-      titled = title == kMsgCaption;
-      if (!titled) note += QStringLiteral(" its title reads \"") + title + QLatin1Char('"');
-      FInput.Key(box, Qt::Key_Return);
-      tookEnter = Until([box] { return !box->isVisible(); }, kAnswerMs);
-      if (!tookEnter) {
-        note += QStringLiteral(" Enter did not answer it");
-        box->done(QMessageBox::Ok);
-      }
-    });
-    poll.start(20);
-    MsgInfo(kBoxText);
-    poll.stop();
-    if (!shown) note = QStringLiteral("no box showed");
+    const bool answered = ShowAndAnswerTheBox(
+        [w](QMessageBox* box) {
+          const QList<WId> stacking = x11wm::Stacking();
+          return ActiveOnScreen(box) && stacking.indexOf(box->winId()) > stacking.indexOf(w);
+        },
+        [] { return KeyboardHolder(); }, &note);
     // The box was this program's, answered in it: the keyboard goes back to the program's own
     // window, in front. The other process's window still shows, and the user activating it (its
     // task bar entry) has it in front with the keyboard again.
     x11wm::SendToRoot(w, "_NET_ACTIVE_WINDOW", {2, 0, 0});
     const bool back = Until([&] { return Shows(w) && x11wm::ActiveWindow() == w && AboveOpener(w); }, kAnswerMs);
     if (!back) note += QStringLiteral(" the window did not get the keyboard back (active: ") + KeyboardHolder() + ")";
-    Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
+    Set(TCheck::Box, answered && back, note.trimmed());
   }
 
   void CheckMinimiseOf(WId w) {
@@ -610,10 +586,12 @@ class TRowRun {
     }
   }
 
-  void CheckBox(QWidget* w) {
-    QPointer<QWidget> guard = w;
+  // Shows the census's own box and answers it with Enter, as the user does once it is in front
+  // (inFront tells when it is) with its caption alone on its title bar. False with the reasons in
+  // *note when one of those failed; holder names who had the keyboard instead.
+  bool ShowAndAnswerTheBox(const std::function<bool(QMessageBox*)>& inFrontOf,
+                           const std::function<QString()>& holder, QString* note) {
     bool shown = false, inFront = false, tookEnter = false, titled = false;
-    QString note;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
       QMessageBox* box = nullptr;
@@ -622,34 +600,39 @@ class TRowRun {
       if (!box) return;
       poll.stop();
       shown = true;
-      inFront = Until(
-          [&] {
-            return ActiveOnScreen(box) && x11wm::Topmost({Holder(w), w, box}) == box;
-          },
-          kAnswerMs);
-      if (!inFront) note = QStringLiteral("active: ") + Describe(QApplication::activeWindow());
+      inFront = Until([&] { return inFrontOf(box); }, kAnswerMs);
+      if (!inFront) *note = QStringLiteral("active: ") + holder();
       // Its title bar reads its caption alone, not the program's name after it.
       const QString title = x11wm::Text(box->winId(), "_NET_WM_NAME");
       titled = title == kMsgCaption;
-      if (!titled) note += QStringLiteral(" its title reads \"") + title + QLatin1Char('"');
+      if (!titled) *note += QStringLiteral(" its title reads \"") + title + QLatin1Char('"');
       FReleases.Clear();
       FInput.Key(box, Qt::Key_Return);
       tookEnter = Until([box] { return !box->isVisible(); }, kAnswerMs);
       if (!tookEnter) {
-        note += QStringLiteral(" Enter did not answer it");
+        *note += QStringLiteral(" Enter did not answer it");
         box->done(QMessageBox::Ok);
       }
     });
     poll.start(20);
     MsgInfo(kBoxText);
     poll.stop();
-    if (!shown) note = QStringLiteral("no box showed");
+    if (!shown) *note = QStringLiteral("no box showed");
+    return shown && inFront && titled && tookEnter;
+  }
+
+  void CheckBox(QWidget* w) {
+    QPointer<QWidget> guard = w;
+    QString note;
+    const bool answered = ShowAndAnswerTheBox(
+        [this, w](QMessageBox* box) { return ActiveOnScreen(box) && x11wm::Topmost({Holder(w), w, box}) == box; },
+        [] { return Describe(QApplication::activeWindow()); }, &note);
     // The window it stood over has the keyboard again (its opener, for a box that leaves it there).
     const bool back = guard && w->isVisible() &&
                       Until([&] { return guard && ActiveOnScreen(Holder(w)); }, kAnswerMs) && guard &&
                       w->isVisible();
     if (!back) note += QStringLiteral(" the window did not get the keyboard back");
-    Set(TCheck::Box, shown && inFront && titled && tookEnter && back, note.trimmed());
+    Set(TCheck::Box, answered && back, note.trimmed());
   }
 
   // Minimises w through the window manager and waits until its whole chain is down. A dialog that

@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <functional>
 
+class QPushButton;
+class TFormReaderMain;
+class TfrmTeaching;
+
 #include "Census.h"
 
 namespace qovtest {
@@ -33,6 +37,33 @@ struct TRun {
   // Whether Teaching is still running (its end was not asked for).
   std::function<bool()> teachingRuns;
 };
+
+// Notes a window as soon as it is up (shown() returns it then), for a row that looks at the
+// window from inside waits of its own.
+class TFirstShown {
+ public:
+  explicit TFirstShown(std::function<QWidget*()> shown);
+  TFirstShown(const TFirstShown&) = delete;
+  TFirstShown& operator=(const TFirstShown&) = delete;
+  QPointer<QWidget> up;
+  bool Waiting() const { return watch_.isActive(); }
+
+ private:
+  QTimer watch_;
+};
+
+// Clicks button through the X server until it answers, three times at the most: a click while the
+// window manager still restacks the windows may reach nothing, and a person clicks again.
+bool ClickUntilAnswered(QPushButton* button);
+
+// The resource of the lesson tree's node named text opened as a double click opens it; its preview
+// host once its download has been handed to its viewer (Teaching's lesson and Tessaly's player).
+TFormReaderMain* OpenResource(TfrmTeaching* w, const QString& text);
+
+// The task window of the first task of the task list, opened as the list's "编辑" opens it (a modal
+// run); act runs in it once it is on screen with the keyboard. The task window closes once act has
+// returned and what it opened has gone.
+void InTaskWindow(std::function<void()> act, std::function<bool()> opened = {});
 
 // The window of a global pointer, for the rows' openers.
 template <class T>

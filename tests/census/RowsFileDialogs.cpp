@@ -48,13 +48,8 @@ TfrmPreTaskInfoLesson_new* PlanEditor(TfrmPreTaskInfo* w) {
 // plan shown by picking the plan's node; act runs once the plan is in its editor, and returns once
 // what it opened has gone. Then the task window closes; a plan the checks changed is not kept.
 void InPlanEditor(const std::function<void(TfrmPreTaskInfoLesson_new*)>& act) {
-  QTimer ready;
-  QObject::connect(&ready, &QTimer::timeout, [&] {
+  InTaskWindow([&] {
     TfrmPreTaskInfo* w = frmPreTaskInfo;
-    if (!w || !w->isVisible() || !w->FormShown || !frmPreTaskInfoPlus || !x11wm::Mapped(w) ||
-        x11wm::ActiveWindow() != w->winId() || QApplication::activeModalWidget() != w)
-      return;
-    ready.stop();
     for (QTreeWidgetItemIterator it(w->tv); *it; ++it)
       if (NodeData(*it).ResourceKind == kPlanKind) {
         w->SelectByID(NodeID(*it));
@@ -62,18 +57,13 @@ void InPlanEditor(const std::function<void(TfrmPreTaskInfoLesson_new*)>& act) {
       }
     TfrmPreTaskInfoLesson_new* editor = nullptr;
     if (x11wm::Until([&] { return (editor = PlanEditor(w)) != nullptr; }, 60000)) act(editor);
+    // The task window closes without keeping what the checks changed in the plan.
     SetMsgBoxHook([](const TMsgBoxCall& call) {
       if (call.Text == QStringLiteral("是否保存对教案的修改？")) return TMsgBoxAnswer{QMessageBox::No, {}};
       return DefaultMsgBoxAnswer(call);
     });
-    if (frmPreTaskInfo && frmPreTaskInfo->isVisible()) frmPreTaskInfo->reject();
-    SetMsgBoxHook({});
   });
-  ready.start(20);
-  frmMain->actTask->trigger();
-  if (!x11wm::Until([] { return frmPreTask && frmPreTask->tlTask->topLevelItemCount() > 0; })) return;
-  frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(0));
-  frmPreTask->btnOpen->click();
+  SetMsgBoxHook({});
 }
 
 // A click through the X server at at in target, returning once the action it triggers has been

@@ -36,28 +36,6 @@ namespace census {
 
 namespace {
 
-// The task window of the first task of the task list, opened as the list's "编辑" opens it (a modal
-// run); act runs in it once it is on screen with the keyboard. The task window closes once act has
-// returned and what it opened has gone (a modeless window is closed by the row's end).
-void InTaskWindow(std::function<void()> act, std::function<bool()> opened = {}) {
-  QTimer ready;
-  QObject::connect(&ready, &QTimer::timeout, [&] {
-    TfrmPreTaskInfo* w = frmPreTaskInfo;
-    if (!w || !w->isVisible() || !w->FormShown || !frmPreTaskInfoPlus || !x11wm::Mapped(w) ||
-        x11wm::ActiveWindow() != w->winId() || QApplication::activeModalWidget() != w)
-      return;
-    ready.stop();
-    act();
-    if (opened) x11wm::Until([&] { return !opened(); }, 3 * 60 * 1000);
-    if (frmPreTaskInfo && frmPreTaskInfo->isVisible()) frmPreTaskInfo->reject();
-  });
-  ready.start(20);
-  frmMain->actTask->trigger();
-  if (!x11wm::Until([] { return frmPreTask && frmPreTask->tlTask->topLevelItemCount() > 0; })) return;
-  frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(0));
-  frmPreTask->btnOpen->click();
-}
-
 QWidget* TaskWindow() {
   return frmPreTaskInfo.data();
 }
@@ -128,6 +106,28 @@ void SavePlan(qovtest::Standin* standin) {
 }
 
 }  // namespace
+
+// The task window of the first task of the task list, opened as the list's "编辑" opens it (a modal
+// run); act runs in it once it is on screen with the keyboard. The task window closes once act has
+// returned and what it opened has gone (a modeless window is closed by the row's end).
+void InTaskWindow(std::function<void()> act, std::function<bool()> opened) {
+  QTimer ready;
+  QObject::connect(&ready, &QTimer::timeout, [&] {
+    TfrmPreTaskInfo* w = frmPreTaskInfo;
+    if (!w || !w->isVisible() || !w->FormShown || !frmPreTaskInfoPlus || !x11wm::Mapped(w) ||
+        x11wm::ActiveWindow() != w->winId() || QApplication::activeModalWidget() != w)
+      return;
+    ready.stop();
+    act();
+    if (opened) x11wm::Until([&] { return !opened(); }, 3 * 60 * 1000);
+    if (frmPreTaskInfo && frmPreTaskInfo->isVisible()) frmPreTaskInfo->reject();
+  });
+  ready.start(20);
+  frmMain->actTask->trigger();
+  if (!x11wm::Until([] { return frmPreTask && frmPreTask->tlTask->topLevelItemCount() > 0; })) return;
+  frmPreTask->tlTask->setCurrentItem(frmPreTask->tlTask->topLevelItem(0));
+  frmPreTask->btnOpen->click();
+}
 
 TGroups PreparationRows(const TRun& run) {
   return {{

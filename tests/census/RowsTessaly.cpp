@@ -89,25 +89,6 @@ struct TPlayer {
   }
 };
 
-// The player's preview of the tree's node named text, once its viewer has the document.
-TFormReaderMain* OpenInPlayer(tessaly::TfrmTeaching* w, const QString& text) {
-  for (QTreeWidgetItemIterator it(w->tv); *it; ++it) {
-    if ((*it)->text(0) != text) continue;
-    w->tv->setCurrentItem(*it);
-    w->tvDblClick();
-    TFormReaderMain* host = nullptr;
-    // A bound on a hang: the Office viewer waits for its conversion.
-    x11wm::Until(
-        [&] {
-          host = PreviewHostOf(w->pgList->currentWidget());
-          return host && host->isclose;
-        },
-        120000);
-    return host && host->isclose ? host : nullptr;
-  }
-  return nullptr;
-}
-
 // The class's screen shown by its button, then the resource projected by a click on
 // "投放到学生端" through the window system; the call returns once what the projection brought up
 // (shown) has come and gone again, and the player has ended. The player's projection leaves the
@@ -117,41 +98,26 @@ void ProjectInPlayer(const QString& resource, const std::function<QWidget*()>& s
   RegisterPreviewLibrary();
   TPlayer player;
   tessaly::TfrmTeaching* w = player.Start();
-  if (w && OpenInPlayer(w, resource)) {
+  if (w && OpenResource(w, resource)) {
     if (!frmTeachingStudentNew || !frmTeachingStudentNew->isVisible()) w->btnStudent2->click();
     // On one monitor the class's screen came up over the player: the teacher switches back to the
     // player to see the button, as with the window manager's switch.
     QPointer<QWidget> s = frmTeachingStudentNew.data();
-    if (s) x11wm::Until([&] { return !s || x11wm::Mapped(s); }, 5000);
+    if (s) x11wm::Until([&] { return !s || x11wm::Mapped(s); }, 15000);
     const auto front = [w, s] { return w->isActiveWindow() && (!s || x11wm::Topmost({w, s.data()}) == w); };
     if (!x11wm::Until(front, 2000)) x11wm::Activate(w);
-    x11wm::Until(front, 5000);
+    x11wm::Until(front, 15000);
     // The census looks at the window from inside the waits below and may have closed it again
-    // before a wait looks: a watch of its own notes the window as soon as it is up.
-    QPointer<QWidget> up;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (!up) up = shown();
-      if (up) watch.stop();
-    });
-    watch.start(20);
-    // A click while the window manager still stacks the windows may reach nothing: the teacher
-    // clicks again once the button has not answered, as a person would.
-    bool pressed = false;
-    const auto press = QObject::connect(w->btnDisplay, &QPushButton::clicked, [&pressed] { pressed = true; });
-    for (int i = 0; i < 3 && !pressed; ++i) {
-      TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
-      x11wm::Until([&pressed] { return pressed; }, 2000);
-    }
-    QObject::disconnect(press);
+    // before a wait looks.
+    TFirstShown first(shown);
+    const bool pressed = ClickUntilAnswered(w->btnDisplay);
     if (pressed && lookAtIt &&
         x11wm::Until([] { return frmTeachingStudentNew && frmTeachingStudentNew->pcDisplay->count() > 0; },
                      5000))
       x11wm::Activate(frmTeachingStudentNew);
     // Bounds on a hang only.
-    if (pressed && x11wm::Until([&] { return !watch.isActive(); }, 150000))
-      x11wm::Until([&] { return !up || !up->isVisible(); }, 150000);
-    watch.stop();
+    if (pressed && x11wm::Until([&] { return !first.Waiting(); }, 150000))
+      x11wm::Until([&] { return !first.up || !first.up->isVisible(); }, 150000);
   }
   player.End();
 }

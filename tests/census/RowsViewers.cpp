@@ -75,26 +75,6 @@ void Teach(const std::function<void(TfrmTeaching*)>& act) {
   frmMain->actTeach->trigger();
 }
 
-// The resource of the tree's node named text opened as a double click opens it; its preview host
-// once its download has been handed to its viewer.
-TFormReaderMain* OpenResource(TfrmTeaching* w, const QString& text) {
-  for (QTreeWidgetItemIterator it(w->tv); *it; ++it) {
-    if ((*it)->text(0) != text) continue;
-    w->tv->setCurrentItem(*it);
-    w->tvDblClick();
-    TFormReaderMain* host = nullptr;
-    // A bound on a hang: the Office viewer waits for its conversion.
-    x11wm::Until(
-        [&] {
-          host = PreviewHostOf(w->pgList->currentWidget());
-          return host && host->isclose;
-        },
-        120000);
-    return host && host->isclose ? host : nullptr;
-  }
-  return nullptr;
-}
-
 // Ends the lesson as "退出" does. The lesson refuses to end while one of its tabs still loads (a
 // projected copy on the class's screen may), so the teacher presses again until it has gone.
 void Quit() {
@@ -128,27 +108,12 @@ void Project(TfrmTeaching* w, const QString& resource, const std::function<QWidg
     if (!x11wm::Until([w] { return w->isActiveWindow(); }, 5000)) x11wm::Activate(w);
     x11wm::Until([w] { return w->isActiveWindow(); }, 15000);
     // The census looks at the window from inside the waits below and may have closed it again
-    // before a wait looks: a watch of its own notes the window as soon as it is up.
-    QPointer<QWidget> up;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      if (!up) up = shown();
-      if (up) watch.stop();
-    });
-    watch.start(20);
-    // A click while the window manager still puts the class's screen away may reach nothing: the
-    // teacher clicks again once the button has not answered, as a person would.
-    bool pressed = false;
-    const auto press = QObject::connect(w->btnDisplay, &QPushButton::clicked, [&pressed] { pressed = true; });
-    for (int i = 0; i < 3 && !pressed; ++i) {
-      TX11Input().Click(w->btnDisplay, w->btnDisplay->rect().center());
-      x11wm::Until([&pressed] { return pressed; }, 5000);
-    }
-    QObject::disconnect(press);
+    // before a wait looks.
+    TFirstShown first(shown);
+    const bool pressed = ClickUntilAnswered(w->btnDisplay);
     // Bounds on a hang only.
-    if (pressed && x11wm::Until([&] { return !watch.isActive(); }, 150000))
-      x11wm::Until([&] { return !up || !up->isVisible(); }, 150000);
-    watch.stop();
+    if (pressed && x11wm::Until([&] { return !first.Waiting(); }, 150000))
+      x11wm::Until([&] { return !first.up || !first.up->isVisible(); }, 150000);
   }
   Quit();
 }
@@ -163,6 +128,45 @@ QWidget* SlideShow() {
 }
 
 }  // namespace
+
+// The resource of the tree's node named text opened as a double click opens it; its preview host
+// once its download has been handed to its viewer.
+TFormReaderMain* OpenResource(TfrmTeaching* w, const QString& text) {
+  for (QTreeWidgetItemIterator it(w->tv); *it; ++it) {
+    if ((*it)->text(0) != text) continue;
+    w->tv->setCurrentItem(*it);
+    w->tvDblClick();
+    TFormReaderMain* host = nullptr;
+    // A bound on a hang: the Office viewer waits for its conversion.
+    x11wm::Until(
+        [&] {
+          host = PreviewHostOf(w->pgList->currentWidget());
+          return host && host->isclose;
+        },
+        120000);
+    return host && host->isclose ? host : nullptr;
+  }
+  return nullptr;
+}
+
+TFirstShown::TFirstShown(std::function<QWidget*()> shown) {
+  QObject::connect(&watch_, &QTimer::timeout, [this, shown = std::move(shown)] {
+    if (!up) up = shown();
+    if (up) watch_.stop();
+  });
+  watch_.start(20);
+}
+
+bool ClickUntilAnswered(QPushButton* button) {
+  bool pressed = false;
+  const auto press = QObject::connect(button, &QPushButton::clicked, [&pressed] { pressed = true; });
+  for (int i = 0; i < 3 && !pressed; ++i) {
+    TX11Input().Click(button, button->rect().center());
+    x11wm::Until([&pressed] { return pressed; }, 5000);
+  }
+  QObject::disconnect(press);
+  return pressed;
+}
 
 void RegisterPreviewLibrary() {
   static const bool registered = [] {
