@@ -1,5 +1,6 @@
 #include "OfficePipes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -57,6 +58,20 @@ void RemoveOwnSocket(const QByteArray& path) {
   struct stat st {};
   if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
     ::unlink(path.constData());
+}
+
+QByteArray OfficeIpcPipe(const QString& profileUrl) {
+  const QByteArray utf16(reinterpret_cast<const char*>(profileUrl.utf16()), profileUrl.size() * 2);
+  QByteArray name = "SingleOfficeIPC_";
+  for (const char byte : QCryptographicHash::hash(utf16, QCryptographicHash::Md5))
+    name += QByteArray::number(uchar(byte), 16);
+  return name;
+}
+
+void RemoveOfficeIpcSockets(const QString& profileUrl) {
+  const QByteArray pipe = OfficeIpcPipe(profileUrl);
+  RemoveOwnSocket(PipeSocketPath(pipe, true));
+  RemoveOwnSocket(PipeSocketPath(pipe, false));
 }
 
 bool TPrivateTmp::Prepare(const QString& folder) {

@@ -25,6 +25,16 @@ QByteArray PipeSocketPath(const QByteArray& pipe, bool withUserId);
 // Removes the socket at path when it is this user's own socket; anything else stays.
 void RemoveOwnSocket(const QByteArray& path);
 
+// The name of the pipe a LibreOffice on the profile at profileUrl (as given to
+// -env:UserInstallation) listens on for a second start of itself: "SingleOfficeIPC_" and the MD5 of
+// the address's UTF-16 text, each byte in hexadecimal without leading zeros, as LibreOffice names
+// it. A LibreOffice that is killed leaves that socket in /tmp.
+QByteArray OfficeIpcPipe(const QString& profileUrl);
+
+// Removes the sockets, under either name, that a LibreOffice on profileUrl left behind once it has
+// ended (only the user's own sockets).
+void RemoveOfficeIpcSockets(const QString& profileUrl);
+
 // A /tmp of LibreOffice's own for a user without an account entry, entered by the child between
 // fork and exec. Prepare it in the parent, before the fork; Enter runs plain system calls only.
 class TPrivateTmp {

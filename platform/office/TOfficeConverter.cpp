@@ -490,6 +490,9 @@ bool TOfficeConverter::ConvertToPdf(const QString& fileName, QString* pdfPath, Q
     // The launcher may have left soffice.bin behind in its group.
     KillGroup(FPid.load());
   }
+  // A LibreOffice killed on its way out leaves the socket of its profile in /tmp; the profile is
+  // this run's alone, so nobody else listens there. (In a /tmp of its own it goes with the folder.)
+  if (started && !privateTmp) office_pipes::RemoveOfficeIpcSockets(QUrl::fromLocalFile(profile).toString());
   FPid = 0;
   {
     QMutexLocker lock(&gRunningMutex);

@@ -532,6 +532,9 @@ struct TOfficeKit::TService {
       office_pipes::RemoveOwnSocket(office_pipes::PipeSocketPath(Pipe, false));
       Pipe.clear();
     }
+    if (!Profile.isEmpty())
+      office_pipes::RemoveOfficeIpcSockets(
+          QString::fromUtf8("file://" + QUrl::toPercentEncoding(QDir(Profile).absolutePath(), "/")));
     if (!TempFolder.isEmpty()) DeleteTree(TempFolder);
     if (!PrivateTmpFolder.isEmpty()) DeleteTree(PrivateTmpFolder);
     PrivateTmpFolder.clear();

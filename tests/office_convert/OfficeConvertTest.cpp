@@ -43,6 +43,7 @@
 #include "AnsiCodec.h"
 #include "CreateComponent.h"
 #include "LumenoLib_TLB.h"
+#include "OfficePipes.h"
 #include "TOfficeConverter.h"
 #include "TOfficeKit.h"
 #include "TestEnv.h"
@@ -245,6 +246,31 @@ TEST(OfficeConverter, TimeOutKillsSofficeAndReports) {
   // Nothing of that run is left: no process, no profile.
   EXPECT_FALSE(ProcessMentions(TOfficeConverter::WorkFolder() + "/run-"));
   EXPECT_TRUE(QDir(TOfficeConverter::WorkFolder()).entryList({"run-*"}, QDir::Dirs).isEmpty());
+}
+
+// A LibreOffice killed while it runs leaves the socket of its profile in /tmp, where nothing of the
+// suite's lies: it is found by the name LibreOffice gives it, and goes once the process has ended.
+TEST(OfficeConverter, AKilledLibreOfficesProfileSocketIsFoundByItsNameAndGoes) {
+  QTemporaryDir dir;
+  const QString url = QUrl::fromLocalFile(dir.path() + "/profile").toString();
+  const QByteArray socket =
+      office_pipes::PipeSocketPath(office_pipes::OfficeIpcPipe(url), office_pipes::UserHasAccountEntry());
+  if (!office_pipes::UserHasAccountEntry()) GTEST_SKIP() << "LibreOffice runs in a /tmp of its own here";
+  QProcess office;
+  office.setProgram(QStringLiteral("soffice"));
+  office.setArguments({"--headless", "--norestore", "--nolockcheck", "-env:UserInstallation=" + url});
+  office.setChildProcessModifier([] { ::setpgid(0, 0); });
+  office.start();
+  ASSERT_TRUE(office.waitForStarted(10000));
+  const qint64 group = office.processId();
+  const bool made = QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromLocal8Bit(socket)); }, 120000);
+  ::kill(-pid_t(group), SIGKILL);
+  office.waitForFinished(10000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !ProcessMentions(dir.path() + "/profile"); }, 20000));
+  ASSERT_TRUE(made) << "no socket " << socket.constData();
+  EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(socket))) << "LibreOffice took its socket with it";
+  office_pipes::RemoveOfficeIpcSockets(url);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(socket)));
 }
 
 // LibreOffice killed in the middle of a document leaves its lock file ".~lock.<name>#" beside it.
