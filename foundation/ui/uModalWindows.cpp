@@ -240,7 +240,8 @@ class TModalWindows : public QObject {
     if (!any) return;
     // The toolkit forgets the active window as it hides it: none left means the keyboard was in the
     // modal window, unless the window manager names a window of another program.
-    const bool inModal = active ? active == modal || ChainOf(active).contains(modal) : !AnotherProgramHasKeyboard();
+    const bool inModal =
+        active ? active == modal || ChainOf(active).contains(modal) : !AnotherProgramHasKeyboard();
     if (!inModal || !owner || !owner->isVisible() || owner->isMinimized()) return;
     QWidget* top = QApplication::activeModalWidget();
     if (top && top != modal && top != owner) return;
@@ -308,8 +309,7 @@ class TModalWindows : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != w) return;
     bool any = false;
-    for (QWidget* v : QApplication::topLevelWidgets())
-      any = any || IsModelessOf(v, w);
+    for (QWidget* v : QApplication::topLevelWidgets()) any = any || IsModelessOf(v, w);
     if (!any) return;
     raising_ << w;
     QMetaObject::invokeMethod(
@@ -380,7 +380,8 @@ class TModalWindows : public QObject {
     QWidget* next = nullptr;
     bool nextFound = false;
     for (QWidget* v : QApplication::topLevelWidgets()) {
-      if (v == w || !v->isVisible() || !v->windowHandle() || v->windowHandle()->transientParent() != w->windowHandle())
+      if (v == w || !v->isVisible() || !v->windowHandle() ||
+          v->windowHandle()->transientParent() != w->windowHandle())
         continue;
       if (!nextFound) {
         next = NextShownOwner(w);
@@ -446,24 +447,62 @@ void KeepOutOfOwnersRaise(QWidget* window) {
   if (window) window->setProperty(kOutOfRaiseProperty, true);
 }
 
+void SetWindowOwner(QWindow* window, QWindow* owner) {
+  if (!window || owner == window) return;
+  window->setTransientParent(owner);
+  // Qt tells the window system a window's owner only as the window maps.
+  if (!window->handle()) return;
+#if QOV_HAVE_XCB
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const auto id = xcb_window_t(window->winId());
+  if (owner && owner->handle()) {
+    const auto ownerId = xcb_window_t(owner->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &ownerId);
+  } else {
+    xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
+  }
+  xcb_flush(c);
+#endif
+}
+
+#if QOV_HAVE_XCB
+namespace {
+
+// The atom of name; XCB_ATOM_NONE where the server has none (and onlyIfExists) or did not answer.
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, uint16_t(qstrlen(name)), name), nullptr);
+  const xcb_atom_t value = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(atom);
+  return value;
+}
+
+xcb_atom_t ActiveWindowAtom(xcb_connection_t* c) {
+  return InternAtom(c, "_NET_ACTIVE_WINDOW", true);
+}
+
+xcb_connection_t* X11Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+#endif
+
 namespace {
 
 void StandWithModals(QWidget* w, bool with) {
 #if QOV_HAVE_XCB
   if (!w || !w->windowHandle() || !w->windowHandle()->handle()) return;
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = X11Connection();
   if (!c) return;
-  const auto atom = [c](const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return value;
-  };
-  const xcb_atom_t state = atom("_NET_WM_STATE");
-  const xcb_atom_t modal = atom("_NET_WM_STATE_MODAL");
+  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE", false);
+  const xcb_atom_t modal = InternAtom(c, "_NET_WM_STATE_MODAL", false);
   if (state == XCB_ATOM_NONE || modal == XCB_ATOM_NONE) return;
   const auto id = xcb_window_t(w->winId());
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -493,45 +532,8 @@ void StandWithModals(QWidget* w, bool with) {
 
 }  // namespace
 
-void SetWindowOwner(QWindow* window, QWindow* owner) {
-  if (!window || owner == window) return;
-  window->setTransientParent(owner);
-  // Qt tells the window system a window's owner only as the window maps.
-  if (!window->handle()) return;
-#if QOV_HAVE_XCB
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return;
-  const auto id = xcb_window_t(window->winId());
-  if (owner && owner->handle()) {
-    const auto ownerId = xcb_window_t(owner->winId());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                        &ownerId);
-  } else {
-    xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
-  }
-  xcb_flush(c);
-#endif
-}
-
 #if QOV_HAVE_XCB
 namespace {
-
-xcb_atom_t ActiveWindowAtom(xcb_connection_t* c) {
-  static const char kActive[] = "_NET_ACTIVE_WINDOW";
-  xcb_intern_atom_reply_t* atom =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof(kActive) - 1, kActive), nullptr);
-  const xcb_atom_t value = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-  free(atom);
-  return value;
-}
-
-xcb_connection_t* X11Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 // The root windows' property changes reach the program already (the toolkit follows the work
 // area through them): the change of the active window is picked out of them.
@@ -550,7 +552,11 @@ class TActiveWindowWatch : public QAbstractNativeEventFilter {
     const auto copy = watchers;
     for (const auto& [context, changed] : copy)
       QMetaObject::invokeMethod(
-          context, [c = context, changed] { if (c) changed(); }, Qt::QueuedConnection);
+          context,
+          [c = context, changed] {
+            if (c) changed();
+          },
+          Qt::QueuedConnection);
     return false;
   }
 
