@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -72,16 +73,37 @@ TEST(FieldKeysUnderAWindowManager, APickerOfAKeptWindowChoosesOnEnterAfterTheOwn
   QObject::connect(cancel, &QPushButton::clicked, picker, &QDialog::reject);
 
   bool down = false, back = false, treeHasIt = false;
+  bool seenAgain = false, pickerActive = false, xKeyboard = false, wmActive = false;
   QTimer::singleShot(0, picker, [&] {
     if (!Until([&] { return HasTheKeyboard(input, picker); })) return picker->reject();
     // Down to the task bar with its owner, and back, as the user does it.
     x11wm::Minimise(&owner, x11wm::TMinimise::ChangeState);
     down = Until([&] { return x11wm::Iconic(&owner) && x11wm::Iconic(picker); });
     TShownAgain ownerBack(&owner);
+    // As the user does from the task bar: the picker's entry, then, while the window manager has
+    // brought back only part of the chain or handed the keyboard elsewhere, the entry of what is
+    // still missing, once more after a while.
     x11wm::Activate(picker);
-    // The window manager may bring the picker back alone: the owner's entry is clicked too.
-    if (!Until([&] { return ownerBack.seen; }, 5000)) x11wm::Activate(&owner);
-    back = Until([&] { return ownerBack.seen && HasTheKeyboard(input, picker); });
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    back = Until(
+        [&] {
+          // The toolkit shows the owner again as it learns that it is no longer minimised.
+          const bool ownerBackUp = ownerBack.seen || (!owner.isMinimized() && x11wm::Mapped(&owner));
+          if (ownerBackUp && HasTheKeyboard(input, picker)) return true;
+          if (sinceAsked.elapsed() > 3000) {
+            x11wm::Activate(ownerBackUp ? static_cast<QWidget*>(picker) : &owner);
+            sinceAsked.restart();
+          }
+          return false;
+        },
+        60000);
+    // The show the toolkit sends the owner as it comes back, where it sends one.
+    Until([&] { return ownerBack.seen; }, 5000);
+    seenAgain = ownerBack.seen;
+    pickerActive = picker->isActiveWindow();
+    xKeyboard = input.HasKeyboard(picker);
+    wmActive = x11wm::ActiveWindow() == picker->winId();
     // What the owner's show set going has run before the key comes.
     QCoreApplication::processEvents();
     treeHasIt = QApplication::focusWidget() == tree;
@@ -93,7 +115,9 @@ TEST(FieldKeysUnderAWindowManager, APickerOfAKeptWindowChoosesOnEnterAfterTheOwn
   });
   const int answer = picker->exec();
   EXPECT_TRUE(down) << "the owner did not go down";
-  EXPECT_TRUE(back) << "the picker did not come back with the keyboard";
+  EXPECT_TRUE(back) << "the picker did not come back with the keyboard (owner shown again: " << seenAgain
+                    << ", picker active: " << pickerActive << ", the X server's keyboard there: " << xKeyboard
+                    << ", the window manager's active window the picker: " << wmActive << ")";
   EXPECT_TRUE(treeHasIt) << "the tree had not the keyboard";
   EXPECT_EQ(answer, int(QDialog::Accepted)) << "Enter in the tree did not choose (default: "
                                             << (ok->isDefault()       ? "确 定"
